@@ -1,0 +1,30 @@
+#include "common/ProcessHelpers.h"
+
+#include "common/platform/ProcessRunner.h"
+#include "common/platform/TitledWindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace tess {
+
+int KillCentralisationServerWindows(int waitMs)
+{
+    return TitledWindowRegistry::EndOwners(CentralisationServerWindowTitle,
+                                           {QStringLiteral("NotificationTessaline")}, waitMs);
+}
+
+void StartNotificationProgram()
+{
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("NotificationTessaline"));
+    ProcessRunner::StartDetached(program);
+}
+
+bool RunHiddenAndWait(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment)
+{
+    return ProcessRunner::RunAndWait(program, arguments, environment).Succeeded();
+}
+
+} // namespace tess

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace tess {
+
+// True when the key exists under the per-machine root; false when not or when the test fails.
+bool RegistryKeyExists(const QString& key);
+// Write a value under the per-user root, creating the key; errors are swallowed.
+void WriteRegistryString(const QString& key, const QString& name, const QString& text);
+void WriteRegistryInteger(const QString& key, const QString& name, qint32 value);
+// The workstation always works on the databases of this computer.
+bool IsNetworkMode();
+
+// The key whose existence means the centralisation service is installed.
+inline const QString ServiceRegistryKey =
+    QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Service_Tessaline");
+// The key of the database settings.
+inline const QString DatabaseRegistryKey = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+
+} // namespace tess

@@ -1,0 +1,163 @@
+#include "common/firebird/FirebirdAdmin.h"
+
+#include "common/firebird/FirebirdEnvironment.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <cerrno>
+#include <ibase.h>
+
+namespace tess {
+
+namespace {
+
+// Attachment parameters: user, password and, for a creation, the page size, the default
+// character set and the dialect.
+class ParameterBlock {
+public:
+    ParameterBlock() { bytes_.append(char(isc_dpb_version1)); }
+
+    void AddText(char tag, const QByteArray& value)
+    {
+        bytes_.append(tag);
+        bytes_.append(char(value.size()));
+        bytes_.append(value);
+    }
+    void AddInteger(char tag, quint32 value)
+    {
+        bytes_.append(tag);
+        bytes_.append(char(4));
+        for (int i = 0; i < 4; ++i)
+            bytes_.append(char((value >> (8 * i)) & 0xFF)); // the block is little-endian
+    }
+    const QByteArray& Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+ParameterBlock Credentials(const QString& user, const QString& password)
+{
+    ParameterBlock dpb;
+    dpb.AddText(isc_dpb_user_name, user.toUtf8());
+    if (!password.isEmpty())
+        dpb.AddText(isc_dpb_password, password.toUtf8());
+    return dpb;
+}
+
+bool StatusHas(const ISC_STATUS* status, ISC_STATUS code)
+{
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        const ISC_STATUS value = *p++;
+        if (kind == isc_arg_gds && value == code)
+            return true;
+        if (kind == isc_arg_cstring)
+            ++p; // length, pointer
+    }
+    return false;
+}
+
+bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS osError)
+{
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        const ISC_STATUS value = *p++;
+        if (kind == isc_arg_unix && value == osError)
+            return true;
+        if (kind == isc_arg_cstring)
+            ++p;
+    }
+    return false;
+}
+
+FirebirdAdmin::Result Failed(const ISC_STATUS* status)
+{
+    FirebirdAdmin::Result result;
+    result.code = static_cast<long>(status[1]);
+    char buffer[512];
+    const ISC_STATUS* p = status;
+    QStringList lines;
+    while (fb_interpret(buffer, sizeof buffer, &p))
+        lines << QString::fromLocal8Bit(buffer);
+    result.message = lines.join('\n');
+    if (StatusHasOsError(status, ENOENT))
+        result.failure = FirebirdAdmin::Failure::FileMissing;
+    else if (StatusHas(status, isc_network_error) || StatusHas(status, isc_net_connect_err) ||
+             StatusHas(status, isc_unavailable))
+        result.failure = FirebirdAdmin::Failure::ServerDown;
+    else if (StatusHas(status, isc_login))
+        result.failure = FirebirdAdmin::Failure::WrongPassword;
+    else if (StatusHas(status, isc_lock_timeout) || StatusHas(status, isc_obj_in_use) ||
+             StatusHas(status, isc_lock_conflict) || StatusHas(status, isc_no_meta_update))
+        result.failure = FirebirdAdmin::Failure::InUse;
+    else
+        result.failure = FirebirdAdmin::Failure::Other;
+    return result;
+}
+
+FirebirdAdmin::Result Succeeded()
+{
+    FirebirdAdmin::Result result;
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+FirebirdAdmin::Result FirebirdAdmin::CreateDatabase(const QString& databaseString,
+                                                    const QString& user,
+                                                    const QString& password, int pageSize,
+                                                    const QString& characterSet)
+{
+    FirebirdEnvironment::Prepare();
+    ParameterBlock dpb = Credentials(user, password);
+    dpb.AddInteger(isc_dpb_page_size, static_cast<quint32>(pageSize));
+    dpb.AddText(isc_dpb_set_db_charset, characterSet.toLatin1());
+    dpb.AddInteger(isc_dpb_sql_dialect, 3);
+    const QByteArray path = databaseString.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    if (isc_create_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData(), 0))
+        return Failed(status);
+    isc_detach_database(status, &handle);
+    return Succeeded();
+}
+
+FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
+                                                  const QString& user, const QString& password)
+{
+    FirebirdEnvironment::Prepare();
+    const ParameterBlock dpb = Credentials(user, password);
+    const QByteArray path = databaseString.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData()))
+        return Failed(status);
+    if (isc_drop_database(status, &handle)) {
+        Result failure = Failed(status);
+        ISC_STATUS_ARRAY ignored{};
+        isc_detach_database(ignored, &handle);
+        return failure;
+    }
+    return Succeeded();
+}
+
+FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString,
+                                                 const QString& user, const QString& password)
+{
+    FirebirdEnvironment::Prepare();
+    const ParameterBlock dpb = Credentials(user, password);
+    const QByteArray path = databaseString.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData()))
+        return Failed(status);
+    isc_detach_database(status, &handle);
+    return Succeeded();
+}
+
+} // namespace tess

@@ -1,0 +1,154 @@
+#include "common/platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace tess {
+
+IniFile::IniFile(QString path) : path_(std::move(path))
+{
+    sections_.push_back(Section{});
+}
+
+bool IniFile::Load()
+{
+    sections_.clear();
+    sections_.push_back(Section{});
+    QFile file(path_);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QString content = QString::fromUtf8(file.readAll());
+    for (const QString& rawLine : content.split('\n')) {
+        QString raw = rawLine;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            sections_.push_back(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            continue;
+        }
+        Line line;
+        line.raw = raw;
+        const int eq = raw.indexOf('=');
+        if (eq > 0 && !trimmed.startsWith(';') && !trimmed.startsWith('#')) {
+            line.key = raw.left(eq).trimmed();
+            line.value = raw.mid(eq + 1).trimmed();
+        }
+        sections_.back().lines.push_back(line);
+    }
+    // A trailing empty line produced by the final line break is not content.
+    auto& last = sections_.back().lines;
+    if (!last.empty() && last.back().key.isEmpty() && last.back().raw.isEmpty())
+        last.pop_back();
+    return true;
+}
+
+bool IniFile::Save() const
+{
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QString out;
+    for (const Section& section : sections_) {
+        if (!section.name.isEmpty() || &section != &sections_.front())
+            out += '[' + section.name + "]\r\n";
+        for (const Line& line : section.lines)
+            out += (line.key.isEmpty() ? line.raw : line.key + '=' + line.value) + "\r\n";
+    }
+    file.write(out.toUtf8());
+    return file.commit();
+}
+
+IniFile::Section* IniFile::FindSection(const QString& name)
+{
+    for (size_t i = 1; i < sections_.size(); ++i)
+        if (sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return &sections_[i];
+    return nullptr;
+}
+
+const IniFile::Section* IniFile::FindSection(const QString& name) const
+{
+    return const_cast<IniFile*>(this)->FindSection(name);
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key,
+                            const QString& defaultValue) const
+{
+    if (const Section* s = FindSection(section))
+        for (const Line& line : s->lines)
+            if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
+                return line.value;
+    return defaultValue;
+}
+
+bool IniFile::HasKey(const QString& section, const QString& key) const
+{
+    if (const Section* s = FindSection(section))
+        for (const Line& line : s->lines)
+            if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+bool IniFile::HasSection(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Section* s = FindSection(section);
+    if (!s) {
+        sections_.push_back(Section{section, {}});
+        s = &sections_.back();
+    }
+    for (Line& line : s->lines) {
+        if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) {
+            line.value = value;
+            return;
+        }
+    }
+    s->lines.push_back(Line{key, value, QString()});
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    if (Section* s = FindSection(section))
+        std::erase_if(s->lines, [&](const Line& line) {
+            return !line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+}
+
+void IniFile::EraseSection(const QString& section)
+{
+    for (size_t i = sections_.size() - 1; i >= 1; --i)
+        if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0)
+            sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+QStringList IniFile::Sections() const
+{
+    QStringList names;
+    for (size_t i = 1; i < sections_.size(); ++i)
+        names << sections_[i].name;
+    return names;
+}
+
+QStringList IniFile::Keys(const QString& section) const
+{
+    QStringList keys;
+    if (const Section* s = FindSection(section))
+        for (const Line& line : s->lines)
+            if (!line.key.isEmpty())
+                keys << line.key;
+    return keys;
+}
+
+} // namespace tess

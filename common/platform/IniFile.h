@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tess {
+
+// A Windows-style settings file: [sections], key=value lines, section and key names compared
+// without regard to letter case, values kept as plain text (no quoting, no escaping). Lines it
+// does not understand (comments, blank lines) are kept as they are when the file is saved.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    // Reads the file; a missing file is an empty settings file. False when it exists but
+    // cannot be read.
+    bool Load();
+    // Writes the file back (creating its folder); false on any error.
+    bool Save() const;
+
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) const;
+    bool HasKey(const QString& section, const QString& key) const;
+    bool HasSection(const QString& section) const;
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void DeleteKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+    QStringList Sections() const;
+    QStringList Keys(const QString& section) const;
+
+    const QString& Path() const { return path_; }
+
+private:
+    struct Line {
+        QString key; // empty for a comment or blank line
+        QString value;
+        QString raw;
+    };
+    struct Section {
+        QString name;
+        std::vector<Line> lines;
+    };
+
+    Section* FindSection(const QString& name);
+    const Section* FindSection(const QString& name) const;
+
+    QString path_;
+    std::vector<Section> sections_; // the first one, unnamed, holds lines before any header
+};
+
+} // namespace tess

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+// Starts programs with an argument list (never through a shell, so no argument can become a
+// command) and an optional set of extra environment variables, the way to hand a tool a secret
+// without putting it on its command line.
+class ProcessRunner {
+public:
+    struct Result {
+        bool started = false;
+        bool timedOut = false;
+        int exitCode = -1;
+        bool Succeeded() const { return started && !timedOut && exitCode == 0; }
+    };
+
+    // Runs the program and waits for its end (no limit when timeoutMs < 0); a program still
+    // running at the limit is killed.
+    static Result RunAndWait(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& extraEnvironment = {},
+                             int timeoutMs = -1);
+
+    // Starts the program without waiting; true when it started.
+    static bool StartDetached(const QString& program, const QStringList& arguments = {},
+                              qint64* pid = nullptr);
+};
+
+} // namespace tess

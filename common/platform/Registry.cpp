@@ -1,0 +1,136 @@
+#include "common/platform/Registry.h"
+
+#include "common/platform/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcessEnvironment>
+
+namespace tess {
+
+namespace {
+
+// Writers of one root serialise through a lock beside it, so that two programs updating
+// different values never lose each other's write.
+class RootLock {
+public:
+    explicit RootLock(const QString& file) : lock_(file + ".lock") { lock_.tryLock(5000); }
+
+private:
+    QLockFile lock_;
+};
+
+bool IsSameOrBelow(const QString& candidate, const QString& key)
+{
+    const QString c = Registry::NormaliseKey(candidate);
+    return c.compare(key, Qt::CaseInsensitive) == 0 ||
+           c.startsWith(key + '\\', Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString Registry::RootFile(Root root)
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    const QString moved = env.value("TESSALINE_REGISTRY_DIR");
+    if (!moved.isEmpty())
+        return QDir(moved).filePath(root == Root::Machine ? "machine.ini" : "user.ini");
+    if (root == Root::Machine)
+        return QStringLiteral("/etc/tessaline/registry.ini");
+    QString config = env.value("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + "/.config";
+    return config + "/tessaline/registry.ini";
+}
+
+QString Registry::NormaliseKey(const QString& key)
+{
+    QString k = key;
+    k.replace('/', '\\');
+    while (k.endsWith('\\'))
+        k.chop(1);
+    while (k.startsWith('\\'))
+        k.remove(0, 1);
+    return k;
+}
+
+bool Registry::KeyExists(Root root, const QString& key)
+{
+    IniFile ini(RootFile(root));
+    if (!ini.Load())
+        return false;
+    const QString wanted = NormaliseKey(key);
+    for (const QString& section : ini.Sections())
+        if (IsSameOrBelow(section, wanted))
+            return true;
+    return false;
+}
+
+std::optional<QString> Registry::ReadValue(Root root, const QString& key, const QString& name)
+{
+    IniFile ini(RootFile(root));
+    if (!ini.Load())
+        return std::nullopt;
+    const QString wanted = NormaliseKey(key);
+    for (const QString& section : ini.Sections())
+        if (NormaliseKey(section).compare(wanted, Qt::CaseInsensitive) == 0 &&
+            ini.HasKey(section, name))
+            return ini.ReadString(section, name);
+    return std::nullopt;
+}
+
+QString Registry::ReadString(Root root, const QString& key, const QString& name,
+                             const QString& defaultValue)
+{
+    return ReadValue(root, key, name).value_or(defaultValue);
+}
+
+bool Registry::WriteValue(Root root, const QString& key, const QString& name,
+                          const QString& value)
+{
+    const QString file = RootFile(root);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    RootLock lock(file);
+    IniFile ini(file);
+    if (!ini.Load())
+        return false;
+    QString section = NormaliseKey(key);
+    for (const QString& existing : ini.Sections())
+        if (NormaliseKey(existing).compare(section, Qt::CaseInsensitive) == 0)
+            section = existing;
+    ini.WriteString(section, name, value);
+    return ini.Save();
+}
+
+bool Registry::CreateKey(Root root, const QString& key)
+{
+    if (KeyExists(root, key))
+        return true;
+    const QString file = RootFile(root);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    RootLock lock(file);
+    IniFile ini(file);
+    if (!ini.Load())
+        return false;
+    // An empty section is a key without values.
+    ini.WriteString(NormaliseKey(key), QStringLiteral("@"), QString());
+    ini.DeleteKey(NormaliseKey(key), QStringLiteral("@"));
+    return ini.Save();
+}
+
+bool Registry::DeleteKey(Root root, const QString& key)
+{
+    const QString file = RootFile(root);
+    RootLock lock(file);
+    IniFile ini(file);
+    if (!ini.Load())
+        return false;
+    const QString wanted = NormaliseKey(key);
+    for (const QString& section : ini.Sections())
+        if (IsSameOrBelow(section, wanted))
+            ini.EraseSection(section);
+    return ini.Save();
+}
+
+} // namespace tess

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tess {
+
+// The "registry" of the installation: two roots, per machine and per user, each an INI file
+// whose sections are the Windows key paths (`Software\KORVAL\TESSALINE\Database`) and whose
+// keys are the value names. The machine root is /etc/tessaline/registry.ini, the user root
+// $XDG_CONFIG_HOME/tessaline/registry.ini (default ~/.config); TESSALINE_REGISTRY_DIR moves
+// both into one folder (machine.ini and user.ini), which is how tests isolate themselves.
+// Key paths compare without regard to letter case or a trailing separator, as on Windows.
+class Registry {
+public:
+    enum class Root { Machine, User };
+
+    static QString RootFile(Root root);
+
+    // True when the key, or a key below it, exists.
+    static bool KeyExists(Root root, const QString& key);
+    static std::optional<QString> ReadValue(Root root, const QString& key, const QString& name);
+    static QString ReadString(Root root, const QString& key, const QString& name,
+                              const QString& defaultValue = QString());
+    // Creates the key when missing; false when the root cannot be written.
+    static bool WriteValue(Root root, const QString& key, const QString& name,
+                           const QString& value);
+    static bool CreateKey(Root root, const QString& key);
+    // Removes the key and every key below it.
+    static bool DeleteKey(Root root, const QString& key);
+
+    static QString NormaliseKey(const QString& key);
+};
+
+} // namespace tess

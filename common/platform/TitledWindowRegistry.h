@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QList>
+
+namespace tess {
+
+// Stands for the search of top-level windows by title: a program that owns a window with a
+// well-known title ("Tessaline serveur centralisation") registers itself under that title (a pid
+// file in the user's runtime folder); another program finds and ends the owners through it.
+class TitledWindowRegistry {
+public:
+    // Registers the running process under the title; the entry goes when the process ends or
+    // calls Unregister.
+    static bool Register(const QString& title);
+    static void Unregister(const QString& title);
+
+    // The live processes registered under the title (stale entries are removed).
+    static QList<qint64> Owners(const QString& title);
+
+    // Ends every registered owner of the title whose executable file name is one of the given
+    // names, waiting at most waitMs for each. Returns the number ended; never loops forever:
+    // an owner that cannot be ended is left and the call returns.
+    static int EndOwners(const QString& title, const QStringList& executableNames, int waitMs);
+
+    static QString EntryFile(const QString& title, qint64 pid);
+    static QString ExecutableName(qint64 pid);
+};
+
+} // namespace tess

@@ -1,0 +1,65 @@
+#include "common/texts/TextTable.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+namespace tess {
+
+TextTable TextTable::Parse(const QByteArray& contents) {
+    TextTable table;
+    const QString all = QString::fromUtf8(contents);
+    for (QStringView line : QStringView(all).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        bool ok = false;
+        const int number = line.left(tab).toInt(&ok);
+        if (!ok)
+            continue;
+        table.texts_.insert(number, Unescape(line.mid(tab + 1)));
+        if (number >= table.span_)
+            table.span_ = number + 1;
+    }
+    return table;
+}
+
+TextTable TextTable::Load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Text table %s cannot be read: %s", qPrintable(path),
+                 qPrintable(file.errorString()));
+        return {};
+    }
+    return Parse(file.readAll());
+}
+
+QString TextTable::Unescape(QStringView text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            result += c;
+            continue;
+        }
+        const QChar next = text[i + 1];
+        if (next == u'n')
+            result += u'\n';
+        else if (next == u't')
+            result += u'\t';
+        else if (next == u'\\')
+            result += u'\\';
+        else {
+            result += c;
+            result += next;
+        }
+        ++i;
+    }
+    return result;
+}
+
+} // namespace tess

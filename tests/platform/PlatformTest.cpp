@@ -1,0 +1,98 @@
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/LogFile.h"
+#include "common/platform/MessageSink.h"
+#include "common/platform/SingleInstance.h"
+#include "common/platform/WindowMessages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+TEST(ExceptionChain, ListsNestedMessagesOutermostFirst)
+{
+    try {
+        try {
+            try {
+                throw std::runtime_error("connection refused");
+            } catch (...) {
+                RethrowNested("TdmSite::OpenSite");
+            }
+        } catch (...) {
+            RethrowNested(QString::fromUtf8("Session::OpenSite é"));
+        }
+    } catch (const std::exception& e) {
+        EXPECT_EQ(ExceptionChain(e), (QStringList{QString::fromUtf8("Session::OpenSite é"),
+                                                  "TdmSite::OpenSite", "connection refused"}));
+        EXPECT_EQ(ExceptionChain(std::current_exception()).size(), 3);
+    }
+}
+
+TEST(LogFile, AppendsDateTabTextCrLfAndCreatesTheFile)
+{
+    QTemporaryDir dir;
+    LogFile log(dir.filePath("Tessaline.log"));
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    ASSERT_TRUE(log.Append("first", when));
+    ASSERT_TRUE(log.Append("second", when));
+    QFile file(log.Path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "04/03/2026 05:06:07\tfirst\r\n04/03/2026 05:06:07\tsecond\r\n");
+}
+
+TEST(LogFile, AFailingWriteReturnsFalseWithoutThrowing)
+{
+    LogFile log("/nonexistent-folder/for/sure/Tessaline.log");
+    EXPECT_FALSE(log.Append("lost"));
+}
+
+TEST(MessageSink, RecordsTextsAndAnswersFromTheScriptThenTheDefault)
+{
+    RecordingMessageSink sink;
+    sink.ScriptAnswer(MessageAnswer::Yes);
+    sink.Information("info");
+    EXPECT_EQ(sink.Question("q1", MessageButtons::YesNo), MessageAnswer::Yes);
+    EXPECT_EQ(sink.Question("q2", MessageButtons::YesNo), MessageAnswer::No);
+    EXPECT_EQ(sink.Question("q3", MessageButtons::YesNoCancel), MessageAnswer::Cancel);
+    EXPECT_EQ(sink.Texts(), (QStringList{"info", "q1", "q2", "q3"}));
+    EXPECT_EQ(sink.Messages()[0].kind, MessageKind::Information);
+}
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilReleased)
+{
+    SingleInstance first("KORVAL_TEST_MUTEX");
+    SingleInstance second("KORVAL_TEST_MUTEX");
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(second.Acquire());
+    first.Release();
+    EXPECT_TRUE(second.Acquire());
+}
+
+class MessageReceiver : public QObject {
+public:
+    QList<QPair<int, qint64>> received;
+    bool event(QEvent* e) override
+    {
+        if (const int message = WindowMessageEvent::MessageOf(e)) {
+            received.append({message, static_cast<WindowMessageEvent*>(e)->WParam()});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST(WindowMessages, ArePostedAndHandledLaterInOrder)
+{
+    EXPECT_EQ(WM_RECORD_SAVED, 0x807D);
+    EXPECT_EQ(WM_LISTWINDOW_OPENED, 32891);
+    MessageReceiver receiver;
+    PostWindowMessage(&receiver, WM_RECORD_SAVED, 42);
+    PostWindowMessage(&receiver, WM_LISTWINDOW_CLOSED);
+    EXPECT_TRUE(receiver.received.isEmpty());
+    QCoreApplication::sendPostedEvents(&receiver);
+    ASSERT_EQ(receiver.received.size(), 2);
+    EXPECT_EQ(receiver.received[0], qMakePair(WM_RECORD_SAVED, qint64{42}));
+    EXPECT_EQ(receiver.received[1].first, WM_LISTWINDOW_CLOSED);
+}

@@ -1,0 +1,30 @@
+// Entry point of every test program: a headless application object, and an environment that
+// keeps the tests away from the machine's own settings, registry and Firebird lock folder.
+#include "common/firebird/FirebirdEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch(QDir::tempPath() + "/tessaline-test-XXXXXX");
+    const QString base = scratch.path();
+    QDir().mkpath(base + "/registry");
+    QDir().mkpath(base + "/firebird-lock");
+    QDir().mkpath(base + "/public");
+    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(base + "/registry"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(base + "/firebird-lock"));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(base + "/firebird-lock"));
+    qputenv("PUBLIC", QFile::encodeName(base + "/public"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/runtime"));
+    QDir().mkpath(base + "/runtime");
+    tess::FirebirdEnvironment::Prepare();
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
