@@ -10,13 +10,11 @@ namespace {
 const QString Section = QStringLiteral("Centralisation");
 }
 
-QString TessalineIniPath(const QString& folder)
-{
+QString TessalineIniPath(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("Tessaline.ini"));
 }
 
-bool WriteCentralisationIni(const QString& folder, const QString& siteFile)
-{
+bool WriteCentralisationIni(const QString& folder, const QString& siteFile) {
     try {
         IniFile ini(TessalineIniPath(folder));
         if (!ini.Load())
@@ -29,8 +27,7 @@ bool WriteCentralisationIni(const QString& folder, const QString& siteFile)
     }
 }
 
-int ReadCentralisationIni(const QString& folder, const QString& siteFile)
-{
+int ReadCentralisationIni(const QString& folder, const QString& siteFile) {
     try {
         IniFile ini(TessalineIniPath(folder));
         if (!ini.Load())

@@ -9,8 +9,7 @@ namespace {
 const QString Octet = QStringLiteral("(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)");
 }
 
-QLineEdit* CreateIpAddressControl(QWidget* parent, int x, int y)
-{
+QLineEdit* CreateIpAddressControl(QWidget* parent, int x, int y) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(x, y, 120, 20);
     edit->setWindowTitle(QString());
@@ -21,8 +20,7 @@ QLineEdit* CreateIpAddressControl(QWidget* parent, int x, int y)
     return edit;
 }
 
-bool IsIpv4Address(const QString& text)
-{
+bool IsIpv4Address(const QString& text) {
     static const QRegularExpression full(QStringLiteral("^(%1\\.){3}%1$").arg(Octet));
     return full.match(text).hasMatch();
 }

@@ -9,8 +9,7 @@
 
 namespace tess {
 
-bool ConvertImageToJpeg(const QString& picturePath, QIODevice& output)
-{
+bool ConvertImageToJpeg(const QString& picturePath, QIODevice& output) {
     try {
         QImageReader reader(picturePath);
         const QImage image = reader.read();
@@ -30,8 +29,7 @@ bool ConvertImageToJpeg(const QString& picturePath, QIODevice& output)
 }
 
 bool AddResourceBitmapToImageList(const QString& name, int width, int height,
-                                  QList<QPixmap>& imageList)
-{
+                                  QList<QPixmap>& imageList) {
     QString path;
     for (const char* suffix : {".bmp", ".png"}) {
         const QString candidate = QStringLiteral(":/bitmaps/") + name + QLatin1String(suffix);

@@ -8,22 +8,19 @@
 
 namespace tess {
 
-int KillCentralisationServerWindows(int waitMs)
-{
+int KillCentralisationServerWindows(int waitMs) {
     return TitledWindowRegistry::EndOwners(CentralisationServerWindowTitle,
                                            {QStringLiteral("NotificationTessaline")}, waitMs);
 }
 
-void StartNotificationProgram()
-{
-    const QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("NotificationTessaline"));
+void StartNotificationProgram() {
+    const QString program = QDir(QCoreApplication::applicationDirPath())
+                                .filePath(QStringLiteral("NotificationTessaline"));
     ProcessRunner::StartDetached(program);
 }
 
 bool RunHiddenAndWait(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& environment)
-{
+                      const QProcessEnvironment& environment) {
     return ProcessRunner::RunAndWait(program, arguments, environment).Succeeded();
 }
 

@@ -4,8 +4,7 @@
 
 namespace tess {
 
-bool RegistryKeyExists(const QString& key)
-{
+bool RegistryKeyExists(const QString& key) {
     try {
         return Registry::KeyExists(Registry::Root::Machine, key);
     } catch (...) {
@@ -13,21 +12,18 @@ bool RegistryKeyExists(const QString& key)
     }
 }
 
-void WriteRegistryString(const QString& key, const QString& name, const QString& text)
-{
+void WriteRegistryString(const QString& key, const QString& name, const QString& text) {
     try {
         Registry::WriteValue(Registry::Root::User, key, name, text);
     } catch (...) {
     }
 }
 
-void WriteRegistryInteger(const QString& key, const QString& name, qint32 value)
-{
+void WriteRegistryInteger(const QString& key, const QString& name, qint32 value) {
     WriteRegistryString(key, name, QString::number(value));
 }
 
-bool IsNetworkMode()
-{
+bool IsNetworkMode() {
     return false;
 }
 

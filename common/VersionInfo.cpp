@@ -2,8 +2,7 @@
 
 namespace tess {
 
-QString GetVersionInfoValue(const QString& valueName)
-{
+QString GetVersionInfoValue(const QString& valueName) {
     if (valueName == QLatin1String("CompanyName"))
         return QStringLiteral(TESSALINE_COMPANY_NAME);
     if (valueName == QLatin1String("ProductName"))
@@ -15,8 +14,7 @@ QString GetVersionInfoValue(const QString& valueName)
     return QString();
 }
 
-bool IsWindowsVistaOrLater()
-{
+bool IsWindowsVistaOrLater() {
     return true;
 }
 

@@ -17,14 +17,12 @@ class ParameterBlock {
 public:
     ParameterBlock() { bytes_.append(char(isc_dpb_version1)); }
 
-    void AddText(char tag, const QByteArray& value)
-    {
+    void AddText(char tag, const QByteArray& value) {
         bytes_.append(tag);
         bytes_.append(char(value.size()));
         bytes_.append(value);
     }
-    void AddInteger(char tag, quint32 value)
-    {
+    void AddInteger(char tag, quint32 value) {
         bytes_.append(tag);
         bytes_.append(char(4));
         for (int i = 0; i < 4; ++i)
@@ -36,8 +34,7 @@ private:
     QByteArray bytes_;
 };
 
-ParameterBlock Credentials(const QString& user, const QString& password)
-{
+ParameterBlock Credentials(const QString& user, const QString& password) {
     ParameterBlock dpb;
     dpb.AddText(isc_dpb_user_name, user.toUtf8());
     if (!password.isEmpty())
@@ -45,8 +42,7 @@ ParameterBlock Credentials(const QString& user, const QString& password)
     return dpb;
 }
 
-bool StatusHas(const ISC_STATUS* status, ISC_STATUS code)
-{
+bool StatusHas(const ISC_STATUS* status, ISC_STATUS code) {
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         const ISC_STATUS value = *p++;
@@ -58,8 +54,7 @@ bool StatusHas(const ISC_STATUS* status, ISC_STATUS code)
     return false;
 }
 
-bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS osError)
-{
+bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS osError) {
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         const ISC_STATUS value = *p++;
@@ -71,8 +66,7 @@ bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS osError)
     return false;
 }
 
-FirebirdAdmin::Result Failed(const ISC_STATUS* status)
-{
+FirebirdAdmin::Result Failed(const ISC_STATUS* status) {
     FirebirdAdmin::Result result;
     result.code = static_cast<long>(status[1]);
     char buffer[512];
@@ -96,8 +90,7 @@ FirebirdAdmin::Result Failed(const ISC_STATUS* status)
     return result;
 }
 
-FirebirdAdmin::Result Succeeded()
-{
+FirebirdAdmin::Result Succeeded() {
     FirebirdAdmin::Result result;
     result.ok = true;
     return result;
@@ -106,10 +99,8 @@ FirebirdAdmin::Result Succeeded()
 } // namespace
 
 FirebirdAdmin::Result FirebirdAdmin::CreateDatabase(const QString& databaseString,
-                                                    const QString& user,
-                                                    const QString& password, int pageSize,
-                                                    const QString& characterSet)
-{
+                                                    const QString& user, const QString& password,
+                                                    int pageSize, const QString& characterSet) {
     FirebirdEnvironment::Prepare();
     ParameterBlock dpb = Credentials(user, password);
     dpb.AddInteger(isc_dpb_page_size, static_cast<quint32>(pageSize));
@@ -126,8 +117,7 @@ FirebirdAdmin::Result FirebirdAdmin::CreateDatabase(const QString& databaseStrin
 }
 
 FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
-                                                  const QString& user, const QString& password)
-{
+                                                  const QString& user, const QString& password) {
     FirebirdEnvironment::Prepare();
     const ParameterBlock dpb = Credentials(user, password);
     const QByteArray path = databaseString.toUtf8();
@@ -145,9 +135,8 @@ FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
     return Succeeded();
 }
 
-FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString,
-                                                 const QString& user, const QString& password)
-{
+FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString, const QString& user,
+                                                 const QString& password) {
     FirebirdEnvironment::Prepare();
     const ParameterBlock dpb = Credentials(user, password);
     const QByteArray path = databaseString.toUtf8();

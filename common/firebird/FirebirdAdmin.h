@@ -15,8 +15,8 @@ public:
     struct Result {
         bool ok = false;
         Failure failure = Failure::None;
-        long code = 0;    // the first Firebird error code of the status vector
-        QString message;  // the status vector's text
+        long code = 0;   // the first Firebird error code of the status vector
+        QString message; // the status vector's text
         explicit operator bool() const { return ok; }
     };
 

@@ -6,8 +6,7 @@
 
 namespace tess {
 
-QString FirebirdEnvironment::Root()
-{
+QString FirebirdEnvironment::Root() {
     QString root = qEnvironmentVariable("TESSALINE_FIREBIRD_ROOT");
     if (!root.isEmpty() && QFileInfo::exists(root + "/firebird.conf"))
         return root;
@@ -24,13 +23,11 @@ QString FirebirdEnvironment::Root()
     return QString();
 }
 
-QString FirebirdEnvironment::LockFolder()
-{
+QString FirebirdEnvironment::LockFolder() {
     return QDir::tempPath() + "/tessaline-firebird";
 }
 
-void FirebirdEnvironment::Prepare()
-{
+void FirebirdEnvironment::Prepare() {
     if (qEnvironmentVariableIsEmpty("FIREBIRD")) {
         const QString root = Root();
         if (!root.isEmpty())

@@ -6,8 +6,7 @@
 
 namespace tess {
 
-QString DataFolder()
-{
+QString DataFolder() {
     const auto env = QProcessEnvironment::systemEnvironment();
     QString base = env.value("PUBLIC");
     if (base.isEmpty())
@@ -17,8 +16,7 @@ QString DataFolder()
     return QDir::cleanPath(base + "/Documents/Korval/Tessaline") + '/';
 }
 
-QString RuntimeFolder()
-{
+QString RuntimeFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString folder = runtime.isEmpty()
                                ? QDir::tempPath() + QStringLiteral("/tessaline-%1").arg(getuid())

@@ -2,15 +2,13 @@
 
 namespace tess {
 
-void RethrowNested(const QString& method)
-{
+void RethrowNested(const QString& method) {
     std::throw_with_nested(TessalineError(method));
 }
 
 namespace {
 
-QString MessageOf(const std::exception& e)
-{
+QString MessageOf(const std::exception& e) {
     if (const auto* own = dynamic_cast<const TessalineError*>(&e))
         return own->Message();
     return QString::fromUtf8(e.what());
@@ -18,8 +16,7 @@ QString MessageOf(const std::exception& e)
 
 } // namespace
 
-QStringList ExceptionChain(const std::exception& e)
-{
+QStringList ExceptionChain(const std::exception& e) {
     QStringList messages{MessageOf(e)};
     try {
         std::rethrow_if_nested(e);
@@ -30,8 +27,7 @@ QStringList ExceptionChain(const std::exception& e)
     return messages;
 }
 
-QStringList ExceptionChain(std::exception_ptr e)
-{
+QStringList ExceptionChain(std::exception_ptr e) {
     try {
         if (e)
             std::rethrow_exception(e);

@@ -11,9 +11,7 @@ namespace tess {
 class TessalineError : public std::runtime_error {
 public:
     explicit TessalineError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
+        : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& Message() const { return message_; }
 
 private:

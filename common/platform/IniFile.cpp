@@ -8,13 +8,11 @@
 
 namespace tess {
 
-IniFile::IniFile(QString path) : path_(std::move(path))
-{
+IniFile::IniFile(QString path) : path_(std::move(path)) {
     sections_.push_back(Section{});
 }
 
-bool IniFile::Load()
-{
+bool IniFile::Load() {
     sections_.clear();
     sections_.push_back(Section{});
     QFile file(path_);
@@ -48,8 +46,7 @@ bool IniFile::Load()
     return true;
 }
 
-bool IniFile::Save() const
-{
+bool IniFile::Save() const {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
@@ -65,22 +62,19 @@ bool IniFile::Save() const
     return file.commit();
 }
 
-IniFile::Section* IniFile::FindSection(const QString& name)
-{
+IniFile::Section* IniFile::FindSection(const QString& name) {
     for (size_t i = 1; i < sections_.size(); ++i)
         if (sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return &sections_[i];
     return nullptr;
 }
 
-const IniFile::Section* IniFile::FindSection(const QString& name) const
-{
+const IniFile::Section* IniFile::FindSection(const QString& name) const {
     return const_cast<IniFile*>(this)->FindSection(name);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key,
-                            const QString& defaultValue) const
-{
+                            const QString& defaultValue) const {
     if (const Section* s = FindSection(section))
         for (const Line& line : s->lines)
             if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
@@ -88,8 +82,7 @@ QString IniFile::ReadString(const QString& section, const QString& key,
     return defaultValue;
 }
 
-bool IniFile::HasKey(const QString& section, const QString& key) const
-{
+bool IniFile::HasKey(const QString& section, const QString& key) const {
     if (const Section* s = FindSection(section))
         for (const Line& line : s->lines)
             if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
@@ -97,13 +90,11 @@ bool IniFile::HasKey(const QString& section, const QString& key) const
     return false;
 }
 
-bool IniFile::HasSection(const QString& section) const
-{
+bool IniFile::HasSection(const QString& section) const {
     return FindSection(section) != nullptr;
 }
 
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
-{
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     Section* s = FindSection(section);
     if (!s) {
         sections_.push_back(Section{section, {}});
@@ -118,31 +109,27 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     s->lines.push_back(Line{key, value, QString()});
 }
 
-void IniFile::DeleteKey(const QString& section, const QString& key)
-{
+void IniFile::DeleteKey(const QString& section, const QString& key) {
     if (Section* s = FindSection(section))
         std::erase_if(s->lines, [&](const Line& line) {
             return !line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0;
         });
 }
 
-void IniFile::EraseSection(const QString& section)
-{
+void IniFile::EraseSection(const QString& section) {
     for (size_t i = sections_.size() - 1; i >= 1; --i)
         if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0)
             sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-QStringList IniFile::Sections() const
-{
+QStringList IniFile::Sections() const {
     QStringList names;
     for (size_t i = 1; i < sections_.size(); ++i)
         names << sections_[i].name;
     return names;
 }
 
-QStringList IniFile::Keys(const QString& section) const
-{
+QStringList IniFile::Keys(const QString& section) const {
     QStringList keys;
     if (const Section* s = FindSection(section))
         for (const Line& line : s->lines)

@@ -4,18 +4,15 @@
 
 namespace tess {
 
-QString LogFile::FormatLine(const QString& text, const QDateTime& when)
-{
+QString LogFile::FormatLine(const QString& text, const QDateTime& when) {
     return when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + '\t' + text + "\r\n";
 }
 
-bool LogFile::Append(const QString& text) const
-{
+bool LogFile::Append(const QString& text) const {
     return Append(text, QDateTime::currentDateTime());
 }
 
-bool LogFile::Append(const QString& text, const QDateTime& when) const
-{
+bool LogFile::Append(const QString& text, const QDateTime& when) const {
     try {
         QFile file(path_);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -2,23 +2,19 @@
 
 namespace tess {
 
-void RecordingMessageSink::Information(const QString& text)
-{
+void RecordingMessageSink::Information(const QString& text) {
     messages_.push_back({MessageKind::Information, text});
 }
 
-void RecordingMessageSink::Error(const QString& text)
-{
+void RecordingMessageSink::Error(const QString& text) {
     messages_.push_back({MessageKind::Error, text});
 }
 
-void RecordingMessageSink::Warning(const QString& text)
-{
+void RecordingMessageSink::Warning(const QString& text) {
     messages_.push_back({MessageKind::Warning, text});
 }
 
-MessageAnswer RecordingMessageSink::Question(const QString& text, MessageButtons buttons)
-{
+MessageAnswer RecordingMessageSink::Question(const QString& text, MessageButtons buttons) {
     messages_.push_back({MessageKind::Question, text, buttons});
     if (!answers_.empty()) {
         const MessageAnswer answer = answers_.front();
@@ -37,8 +33,7 @@ MessageAnswer RecordingMessageSink::Question(const QString& text, MessageButtons
     return MessageAnswer::No;
 }
 
-QStringList RecordingMessageSink::Texts() const
-{
+QStringList RecordingMessageSink::Texts() const {
     QStringList texts;
     for (const Message& m : messages_)
         texts << m.text;

@@ -7,8 +7,7 @@ namespace tess {
 ProcessRunner::Result ProcessRunner::RunAndWait(const QString& program,
                                                 const QStringList& arguments,
                                                 const QProcessEnvironment& extraEnvironment,
-                                                int timeoutMs)
-{
+                                                int timeoutMs) {
     Result result;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -32,8 +31,7 @@ ProcessRunner::Result ProcessRunner::RunAndWait(const QString& program,
 }
 
 bool ProcessRunner::StartDetached(const QString& program, const QStringList& arguments,
-                                  qint64* pid)
-{
+                                  qint64* pid) {
     return QProcess::startDetached(program, arguments, QString(), pid);
 }
 

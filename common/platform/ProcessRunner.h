@@ -21,8 +21,7 @@ public:
     // Runs the program and waits for its end (no limit when timeoutMs < 0); a program still
     // running at the limit is killed.
     static Result RunAndWait(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& extraEnvironment = {},
-                             int timeoutMs = -1);
+                             const QProcessEnvironment& extraEnvironment = {}, int timeoutMs = -1);
 
     // Starts the program without waiting; true when it started.
     static bool StartDetached(const QString& program, const QStringList& arguments = {},

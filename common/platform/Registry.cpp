@@ -21,8 +21,7 @@ private:
     QLockFile lock_;
 };
 
-bool IsSameOrBelow(const QString& candidate, const QString& key)
-{
+bool IsSameOrBelow(const QString& candidate, const QString& key) {
     const QString c = Registry::NormaliseKey(candidate);
     return c.compare(key, Qt::CaseInsensitive) == 0 ||
            c.startsWith(key + '\\', Qt::CaseInsensitive);
@@ -30,8 +29,7 @@ bool IsSameOrBelow(const QString& candidate, const QString& key)
 
 } // namespace
 
-QString Registry::RootFile(Root root)
-{
+QString Registry::RootFile(Root root) {
     const auto env = QProcessEnvironment::systemEnvironment();
     const QString moved = env.value("TESSALINE_REGISTRY_DIR");
     if (!moved.isEmpty())
@@ -44,8 +42,7 @@ QString Registry::RootFile(Root root)
     return config + "/tessaline/registry.ini";
 }
 
-QString Registry::NormaliseKey(const QString& key)
-{
+QString Registry::NormaliseKey(const QString& key) {
     QString k = key;
     k.replace('/', '\\');
     while (k.endsWith('\\'))
@@ -55,8 +52,7 @@ QString Registry::NormaliseKey(const QString& key)
     return k;
 }
 
-bool Registry::KeyExists(Root root, const QString& key)
-{
+bool Registry::KeyExists(Root root, const QString& key) {
     IniFile ini(RootFile(root));
     if (!ini.Load())
         return false;
@@ -67,8 +63,7 @@ bool Registry::KeyExists(Root root, const QString& key)
     return false;
 }
 
-std::optional<QString> Registry::ReadValue(Root root, const QString& key, const QString& name)
-{
+std::optional<QString> Registry::ReadValue(Root root, const QString& key, const QString& name) {
     IniFile ini(RootFile(root));
     if (!ini.Load())
         return std::nullopt;
@@ -81,14 +76,12 @@ std::optional<QString> Registry::ReadValue(Root root, const QString& key, const 
 }
 
 QString Registry::ReadString(Root root, const QString& key, const QString& name,
-                             const QString& defaultValue)
-{
+                             const QString& defaultValue) {
     return ReadValue(root, key, name).value_or(defaultValue);
 }
 
 bool Registry::WriteValue(Root root, const QString& key, const QString& name,
-                          const QString& value)
-{
+                          const QString& value) {
     const QString file = RootFile(root);
     QDir().mkpath(QFileInfo(file).absolutePath());
     RootLock lock(file);
@@ -103,8 +96,7 @@ bool Registry::WriteValue(Root root, const QString& key, const QString& name,
     return ini.Save();
 }
 
-bool Registry::CreateKey(Root root, const QString& key)
-{
+bool Registry::CreateKey(Root root, const QString& key) {
     if (KeyExists(root, key))
         return true;
     const QString file = RootFile(root);
@@ -119,8 +111,7 @@ bool Registry::CreateKey(Root root, const QString& key)
     return ini.Save();
 }
 
-bool Registry::DeleteKey(Root root, const QString& key)
-{
+bool Registry::DeleteKey(Root root, const QString& key) {
     const QString file = RootFile(root);
     RootLock lock(file);
     IniFile ini(file);

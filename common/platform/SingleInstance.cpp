@@ -6,13 +6,11 @@ namespace tess {
 
 SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {}
 
-SingleInstance::~SingleInstance()
-{
+SingleInstance::~SingleInstance() {
     Release();
 }
 
-bool SingleInstance::Acquire()
-{
+bool SingleInstance::Acquire() {
     if (held_)
         return true;
     lock_ = std::make_unique<QLockFile>(RuntimeFolder() + '/' + name_ + ".lock");
@@ -23,8 +21,7 @@ bool SingleInstance::Acquire()
     return held_;
 }
 
-void SingleInstance::Release()
-{
+void SingleInstance::Release() {
     if (held_ && lock_)
         lock_->unlock();
     lock_.reset();

@@ -16,8 +16,7 @@ namespace tess {
 
 namespace {
 
-QString TitleFolder(const QString& title)
-{
+QString TitleFolder(const QString& title) {
     const QByteArray hash =
         QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     const QString folder = RuntimeFolder() + "/windows/" + QString::fromLatin1(hash);
@@ -25,8 +24,7 @@ QString TitleFolder(const QString& title)
     return folder;
 }
 
-bool IsAlive(qint64 pid)
-{
+bool IsAlive(qint64 pid) {
     if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
         return false;
     // A process that has ended but was not yet reaped by its parent is gone for our purpose.
@@ -42,13 +40,11 @@ bool IsAlive(qint64 pid)
 
 } // namespace
 
-QString TitledWindowRegistry::EntryFile(const QString& title, qint64 pid)
-{
+QString TitledWindowRegistry::EntryFile(const QString& title, qint64 pid) {
     return TitleFolder(title) + '/' + QString::number(pid) + ".pid";
 }
 
-bool TitledWindowRegistry::Register(const QString& title)
-{
+bool TitledWindowRegistry::Register(const QString& title) {
     QFile file(EntryFile(title, QCoreApplication::applicationPid()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -56,13 +52,11 @@ bool TitledWindowRegistry::Register(const QString& title)
     return true;
 }
 
-void TitledWindowRegistry::Unregister(const QString& title)
-{
+void TitledWindowRegistry::Unregister(const QString& title) {
     QFile::remove(EntryFile(title, QCoreApplication::applicationPid()));
 }
 
-QList<qint64> TitledWindowRegistry::Owners(const QString& title)
-{
+QList<qint64> TitledWindowRegistry::Owners(const QString& title) {
     QList<qint64> owners;
     const QDir folder(TitleFolder(title));
     for (const QString& name : folder.entryList({"*.pid"}, QDir::Files)) {
@@ -76,14 +70,12 @@ QList<qint64> TitledWindowRegistry::Owners(const QString& title)
     return owners;
 }
 
-QString TitledWindowRegistry::ExecutableName(qint64 pid)
-{
+QString TitledWindowRegistry::ExecutableName(qint64 pid) {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
 }
 
 int TitledWindowRegistry::EndOwners(const QString& title, const QStringList& executableNames,
-                                    int waitMs)
-{
+                                    int waitMs) {
     int ended = 0;
     for (const qint64 pid : Owners(title)) {
         if (pid == QCoreApplication::applicationPid())

@@ -4,15 +4,13 @@
 
 namespace tess {
 
-int WindowMessageEvent::MessageOf(const QEvent* event)
-{
+int WindowMessageEvent::MessageOf(const QEvent* event) {
     if (const auto* own = dynamic_cast<const WindowMessageEvent*>(event))
         return own->Message();
     return 0;
 }
 
-void PostWindowMessage(QObject* receiver, int message, qint64 wParam, qint64 lParam)
-{
+void PostWindowMessage(QObject* receiver, int message, qint64 wParam, qint64 lParam) {
     if (receiver)
         QCoreApplication::postEvent(receiver, new WindowMessageEvent(message, wParam, lParam));
 }

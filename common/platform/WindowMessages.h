@@ -25,16 +25,13 @@ constexpr int WM_UPDATE_DISPATCH_DONE = WM_USER + 11;
 class WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(int message, qint64 wParam, qint64 lParam)
-        : QEvent(TypeOf(message)), message_(message), wParam_(wParam), lParam_(lParam)
-    {
-    }
+        : QEvent(TypeOf(message)), message_(message), wParam_(wParam), lParam_(lParam) {}
 
     int Message() const { return message_; }
     qint64 WParam() const { return wParam_; }
     qint64 LParam() const { return lParam_; }
 
-    static QEvent::Type TypeOf(int message)
-    {
+    static QEvent::Type TypeOf(int message) {
         return static_cast<QEvent::Type>(QEvent::User + message);
     }
     // The message number of an event, or 0 when it is not a window message.

@@ -23,28 +23,25 @@ using namespace tess;
 
 namespace {
 
-void WriteIni(const QTemporaryDir& dir, const QByteArray& content)
-{
+void WriteIni(const QTemporaryDir& dir, const QByteArray& content) {
     QFile file(dir.filePath("Tessaline.ini"));
     file.open(QIODevice::WriteOnly);
     file.write(content);
 }
 
-QString Helper(const char* name)
-{
+QString Helper(const char* name) {
     return QStringLiteral(TESSALINE_TEST_HELPERS_DIR "/") + QLatin1String(name);
 }
 
 } // namespace
 
-TEST(CentralisationIni, WriteThenReadAnswersZeroForTheSameSiteAndOneOtherwise)
-{
+TEST(CentralisationIni, WriteThenReadAnswersZeroForTheSameSiteAndOneOtherwise) {
     QTemporaryDir dir;
     const QString folder = dir.path() + '/';
     ASSERT_TRUE(WriteCentralisationIni(folder, "S123.FDB"));
     EXPECT_EQ(ReadCentralisationIni(folder, "S123.FDB"), 0);
     EXPECT_EQ(ReadCentralisationIni(folder, "S124.FDB"), 1);
-    EXPECT_EQ(ReadCentralisationIni(folder, "s123.fdb"), 1);       // exact comparison
+    EXPECT_EQ(ReadCentralisationIni(folder, "s123.fdb"), 1); // exact comparison
     EXPECT_EQ(ReadCentralisationIni(folder.toUpper() == folder ? folder + "x" : folder.toUpper(),
                                     "S123.FDB"),
               1);
@@ -53,8 +50,7 @@ TEST(CentralisationIni, WriteThenReadAnswersZeroForTheSameSiteAndOneOtherwise)
     EXPECT_EQ(ini.ReadString("Centralisation", "DatabasePath"), folder);
 }
 
-TEST(CentralisationIni, MissingSectionAnswersOneUnreadableFileMinusOne)
-{
+TEST(CentralisationIni, MissingSectionAnswersOneUnreadableFileMinusOne) {
     QTemporaryDir dir;
     WriteIni(dir, "[Video]\r\nVideoIp=127.0.0.1\r\n");
     EXPECT_EQ(ReadCentralisationIni(dir.path(), "S1.FDB"), 1);
@@ -66,24 +62,22 @@ TEST(CentralisationIni, MissingSectionAnswersOneUnreadableFileMinusOne)
     EXPECT_FALSE(WriteCentralisationIni(other.path(), "S1.FDB"));
 }
 
-TEST(MaskBadgeNumber, KeepsTheLowBitsOfTheReaderFormat)
-{
+TEST(MaskBadgeNumber, KeepsTheLowBitsOfTheReaderFormat) {
     const quint64 all = 0xFFFFFFFFFFFFFFFFull;
     const struct {
         int format;
         quint64 expected;
     } cases[] = {
-        {0, all},          {1, 0xFFFFFF},       {2, 0xFFFFFFF},    {3, 0xFFFFFFFF},
-        {4, 0xFFFFFFFF},   {5, 0x7FFFFFFFFull}, {6, 0xFFFFFFFFFFull}, {7, 0xFFFFFFF},
-        {8, all},          {-1, all},
+        {0, all},        {1, 0xFFFFFF},       {2, 0xFFFFFFF},       {3, 0xFFFFFFFF},
+        {4, 0xFFFFFFFF}, {5, 0x7FFFFFFFFull}, {6, 0xFFFFFFFFFFull}, {7, 0xFFFFFFF},
+        {8, all},        {-1, all},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MaskBadgeNumber(all, c.format), c.expected) << "format " << c.format;
     EXPECT_EQ(MaskBadgeNumber(0x123456789ull, 1), 0x456789ull);
 }
 
-TEST(TextHelpers, IsAsciiTextAndExceptionMessages)
-{
+TEST(TextHelpers, IsAsciiTextAndExceptionMessages) {
     EXPECT_TRUE(IsAsciiText(QByteArray()));
     EXPECT_TRUE(IsAsciiText(QByteArray("Porte 1 (0-9,a-z)\x7f")));
     EXPECT_FALSE(IsAsciiText(QByteArray("Entr\xe9\x65")));
@@ -103,8 +97,7 @@ TEST(TextHelpers, IsAsciiTextAndExceptionMessages)
     }
 }
 
-TEST(RunHiddenAndWait, AnswersTrueOnlyForAStartedProgramEndingWithZero)
-{
+TEST(RunHiddenAndWait, AnswersTrueOnlyForAStartedProgramEndingWithZero) {
     EXPECT_TRUE(RunHiddenAndWait(Helper("exit_with"), {"0"}));
     EXPECT_FALSE(RunHiddenAndWait(Helper("exit_with"), {"3"}));
     QElapsedTimer timer;
@@ -117,16 +110,14 @@ TEST(RunHiddenAndWait, AnswersTrueOnlyForAStartedProgramEndingWithZero)
 
 class KillCentralisation : public ::testing::Test {
 protected:
-    QProcess* Start(const char* helper, const QStringList& args = {})
-    {
+    QProcess* Start(const char* helper, const QStringList& args = {}) {
         auto* p = new QProcess;
         p->start(Helper(helper), args);
         EXPECT_TRUE(p->waitForReadyRead(10000)) << helper;
         processes_.emplace_back(p);
         return p;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (auto& p : processes_) {
             p->kill();
             p->waitForFinished(5000);
@@ -135,8 +126,7 @@ protected:
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
-TEST_F(KillCentralisation, EndsOurNotificationProgramsOnlyWithABoundedWait)
-{
+TEST_F(KillCentralisation, EndsOurNotificationProgramsOnlyWithABoundedWait) {
     QProcess* polite = Start("NotificationTessaline");
     QProcess* stubborn = Start("NotificationTessaline", {"stubborn"});
     QProcess* foreign = Start("fake_other"); // same title, not our executable
@@ -152,8 +142,7 @@ TEST_F(KillCentralisation, EndsOurNotificationProgramsOnlyWithABoundedWait)
     EXPECT_EQ(KillCentralisationServerWindows(500), 0);
 }
 
-TEST(PictureHelpers, ConvertImageToJpegWritesOnlyRecognisedPictures)
-{
+TEST(PictureHelpers, ConvertImageToJpegWritesOnlyRecognisedPictures) {
     QTemporaryDir dir;
     QImage image(12, 16, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -175,16 +164,14 @@ TEST(PictureHelpers, ConvertImageToJpegWritesOnlyRecognisedPictures)
     EXPECT_TRUE(none.data().isEmpty());
 }
 
-TEST(VersionInfo, ValuesComeFromTheBuild)
-{
+TEST(VersionInfo, ValuesComeFromTheBuild) {
     EXPECT_EQ(GetVersionInfoValue("ProductName"), "Tessaline");
     EXPECT_FALSE(GetVersionInfoValue("ProductVersion").isEmpty());
     EXPECT_EQ(GetVersionInfoValue("NoSuchValue"), QString());
     EXPECT_TRUE(IsWindowsVistaOrLater());
 }
 
-TEST(IpAddressControl, IsA120By20EditAcceptingIpv4)
-{
+TEST(IpAddressControl, IsA120By20EditAcceptingIpv4) {
     QWidget parent;
     QLineEdit* edit = CreateIpAddressControl(&parent, 10, 30);
     EXPECT_EQ(edit->geometry(), QRect(10, 30, 120, 20));

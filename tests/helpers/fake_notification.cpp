@@ -7,8 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "stubborn")
         std::signal(SIGTERM, SIG_IGN);

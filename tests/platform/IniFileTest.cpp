@@ -8,8 +8,7 @@ using tess::IniFile;
 
 namespace {
 
-QString Write(const QTemporaryDir& dir, const QByteArray& content)
-{
+QString Write(const QTemporaryDir& dir, const QByteArray& content) {
     const QString path = dir.filePath("Tessaline.ini");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -19,8 +18,7 @@ QString Write(const QTemporaryDir& dir, const QByteArray& content)
 
 } // namespace
 
-TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase)
-{
+TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
     QTemporaryDir dir;
     IniFile ini(Write(dir, "; comment\r\n[Centralisation]\r\nDatabasePath=/data/\r\n"
                            "DatabaseSite = S12.FDB \r\n[Video]\r\nVideoPort=80\r\n"));
@@ -32,8 +30,7 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase)
     EXPECT_EQ(ini.ReadString("Missing", "VideoPort"), QString());
 }
 
-TEST(IniFile, WriteKeepsOtherContentAndValuesAsPlainText)
-{
+TEST(IniFile, WriteKeepsOtherContentAndValuesAsPlainText) {
     QTemporaryDir dir;
     const QString path = Write(dir, "; keep me\n[Frontal]\nSupervPort=4000\n");
     IniFile ini(path);
@@ -53,8 +50,7 @@ TEST(IniFile, WriteKeepsOtherContentAndValuesAsPlainText)
     EXPECT_EQ(again.Keys("Frontal"), QStringList{"SupervPort"});
 }
 
-TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt)
-{
+TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath("sub/Tessaline.ini"));
     ASSERT_TRUE(ini.Load());

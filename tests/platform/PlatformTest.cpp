@@ -11,8 +11,7 @@
 
 using namespace tess;
 
-TEST(ExceptionChain, ListsNestedMessagesOutermostFirst)
-{
+TEST(ExceptionChain, ListsNestedMessagesOutermostFirst) {
     try {
         try {
             try {
@@ -30,8 +29,7 @@ TEST(ExceptionChain, ListsNestedMessagesOutermostFirst)
     }
 }
 
-TEST(LogFile, AppendsDateTabTextCrLfAndCreatesTheFile)
-{
+TEST(LogFile, AppendsDateTabTextCrLfAndCreatesTheFile) {
     QTemporaryDir dir;
     LogFile log(dir.filePath("Tessaline.log"));
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
@@ -42,14 +40,12 @@ TEST(LogFile, AppendsDateTabTextCrLfAndCreatesTheFile)
     EXPECT_EQ(file.readAll(), "04/03/2026 05:06:07\tfirst\r\n04/03/2026 05:06:07\tsecond\r\n");
 }
 
-TEST(LogFile, AFailingWriteReturnsFalseWithoutThrowing)
-{
+TEST(LogFile, AFailingWriteReturnsFalseWithoutThrowing) {
     LogFile log("/nonexistent-folder/for/sure/Tessaline.log");
     EXPECT_FALSE(log.Append("lost"));
 }
 
-TEST(MessageSink, RecordsTextsAndAnswersFromTheScriptThenTheDefault)
-{
+TEST(MessageSink, RecordsTextsAndAnswersFromTheScriptThenTheDefault) {
     RecordingMessageSink sink;
     sink.ScriptAnswer(MessageAnswer::Yes);
     sink.Information("info");
@@ -60,8 +56,7 @@ TEST(MessageSink, RecordsTextsAndAnswersFromTheScriptThenTheDefault)
     EXPECT_EQ(sink.Messages()[0].kind, MessageKind::Information);
 }
 
-TEST(SingleInstance, SecondHolderIsRefusedUntilReleased)
-{
+TEST(SingleInstance, SecondHolderIsRefusedUntilReleased) {
     SingleInstance first("KORVAL_TEST_MUTEX");
     SingleInstance second("KORVAL_TEST_MUTEX");
     ASSERT_TRUE(first.Acquire());
@@ -73,8 +68,7 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilReleased)
 class MessageReceiver : public QObject {
 public:
     QList<QPair<int, qint64>> received;
-    bool event(QEvent* e) override
-    {
+    bool event(QEvent* e) override {
         if (const int message = WindowMessageEvent::MessageOf(e)) {
             received.append({message, static_cast<WindowMessageEvent*>(e)->WParam()});
             return true;
@@ -83,8 +77,7 @@ public:
     }
 };
 
-TEST(WindowMessages, ArePostedAndHandledLaterInOrder)
-{
+TEST(WindowMessages, ArePostedAndHandledLaterInOrder) {
     EXPECT_EQ(WM_RECORD_SAVED, 0x807D);
     EXPECT_EQ(WM_LISTWINDOW_OPENED, 32891);
     MessageReceiver receiver;

@@ -1,5 +1,5 @@
-#include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
+#include "common/platform/DataFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,15 +11,13 @@ using tess::Registry;
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         if (value.isNull())
             qunsetenv(name);
         else
             qputenv(name, value);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (had_)
             qputenv(name_, old_);
         else
@@ -32,8 +30,7 @@ private:
     QByteArray old_;
 };
 
-TEST(Registry, RootsMoveWithTheEnvironmentVariable)
-{
+TEST(Registry, RootsMoveWithTheEnvironmentVariable) {
     QTemporaryDir dir;
     ScopedEnv moved("TESSALINE_REGISTRY_DIR", dir.path().toUtf8());
     EXPECT_EQ(Registry::RootFile(Registry::Root::Machine), dir.filePath("machine.ini"));
@@ -43,23 +40,21 @@ TEST(Registry, RootsMoveWithTheEnvironmentVariable)
                                      "IdSite", "3"));
     EXPECT_TRUE(QFile::exists(dir.filePath("user.ini")));
     EXPECT_FALSE(QFile::exists(dir.filePath("machine.ini")));
-    EXPECT_EQ(Registry::ReadString(Registry::Root::User, "software\\korval\\tessaline\\site\\",
-                                   "IdSite"),
-              "3");
+    EXPECT_EQ(
+        Registry::ReadString(Registry::Root::User, "software\\korval\\tessaline\\site\\", "IdSite"),
+        "3");
     EXPECT_FALSE(Registry::ReadValue(Registry::Root::Machine, "Software\\KORVAL\\TESSALINE\\Site",
                                      "IdSite"));
 }
 
-TEST(Registry, DefaultRootsWithoutTheVariable)
-{
+TEST(Registry, DefaultRootsWithoutTheVariable) {
     ScopedEnv unset("TESSALINE_REGISTRY_DIR", QByteArray());
     ScopedEnv config("XDG_CONFIG_HOME", "/home/op/.cfg");
     EXPECT_EQ(Registry::RootFile(Registry::Root::Machine), "/etc/tessaline/registry.ini");
     EXPECT_EQ(Registry::RootFile(Registry::Root::User), "/home/op/.cfg/tessaline/registry.ini");
 }
 
-TEST(Registry, KeysExistWhenCreatedOrWhenASubKeyExistsAndGoWithDelete)
-{
+TEST(Registry, KeysExistWhenCreatedOrWhenASubKeyExistsAndGoWithDelete) {
     QTemporaryDir dir;
     ScopedEnv moved("TESSALINE_REGISTRY_DIR", dir.path().toUtf8());
     const QString service = "SYSTEM\\CurrentControlSet\\Services\\Service_Tessaline";
@@ -78,8 +73,7 @@ struct DataFolderCase {
     const char* expected;
 };
 
-TEST(DataFolder, FollowsPublicThenAllUsersThenTheSystemFolder)
-{
+TEST(DataFolder, FollowsPublicThenAllUsersThenTheSystemFolder) {
     const DataFolderCase cases[] = {
         {"/srv/pub", "/srv/all", "/srv/pub/Documents/Korval/Tessaline/"},
         {"/srv/pub/", nullptr, "/srv/pub/Documents/Korval/Tessaline/"},

@@ -10,8 +10,7 @@
 namespace tess::test {
 
 TempFirebirdDatabase::TempFirebirdDatabase(const QString& fileName, bool create)
-    : dir_(QDir::tempPath() + "/tessaline-db-XXXXXX"), fileName_(fileName)
-{
+    : dir_(QDir::tempPath() + "/tessaline-db-XXXXXX"), fileName_(fileName) {
     FirebirdEnvironment::Prepare();
     if (!create)
         return;
@@ -20,8 +19,7 @@ TempFirebirdDatabase::TempFirebirdDatabase(const QString& fileName, bool create)
     error_ = result.message;
 }
 
-TempFirebirdDatabase::~TempFirebirdDatabase()
-{
+TempFirebirdDatabase::~TempFirebirdDatabase() {
     for (const QString& name : connections_) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -32,13 +30,11 @@ TempFirebirdDatabase::~TempFirebirdDatabase()
     }
 }
 
-QString TempFirebirdDatabase::Path() const
-{
+QString TempFirebirdDatabase::Path() const {
     return dir_.filePath(fileName_);
 }
 
-QSqlDatabase TempFirebirdDatabase::Open(const QString& connectionName)
-{
+QSqlDatabase TempFirebirdDatabase::Open(const QString& connectionName) {
     const QString name = connectionName.isEmpty()
                              ? QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128)
                              : connectionName;
@@ -53,8 +49,7 @@ QSqlDatabase TempFirebirdDatabase::Open(const QString& connectionName)
     return db;
 }
 
-bool TempFirebirdDatabase::Execute(const QStringList& statements, const QString& connectionName)
-{
+bool TempFirebirdDatabase::Execute(const QStringList& statements, const QString& connectionName) {
     QSqlDatabase db = connectionName.isEmpty() ? Open() : QSqlDatabase::database(connectionName);
     for (const QString& sql : statements) {
         QSqlQuery query(db);

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch(QDir::tempPath() + "/tessaline-test-XXXXXX");
@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     qputenv("PUBLIC", QFile::encodeName(base + "/public"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/runtime"));
     QDir().mkpath(base + "/runtime");
+    QFile::setPermissions(base + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     tess::FirebirdEnvironment::Prepare();
 
     QApplication app(argc, argv);

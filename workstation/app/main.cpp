@@ -8,8 +8,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tess::FirebirdEnvironment::Prepare();
     tess::SingleInstance instance(QStringLiteral("KORVAL_TESSALINE_IHM"));
