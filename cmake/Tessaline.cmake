@@ -1,6 +1,20 @@
 # Build conventions shared by every folder: one static library per folder, made of the
 # folder's own sources, and one GoogleTest program per test folder.
 
+# The file lists come from globs: when a file is added, Qt's moc step must scan the target
+# again, which it does not notice by itself. The list is written only when it changes.
+function(tessaline_rescan_moc_on_new_files target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # tessaline_library(<target> [LIBS <dep>...])
 function(tessaline_library target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -13,6 +27,7 @@ function(tessaline_library target)
     set(sources ${anchor})
   endif()
   add_library(${target} STATIC ${sources})
+  tessaline_rescan_moc_on_new_files(${target} "${sources}")
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -31,6 +46,7 @@ function(tessaline_test target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
+  tessaline_rescan_moc_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE tess_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALINE_FIREBIRD_ROOT=${TESSALINE_FIREBIRD_ROOT}"
