@@ -21,6 +21,7 @@ if [ ! -f "$data/Tessaline.fdb" ]; then
     echo "The application database installer is not available yet; cannot create $data/Tessaline.fdb." >&2
     exit 1
   fi
-  FIREBIRD="$build/bin/firebird" "$installer" "$data"
+  mkdir -p /tmp/tessaline-firebird
+  FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK=/tmp/tessaline-firebird "$installer" "$data"
 fi
 exec "$build/bin/Tessaline"

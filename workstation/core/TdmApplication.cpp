@@ -1,0 +1,493 @@
+#include "workstation/core/TdmApplication.h"
+
+#include "common/LanguageSettings.h"
+#include "common/RegistryHelpers.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/MessageSink.h"
+#include "common/platform/Registry.h"
+#include "workstation/core/DefaultRights.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <map>
+#include <utility>
+
+namespace tess {
+
+namespace {
+
+[[noreturn]] void ThrowSqlError(const QSqlError& error) {
+    throw TessalineError(error.text());
+}
+
+// The driver's own code of a failure; -1 when it gives none, so that a failure never reads
+// as success.
+qint32 ErrorCode(const QSqlError& error) {
+    bool ok = false;
+    const qint32 code = error.nativeErrorCode().toInt(&ok);
+    return ok && code != 0 ? code : -1;
+}
+
+QSqlQuery Prepared(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        ThrowSqlError(query.lastError());
+    return query;
+}
+
+void Execute(QSqlQuery& query) {
+    if (!query.exec())
+        ThrowSqlError(query.lastError());
+}
+
+// Creation times are matched to the second, on the wall-clock fields alone: the stored time
+// stamp carries no zone and more precision than the caller's.
+bool SameSecond(const QDateTime& a, const QDateTime& b) {
+    const QTime ta = a.time();
+    const QTime tb = b.time();
+    return a.date() == b.date() && ta.hour() == tb.hour() && ta.minute() == tb.minute() &&
+           ta.second() == tb.second();
+}
+
+int NextConnectionNumber() {
+    static int number = 0;
+    return number++;
+}
+
+} // namespace
+
+TdmApplication::TdmApplication(MessageSink& messages, QObject* parent)
+    : QObject(parent), messages_(messages),
+      programPath_(QCoreApplication::instance() ? LanguageSettings::ProgramPath() : QString()) {
+    const int number = NextConnectionNumber();
+    connectionName_ = number == 0 ? QStringLiteral("FBCONNECTION")
+                                  : QStringLiteral("FBCONNECTION_%1").arg(number);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
+    // Texts of the application database are UTF8; the names of people and sites may hold any
+    // character.
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+}
+
+TdmApplication::~TdmApplication() {
+    CloseApplicationDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+// ------------------------------------------------------------------ settings and connection
+
+void TdmApplication::LoadDatabaseSettings() {
+    databaseUser_.clear();
+    encipheredPassword_.clear();
+    databaseFolder_.clear();
+
+    // The language of this program; without the key the previous language stays.
+    if (Registry::KeyExists(Registry::Root::User, LanguageSettings::RegistryKey)) {
+        languageCode_ = LanguageSettings::Read(programPath_);
+        languageOffset_ = LanguageSettings::OffsetOf(languageCode_);
+    }
+
+    // The centralisation service speaks the workstation's language.
+    const QString folder = DataFolder();
+    IniFile ini(folder + QStringLiteral("Tessaline.ini"));
+    if (!ini.Load() || (ini.WriteString(QStringLiteral("Centralisation"),
+                                        QStringLiteral("StrLangue"), languageCode_),
+                        !ini.Save()))
+        throw TessalineError(QStringLiteral("Impossible d'écrire le fichier %1").arg(ini.Path()));
+
+    QString serverPrefix;
+    try {
+        serverPrefix =
+            Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseLocal");
+        databaseUser_ =
+            Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseUser");
+        encipheredPassword_ =
+            Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey, "DatabasePass");
+    } catch (...) {
+        // Missing or unreadable settings leave the connection to be tried without them.
+    }
+    databaseFolder_ = serverPrefix + folder;
+}
+
+void TdmApplication::GetDatabaseSettings(QString& user, QString& encipheredPassword,
+                                         QString& folder) {
+    LoadDatabaseSettings();
+    user = databaseUser_;
+    encipheredPassword = encipheredPassword_;
+    folder = databaseFolder_;
+}
+
+qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
+    QString user;
+    QString password;
+    QString folder;
+    GetDatabaseSettings(user, password, folder);
+    DecryptPassword(password);
+
+    FirebirdEnvironment::Prepare();
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (db.isOpen())
+        db.close();
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setDatabaseName(folder + QStringLiteral("Tessaline.fdb"));
+    const bool opened = db.open();
+    // The clear password is not kept once the attachment is made.
+    db.setPassword(QString());
+    if (!opened) {
+        const QSqlError error = db.lastError();
+        errorText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        return ErrorCode(error);
+    }
+    errorText.clear();
+    SyncGroupRights();
+    return 0;
+}
+
+void TdmApplication::CloseApplicationDatabase() {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (db.isOpen())
+        db.close();
+}
+
+bool TdmApplication::IsConnected() const {
+    return QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+QSqlDatabase TdmApplication::cnxApplication() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+void TdmApplication::SyncGroupRights() {
+    QSqlDatabase db = cnxApplication();
+    std::map<std::pair<qint32, QString>, qint32> stored;
+    qint64 rows = 0;
+    {
+        QSqlQuery query =
+            Prepared(db, QStringLiteral("select * from GROUP_RIGHTS ORDER BY GROUP_ID"));
+        Execute(query);
+        while (query.next()) {
+            ++rows;
+            stored[{query.value("GROUP_ID").toInt(), query.value("RIGHT_NAME").toString()}] =
+                query.value("RIGHT_VALUE").toInt();
+        }
+    }
+
+    // Every key and value of the three types, and nothing else: a type with no row at all,
+    // a changed value and a foreign row all count as different.
+    std::map<std::pair<qint32, QString>, qint32> expected;
+    for (qint32 type = 1; type <= 3; ++type)
+        for (const auto& [key, value] : GetDefaultRights(type))
+            expected[{type, key}] = value;
+    if (rows == static_cast<qint64>(expected.size()) && stored == expected)
+        return;
+
+    if (!db.transaction())
+        ThrowSqlError(db.lastError());
+    try {
+        if (rows > 0) {
+            QSqlQuery erase = Prepared(db, QStringLiteral("DELETE FROM GROUP_RIGHTS"));
+            Execute(erase);
+        }
+        QSqlQuery insert = Prepared(db, QStringLiteral("insert into GROUP_RIGHTS "
+                                                       "(GROUP_ID,RIGHT_VALUE,RIGHT_NAME) "
+                                                       "values(?,?,?)"));
+        for (const auto& [groupAndKey, value] : expected) {
+            insert.bindValue(0, groupAndKey.first);
+            insert.bindValue(1, value);
+            insert.bindValue(2, groupAndKey.second);
+            Execute(insert);
+        }
+        if (!db.commit())
+            ThrowSqlError(db.lastError());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+// ------------------------------------------------------------------ password cipher
+
+void TdmApplication::ReportCipherFailure(const QString& message) const {
+    messages_.Error(message);
+}
+
+QString TdmApplication::Md5Text(const QString& text) const {
+    return PasswordCipher::Md5Text(text);
+}
+
+void TdmApplication::EncryptPassword(QString& text) const {
+    cipher_.EncryptPassword(text, [this](const QString& m) { ReportCipherFailure(m); });
+}
+
+void TdmApplication::DecryptPassword(QString& text) const {
+    cipher_.DecryptPassword(text, [this](const QString& m) { ReportCipherFailure(m); });
+}
+
+// ------------------------------------------------------------------ operators
+
+bool TdmApplication::ListOperators(TextObjectList& list) {
+    if (!IsConnected())
+        return false;
+    list.clear();
+    try {
+        QSqlQuery query = Prepared(
+            cnxApplication(),
+            QStringLiteral("Select OPR_ID, OPR_NOM From T_OPERATEURS_OPR ORDER BY OPR_ID"));
+        Execute(query);
+        while (query.next())
+            list.append({query.value(1).toString(), query.value(0).toInt()});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TdmApplication::CheckOperatorLogin(const QString& name, const QString& encipheredPassword) {
+    if (!IsConnected())
+        return false;
+    try {
+        QSqlQuery query =
+            Prepared(cnxApplication(), QStringLiteral("Select OPR_ID From T_OPERATEURS_OPR\n"
+                                                      "Where OPR_NOM=? and OPR_MDP=?"));
+        query.bindValue(0, name);
+        query.bindValue(1, encipheredPassword);
+        Execute(query);
+        return query.next();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TdmApplication::OperatorExists(const QString& name) {
+    if (!IsConnected())
+        return false;
+    try {
+        QSqlQuery query =
+            Prepared(cnxApplication(), QStringLiteral("Select OPR_ID From T_OPERATEURS_OPR\n"
+                                                      "Where OPR_NOM=?"));
+        query.bindValue(0, name);
+        Execute(query);
+        return query.next();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TdmApplication::LoadOperator(qint32 id, FicheOperateur& record) {
+    QSqlQuery query = Prepared(cnxApplication(),
+                               QStringLiteral("Select * From T_OPERATEURS_OPR where OPR_ID = ?"));
+    query.bindValue(0, id);
+    Execute(query);
+    if (!query.next())
+        return false;
+    record.Id = id;
+    record.Name = query.value("OPR_NOM").toString();
+    record.EncipheredPassword = query.value("OPR_MDP").toString();
+    record.Type = query.value("OPR_GROUPE").toInt() & 15;
+    record.Code = query.value("OPR_CODE").toString();
+    record.SectorMask = query.value("SECTEURS").toInt();
+    const QVariant site = query.value("OPR_SITE");
+    record.LinkedSite = site.isNull() ? QString() : site.toString();
+    return true;
+}
+
+qint32 TdmApplication::GetOperatorSectors(qint32 id) {
+    QSqlQuery query = Prepared(
+        cnxApplication(), QStringLiteral("Select SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?"));
+    query.bindValue(0, id);
+    Execute(query);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
+    if (!IsConnected())
+        return false;
+    try {
+        QSqlQuery query =
+            Prepared(cnxApplication(),
+                     QStringLiteral("Select OPR_EVENTS From T_OPERATEURS_OPR where OPR_Id=?"));
+        query.bindValue(0, id);
+        Execute(query);
+        if (!query.next())
+            return false;
+        text = query.value(0).toString();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TdmApplication::SetOperatorEvents(qint32 id, const QString& text) {
+    if (!IsConnected())
+        return false;
+    try {
+        QSqlQuery query =
+            Prepared(cnxApplication(),
+                     QStringLiteral("Update T_OPERATEURS_OPR Set OPR_EVENTS=? WHERE OPR_ID=?"));
+        query.bindValue(0, text);
+        query.bindValue(1, id);
+        Execute(query);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TdmApplication::DeleteOperator(qint32 id) {
+    if (!IsConnected())
+        return false;
+    QSqlDatabase db = cnxApplication();
+    if (!db.transaction())
+        return false;
+    try {
+        // An operator is removed whole or not at all: no rights or colours left without their
+        // operator, no operator left without his rights.
+        for (const char* sql :
+             {"DELETE FROM T_OPERATEURS_OPR WHERE OPR_ID=?",
+              "DELETE FROM RIGHTS WHERE OPERATOR_ID=?", "DELETE FROM TJ_OPR_LIB where OPR_ID=?"}) {
+            QSqlQuery query = Prepared(db, QString::fromLatin1(sql));
+            query.bindValue(0, id);
+            Execute(query);
+        }
+        if (!db.commit())
+            ThrowSqlError(db.lastError());
+        return true;
+    } catch (const std::exception&) {
+        db.rollback();
+        return false;
+    }
+}
+
+bool TdmApplication::ClearAdministratorPassword() {
+    if (!IsConnected())
+        return false;
+    try {
+        QSqlQuery query =
+            Prepared(cnxApplication(),
+                     QStringLiteral("Update T_OPERATEURS_OPR Set OPR_MDP=NULL WHERE OPR_ID=1"));
+        Execute(query);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+qint32 TdmApplication::CountOperatorsWithPassword() {
+    QSqlQuery query =
+        Prepared(cnxApplication(), QStringLiteral("SELECT COUNT(OPR_MDP) as OPCOUNT FROM "
+                                                  "T_OPERATEURS_OPR WHERE NOT OPR_MDP=''"));
+    Execute(query);
+    return query.next() ? query.value("OPCOUNT").toInt() : 0;
+}
+
+qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
+                                                const QList<TEventColourEntry>& entries) {
+    if (!IsConnected())
+        return -1;
+    QSqlDatabase db = cnxApplication();
+    if (!db.transaction())
+        return ErrorCode(db.lastError());
+    {
+        // A failed delete leaves the statement, not the transaction, undone; the inserts
+        // then decide.
+        QSqlQuery erase(db);
+        if (erase.prepare(QStringLiteral("DELETE FROM TJ_OPR_LIB where OPR_ID=?"))) {
+            erase.bindValue(0, id);
+            erase.exec();
+        }
+    }
+    QSqlQuery withSound(db);
+    QSqlQuery withoutSound(db);
+    if (!withSound.prepare(QStringLiteral(
+            "insert into TJ_OPR_LIB (OPR_ID, LIB_EV_ID, OPR_LIB_COULEUR, OPR_LIB_SON)\n"
+            "values (?,?,?,?)")) ||
+        !withoutSound.prepare(
+            QStringLiteral("insert into TJ_OPR_LIB (OPR_ID, LIB_EV_ID, OPR_LIB_COULEUR)\n"
+                           "values (?,?,?)"))) {
+        const qint32 code = ErrorCode(withSound.lastError().isValid() ? withSound.lastError()
+                                                                      : withoutSound.lastError());
+        db.rollback();
+        return code;
+    }
+    for (const TEventColourEntry& entry : entries) {
+        QSqlQuery& insert = entry.Sound.isEmpty() ? withoutSound : withSound;
+        insert.bindValue(0, id);
+        insert.bindValue(1, entry.EventId);
+        insert.bindValue(2, entry.Colour);
+        if (!entry.Sound.isEmpty())
+            insert.bindValue(3, entry.Sound);
+        if (!insert.exec()) {
+            const qint32 code = ErrorCode(insert.lastError());
+            db.rollback();
+            return code;
+        }
+    }
+    if (!db.commit()) {
+        const qint32 code = ErrorCode(db.lastError());
+        db.rollback();
+        return code;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------ sites
+
+bool TdmApplication::AddSite(const QString& name, const QString& databaseFile,
+                             QDateTime& creation) {
+    if (!IsConnected())
+        return false;
+    const bool stamped = creation.isValid();
+    QSqlQuery query = Prepared(
+        cnxApplication(),
+        stamped ? QStringLiteral("insert into SITES (SITE, BASE, DATE_CREATION) values (?, ?, ?) "
+                                 "returning DATE_CREATION")
+                : QStringLiteral("insert into SITES (SITE, BASE) values (?, ?) "
+                                 "returning DATE_CREATION"));
+    query.bindValue(0, name);
+    query.bindValue(1, databaseFile);
+    if (stamped)
+        query.bindValue(2, creation);
+    Execute(query);
+    if (!stamped) {
+        if (!query.next())
+            throw TessalineError(QStringLiteral("TdmApplication::AddSite"));
+        creation = query.value(0).toDateTime();
+    }
+    return true;
+}
+
+qint32 TdmApplication::FindSite(QString& databaseFile, const QString& name,
+                                const QDateTime& creation) {
+    if (!IsConnected())
+        return 0;
+    QSqlQuery query =
+        Prepared(cnxApplication(), QStringLiteral("select * from SITES where SITE = ?"));
+    query.bindValue(0, name);
+    Execute(query);
+    while (query.next()) {
+        if (SameSecond(query.value("DATE_CREATION").toDateTime(), creation)) {
+            databaseFile = query.value("BASE").toString();
+            return query.value("ID_SITE").toInt();
+        }
+    }
+    return 0;
+}
+
+qint32 TdmApplication::CountSites() {
+    if (!IsConnected())
+        throw TessalineError(NotConnectedText);
+    QSqlQuery query =
+        Prepared(cnxApplication(), QStringLiteral("Select Count(*) AS NOMBRE From SITES"));
+    Execute(query);
+    return query.next() ? query.value("NOMBRE").toInt() : 0;
+}
+
+} // namespace tess

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "common/PasswordCipher.h"
+#include "workstation/core/FicheOperateur.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tess {
+
+class MessageSink;
+
+// One operator's colour and sound for one event kind, as the operator editor hands them to
+// `TdmApplication::SaveOperatorEventColours`.
+struct TEventColourEntry {
+    qint32 EventId = 0;
+    qint32 Colour = 0;
+    QString Sound; // empty: the row gets no sound (NULL)
+};
+
+// Labels with the integer attached to each (the row's id), in the order read.
+using TextObjectList = QList<QPair<QString, qint32>>;
+
+// The application database module: the one connection `cnxApplication` to Tessaline.fdb
+// (sites, operators, rights, event colours, journal, event catalogue), the database settings
+// every connection of the workstation uses, the interface language and the password cipher.
+// A plain object of the user-interface thread; it shows nothing itself: cipher failures go
+// to the message sink, every other failure comes back as a result or an exception.
+class TdmApplication : public QObject {
+    Q_OBJECT
+
+public:
+    // Raised by `CountSites` without a connection.
+    static inline const QString NotConnectedText =
+        QStringLiteral("Base applicative non connectée.");
+
+    explicit TdmApplication(MessageSink& messages, QObject* parent = nullptr);
+    ~TdmApplication() override;
+
+    // --- settings and connection
+
+    // Reads the language (and writes it as StrLangue into Tessaline.ini) and the database
+    // settings of the machine. Throws when Tessaline.ini cannot be written.
+    void LoadDatabaseSettings();
+    // Reloads the settings, then gives them.
+    void GetDatabaseSettings(QString& user, QString& encipheredPassword, QString& folder);
+    // 0 when connected (GROUP_RIGHTS is then brought in line with the defaults), else the
+    // driver's error code with its message in `errorText`.
+    qint32 ConnectApplicationDatabase(QString& errorText);
+    void CloseApplicationDatabase();
+    bool IsConnected() const;
+    // The connection, for the session, rights and catalogue reads of this thread.
+    QSqlDatabase cnxApplication() const;
+    // Rewrites GROUP_RIGHTS from the built-in defaults of the three types when any key or
+    // value differs, in one transaction. Throws on a database failure.
+    void SyncGroupRights();
+
+    const QString& LanguageCode() const { return languageCode_; }
+    qint32 LanguageOffset() const { return languageOffset_; }
+    const QString& DatabaseFolder() const { return databaseFolder_; }
+    // The name of this program's language value; the running program's path by default.
+    void SetProgramPath(const QString& path) { programPath_ = path; }
+
+    // --- password cipher (failures are shown through the message sink; the text then stays)
+
+    QString Md5Text(const QString& text) const;
+    void EncryptPassword(QString& text) const;
+    void DecryptPassword(QString& text) const;
+
+    // --- operators
+
+    bool ListOperators(TextObjectList& list);
+    bool CheckOperatorLogin(const QString& name, const QString& encipheredPassword);
+    bool OperatorExists(const QString& name);
+    // Throws on a database failure.
+    bool LoadOperator(qint32 id, FicheOperateur& record);
+    // Throws on a database failure.
+    qint32 GetOperatorSectors(qint32 id);
+    bool GetOperatorEvents(qint32 id, QString& text);
+    bool SetOperatorEvents(qint32 id, const QString& text);
+    // The operator's row, rights and event colours, all or nothing.
+    bool DeleteOperator(qint32 id);
+    bool ClearAdministratorPassword();
+    // Operators whose password is neither NULL nor empty. Throws on a database failure.
+    qint32 CountOperatorsWithPassword();
+    // Replaces the operator's event colours, all or nothing: 0, or the driver's error code
+    // (-1 for another failure).
+    qint32 SaveOperatorEventColours(qint32 id, const QList<TEventColourEntry>& entries);
+
+    // --- sites
+
+    // Appends a site. A null `creation` lets the database stamp the row and receives that
+    // stamp; a valid one is stored as it is. False when not connected; throws on a database
+    // failure.
+    bool AddSite(const QString& name, const QString& databaseFile, QDateTime& creation);
+    // ID_SITE of the first site of that name created at that second (and its database file
+    // name), 0 when none. Throws on a database failure.
+    qint32 FindSite(QString& databaseFile, const QString& name, const QDateTime& creation);
+    // Throws without a connection or on a database failure.
+    qint32 CountSites();
+
+private:
+    void ReportCipherFailure(const QString& message) const;
+
+    MessageSink& messages_;
+    PasswordCipher cipher_;
+    QString connectionName_;
+    QString programPath_;
+
+    QString databaseUser_;
+    QString encipheredPassword_;
+    QString databaseFolder_;
+    QString languageCode_;
+    qint32 languageOffset_ = 0;
+};
+
+} // namespace tess
