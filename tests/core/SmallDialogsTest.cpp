@@ -2,6 +2,7 @@
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/VersionInfo.h"
+#include "common/texts/MessageTable.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/MessageSink.h"
@@ -9,6 +10,7 @@
 #include "workstation/core/TAboutBox.h"
 #include "workstation/core/TdlgBasedeDonnees.h"
 #include "workstation/core/TdlgLangues.h"
+#include "workstation/core/TdmApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +78,16 @@ TEST_F(LanguageDialog, SpanishIsReadBackAtTheNextOpeningWithOffset1000) {
               1000);
     TdlgLangues again;
     EXPECT_EQ(again.ItemIndex(), 1);
+
+    // The next start of the workstation reads it: Spanish texts and offset 1000.
+    QDir().mkpath(DataFolder());
+    RecordingMessageSink sink;
+    TdmApplication next(sink);
+    next.LoadDatabaseSettings();
+    EXPECT_EQ(next.LanguageCode(), "ESP");
+    EXPECT_EQ(next.LanguageOffset(), 1000);
+    EXPECT_EQ(MessageTable::LanguageOffset(), 1000);
+    MessageTable::SetLanguageOffset(0);
 }
 
 class DatabaseDialog : public ::testing::Test {

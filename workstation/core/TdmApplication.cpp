@@ -1,6 +1,7 @@
 #include "workstation/core/TdmApplication.h"
 
 #include "common/LanguageSettings.h"
+#include "common/texts/MessageTable.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
@@ -9,6 +10,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
 #include "workstation/core/DefaultRights.h"
+#include "workstation/core/Session.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -77,6 +79,8 @@ TdmApplication::TdmApplication(MessageSink& messages, QObject* parent)
 }
 
 TdmApplication::~TdmApplication() {
+    // The session journals its end on this module's connection.
+    currentSession_.reset();
     CloseApplicationDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
 }
@@ -92,6 +96,8 @@ void TdmApplication::LoadDatabaseSettings() {
     if (Registry::KeyExists(Registry::Root::User, LanguageSettings::RegistryKey)) {
         languageCode_ = LanguageSettings::Read(programPath_);
         languageOffset_ = LanguageSettings::OffsetOf(languageCode_);
+        // Every text of the process follows the program's language from here on.
+        MessageTable::SetLanguageOffset(languageOffset_);
     }
 
     // The centralisation service speaks the workstation's language.
@@ -211,6 +217,13 @@ void TdmApplication::SyncGroupRights() {
         db.rollback();
         throw;
     }
+}
+
+// ------------------------------------------------------------------ operator session
+
+void TdmApplication::SetCurrentSession(std::unique_ptr<Session> session) {
+    currentSession_.reset();
+    currentSession_ = std::move(session);
 }
 
 // ------------------------------------------------------------------ password cipher
