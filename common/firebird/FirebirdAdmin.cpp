@@ -54,15 +54,44 @@ bool StatusHas(const ISC_STATUS* status, ISC_STATUS code) {
     return false;
 }
 
-bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS osError) {
+bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS kindWanted, ISC_STATUS osError) {
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         const ISC_STATUS value = *p++;
-        if (kind == isc_arg_unix && value == osError)
+        if (kind == kindWanted && value == osError)
             return true;
         if (kind == isc_arg_cstring)
             ++p;
     }
+    return false;
+}
+
+// "No such file": an I/O error of the server whose operating-system cause is a missing file or
+// folder, on a Unix server (ENOENT) or a Windows one (ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND). The I/O error must be there: an ENOENT met elsewhere (a missing lock
+// folder or character-set module) says nothing about the database file.
+bool IsFileMissing(const ISC_STATUS* status) {
+    constexpr ISC_STATUS WindowsFileNotFound = 2;
+    constexpr ISC_STATUS WindowsPathNotFound = 3;
+    return StatusHas(status, isc_io_error) &&
+           (StatusHasOsError(status, isc_arg_unix, ENOENT) ||
+            StatusHasOsError(status, isc_arg_win32, WindowsFileNotFound) ||
+            StatusHasOsError(status, isc_arg_win32, WindowsPathNotFound));
+}
+
+bool IsServerDown(const ISC_STATUS* status) {
+    for (const ISC_STATUS code : {isc_network_error, isc_net_connect_err, isc_unavailable,
+                                  isc_net_read_err, isc_net_write_err})
+        if (StatusHas(status, code))
+            return true;
+    return false;
+}
+
+bool IsInUse(const ISC_STATUS* status) {
+    for (const ISC_STATUS code :
+         {isc_lock_timeout, isc_obj_in_use, isc_lock_conflict, isc_no_meta_update})
+        if (StatusHas(status, code))
+            return true;
     return false;
 }
 
@@ -75,15 +104,13 @@ FirebirdAdmin::Result Failed(const ISC_STATUS* status) {
     while (fb_interpret(buffer, sizeof buffer, &p))
         lines << QString::fromLocal8Bit(buffer);
     result.message = lines.join('\n');
-    if (StatusHasOsError(status, ENOENT))
+    if (IsFileMissing(status))
         result.failure = FirebirdAdmin::Failure::FileMissing;
-    else if (StatusHas(status, isc_network_error) || StatusHas(status, isc_net_connect_err) ||
-             StatusHas(status, isc_unavailable))
+    else if (IsServerDown(status))
         result.failure = FirebirdAdmin::Failure::ServerDown;
     else if (StatusHas(status, isc_login))
         result.failure = FirebirdAdmin::Failure::WrongPassword;
-    else if (StatusHas(status, isc_lock_timeout) || StatusHas(status, isc_obj_in_use) ||
-             StatusHas(status, isc_lock_conflict) || StatusHas(status, isc_no_meta_update))
+    else if (IsInUse(status))
         result.failure = FirebirdAdmin::Failure::InUse;
     else
         result.failure = FirebirdAdmin::Failure::Other;

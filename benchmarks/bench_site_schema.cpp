@@ -1,0 +1,71 @@
+// Time to create a site database with its whole schema, the way the site wizard does it: free
+// name, file creation, every statement of the creation script. Each iteration makes a new file
+// in a temporary folder; the drop afterwards is not timed.
+#include "common/firebird/FirebirdEnvironment.h"
+#include "workstation/sitedb/SiteDatabaseFiles.h"
+#include "workstation/sitedb/SiteSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr const char* User = "SYSDBA";
+constexpr const char* Password = "masterkey";
+
+void BM_CreateSiteDatabase(benchmark::State& state) {
+    QTemporaryDir dir(QDir::tempPath() + "/tessaline-bench-XXXXXX");
+    const QString location = dir.path() + '/';
+    const int languageOffset = static_cast<int>(state.range(0));
+    const tess::SiteSchemaSettings settings = tess::SiteSchemaSettings::Defaults();
+    for (auto _ : state) {
+        QString fileName;
+        bool created = false;
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase("QIBASE", "bench");
+            created = tess::SiteDatabaseFiles::CreateSiteDatabase(
+                connection, location, User, Password, languageOffset, fileName, settings);
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase("bench");
+
+        state.PauseTiming();
+        if (!created) {
+            state.SkipWithError("the site database could not be created");
+            break;
+        }
+        int connected = 0;
+        tess::SiteDatabaseFiles::DropSiteDatabase(location, fileName, User, Password, connected);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_CreateSiteDatabase)
+    ->Arg(tess::SiteSchema::FrenchOffset)
+    ->Arg(tess::SiteSchema::SpanishOffset)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Embedded Firebird needs the programs' own configuration root and a lock folder of its
+    // own, away from the machine's running programs.
+    QTemporaryDir lock(QDir::tempPath() + "/tessaline-bench-lock-XXXXXX");
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock.path()));
+    if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))
+        qputenv("TESSALINE_FIREBIRD_ROOT", TESSALINE_FIREBIRD_ROOT_BENCH);
+    QCoreApplication app(argc, argv);
+    tess::FirebirdEnvironment::Prepare();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
