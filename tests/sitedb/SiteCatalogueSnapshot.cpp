@@ -1,0 +1,89 @@
+#include "tests/sitedb/SiteCatalogueSnapshot.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+namespace tess::test {
+
+namespace {
+
+QStringList Rows(const QSqlDatabase& db, const QString& prefix, const QString& sql) {
+    QStringList lines;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        ADD_FAILURE() << q.lastError().text().toStdString();
+        return lines;
+    }
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields << q.value(i).toString().trimmed();
+        lines << prefix + QLatin1Char(' ') + fields.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList SiteCatalogueSnapshot::Take(const QSqlDatabase& db) {
+    QStringList lines;
+    lines << Rows(db, "COLUMN",
+                  "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION, RF.RDB$FIELD_NAME, "
+                  "CASE WHEN RF.RDB$FIELD_SOURCE STARTING WITH 'RDB$' THEN '' "
+                  "ELSE RF.RDB$FIELD_SOURCE END, "
+                  "F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, "
+                  "F.RDB$FIELD_SCALE, F.RDB$CHARACTER_SET_ID, F.RDB$SEGMENT_LENGTH, "
+                  "COALESCE(RF.RDB$NULL_FLAG, 0), RF.RDB$DEFAULT_SOURCE, "
+                  "F.RDB$COMPUTED_SOURCE "
+                  "FROM RDB$RELATION_FIELDS RF "
+                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                  "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                  "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
+                  "ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
+    lines << Rows(db, "CONSTRAINT",
+                  "SELECT RC.RDB$RELATION_NAME, RC.RDB$CONSTRAINT_TYPE, S.RDB$FIELD_NAME "
+                  "FROM RDB$RELATION_CONSTRAINTS RC "
+                  "LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+                  "WHERE RC.RDB$CONSTRAINT_TYPE <> 'NOT NULL' "
+                  "ORDER BY 1, 2, 3");
+    lines << Rows(db, "VIEW",
+                  "SELECT RDB$RELATION_NAME, RDB$VIEW_SOURCE FROM RDB$RELATIONS "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NOT NULL "
+                  "ORDER BY 1");
+    lines << Rows(db, "PROCEDURE",
+                  "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    lines << Rows(db, "TRIGGER",
+                  "SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, "
+                  "RDB$TRIGGER_SEQUENCE, COALESCE(RDB$TRIGGER_INACTIVE, 0), "
+                  "RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    lines << Rows(db, "SEQUENCE",
+                  "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    lines << Rows(db, "DOMAIN",
+                  "SELECT RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$FIELD_LENGTH, "
+                  "RDB$CHARACTER_SET_ID, COALESCE(RDB$NULL_FLAG, 0), RDB$DEFAULT_SOURCE "
+                  "FROM RDB$FIELDS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                  "AND NOT RDB$FIELD_NAME STARTING WITH 'RDB$' ORDER BY 1");
+    return lines;
+}
+
+QStringList SiteCatalogueSnapshot::Without(const QStringList& lines, const QStringList& objects) {
+    QStringList kept;
+    for (const QString& line : lines) {
+        const QString name = line.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0);
+        const QString table = line.section(QLatin1Char('|'), 1, 1);
+        const bool mentioned =
+            objects.contains(name) ||
+            (line.startsWith(QLatin1String("TRIGGER ")) && objects.contains(table));
+        if (!mentioned)
+            kept << line;
+    }
+    return kept;
+}
+
+} // namespace tess::test

@@ -1,0 +1,288 @@
+// The schema probe and upgrade at the open of a site database: a new database is left alone,
+// the oldest and the intermediate schemas come out like a new database (less the tables only
+// new databases get), and an upgrade stopped after any of its steps is finished by the next
+// open without a doubled row.
+#include "workstation/sitedb/SiteSchemaUpgrade.h"
+#include "common/VersionInfo.h"
+#include "tests/sitedb/OlderSiteSchema.h"
+#include "tests/sitedb/QStringPrinter.h"
+#include "tests/sitedb/SiteCatalogueSnapshot.h"
+#include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/TempFirebirdDatabase.h"
+#include "workstation/sitedb/SiteSchema.h"
+#include "workstation/sitedb/TdmSite.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tess::test {
+namespace {
+
+const QString DefaultKey = QLatin1String(SiteSchemaSettings::DefaultCommandKey);
+
+QString ProductVersion() {
+    return GetVersionInfoValue(QStringLiteral("ProductVersion"));
+}
+
+// Opens a site file as the workstation does, with a module of its own, and closes it again.
+int OpenThroughModule(const QString& location, const QString& fileName, bool* leftOpen = nullptr) {
+    TdmSite module(
+        [location] {
+            return SiteConnectionSettings{location, TempSiteDatabase::User,
+                                          TempSiteDatabase::Password, 0};
+        },
+        SiteSchemaSettings::Defaults());
+    const int result = module.OpenSite(fileName);
+    if (leftOpen)
+        *leftOpen = module.IsSiteOpen() || module.IBDatabase1().isOpen();
+    return result;
+}
+
+class SiteSchemaUpgradeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TempSiteDatabase reference;
+        ASSERT_TRUE(reference.Create(SiteSchema::FrenchOffset));
+        newSchema_ = SiteCatalogueSnapshot::Take(reference.Connection());
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(ProductVersion().isEmpty());
+        ASSERT_TRUE(site_.Create(SiteSchema::FrenchOffset)) << site_.LastError().toStdString();
+    }
+
+    // The open goes through a connection of its own while the fixture's is closed, as another
+    // program's would be.
+    int Open(bool* leftOpen = nullptr) {
+        site_.Connection().close();
+        const int result = OpenThroughModule(site_.Location(), site_.FileName(), leftOpen);
+        EXPECT_TRUE(site_.Connection().open());
+        return result;
+    }
+
+    int Count(const QString& sql, const QVariantList& values = {}) {
+        const QVariant value = site_.Scalar(sql, values);
+        EXPECT_TRUE(value.isValid()) << sql.toStdString() << site_.LastError().toStdString();
+        return value.toInt();
+    }
+
+    static QStringList UpgradedSchema() {
+        return SiteCatalogueSnapshot::Without(newSchema_,
+                                              OlderSiteSchema::NewDatabaseOnlyObjects());
+    }
+
+    // The catalogue of an upgraded database, one supervision row per user, reader and
+    // controller with empty state, and the first key in every CONNEXION row.
+    void ExpectUpgraded() {
+        EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), UpgradedSchema());
+
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), OlderSiteSchema::Users);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_UTI U WHERE NOT EXISTS "
+                        "(SELECT 1 FROM T_UTILISATEURS_SUP S WHERE S.UTI_ID = U.NUMERO)"),
+                  0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP WHERE APB_ID IS NOT NULL "
+                        "OR APB_DATE IS NOT NULL OR MOD_ID IS NOT NULL"),
+                  0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_LECTEURS_SUP"), OlderSiteSchema::Readers);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM LECTEURS L WHERE NOT EXISTS "
+                        "(SELECT 1 FROM T_LECTEURS_SUP S WHERE S.NUM_LECT = L.NUM_LECT)"),
+                  0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_LECTEURS_SUP WHERE CT_PORTE IS NOT NULL "
+                        "OR FONCT IS NOT NULL OR UTI_ID IS NOT NULL"),
+                  0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP M JOIN LECTEURS L "
+                        "ON M.TYPE_MOD = 3 AND M.MOD_ID = L.NUM_LECT"),
+                  OlderSiteSchema::Readers);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP M JOIN CENTRALES C "
+                        "ON M.TYPE_MOD = 0 AND M.MOD_ID = C.CONFIG_NUM"),
+                  OlderSiteSchema::Controllers);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP"),
+                  OlderSiteSchema::Readers + OlderSiteSchema::Controllers);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {DefaultKey}),
+                  Count("SELECT COUNT(*) FROM CONNEXION"));
+    }
+
+    // What the new objects do once there: keys from 1, rows kept by the triggers.
+    void ExpectUpgradedBehaviour() {
+        ASSERT_TRUE(site_.Exec("INSERT INTO T_HISTORIQUE_FIL (FIL_NOM) VALUES (?)", {"Nuit"}));
+        EXPECT_EQ(Count("SELECT FIL_ID FROM T_HISTORIQUE_FIL"), 1);
+        ASSERT_TRUE(site_.Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (?, ?)",
+                               {4, "Petit"}));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP WHERE UTI_ID = 4"), 1);
+        ASSERT_TRUE(site_.Exec("INSERT INTO LECTEURS (NUM_LECT, ID_CENTRALE, LIBELLE) "
+                               "VALUES (?, ?, ?)",
+                               {65, 2, "Quai"}));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_LECTEURS_SUP WHERE NUM_LECT = 65"), 1);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP WHERE TYPE_MOD = 3 AND MOD_ID = 65"),
+                  1);
+    }
+
+    int RowsWithVersion(const QVariant& version) {
+        return version.isNull() ? Count("SELECT COUNT(*) FROM SITES WHERE VERSION IS NULL")
+                                : Count("SELECT COUNT(*) FROM SITES WHERE VERSION = ?", {version});
+    }
+
+    static QStringList newSchema_;
+    TempSiteDatabase site_;
+};
+
+QStringList SiteSchemaUpgradeTest::newSchema_;
+
+TEST_F(SiteSchemaUpgradeTest, NewDatabasePassesAndIsLeftAsItIs) {
+    // Rows written by the site dialog carry no VERSION; the open must not stamp them.
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET CLE_QUORVANE = ?", {"1111222233334444"}));
+    const QStringList before = SiteCatalogueSnapshot::Take(site_.Connection());
+    ASSERT_EQ(before, newSchema_);
+    // The default user is written before its supervision table exists: it has no row there,
+    // and the open must not add one.
+    const int supervisionRows = Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP");
+    ASSERT_EQ(supervisionRows, OlderSiteSchema::Users - 1);
+
+    EXPECT_EQ(Open(), 1);
+
+    EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), before);
+    EXPECT_EQ(RowsWithVersion(QVariant()), OlderSiteSchema::SitesRows);
+    EXPECT_EQ(site_.Scalar("SELECT CLE_QUORVANE FROM CONNEXION").toString(), "1111222233334444");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), supervisionRows);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP"),
+              OlderSiteSchema::Readers + OlderSiteSchema::Controllers);
+}
+
+TEST_F(SiteSchemaUpgradeTest, OldestSchemaComesOutLikeANewDatabaseOnce) {
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+
+    EXPECT_EQ(Open(), 1);
+    ExpectUpgraded();
+    EXPECT_EQ(RowsWithVersion(ProductVersion()), OlderSiteSchema::SitesRows);
+
+    // A second open finds nothing to do.
+    const QStringList upgraded = SiteCatalogueSnapshot::Take(site_.Connection());
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), upgraded);
+    ExpectUpgraded();
+    ExpectUpgradedBehaviour();
+}
+
+class IntermediateSchemaTest : public SiteSchemaUpgradeTest,
+                               public ::testing::WithParamInterface<int> {};
+
+TEST_P(IntermediateSchemaTest, GetsOnlyTheCommandKeyColumnFilledWithTheFirstKey) {
+    const int connexionRows = GetParam();
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_, connexionRows));
+    ASSERT_TRUE(site_.Exec("UPDATE SITES SET VERSION = ?", {"1.2.0.0"}));
+    ASSERT_TRUE(OlderSiteSchema::MakeIntermediate(site_));
+
+    EXPECT_EQ(Open(), 1);
+
+    EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION"), connexionRows);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {DefaultKey}),
+              connexionRows);
+    EXPECT_EQ(RowsWithVersion("1.2.0.0"), OlderSiteSchema::SitesRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnexionRows, IntermediateSchemaTest, ::testing::Values(0, 1, 2));
+
+TEST_F(SiteSchemaUpgradeTest, CommandKeyAdditionStoppedBeforeItsFillingIsFinished) {
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(OlderSiteSchema::MakeIntermediate(site_));
+    ASSERT_TRUE(site_.Exec(QStringLiteral("ALTER TABLE CONNEXION ADD CLE_QUORVANE VARCHAR(16) "
+                                          "CHARACTER SET ASCII DEFAULT '%1'")
+                               .arg(DefaultKey)));
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE IS NULL"), 1);
+
+    EXPECT_EQ(Open(), 1);
+
+    EXPECT_EQ(site_.Scalar("SELECT CLE_QUORVANE FROM CONNEXION").toString(), DefaultKey);
+    EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
+}
+
+// Stopped right after step k: the file holds steps 0 to k, the next open does the rest.
+class InterruptedUpgradeTest : public SiteSchemaUpgradeTest,
+                               public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedUpgradeTest, NextOpenFinishesTheUpgrade) {
+    const QList<SiteSchemaUpgrade::Step> steps = SiteSchemaUpgrade::Steps();
+    const int last = GetParam();
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    {
+        SiteSchemaUpgrade upgrade(site_.Connection(), SiteSchemaSettings::Defaults(),
+                                  ProductVersion());
+        for (int i = 0; i <= last; ++i)
+            ASSERT_TRUE(upgrade.RunStep(steps[i]))
+                << SiteSchemaUpgrade::StepName(steps[i]) << upgrade.LastError().toStdString();
+    }
+
+    EXPECT_EQ(Open(), 1);
+
+    ExpectUpgraded();
+    // Stopped between adding VERSION and writing it, the rows stay without a version: nothing
+    // reads it, and a row the site dialog wrote looks the same.
+    const bool stampLost = steps[last] == SiteSchemaUpgrade::Step::VersionColumn;
+    EXPECT_EQ(RowsWithVersion(stampLost ? QVariant() : QVariant(ProductVersion())),
+              OlderSiteSchema::SitesRows);
+    ExpectUpgradedBehaviour();
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterStep, InterruptedUpgradeTest,
+                         ::testing::Range(0, int(SiteSchemaUpgrade::Steps().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(SiteSchemaUpgrade::StepName(
+                                 SiteSchemaUpgrade::Steps()[info.param]));
+                         });
+
+TEST_F(SiteSchemaUpgradeTest, EarlierUpgradeStoppedAfterAddingVersionIsFinished) {
+    // Earlier programs added VERSION first: such a file passed the version probe for ever
+    // with its supervision and filter objects missing.
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    ASSERT_TRUE(site_.Exec("ALTER TABLE SITES ADD VERSION VARCHAR(32)"));
+    ASSERT_TRUE(site_.Exec("UPDATE SITES SET VERSION = ?", {"0.9.0.0"}));
+
+    EXPECT_EQ(Open(), 1);
+
+    ExpectUpgraded();
+    EXPECT_EQ(RowsWithVersion("0.9.0.0"), OlderSiteSchema::SitesRows);
+    ExpectUpgradedBehaviour();
+}
+
+TEST_F(SiteSchemaUpgradeTest, FailedStepFailsTheOpenAndLeavesNoConnection) {
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    // A lock-out on SITES makes the last step fail.
+    ASSERT_TRUE(site_.Exec("CREATE EXCEPTION E_VERROU 'verrou'"));
+    ASSERT_TRUE(site_.Exec("CREATE TRIGGER SITES_VERROU FOR SITES BEFORE UPDATE AS "
+                           "BEGIN EXCEPTION E_VERROU; END"));
+
+    bool leftOpen = true;
+    EXPECT_EQ(Open(&leftOpen), 0);
+    EXPECT_FALSE(leftOpen);
+
+    ASSERT_TRUE(site_.Exec("DROP TRIGGER SITES_VERROU"));
+    EXPECT_EQ(Open(&leftOpen), 1);
+    EXPECT_TRUE(leftOpen);
+}
+
+TEST(SiteSchemaUpgradeForeignTest, DatabaseWithoutSiteTablesIsRefusedUntouched) {
+    // Neither the upgrade nor the command-key column reach a database that is not a site's.
+    TempFirebirdDatabase foreign(QStringLiteral("S4242.FDB"));
+    ASSERT_TRUE(foreign.IsCreated()) << foreign.Error().toStdString();
+    ASSERT_TRUE(foreign.Execute(
+        {"CREATE TABLE SITES (SITE VARCHAR(36))", "CREATE TABLE CONNEXION (RESEAU VARCHAR(1))"}));
+    QSqlDatabase db = foreign.Open();
+    const QStringList before = SiteCatalogueSnapshot::Take(db);
+    db.close();
+
+    bool leftOpen = true;
+    EXPECT_EQ(OpenThroughModule(foreign.Folder() + '/', "S4242.FDB", &leftOpen), 0);
+    EXPECT_FALSE(leftOpen);
+
+    ASSERT_TRUE(db.open());
+    EXPECT_EQ(SiteCatalogueSnapshot::Take(db), before);
+}
+
+} // namespace
+} // namespace tess::test

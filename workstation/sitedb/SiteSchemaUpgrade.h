@@ -1,0 +1,94 @@
+#pragma once
+
+#include "workstation/sitedb/SiteSchemaSettings.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace tess {
+
+// Brings an older site database up to the current schema, in place, at every open.
+//
+// A database of the older schema lacks the `VERSION` column of `SITES`, the supervision tables
+// with their triggers, and the saved-filter table with its sequence and trigger; one of the
+// intermediate schema lacks the command-key column `CLE_QUORVANE` of `CONNEXION`. Every step
+// reads Firebird's catalogue and creates only what is missing, with the very statements that
+// build a new database, so that an upgrade stopped partway (crash, power cut, a lock held by
+// another program) is finished by the next open instead of leaving the database without some
+// of its objects. `VERSION`, the mark of a finished upgrade, is added last.
+//
+// Statements run one by one outside any explicit transaction, each committed at once: a failure
+// undoes nothing, and the next open goes on from there.
+class SiteSchemaUpgrade {
+public:
+    // The steps of the upgrade, in the order they run.
+    enum class Step {
+        UsersSupervisionTable,   // T_UTILISATEURS_SUP
+        UsersSupervisionRows,    // one row per user
+        UsersTrigger,            // UTILISATEURS_BI
+        UsersZoneTrigger,        // UTILISATEURS_APB_BI
+        ReadersSupervisionTable, // T_LECTEURS_SUP
+        ModulesSupervisionTable, // T_MODULES_SUP
+        ReadersTrigger,          // LECTEURS_BI
+        ControllersTrigger,      // CENTRALES_BI
+        ReadersSupervisionRows,  // one row per reader
+        ReaderModuleRows,        // one module row (type 3) per reader
+        ControllerModuleRows,    // one module row (type 0) per controller
+        FiltersTable,            // T_HISTORIQUE_FIL
+        FiltersSequence,         // GEN_FILTRES_ID, restarted at 0
+        FiltersTrigger,          // FILTRES_BI
+        VersionColumn,           // SITES.VERSION
+        VersionValue,            // SITES.VERSION = the product version, when the column is new
+    };
+
+    SiteSchemaUpgrade(QSqlDatabase connection, const SiteSchemaSettings& settings,
+                      const QString& productVersion);
+
+    static QList<Step> Steps();
+    static const char* StepName(Step step);
+
+    // Both probes: the command-key probe runs only when the version probe passed.
+    bool CheckSchema();
+    // True when `VERSION` and every object of the upgrade exist (nothing is changed then), else
+    // the result of `UpgradeSchema`; false when the catalogue cannot be read.
+    bool CheckVersionColumn();
+    // Runs every step in order, each skipping what exists; false at the first failing statement
+    // (what ran before stays). Refuses, changing nothing, a database that lacks the tables the
+    // upgrade hangs its rows and triggers on (not a site database).
+    bool UpgradeSchema();
+    // One step; true when it ran or had nothing to do.
+    bool RunStep(Step step);
+    // True when `CLE_QUORVANE` exists (rows left without a key by an interrupted addition get
+    // the first key), else the result of `AddCommandKeyColumn`; false when the catalogue cannot
+    // be read or the filling fails.
+    bool CheckCommandKeyColumn();
+    // Adds `CLE_QUORVANE` with the first command key as default and gives that key to every
+    // existing row.
+    bool AddCommandKeyColumn();
+
+    // The message of the last failing statement (never shown; for logs and tests).
+    const QString& LastError() const { return lastError_; }
+
+private:
+    enum class Presence { Present, Missing, Unknown };
+
+    Presence Table(const QString& name);
+    Presence Column(const QString& table, const QString& column);
+    Presence Trigger(const QString& name);
+    Presence Sequence(const QString& name);
+    Presence Exists(const QString& sql, const QVariantList& names);
+
+    // Creates `object` with the creation script's statements unless `presence` says it exists.
+    bool CreateUnlessPresent(Presence presence, const QString& object);
+    bool Exec(const QString& sql, const QVariantList& values = {});
+
+    QSqlDatabase connection_;
+    SiteSchemaSettings settings_;
+    QString productVersion_;
+    bool versionColumnAdded_ = false;
+    QString lastError_;
+};
+
+} // namespace tess

@@ -1,0 +1,248 @@
+#include "workstation/sitedb/TdmSite.h"
+
+#include "common/VersionInfo.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/ExceptionChain.h"
+#include "common/texts/MessageTable.h"
+#include "workstation/sitedb/SiteDatabaseFiles.h"
+#include "workstation/sitedb/SiteSchemaUpgrade.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QUuid>
+
+namespace tess {
+
+namespace {
+
+// `lstTextes` texts of the labels of the five free user fields ("Société" ... "Téléphone").
+constexpr int FirstFreeFieldLabel = 268;
+constexpr int FreeFieldCount = 5;
+
+QSqlDatabase NewConnection(const QString& name) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+    db.setConnectOptions(QLatin1String(TdmSite::ConnectOptions));
+    return db;
+}
+
+QString UniqueName(const char* component) {
+    return QLatin1String(component) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+} // namespace
+
+TdmSite::TdmSite(QObject* parent)
+    : TdmSite(SettingsProvider(), SiteSchemaSettings::FromRegistry(), parent) {}
+
+TdmSite::TdmSite(SettingsProvider settings, const SiteSchemaSettings& schemaSettings,
+                 QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), schemaSettings_(schemaSettings),
+      connexionSiteName_(UniqueName("ConnexionSite")), ibDatabase1Name_(UniqueName("IBDatabase1")) {
+    // The engine's configuration must be in place before the first attachment of the process.
+    FirebirdEnvironment::Prepare();
+    connexionSite_ = NewConnection(connexionSiteName_);
+    ibDatabase1_ = NewConnection(ibDatabase1Name_);
+}
+
+TdmSite::~TdmSite() {
+    // Every user of a connection goes before the connection is removed.
+    cdsSite_.reset();
+    querySite_ = QSqlQuery();
+    CloseSite();
+    connexionSite_ = QSqlDatabase();
+    ibDatabase1_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connexionSiteName_);
+    QSqlDatabase::removeDatabase(ibDatabase1Name_);
+}
+
+SiteConnectionSettings TdmSite::Settings() const {
+    return settings_ ? settings_() : SiteConnectionSettings();
+}
+
+// ------------------------------------------------------------------ the open site
+
+int TdmSite::OpenSite(const QString& fileName) {
+    const SiteConnectionSettings settings = Settings();
+    CloseSite();
+
+    // The name comes from the application database's `SITES.BASE`: a row holding a path or a
+    // server prefix must not lead the workstation into another database.
+    if (!SiteDatabaseFiles::IsValidSiteFileName(fileName) || settings.location.isEmpty())
+        return 0;
+    const QString path = SiteDatabaseFiles::SitePath(settings.location, fileName);
+
+    user_ = settings.user;
+    password_ = settings.password;
+    database_ = path;
+    connexionSite_.setUserName(user_);
+    connexionSite_.setPassword(password_);
+    connexionSite_.setDatabaseName(database_);
+    if (!connexionSite_.open()) {
+        CloseSite();
+        return 0;
+    }
+    querySite_ = QSqlQuery(connexionSite_);
+
+    // A site that fails its check, or whose second connection cannot attach, is not half
+    // opened: the live update and the command frame would fail on it later, far from here.
+    if (!CheckSchema() || !AttachAdminConnection(path, user_, password_)) {
+        CloseSite();
+        return 0;
+    }
+    return 1;
+}
+
+int TdmSite::CloseSite() {
+    if (cdsSite_)
+        cdsSite_->clear();
+    querySite_ = QSqlQuery();
+    if (connexionSite_.isOpen())
+        connexionSite_.close();
+    CloseAdminConnection();
+    return 1;
+}
+
+bool TdmSite::IsSiteOpen() const {
+    return connexionSite_.isOpen();
+}
+
+bool TdmSite::CheckSchema() {
+    return SiteSchemaUpgrade(connexionSite_, schemaSettings_,
+                             GetVersionInfoValue(QStringLiteral("ProductVersion")))
+        .CheckSchema();
+}
+
+bool TdmSite::CheckVersionColumn() {
+    return SiteSchemaUpgrade(connexionSite_, schemaSettings_,
+                             GetVersionInfoValue(QStringLiteral("ProductVersion")))
+        .CheckVersionColumn();
+}
+
+bool TdmSite::UpgradeSchema() {
+    return SiteSchemaUpgrade(connexionSite_, schemaSettings_,
+                             GetVersionInfoValue(QStringLiteral("ProductVersion")))
+        .UpgradeSchema();
+}
+
+bool TdmSite::CheckCommandKeyColumn() {
+    return SiteSchemaUpgrade(connexionSite_, schemaSettings_, QString()).CheckCommandKeyColumn();
+}
+
+bool TdmSite::AddCommandKeyColumn() {
+    return SiteSchemaUpgrade(connexionSite_, schemaSettings_, QString()).AddCommandKeyColumn();
+}
+
+bool TdmSite::AttachAdminConnection(const QString& path, const QString& user,
+                                    const QString& password) {
+    CloseAdminConnection();
+    ibDatabase1_.setUserName(user);
+    ibDatabase1_.setPassword(password);
+    ibDatabase1_.setDatabaseName(path);
+    if (ibDatabase1_.open())
+        return true;
+    CloseAdminConnection();
+    return false;
+}
+
+void TdmSite::CloseAdminConnection() {
+    if (ibDatabase1_.isOpen())
+        ibDatabase1_.close();
+}
+
+bool TdmSite::CopyConnectionParams(QSqlDatabase& target) const {
+    if (!target.isValid())
+        return false;
+    target.setUserName(user_);
+    target.setPassword(password_);
+    target.setDatabaseName(database_);
+    return true;
+}
+
+QSqlDatabase TdmSite::AddSiteConnection(const QString& connectionName) {
+    FirebirdEnvironment::Prepare();
+    return NewConnection(connectionName);
+}
+
+// ------------------------------------------------------------------ site files
+
+bool TdmSite::DrawNewSiteFileName(QString& path) {
+    const SiteConnectionSettings settings = Settings();
+    CloseSite();
+    return SiteDatabaseFiles::DrawNewSiteFileName(settings.location, settings.user,
+                                                  settings.password, path);
+}
+
+bool TdmSite::CreateSiteDatabase(QString& fileName) {
+    const SiteConnectionSettings settings = Settings();
+    CloseSite();
+    QString drawn;
+    const bool created = SiteDatabaseFiles::CreateSiteDatabase(
+        connexionSite_, settings.location, settings.user, settings.password,
+        settings.languageOffset, drawn, schemaSettings_);
+    if (drawn.isEmpty())
+        return false;
+    fileName = drawn;
+    user_ = settings.user;
+    password_ = settings.password;
+    database_ = SiteDatabaseFiles::SitePath(settings.location, drawn);
+    if (connexionSite_.isOpen())
+        querySite_ = QSqlQuery(connexionSite_);
+    return created;
+}
+
+int TdmSite::DropSiteDatabase(const QString& fileName, int& connected) {
+    const SiteConnectionSettings settings = Settings();
+    CloseSite();
+    return SiteDatabaseFiles::DropSiteDatabase(settings.location, fileName, settings.user,
+                                               settings.password, connected);
+}
+
+// ------------------------------------------------------------------ the SITES row
+
+int TdmSite::InsertSiteRecord(const QString& siteName, const QDateTime& creation) {
+    const int languageOffset = Settings().languageOffset;
+    QSqlQuery query(connexionSite_);
+    if (!query.prepare(QStringLiteral("INSERT INTO SITES (SITE, DATE_CREATION, LIBRE01, LIBRE02, "
+                                      "LIBRE03, LIBRE04, LIBRE05, VERSION) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+        return 0;
+    query.addBindValue(siteName);
+    query.addBindValue(creation);
+    for (int i = 0; i < FreeFieldCount; ++i)
+        query.addBindValue(MessageTable::Textes(FirstFreeFieldLabel + i, languageOffset));
+    query.addBindValue(GetVersionInfoValue(QStringLiteral("ProductVersion")));
+    // A refused row (a second row with the same time stamp, a name too long) is a failure:
+    // the caller would otherwise go on with a site database that has no SITES row.
+    return query.exec() && query.numRowsAffected() == 1 ? 1 : 0;
+}
+
+int TdmSite::ReadSiteRecord(QString& siteName, QDateTime& creation) {
+    QSqlQuery query(connexionSite_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT SITE, DATE_CREATION FROM SITES")) || !query.next())
+        return 0;
+    siteName = query.value(0).toString();
+    creation = query.value(1).toDateTime();
+    return 1;
+}
+
+QString TdmSite::GetEventSound() {
+    QSqlQuery query(connexionSite_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select EVENT_SOUND from SITES")))
+        throw TessalineError(query.lastError().text());
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QSqlTableModel& TdmSite::cdsSite() {
+    if (!cdsSite_) {
+        cdsSite_ = std::make_unique<QSqlTableModel>(nullptr, connexionSite_);
+        cdsSite_->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    }
+    if (cdsSite_->tableName().isEmpty() && connexionSite_.isOpen())
+        cdsSite_->setTable(QStringLiteral("SITES"));
+    return *cdsSite_;
+}
+
+} // namespace tess
