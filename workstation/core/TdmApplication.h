@@ -9,10 +9,12 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 namespace tess {
 
 class MessageSink;
+class Session;
 
 // One operator's colour and sound for one event kind, as the operator editor hands them to
 // `TdmApplication::SaveOperatorEventColours`.
@@ -65,6 +67,14 @@ public:
     // The name of this program's language value; the running program's path by default.
     void SetProgramPath(const QString& path) { programPath_ = path; }
 
+    // --- operator session
+
+    // The one current session, none until the first login.
+    Session* CurrentSession() const { return currentSession_.get(); }
+    // Ends the current session (its journal entry, its site closed) before keeping the new
+    // one; null just ends it.
+    void SetCurrentSession(std::unique_ptr<Session> session);
+
     // --- password cipher (failures are shown through the message sink; the text then stays)
 
     QString Md5Text(const QString& text) const;
@@ -116,6 +126,7 @@ private:
     QString databaseFolder_;
     QString languageCode_;
     qint32 languageOffset_ = 0;
+    std::unique_ptr<Session> currentSession_;
 };
 
 } // namespace tess
