@@ -10,6 +10,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
+#include "tests/core/ApplicationDatabaseTest.h"
 #include "workstation/core/DefaultRights.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,58 +47,10 @@ InstallRun RunInstallScript(const QString& folder) {
             QString::fromUtf8(process.readAll())};
 }
 
-class TdmApplicationTest : public ::testing::Test {
+// The shared fixture over an installed Tessaline.fdb, with the operator rows these tests use.
+class TdmApplicationTest : public tess::test::ApplicationDatabaseTest {
 protected:
-    // One installed database per test program, copied fresh into the data folder of each test.
-    static void SetUpTestSuite() {
-        templateDir_ = std::make_unique<QTemporaryDir>();
-        const InstallRun run = RunInstallScript(templateDir_->path());
-        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    }
-    static void TearDownTestSuite() { templateDir_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(templateDir_ && templateDir_->isValid());
-        QDir(DataFolder()).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(DataFolder()));
-        ASSERT_TRUE(
-            QFile::copy(templateDir_->filePath("Tessaline.fdb"), DataFolder() + "Tessaline.fdb"));
-        QFile::setPermissions(DataFolder() + "Tessaline.fdb", QFile::ReadOwner | QFile::WriteOwner);
-        Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey);
-        Registry::DeleteKey(Registry::Root::User, LanguageSettings::RegistryKey);
-        QString password = QStringLiteral("masterkey");
-        PasswordCipher().EncryptPassword(password);
-        Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseUser",
-                             "SYSDBA");
-        Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, "DatabasePass",
-                             password);
-        app_ = std::make_unique<TdmApplication>(sink_);
-        app_->SetProgramPath(QStringLiteral("/opt/tessaline/Tessaline"));
-    }
-
-    void TearDown() override { app_.reset(); }
-
-    void Connect() {
-        QString error;
-        ASSERT_EQ(app_->ConnectApplicationDatabase(error), 0) << error.toStdString();
-        ASSERT_TRUE(error.isEmpty());
-    }
-
-    // Runs statements on the module's own connection, each committed by itself.
-    void Sql(const QStringList& statements) {
-        for (const QString& sql : statements) {
-            QSqlQuery query(app_->cnxApplication());
-            ASSERT_TRUE(query.exec(sql))
-                << sql.toStdString() << ": " << query.lastError().text().toStdString();
-        }
-    }
-
-    qint64 Count(const QString& sql) {
-        QSqlQuery query(app_->cnxApplication());
-        if (!query.exec(sql) || !query.next())
-            return -1;
-        return query.value(0).toLongLong();
-    }
+    using ApplicationDatabaseTest::AddOperator;
 
     void AddOperator(int id, const QString& name, const QVariant& password) {
         QSqlQuery query(app_->cnxApplication());
@@ -117,10 +71,6 @@ protected:
         app_->EncryptPassword(text);
         return text;
     }
-
-    static inline std::unique_ptr<QTemporaryDir> templateDir_;
-    RecordingMessageSink sink_;
-    std::unique_ptr<TdmApplication> app_;
 };
 
 // ------------------------------------------------------------------ installation
