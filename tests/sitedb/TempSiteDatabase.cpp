@@ -44,18 +44,17 @@ bool TempSiteDatabase::Create(int languageOffset, const SiteSchemaSettings& sett
 
 QVariant TempSiteDatabase::Scalar(const QString& sql, const QVariantList& values) {
     QSqlQuery query(connection_);
-    query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        lastError_ = query.lastError().text();
+    if (!Run(query, sql, values))
         return {};
-    }
     return query.next() ? query.value(0) : QVariant();
 }
 
 bool TempSiteDatabase::Exec(const QString& sql, const QVariantList& values) {
     QSqlQuery query(connection_);
+    return Run(query, sql, values);
+}
+
+bool TempSiteDatabase::Run(QSqlQuery& query, const QString& sql, const QVariantList& values) {
     query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);

@@ -3,6 +3,7 @@
 #include "workstation/sitedb/SiteSchemaSettings.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -36,6 +37,9 @@ public:
     const QString& LastError() const { return lastError_; }
 
 private:
+    // Prepares and runs a statement with bound values; a failure keeps its message.
+    bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values);
+
     QTemporaryDir dir_;
     QString fileName_;
     QSqlDatabase connection_;
