@@ -106,7 +106,17 @@ public:
     // by this module.
     QSqlTableModel& cdsSite();
 
+    // --- named operations: conventions, creations, sectors, zones, controllers, readers, modules
+    // (implemented in TdmSiteOperations*.cpp)
+    // [named-operations-1]
+
+    // --- named operations: families, users, schedules, holiday groups, groups, identification
+    // rows and identifiers (implemented in TdmSiteOperations*.cpp)
+    // [named-operations-2]
+
 private:
+    // [named-operations-state]
+
     SiteConnectionSettings Settings() const;
     SiteSchemaSettings SchemaSettings() const { return schemaSettings_; }
 
