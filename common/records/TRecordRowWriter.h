@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/records/TRecordRow.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+// The database writes of a record read back: one row updated or appended per statement, each
+// committed by itself as the client data sets applied their changes record by record. Table
+// and column names come from the record classes, never from a received body; every value is a
+// bound parameter. A failure throws TRecordError with the table's `lstInfos` index.
+class TRecordRowWriter {
+public:
+    TRecordRowWriter(QSqlDatabase db, int infoIndex) : db_(db), infoIndex_(infoIndex) {}
+
+    // "UPDATE table SET c1 = ?, ... WHERE k1 = ? AND ..." with the values of `row` for the
+    // columns and of `keys` for the conditions (in the order of `keyColumns`). Returns the
+    // number of rows changed.
+    int Update(const QString& table, const QStringList& columns, const TRecordRow& row,
+               const QStringList& keyColumns, const TRecordRow& keys) const;
+    // "INSERT INTO table (c1, ...) VALUES (?, ...)"; the other columns take their defaults.
+    void Insert(const QString& table, const QStringList& columns, const TRecordRow& row) const;
+    // Runs any other statement of a record with its bound values.
+    int Execute(const QString& sql, const QVariantList& values) const;
+
+    QSqlDatabase& Database() { return db_; }
+
+private:
+    QSqlDatabase db_;
+    int infoIndex_;
+};
+
+} // namespace tess
