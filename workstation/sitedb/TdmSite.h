@@ -1,15 +1,21 @@
 #pragma once
 
+#include "workstation/core/TdmApplication.h"
+#include "workstation/sitedb/EquipmentNumber.h"
 #include "workstation/sitedb/SiteConnectionSettings.h"
+#include "workstation/sitedb/SiteOperator.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 
 class QSqlTableModel;
 
@@ -109,13 +115,226 @@ public:
     // --- named operations: conventions, creations, sectors, zones, controllers, readers, modules
     // (implemented in TdmSiteOperations*.cpp)
     // [named-operations-1]
+    // The session operator whose sectors filter the lists (see SiteOperationSupport). Without
+    // a provider no operator is known and the filtered lists show nothing.
+    void SetOperatorProvider(SiteOperatorProvider provider) {
+        operatorProvider_ = std::move(provider);
+    }
+
+    // Results: "code" operations return 0, the driver's error code or -1; "flag" operations
+    // true on success. Out values are written through references and are meaningful only
+    // after a successful result. Every operation needs an open site.
+
+    // Creations: the first free number of the entity through the schema's procedure, in a
+    // transaction of its own, with the default label in the site language. The out number is
+    // 0 when none is free (-1 for families, numbered from 0), which is still a success.
+    // Code results:
+    int CreateSector(qint32& id);
+    int CreateApbZone(qint32& id, qint32 highest);
+    // Flag results:
+    bool CreateFamily(qint32& id);
+    // The new user's detail row is added too (`AddUserInfoRow`); false when it cannot be,
+    // the user row staying committed with its number in `number`, and false when no number
+    // is free.
+    bool CreateUser(qint32& number);
+    bool CreateUserSchedule(qint32& id);
+    bool CreateAutomationSchedule(qint32& id);
+    bool CreateHolidayGroup(qint32& id);
+    bool CreateReaderGroup(qint32& id, qint32 highest);
+    bool CreateOutputGroup(qint32& id);
+    bool CreateLiftGroup(qint32& id);
+
+    // Sectors (1 to 32; sector n is bit n - 1 of a mask) and anti-passback zones.
+    int CountSectors(qint32& count);
+    // The sectors the session operator sees, by id: label with the id.
+    int ListSectors(TextObjectList& list);
+    // Validity index 0 "O" (valid), 1 "N" (not valid), any other "E" (valid but excluded).
+    // False also when no sector has that id.
+    bool UpdateSector(qint32 id, const QString& label, qint32 validityIndex);
+    bool DeleteSector(qint32 id);
+    int CountApbZones(qint32& count);
+    // Every zone by id (zones have no sector filter): label with the id.
+    int ListApbZones(TextObjectList& list);
+    // True when a zone exists whose validity letter is not an upper-case "N"; false when none
+    // does or on any failure (an empty letter included).
+    bool HasValidApbZone();
+    bool DeleteApbZone(qint32 id);
+
+    // Controllers.
+    struct _IDCentrale {
+        qint32 number = 0; // CONFIG_NUM
+        QString reference; // CONFIG_REF, the model number such as "6150"
+    };
+    // A new controller row with its daylight-saving dates of this year (the last Sundays of
+    // March and October); every other column takes its default. Code.
+    int AddController(ControllerNumber number, const QString& reference);
+    int AddController(ControllerNumber number, const QString& reference, const QDate& today);
+    static QDate SummerTimeChange(int year);
+    static QDate WinterTimeChange(int year);
+    int DeleteController(ControllerNumber number);
+    // Adds every controller number to `numbers` (not emptied first). Code.
+    int ListControllerNumbers(std::set<qint32>& numbers);
+    // Appends one record per controller by number (the list is not emptied first). Code.
+    int ListControllers(QList<_IDCentrale>& list);
+    // `reference` stays unchanged when there is no such controller. Code.
+    int GetControllerReference(ControllerNumber number, QString& reference);
+
+    // Readers (see ComputeReaderNumber).
+    bool AddReader(ReaderModuleKind kind, ControllerNumber controller, BusNumber bus,
+                   ReaderNumber number, const QString& label);
+    // Copies every setting of reader `source` to a new reader; true (nothing written) when the
+    // source does not exist.
+    bool CloneReader(ReaderNumber source, ControllerNumber controller, BusNumber bus,
+                     ReaderNumber number, const QString& label);
+    bool DeleteReader(ReaderNumber number);
+    bool CountReaders(qint32& count);
+    // The readers of one bus by number: label with kind x 1000 + reader number.
+    bool ListBusReaders(ControllerNumber controller, BusNumber bus, TextObjectList& list);
+    // Adds reader number div 2 of each reader of the bus to `values` (not emptied first).
+    bool GetUsedReaderAddresses(ControllerNumber controller, BusNumber bus,
+                                std::set<qint32>& values);
+
+    // Input/output modules (`VXM_ID` = (controller - 1) x 64 + (bus - 1) x 16 + address) and
+    // their eight outputs (module id x 8 + 1 to 8).
+    // Empties `addresses`, then adds the address of each module of the bus.
+    bool GetUsedVxmAddresses(ControllerNumber controller, BusNumber bus,
+                             std::set<qint32>& addresses);
+    // The modules of one bus by address: the address in decimal with the module id.
+    bool ListBusVxmModules(ControllerNumber controller, BusNumber bus, TextObjectList& list);
+    bool AddVxmModule(ControllerNumber controller, BusNumber bus, qint32 address);
+    bool DeleteVxmModule(ControllerNumber controller, BusNumber bus, qint32 address);
+    // The module's eight output rows, labelled "Sortie " (Spanish "Salida ") and the output
+    // number; stops at the first refused row, the rows before it staying.
+    bool CreateVxmOutputs(qint32 moduleId, char kindLetter);
+    bool DeleteVxmOutputs(qint32 moduleId);
 
     // --- named operations: families, users, schedules, holiday groups, groups, identification
     // rows and identifiers (implemented in TdmSiteOperations*.cpp)
     // [named-operations-2]
+    // Deleting a schedule, a holiday group, a group or a user removes the row and what belongs
+    // to it in one transaction: both go, or neither does.
+
+    // Families (0 to 99).
+    bool CountFamilies(qint32& count);
+    // The families whose sectors meet the session operator's and lie inside them (operator 1:
+    // all), by label: label with the id.
+    bool ListFamilies(TextObjectList& list);
+    bool DeleteFamily(qint32 id);
+
+    // Users (1 to 10000) and their detail rows.
+    bool AddUserInfoRow(qint32 number);
+    bool DeleteUser(qint32 number);
+    bool CountUsers(qint32& count);
+    // Every user but `excluded` whose sectors meet `sectorMask` (for every operator, operator 1
+    // too): "surname first name", or the label when there is no surname, with the number.
+    bool ListOtherUsers(qint32 excluded, qint32 sectorMask, TextObjectList& list);
+    // A null, invalid or day-zero (30 December 1899, midnight) date leaves its column as it is.
+    bool UpdateUserLabelAndValidity(qint32 number, const QString& label, const QDateTime& validFrom,
+                                    const QDateTime& expiry);
+    // True when the user exists and his sectors meet `sectorMask`; false otherwise or on any
+    // failure.
+    bool IsUserInSectors(qint32 number, qint32 sectorMask);
+
+    // User schedules (1 to 128) with their steps, automation schedules (1 to 100) with their
+    // steps, holiday groups (1 to 100) with their periods.
+    bool CountUserSchedules(qint32& count);
+    // The schedules whose sectors meet the session operator's (operator 1: all), by label.
+    bool ListUserSchedules(TextObjectList& list);
+    bool DeleteUserSchedule(qint32 id);
+    bool DeleteUserScheduleSteps(qint32 id);
+    bool CountAutomationSchedules(qint32& count);
+    // Every automation schedule, whatever the operator's sectors, by label.
+    bool ListAutomationSchedules(TextObjectList& list);
+    bool DeleteAutomationSchedule(qint32 id);
+    bool DeleteAutomationScheduleSteps(qint32 id);
+    bool CountHolidayGroups(qint32& count);
+    // The holiday groups whose sectors meet the session operator's (operator 1: all), by label.
+    bool ListHolidayGroups(TextObjectList& list);
+    bool DeleteHolidayGroup(qint32 id);
+    bool DeleteHolidayGroupPeriods(qint32 id);
+
+    // Reader groups, output groups and lift groups with their members.
+    bool CountReaderGroups(qint32& count);
+    // The reader groups with members, each of whose readers lies within the session
+    // operator's sectors (operator 1: every group with members), by id.
+    bool ListReaderGroups(TextObjectList& list);
+    bool DeleteReaderGroup(qint32 id);
+    bool DeleteReaderGroupMembers(qint32 id);
+    bool CountOutputGroups(qint32& count);
+    // Every output group by id (output groups have no sectors).
+    bool ListOutputGroups(TextObjectList& list);
+    bool DeleteOutputGroup(qint32 id);
+    bool DeleteOutputGroupMembers(qint32 id);
+    bool CountLiftGroups(qint32& count);
+    // The lift groups with members, each of whose readers meets the session operator's
+    // sectors (operator 1: every group with members), by id.
+    bool ListLiftGroups(TextObjectList& list);
+    bool DeleteLiftGroup(qint32 id);
+    bool DeleteLiftGroupMembers(qint32 id);
+
+    // Controller identification rows and the TCP/IP letters of `CONNEXION`. These report
+    // nothing: a failure leaves the rows as they were.
+    // Clears the controller's codes, identity, addresses and cipher text, network "LAN", ports
+    // 0; the row stays. No row: nothing happens.
+    void ClearControllerIdentification(qint32 controller);
+    // Sets the controller's letter (1 to the text's length) of `CENT_TCP_IP` to "N".
+    void ClearControllerTcpFlag(qint32 controller);
+    // Writes `code` into `COD_UTIL` of every identification row.
+    void SetControllersUserCode(const QString& code);
+
+    // Identifiers (type 3 is the personal code; status 0 active). An identifier is free when
+    // no user holds it.
+    struct TIdentifiant {
+        quint32 type = 0;   // BDG_TYPE
+        QString number;     // BDG_NUMERO
+        quint32 status = 0; // BDG_STATUT
+    };
+    bool InsertIdentifierReturningId(const QString& number, qint32 type, qint32& id);
+    // Masks are stored by their 32 bits unsigned: all sectors is 4294967295.
+    bool InsertIdentifier(const QString& number, qint32 type, qint32 sectorMask);
+    bool InsertUserIdentifier(const QString& number, qint32 type, qint32 status, qint32 sectorMask,
+                              qint32 user);
+    // Inserts each entry (number with its type) in order; stops at the first failure, the
+    // entries before it staying. True for an empty list.
+    bool InsertIdentifierList(const TextObjectList& identifiers, qint32 sectorMask);
+    bool DeleteIdentifier(qint32 id);
+    bool CountActiveIdentifiers(qint32& count);
+    // `id` becomes 0 first; it stays 0 when no identifier has that number and type.
+    bool FindIdentifier(const QString& number, qint32 type, qint32& id);
+    // Whether an identifier of that number belongs to a user other than `user` (user 0: any
+    // identifier of that number, held or free).
+    bool IsIdentifierOwnedByOther(qint32 user, const QString& number, bool& owned);
+    // The free active identifiers of `type`; for other operators than operator 1 only those
+    // whose sectors meet both the operator's and the user's.
+    bool ListFreeIdentifiers(qint32 user, qint32 type, TextObjectList& list);
+    // Every identifier: number with type.
+    bool ListIdentifiers(TextObjectList& list);
+    // The user's identifiers: number with id.
+    bool ListUserIdentifiers(qint32 user, TextObjectList& list);
+    // Leaves `identifier` unchanged when there is no such identifier (still true).
+    bool ReadIdentifier(qint32 id, TIdentifiant& identifier);
+    bool ReleaseIdentifier(qint32 id);
+    // Deletes the user's personal codes and frees his other identifiers.
+    bool ReleaseUserIdentifiers(qint32 user);
+    bool AssignIdentifier(qint32 id, qint32 user, qint32 sectorMask);
+    bool SetIdentifierStatus(qint32 id, qint32 status);
+    // Copies the numbers of the user's first three identifiers into `BDG_NUMERO1` to 3.
+    bool CopyIdentifierNumbersToUser(qint32 user);
 
 private:
     // [named-operations-state]
+    // Shared by every named operation (TdmSiteOperationsConventions.cpp).
+    SiteOperatorProvider operatorProvider_;
+    // The session operator, or no operator (id 0, mask 0) when none is known.
+    SiteOperator SessionOperator() const;
+    // 1000 when the default labels are Spanish (language "ESP"), else 0.
+    int OperationLanguageOffset() const;
+    bool SpanishLabels() const { return OperationLanguageOffset() == 1000; }
+    // lstTextes `index` in the language of the default labels.
+    QString DefaultText(int index) const;
+    // Creation procedure on `ConnexionSite` (SiteOperationSupport::RunCreationProcedure).
+    int RunCreation(const QString& procedure, qint32 highest, const QString& label,
+                    qint32 noneFree, qint32& id);
 
     SiteConnectionSettings Settings() const;
     SiteSchemaSettings SchemaSettings() const { return schemaSettings_; }

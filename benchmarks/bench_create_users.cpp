@@ -1,0 +1,96 @@
+// Cost of creating users through `TdmSite::CreateUser` (creation procedure, then the details
+// row) as the user table fills up to 10 000 users on embedded Firebird. The goal is a cost per
+// user that stays flat: the counters give the mean cost of each block of 1000 creations and
+// the ratio of the last block to the first.
+#include "common/firebird/FirebirdEnvironment.h"
+#include "workstation/sitedb/SiteConnectionSettings.h"
+#include "workstation/sitedb/SiteSchemaSettings.h"
+#include "workstation/sitedb/TdmSite.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr const char* User = "SYSDBA";
+constexpr const char* Password = "masterkey";
+constexpr int Users = 10000;
+constexpr int Block = 1000;
+
+void BM_CreateTenThousandUsers(benchmark::State& state) {
+    QTemporaryDir dir(QDir::tempPath() + "/tessaline-bench-users-XXXXXX");
+    const tess::SiteConnectionSettings settings{dir.path() + '/', User, Password, 0};
+    tess::TdmSite site([settings] { return settings; }, tess::SiteSchemaSettings::Defaults());
+    site.SetOperatorProvider([] {
+        return tess::SiteOperator{tess::SiteOperator::Administrator, -1};
+    });
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString fileName;
+        if (!site.CreateSiteDatabase(fileName) ||
+            site.InsertSiteRecord(QStringLiteral("Banc"), QDateTime::currentDateTime()) != 1 ||
+            site.OpenSite(fileName) != 1) {
+            state.SkipWithError("the site database could not be created");
+            break;
+        }
+        state.ResumeTiming();
+
+        // User 1 comes with the site: the creations give 2 to 10 000.
+        QElapsedTimer block;
+        double firstBlockMs = 0;
+        double lastBlockMs = 0;
+        block.start();
+        for (int i = 1; i < Users; ++i) {
+            qint32 number = 0;
+            if (!site.CreateUser(number) || number != i + 1) {
+                state.SkipWithError("a user could not be created");
+                return;
+            }
+            if (i % Block == 0 || i == Users - 1) {
+                const double ms = block.nsecsElapsed() / 1e6;
+                const int blockIndex = (i - 1) / Block;
+                state.counters["ms_per_user_block_" + std::to_string(blockIndex)] =
+                    ms / (i % Block == 0 ? Block : (Users - 1) % Block);
+                if (blockIndex == 0)
+                    firstBlockMs = ms / Block;
+                lastBlockMs = ms / (i % Block == 0 ? Block : (Users - 1) % Block);
+                block.restart();
+            }
+        }
+        state.counters["last_to_first_ratio"] = lastBlockMs / firstBlockMs;
+
+        state.PauseTiming();
+        site.CloseSite();
+        int connected = 0;
+        site.DropSiteDatabase(fileName, connected);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_CreateTenThousandUsers)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Embedded Firebird needs the programs' own configuration root and a lock folder of its
+    // own, away from the machine's running programs.
+    QTemporaryDir lock(QDir::tempPath() + "/tessaline-bench-lock-XXXXXX");
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock.path()));
+    if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))
+        qputenv("TESSALINE_FIREBIRD_ROOT", TESSALINE_FIREBIRD_ROOT_BENCH);
+    QCoreApplication app(argc, argv);
+    tess::FirebirdEnvironment::Prepare();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

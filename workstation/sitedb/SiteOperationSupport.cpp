@@ -1,0 +1,121 @@
+#include "workstation/sitedb/SiteOperationSupport.h"
+
+#include <QSqlDriver>
+
+namespace tess {
+
+int SiteOperationSupport::FailureCode(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    // A database error without a code of its own (or with 0, which would read as success)
+    // still has to be reported as a failure.
+    return ok && code != Success ? code : OtherFailure;
+}
+
+namespace {
+
+bool Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+    query.clear();
+    // Without an open site there is nothing to prepare on: the other failure, not a driver's.
+    if (!query.driver() || !query.driver()->isOpen())
+        return false;
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return true;
+}
+
+} // namespace
+
+int SiteOperationSupport::Execute(QSqlQuery& query, const QString& sql, const QVariantList& values,
+                                  int* rowsAffected) {
+    int code = Success;
+    if (!Prepare(query, sql, values) || !query.exec())
+        code = FailureCode(query.lastError());
+    // The count is gone once the statement is finished.
+    if (rowsAffected)
+        *rowsAffected = code == Success ? query.numRowsAffected() : -1;
+    query.finish();
+    return code;
+}
+
+int SiteOperationSupport::Select(QSqlQuery& query, const QString& sql, const QVariantList& values,
+                                 const RowReader& reader) {
+    query.setForwardOnly(true);
+    int code = Success;
+    if (!Prepare(query, sql, values) || !query.exec()) {
+        code = FailureCode(query.lastError());
+    } else {
+        while (query.next()) {
+            if (!reader(query))
+                break;
+        }
+        // next() returning false also ends a fetch that failed half-way.
+        if (query.lastError().isValid())
+            code = FailureCode(query.lastError());
+    }
+    query.finish();
+    return code;
+}
+
+int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& procedure,
+                                               qint32 highest, const QString& label,
+                                               qint32 noneFree, qint32& id) {
+    if (!db.isOpen())
+        return OtherFailure;
+    if (!db.transaction())
+        return FailureCode(db.lastError());
+
+    int code = Success;
+    bool created = false;
+    {
+        QSqlQuery call(db);
+        call.setForwardOnly(true);
+        if (!Prepare(call, QStringLiteral("EXECUTE PROCEDURE %1(?, ?)").arg(procedure),
+                     {highest, label.left(LabelLength)}) ||
+            !call.exec()) {
+            code = FailureCode(call.lastError());
+        } else if (!call.next()) {
+            code = call.lastError().isValid() ? FailureCode(call.lastError()) : OtherFailure;
+        } else {
+            bool ok = false;
+            const qint32 given = call.value(0).toInt(&ok);
+            if (!ok) {
+                code = OtherFailure;
+            } else {
+                id = given;
+                created = given != noneFree;
+            }
+        }
+        call.finish();
+    }
+
+    if (code == Success && created) {
+        if (!db.commit()) {
+            code = FailureCode(db.lastError());
+            db.rollback();
+        }
+    } else {
+        // Nothing was inserted, or the call failed: nothing of it may stay.
+        db.rollback();
+    }
+    return code;
+}
+
+QString SiteOperationSupport::MeetsCondition(const QString& rowMask) {
+    return QStringLiteral("BIN_AND(%1, CAST(? AS INTEGER)) <> 0").arg(rowMask);
+}
+
+QString SiteOperationSupport::InsideCondition(const QString& rowMask) {
+    return QStringLiteral("BIN_AND(%1, BIN_NOT(CAST(? AS INTEGER))) = 0").arg(rowMask);
+}
+
+QString SiteOperationSupport::TrimmedChar(const QVariant& value) {
+    QString text = value.toString();
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
+}
+
+} // namespace tess
