@@ -1,0 +1,454 @@
+// The home window over a real application database: the first show and the default session,
+// the title, the session tile, the tiles gated by rights, the site and operator popups, the
+// navigation bar and help contexts, list windows, the close question and the two mends
+// (operator 1 edited from another session, an operator deleting himself).
+#include "common/PasswordCipher.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/WindowMessages.h"
+#include "common/texts/MessageTable.h"
+#include "tests/core/ApplicationDatabaseTest.h"
+#include "workstation/core/DefaultRights.h"
+#include "workstation/core/PlaceholderWindows.h"
+#include "workstation/core/Session.h"
+#include "workstation/core/SiteDefinition.h"
+#include "workstation/core/SiteOpener.h"
+#include "workstation/core/TfrmAccueil.h"
+#include "workstation/core/TfrmMessages.h"
+#include "workstation/core/TfrmParentChild.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTest>
+#include <QToolButton>
+
+namespace tess {
+namespace {
+
+class FakeSites : public SiteOpener {
+public:
+    int OpenSite(const QString&) override { return 1; }
+    int CloseSite() override { return 1; }
+};
+
+// The home window with the dialogs of the later pieces answered by the test.
+class TestHome : public TfrmAccueil {
+public:
+    using TfrmAccueil::TfrmAccueil;
+
+    int loginDialogs = 0;
+    qint32 selectedOperator = 0;
+    QString typedName;
+    int editorResult = QDialog::Rejected;
+    QStringList modalTitles;
+    // What the real editor does on OK: save the operator.
+    std::function<void(qint32 id, const QString& name)> save;
+
+protected:
+    void ShowLoginDialog() override {
+        ++loginDialogs;
+        TfrmAccueil::ShowLoginDialog();
+    }
+    bool SelectOperator(int, qint32& id) override {
+        id = selectedOperator;
+        return id != 0;
+    }
+    int ExecModal(QDialog& dialog) override {
+        modalTitles << dialog.windowTitle();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edOperateur"))) {
+            name->setText(typedName);
+            if (editorResult == QDialog::Accepted && save)
+                save(static_cast<TdlgOperateurEdition&>(dialog).OperatorId(), typedName);
+        }
+        return editorResult;
+    }
+};
+
+class HomeWindowTest : public test::ApplicationDatabaseTest {
+protected:
+    void SetUp() override {
+        ApplicationDatabaseTest::SetUp();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override {
+        home_.reset();
+        ApplicationDatabaseTest::TearDown();
+    }
+
+    // Shows the window and lets its first-show message connect and open the session.
+    void Show() {
+        home_ = std::make_unique<TestHome>(*app_, sites_, sink_);
+        home_->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    // Sets an operator's password (enciphered as stored).
+    void SetPassword(qint32 id, const QString& clear) {
+        QString stored = clear;
+        PasswordCipher().EncryptPassword(stored);
+        Exec("update T_OPERATEURS_OPR set OPR_MDP=? where OPR_ID=?", {stored, id});
+    }
+    // A session of the operator, as the login dialog opens it.
+    void LogIn(qint32 id) {
+        home_->EndSession();
+        app_->SetCurrentSession(std::make_unique<Session>(*app_, sites_));
+        ASSERT_TRUE(app_->LoadOperator(id, app_->CurrentSession()->OperatorRecord()));
+        home_->MajAccueil();
+    }
+    void OpenSite(const QString& name = QStringLiteral("Siege")) {
+        AddSite(name, QStringLiteral("S123.FDB"));
+        app_->CurrentSession()->OpenSite(name, QStringLiteral("S123.FDB"));
+        home_->OpenSiteWorkspace(QLatin1Char('O'));
+        home_->MajAccueil();
+    }
+    bool Shown(const QString& tile) const { return !home_->Tile(tile)->isHidden(); }
+    bool Enabled(const QString& tile) const { return home_->Tile(tile)->isEnabled(); }
+    void Pump() {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    FakeSites sites_;
+    std::unique_ptr<TestHome> home_;
+};
+
+TEST_F(HomeWindowTest, FirstShowOpensOperatorOnesSessionWithoutDialogWhenNoPasswordExists) {
+    Show();
+    ASSERT_NE(app_->CurrentSession(), nullptr);
+    EXPECT_EQ(app_->CurrentSession()->OperatorRecord().Id, 1);
+    EXPECT_EQ(home_->loginDialogs, 0);
+    EXPECT_EQ(Count("select count(*) from JOURNAL where ACTION_ID=79"), 1);
+    EXPECT_FALSE(home_->home_session->isEnabled());
+    EXPECT_EQ(home_->home_session->text(), MessageTable::Textes(0));
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Administrateur"));
+    EXPECT_NE(frmMessages, nullptr);
+    // No site: the navigation bar stays hidden and help is at the home context.
+    EXPECT_TRUE(home_->panelNavigation->isHidden());
+    EXPECT_EQ(home_->HelpContext(), TfrmAccueil::HelpHome);
+}
+
+TEST_F(HomeWindowTest, WithAPasswordTheLoginDialogIsAskedAndTheTitleAsksToIdentify) {
+    Connect();
+    SetPassword(1, QStringLiteral("secret"));
+    Show();
+    EXPECT_EQ(home_->loginDialogs, 1);
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Identifiez-vous"));
+    EXPECT_TRUE(home_->home_session->isEnabled());
+    EXPECT_EQ(home_->home_session->text(), QStringLiteral("OUVRIR UNE SESSION"));
+    LogIn(1);
+    EXPECT_EQ(home_->home_session->text(), QStringLiteral("FERMER LA SESSION"));
+    // The session tile ends the session.
+    home_->home_session->click();
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Identifiez-vous"));
+}
+
+TEST_F(HomeWindowTest, AFailedConnectionLeavesTheFormsTilesAndShowsWhy) {
+    QFile::remove(tess::DataFolder() + "Tessaline.fdb");
+    Show();
+    ASSERT_FALSE(sink_.Texts().isEmpty());
+    EXPECT_TRUE(sink_.Texts().first().startsWith(MessageTable::Textes(32)));
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+    EXPECT_FALSE(home_->home_sites->isEnabled());
+    EXPECT_FALSE(home_->home_session->isEnabled());
+    EXPECT_FALSE(home_->home_operators->isEnabled());
+    EXPECT_TRUE(home_->home_settings->isEnabled());
+    EXPECT_TRUE(home_->home_help->isEnabled());
+}
+
+TEST_F(HomeWindowTest, TitleIsTheOperatorThenTheSiteOrTheProgramNameForAnEmptyName) {
+    Show();
+    OpenSite(QStringLiteral("Entrepot nord"));
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Administrateur - Entrepot nord"));
+    app_->CurrentSession()->OperatorRecord().Name.clear();
+    home_->MajTitre();
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("TESSALINE - Entrepot nord"));
+}
+
+// The board tiles follow the built-in rights of each type; operator 1 gets every tile.
+class HomeRightsTest : public HomeWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HomeRightsTest, BoardTilesAreEnabledExactlyByTheConsultRightOfTheirKey) {
+    const int type = GetParam();
+    Show();
+    qint32 id = 1;
+    if (type != 0) {
+        id = 20 + type;
+        AddOperator(id, QStringLiteral("Op%1").arg(type), type);
+        LogIn(id);
+    }
+    // Without a site the boards cannot be reached at all.
+    EXPECT_TRUE(home_->panelNavigation->isHidden());
+    OpenSite();
+    EXPECT_FALSE(home_->panelNavigation->isHidden());
+    const RightsMap rights = GetDefaultRights(type);
+    for (const QString& tile : TfrmAccueil::GatedTiles) {
+        const auto found = rights.find(tile);
+        const bool expected = type == 0 || (found != rights.end() && (found->second & 1));
+        EXPECT_EQ(Enabled(tile), expected) << "type " << type << ", " << tile.toStdString();
+    }
+    EXPECT_EQ(Enabled("command_personsPresent"), Enabled("command_APBAreas"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultTypes, HomeRightsTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) {
+                             return info.param == 0 ? std::string("Operator1")
+                                                    : "Type" + std::to_string(info.param);
+                         });
+
+TEST_F(HomeWindowTest, PersonsPresentFollowsTheAntiPassbackCommandNotItsOwnKey) {
+    Show();
+    AddOperator(30, QStringLiteral("Perso"), 4);
+    Exec("insert into RIGHTS (OPERATOR_ID, RIGHT_NAME, RIGHT_VALUE) values (?, ?, ?)",
+         {30, QStringLiteral("command_APBAreas"), 1});
+    LogIn(30);
+    OpenSite();
+    EXPECT_TRUE(Enabled("command_APBAreas"));
+    EXPECT_TRUE(Enabled("command_personsPresent"));
+    EXPECT_FALSE(Enabled("command_users"));
+}
+
+TEST_F(HomeWindowTest, SitePopupFollowsTheSiteStateAndTheSitesRights) {
+    Show();
+    // Operator 1 without any site: only "Ajouter" and "Importer".
+    home_->UpdateSitesTile();
+    EXPECT_TRUE(Shown("tileSiteNouveau"));
+    EXPECT_FALSE(Shown("tileSiteOuvrir"));
+    EXPECT_TRUE(Shown("tileSiteImporter"));
+    EXPECT_FALSE(Shown("tileSiteFermer"));
+    EXPECT_TRUE(home_->home_sites->isEnabled());
+
+    // A custom operator who may only consult: "Ouvrir" once a site is listed, no "Ajouter".
+    AddOperator(31, QStringLiteral("Lecteur"), 4);
+    Exec("insert into RIGHTS (OPERATOR_ID, RIGHT_NAME, RIGHT_VALUE) values (?, ?, ?)",
+         {31, QStringLiteral("home_sites"), 1});
+    LogIn(31);
+    EXPECT_TRUE(Shown("tileSiteNouveau")) << "the first site can always be created";
+    AddSite(QStringLiteral("Annexe"), QStringLiteral("S77.FDB"));
+    home_->UpdateSitesTile();
+    EXPECT_TRUE(Shown("tileSiteOuvrir"));
+    EXPECT_FALSE(Shown("tileSiteNouveau"));
+    EXPECT_FALSE(Shown("tileSiteImporter"));
+
+    // A site open: "Fermer" only, the rest by the rights.
+    OpenSite();
+    EXPECT_TRUE(Shown("tileSiteFermer"));
+    EXPECT_FALSE(Shown("tileSiteModifier"));
+    EXPECT_FALSE(Shown("tileSiteSupprimer"));
+    EXPECT_FALSE(Shown("tileSiteExporter"));
+    EXPECT_FALSE(Shown("tileSiteOuvrir"));
+    // A flow panel is as high as its visible tiles.
+    const int tile = home_->Tile("tileSiteFermer")->height();
+    EXPECT_EQ(home_->panelSites->height(), tile + 1);
+}
+
+TEST_F(HomeWindowTest, LinkedSiteKeepsTheSitesTileDisabled) {
+    Show();
+    const qint32 site = AddSite(QStringLiteral("Impose"), QStringLiteral("S9.FDB"));
+    AddOperator(32, QStringLiteral("Lie"), 1, site);
+    LogIn(32);
+    app_->CurrentSession()->CheckAndConnectLinkedSite();
+    home_->MajAccueil();
+    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    EXPECT_FALSE(home_->home_sites->isEnabled());
+}
+
+TEST_F(HomeWindowTest, OperatorAddIsOfferedOnlyWhileFewerThanTwoOperatorsHaveAPassword) {
+    Show();
+    AddOperator(33, QStringLiteral("Chef"), 4);
+    Exec("insert into RIGHTS (OPERATOR_ID, RIGHT_NAME, RIGHT_VALUE) values (?, ?, ?)",
+         {33, QStringLiteral("home_operators"), 1 | 4});
+    SetPassword(33, QStringLiteral("a"));
+    LogIn(33);
+    EXPECT_TRUE(home_->home_operators->isEnabled());
+    EXPECT_TRUE(Shown("operators_add"));
+    EXPECT_FALSE(Shown("operators_modify"));
+    EXPECT_FALSE(Shown("operators_delete"));
+    // Preferences follow the operators tile.
+    EXPECT_TRUE(home_->home_settings->isEnabled());
+    SetPassword(1, QStringLiteral("b"));
+    home_->UpdateOperatorsTile();
+    EXPECT_FALSE(Shown("operators_add"));
+}
+
+TEST_F(HomeWindowTest, BoardsSetTheirTitleAndHelpContextAndTheEventWindowHasItsTab) {
+    Show();
+    OpenSite();
+    EXPECT_EQ(home_->HelpContext(), TfrmAccueil::HelpHomeWithNavigation);
+    ASSERT_NE(home_->LiveEventWindow(), nullptr);
+    struct Case {
+        QToolButton* tab;
+        QWidget* board;
+        const char* title;
+        int context;
+    };
+    const Case cases[] = {
+        {home_->nav_exploitation, home_->panelCentrageCommandes, "Exploitation", 6000},
+        {home_->nav_siteSettings, home_->panelCentrageParametrage, "Paramétrage", 7000},
+        {home_->nav_siteConnectionSettings, home_->panelCentrageConnexion, "Maintenance", 9000},
+        {home_->nav_home, home_->panelCentrage, "Accueil", 3000},
+    };
+    for (const Case& c : cases) {
+        c.tab->click();
+        EXPECT_FALSE(c.board->isHidden()) << c.title;
+        for (QWidget* other : {home_->panelCentrage, home_->panelCentrageCommandes,
+                               home_->panelCentrageParametrage, home_->panelCentrageConnexion})
+            if (other != c.board)
+                EXPECT_TRUE(other->isHidden()) << c.title;
+        EXPECT_EQ(home_->LabelChoix->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(home_->HelpContext(), c.context);
+        EXPECT_TRUE(home_->LiveEventWindow()->isHidden());
+    }
+    home_->nav_events->click();
+    EXPECT_FALSE(home_->LiveEventWindow()->isHidden());
+    EXPECT_TRUE(home_->panelCentrage->isHidden());
+    EXPECT_FALSE(home_->nav_supervision->isEnabled());
+    EXPECT_FALSE(home_->nav_video->isEnabled());
+}
+
+TEST_F(HomeWindowTest, ListWindowsHideTheNavigationAndGiveItBackWhenClosed) {
+    Show();
+    OpenSite();
+    home_->nav_siteSettings->click();
+    home_->Tile("settings_users")->click();
+    Pump();
+    TfrmParentChild* list = home_->ListWindow("settings_users");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Paramétrage utilisateurs"));
+    EXPECT_EQ(list->Tag(), TfrmParentChild::ListWindowTag);
+    EXPECT_TRUE(home_->panelNavigation->isHidden());
+    EXPECT_TRUE(home_->PanelFond->isHidden());
+    list->CloseWindow();
+    Pump();
+    EXPECT_FALSE(home_->panelNavigation->isHidden());
+    EXPECT_FALSE(home_->PanelFond->isHidden());
+}
+
+TEST_F(HomeWindowTest, ClosingAnOutputOrLiftGroupListReopensTheEquipmentWindow) {
+    Show();
+    OpenSite();
+    for (const bool lift : {false, true}) {
+        TfrmParentChild* group =
+            lift ? static_cast<TfrmParentChild*>(new TfrmGroupeAscenseurs(home_.get(), nullptr))
+                 : new TfrmGroupeSorties(home_.get(), nullptr);
+        group->SubWindow()->show();
+        Pump();
+        EXPECT_EQ(group->Tag(), 1);
+        group->CloseWindow();
+        Pump();
+        TfrmParentChild* equipment = home_->ListWindow("connection_equipment");
+        ASSERT_NE(equipment, nullptr) << lift;
+        EXPECT_EQ(equipment->windowTitle(), QStringLiteral("Equipements"));
+        EXPECT_TRUE(home_->panelNavigation->isHidden());
+        equipment->CloseWindow();
+        Pump();
+        EXPECT_FALSE(home_->panelNavigation->isHidden()) << "a plain list gives it back";
+    }
+}
+
+TEST_F(HomeWindowTest, CloseAsksUnlessWindowsEndsTheSession) {
+    Show();
+    sink_.Clear();
+    sink_.ScriptAnswer(MessageAnswer::No);
+    EXPECT_FALSE(home_->close());
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(29)});
+    EXPECT_FALSE(home_->IsClosing());
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(home_->close());
+    EXPECT_TRUE(home_->IsClosing());
+
+    home_->show();
+    sink_.Clear();
+    home_->QueryEndSession();
+    EXPECT_TRUE(home_->close());
+    EXPECT_TRUE(sink_.Texts().isEmpty());
+}
+
+TEST_F(HomeWindowTest, F1AnywhereOpensTheHelpAtTheHomeContextOrSaysTheFileIsMissing) {
+    Show();
+    OpenSite();
+    home_->nav_siteSettings->click();
+    QWidget other;
+    other.show();
+    sink_.Clear();
+    QTest::keyClick(&other, Qt::Key_F1);
+    ASSERT_EQ(sink_.Texts().size(), 1);
+    EXPECT_TRUE(sink_.Texts().first().startsWith(MessageTable::Textes(33)));
+
+    QFile help(home_->HelpFile());
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    QList<int> contexts;
+    home_->SetHelpViewer([&](const QString&, int context) {
+        contexts << context;
+        return true;
+    });
+    QTest::keyClick(&other, Qt::Key_F1);
+    home_->tileAideManuelClick();
+    EXPECT_EQ(contexts, (QList<int>{TfrmAccueil::HelpSettings, TfrmAccueil::HelpManual}));
+    EXPECT_TRUE(home_->HelpFile().endsWith("Tessaline_FR.chm"));
+}
+
+TEST_F(HomeWindowTest, EditingOperatorOneRenamesOnlyTheAdministratorsOwnSession) {
+    Show();
+    home_->selectedOperator = 1;
+    home_->editorResult = QDialog::Accepted;
+    home_->typedName = QStringLiteral("Chef de site");
+    home_->save = [this](qint32 id, const QString& name) {
+        Exec("update T_OPERATEURS_OPR set OPR_NOM=? where OPR_ID=?", {name, id});
+    };
+
+    // A custom-rights operator who may administer operators and nothing else.
+    AddOperator(34, QStringLiteral("Adjoint"), 4);
+    Exec("insert into RIGHTS (OPERATOR_ID, RIGHT_NAME, RIGHT_VALUE) values (?, ?, ?)",
+         {34, QStringLiteral("home_operators"), 31});
+    LogIn(34);
+    OpenSite();
+    home_->operators_modifyClick();
+    EXPECT_EQ(home_->modalTitles, QStringList{QStringLiteral("Edition de l'opérateur")});
+    EXPECT_EQ(app_->CurrentSession()->OperatorRecord().Name, QStringLiteral("Adjoint"));
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Adjoint - Siege"));
+    // He did not become an administrator by editing one.
+    for (const QString& tile : TfrmAccueil::GatedTiles)
+        EXPECT_FALSE(Enabled(tile)) << tile.toStdString();
+    home_->CloseSite();
+
+    LogIn(1);
+    home_->operators_modifyClick();
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Chef de site"));
+}
+
+TEST_F(HomeWindowTest, AnOperatorDeletingHimselfEndsTheSessionThroughTheSiteClose) {
+    Show();
+    AddOperator(35, QStringLiteral("Partant"), 1);
+    Exec("insert into RIGHTS (OPERATOR_ID, RIGHT_NAME, RIGHT_VALUE) values (?, ?, ?)",
+         {35, QStringLiteral("home_operators"), 31});
+    LogIn(35);
+    OpenSite();
+    home_->nav_siteSettings->click();
+    QPointer<QWidget> events = home_->LiveEventWindow();
+    ASSERT_FALSE(events.isNull());
+    home_->selectedOperator = 35;
+
+    // Refused: he keeps his session.
+    sink_.ScriptAnswer(MessageAnswer::No);
+    home_->operators_deleteClick();
+    ASSERT_NE(app_->CurrentSession(), nullptr);
+
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    home_->operators_deleteClick();
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+    EXPECT_TRUE(events.isNull()) << "the live event window goes with the site";
+    EXPECT_EQ(Count("select count(*) from JOURNAL where ACTION_ID=76"), 1);
+    EXPECT_EQ(Count("select count(*) from T_OPERATEURS_OPR where OPR_ID=35"), 0);
+    EXPECT_EQ(home_->windowTitle(), QStringLiteral("Identifiez-vous"));
+    EXPECT_TRUE(home_->panelNavigation->isHidden());
+}
+
+} // namespace
+} // namespace tess

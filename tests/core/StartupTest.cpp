@@ -1,0 +1,99 @@
+// The run of the workstation: the second start refused with its message and exit code 0, the
+// creation and freeing orders, the guard released before the modules go, and a failing start
+// shown by the top-level handler.
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/MessageSink.h"
+#include "common/platform/SingleInstance.h"
+#include "common/texts/MessageTable.h"
+#include "workstation/core/SiteOpener.h"
+#include "workstation/core/TdmApplication.h"
+#include "workstation/core/TessalineBlackStyle.h"
+#include "workstation/core/TfrmAccueil.h"
+#include "workstation/core/WorkstationApplication.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+class FakeSites : public SiteOpener {
+public:
+    int OpenSite(const QString&) override { return 1; }
+    int CloseSite() override { return 1; }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    WorkstationApplication::Parts Parts() {
+        WorkstationApplication::Parts parts;
+        parts.createSiteOpener = [](QObject&) { return std::make_unique<FakeSites>(); };
+        return parts;
+    }
+    QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+    RecordingMessageSink sink_;
+    QStringList steps_;
+};
+
+TEST_F(StartupTest, ASecondStartShowsItsMessageCreatesNothingAndEndsWithZero) {
+    SingleInstance running(WorkstationApplication::InstanceName);
+    ASSERT_TRUE(running.Acquire());
+    WorkstationApplication second(App(), sink_, Parts());
+    second.SetObserver([this](const QString& step) { steps_ << step; });
+    EXPECT_EQ(second.Run(), 0);
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(176)});
+    EXPECT_EQ(sink_.Texts().first(), QStringLiteral("Tessaline est déjà en cours d'exécution."));
+    EXPECT_TRUE(steps_.isEmpty()) << steps_.join(", ").toStdString();
+    EXPECT_EQ(second.Home(), nullptr);
+}
+
+TEST_F(StartupTest, ModulesAreCreatedInOrderAndFreedInReverseAfterTheGuardIsReleased) {
+    bool freeToStartDuringFree = false;
+    {
+        WorkstationApplication run(App(), sink_, Parts());
+        run.SetSplashDuration(0);
+        run.SetObserver([&](const QString& step) {
+            steps_ << step;
+            if (step == QLatin1String("free frmAccueil")) {
+                SingleInstance next(WorkstationApplication::InstanceName);
+                freeToStartDuringFree = next.Acquire();
+            }
+        });
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(frmAccueil, run.Home());
+        EXPECT_TRUE(run.Home()->isVisible());
+        EXPECT_NE(qobject_cast<TessalineBlackStyle*>(QApplication::style()), nullptr);
+        run.Finish();
+    }
+    EXPECT_EQ(steps_, (QStringList{"show TFormSplash", "free TFormSplash", "create dmSite",
+                                   "create dmApplication", "create frmAccueil",
+                                   "create Form_Maj_Auto_Centrales", "free frmMessages",
+                                   "free Form_Maj_Auto_Centrales", "free frmAccueil",
+                                   "free dmApplication", "free dmSite"}));
+    EXPECT_TRUE(freeToStartDuringFree);
+    EXPECT_EQ(frmAccueil, nullptr);
+}
+
+TEST_F(StartupTest, AFailingModuleShowsTheApplicationErrorWithItsChainAndEndsWithZero) {
+    WorkstationApplication::Parts parts = Parts();
+    parts.createApplicationModule = [](MessageSink&) -> std::unique_ptr<TdmApplication> {
+        try {
+            throw TessalineError(QStringLiteral("fichier introuvable"));
+        } catch (...) {
+            RethrowNested(QStringLiteral("TdmApplication::Create"));
+        }
+    };
+    WorkstationApplication run(App(), sink_, std::move(parts));
+    run.SetSplashDuration(0);
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_EQ(sink_.Texts().size(), 2);
+    EXPECT_EQ(sink_.Texts().at(0),
+              MessageTable::Infos(7) + "TdmApplication::Create\nfichier introuvable\n");
+    EXPECT_EQ(sink_.Texts().at(1), QStringLiteral("TdmApplication::Create"));
+    SingleInstance next(WorkstationApplication::InstanceName);
+    EXPECT_TRUE(next.Acquire()) << "the guard is released after a failed start";
+}
+
+} // namespace
+} // namespace tess

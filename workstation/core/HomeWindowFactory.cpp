@@ -1,0 +1,104 @@
+#include "workstation/core/HomeWindowFactory.h"
+
+#include "workstation/core/PlaceholderWindows.h"
+#include "workstation/core/Session.h"
+
+namespace tess {
+
+namespace {
+
+template <typename Window> HomeWindowFactory::WindowMaker ListWindow() {
+    return [](QWidget* owner, Session* session, int) { return new Window(owner, session); };
+}
+
+HomeWindowFactory::WindowMaker Dialog(const QString& name, const QString& title,
+                                      int helpContext = 0) {
+    return [=](QWidget* owner, Session*, int) {
+        return new PlaceholderDialog(owner, name, title, helpContext);
+    };
+}
+
+HomeWindowFactory::WindowMaker ValidationCommand(int kind) {
+    return [kind](QWidget* owner, Session*, int) {
+        auto* window = new TForm_Cde_Divers(owner, kind);
+        window->ApplyKind();
+        return window;
+    };
+}
+
+} // namespace
+
+HomeWindowFactory::HomeWindowFactory() {
+    // Board "Paramétrage": list windows.
+    Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>());
+    Register(QStringLiteral("settings_readerGroups"), ListWindow<TfrmGroupeLecteurs>());
+    Register(QStringLiteral("settings_automationSchedules"),
+             ListWindow<TfrmHorairesAutomatismes>());
+    Register(QStringLiteral("settings_usersSchedules"), ListWindow<TfrmHorairesUtilisateurs>());
+    Register(QStringLiteral("settings_IDs"), ListWindow<TfrmBadges>());
+    Register(QStringLiteral("settings_closedDays"), ListWindow<TfrmJoursFeries>());
+    Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>());
+    Register(QStringLiteral("settings_users"), ListWindow<TfrmUtilisateurs>());
+    Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>());
+    Register(QStringLiteral("connection_equipment"), ListWindow<TfrmEquipement>());
+
+    // Board "Exploitation": command windows.
+    Register(QStringLiteral("command_readerGroups"), ValidationCommand(6));
+    Register(QStringLiteral("command_outputGroups"), ValidationCommand(12));
+    Register(QStringLiteral("command_families"), ValidationCommand(7));
+    Register(QStringLiteral("command_userSchedule"), ValidationCommand(9));
+    Register(QStringLiteral("command_areas"), ValidationCommand(8));
+    Register(QStringLiteral("command_automationScheduler"), ValidationCommand(10));
+    Register(QStringLiteral("command_elevatorGroups"), ValidationCommand(13));
+    Register(QStringLiteral("command_closedDays"), ValidationCommand(11));
+    Register(QStringLiteral("command_APBAreas"),
+             Dialog(QStringLiteral("Form_Cde_APB"), QStringLiteral("Commande anti-passback")));
+    Register(QStringLiteral("command_users"),
+             Dialog(QStringLiteral("Form_Cde_Util"), QStringLiteral("Commande utilisateurs")));
+    Register(
+        QStringLiteral("command_accessPoint"),
+        Dialog(QStringLiteral("Form_Cde_Lecteurs"), QStringLiteral("Commande points d'accès")));
+    Register(QStringLiteral("command_crysisManagement"),
+             Dialog(QStringLiteral("Form_Cde_Crise"), QStringLiteral("Gestion de crise")));
+    Register(QStringLiteral("command_personsPresent"),
+             Dialog(QStringLiteral("DialogComptage"), QStringLiteral("Personnes présentes")));
+    Register(QStringLiteral("command_log"), [](QWidget* owner, Session* session, int) {
+        return new TfrmHistorique(owner, session ? session->OperatorRecord() : FicheOperateur());
+    });
+
+    // Board "Maintenance".
+    Register(QStringLiteral("connection_settings"),
+             Dialog(QStringLiteral("Form_Connexion"),
+                    QStringLiteral("Connexion et paramétrage des centrales")));
+    Register(QStringLiteral("connection_time"),
+             Dialog(QStringLiteral("Form_Cde_Centrales"),
+                    QStringLiteral("Mise à l'heure des centrales")));
+    Register(QStringLiteral("connection_diagnostic"),
+             Dialog(QStringLiteral("Form_Diagnostic_Equipements"),
+                    QStringLiteral("Diagnostic équipements site")));
+    Register(QStringLiteral("connection_search"),
+             Dialog(QStringLiteral("Form_Find_Centrales"),
+                    QStringLiteral("Recherche automatique centrales"), 9003));
+
+    // Windows the home window opens outside the boards.
+    Register(QStringLiteral("TdlgOperateurEdition"), [](QWidget* owner, Session* session, int id) {
+        return new TdlgOperateurEdition(owner, session, id);
+    });
+    Register(QStringLiteral("TfrmEvenements"), [](QWidget* owner, Session* session, int id) {
+        return new TfrmEvenements(owner, session, id);
+    });
+    Register(QStringLiteral("TFormCentralisation"),
+             [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
+}
+
+void HomeWindowFactory::Register(const QString& name, WindowMaker maker) {
+    makers_.insert(name, std::move(maker));
+}
+
+QWidget* HomeWindowFactory::Create(const QString& name, QWidget* owner, Session* session,
+                                   int argument) const {
+    const auto found = makers_.constFind(name);
+    return found == makers_.constEnd() ? nullptr : (*found)(owner, session, argument);
+}
+
+} // namespace tess

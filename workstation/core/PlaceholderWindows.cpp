@@ -1,0 +1,152 @@
+#include "workstation/core/PlaceholderWindows.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tess {
+
+const QString PlaceholderText = QStringLiteral("Cette fenêtre n'est pas encore disponible.");
+
+namespace {
+
+QLabel* PlaceholderLabel(QWidget* parent) {
+    auto* label = new QLabel(PlaceholderText, parent);
+    label->setObjectName(QStringLiteral("lblPlaceholder"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+PlaceholderListWindow::PlaceholderListWindow(QWidget* owner, Session* session, const QString& name,
+                                             const QString& title)
+    : TfrmParentChild(owner), session_(session) {
+    setObjectName(name);
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PlaceholderLabel(this));
+}
+
+PlaceholderDialog::PlaceholderDialog(QWidget* owner, const QString& name, const QString& title,
+                                     int helpContext)
+    : QDialog(owner) {
+    setObjectName(name);
+    setWindowTitle(title);
+    if (helpContext != 0)
+        setProperty("HelpContext", helpContext);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PlaceholderLabel(this));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(420, 200);
+}
+
+TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
+                            QStringLiteral("Paramétrage identifiants")) {}
+TfrmUtilisateurs::TfrmUtilisateurs(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmUtilisateurs"),
+                            QStringLiteral("Paramétrage utilisateurs")) {}
+TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
+                            QStringLiteral("Equipements")) {}
+TfrmFamilles::TfrmFamilles(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmFamilles"),
+                            QStringLiteral("Familles d'utilisateurs")) {}
+TfrmGroupeLecteurs::TfrmGroupeLecteurs(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeLecteurs"),
+                            QStringLiteral("Groupes de lecteurs")) {}
+TfrmSocietes::TfrmSocietes(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmSocietes"),
+                            QStringLiteral("Secteurs")) {}
+TfrmZonesAPB::TfrmZonesAPB(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmZonesAPB"),
+                            QStringLiteral("Zones anti-passback")) {}
+TfrmHorairesAutomatismes::TfrmHorairesAutomatismes(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesAutomatismes"),
+                            QStringLiteral("Horaires automatismes")) {}
+TfrmHorairesUtilisateurs::TfrmHorairesUtilisateurs(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesUtilisateurs"),
+                            QStringLiteral("Horaires utilisateurs")) {}
+TfrmJoursFeries::TfrmJoursFeries(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmJoursFeries"),
+                            QStringLiteral("Jours fériés")) {}
+
+TfrmGroupeSorties::TfrmGroupeSorties(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeSorties"),
+                            QStringLiteral("Groupes de sorties")) {
+    SetTag(1);
+}
+
+void TfrmGroupeSorties::FormClose(CloseAction& action) {
+    SetTag(0);
+    TfrmParentChild::FormClose(action);
+}
+
+TfrmGroupeAscenseurs::TfrmGroupeAscenseurs(QWidget* owner, Session* session)
+    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeAscenseurs"),
+                            QStringLiteral("Groupes d'ascenseurs")) {
+    SetTag(1);
+}
+
+void TfrmGroupeAscenseurs::FormClose(CloseAction& action) {
+    SetTag(0);
+    TfrmParentChild::FormClose(action);
+}
+
+TForm_Cde_Divers::TForm_Cde_Divers(QWidget* owner, int kind)
+    : PlaceholderDialog(owner, QStringLiteral("Form_Cde_Divers"), QString()), kind_(kind) {}
+
+void TForm_Cde_Divers::ApplyKind() {
+    static const QStringList captions = {
+        QStringLiteral("Validation groupes de lecteurs"),
+        QStringLiteral("Validation familles"),
+        QStringLiteral("Validation secteurs"),
+        QStringLiteral("Validation horaires utilisateurs"),
+        QStringLiteral("Validation horaires automatismes"),
+        QStringLiteral("Validation jours fériés"),
+        QStringLiteral("Validation groupes de sorties"),
+        QStringLiteral("Validation groupes d'ascenseurs"),
+    };
+    const int item = kind_ - 6;
+    if (item >= 0 && item < captions.size())
+        setWindowTitle(captions.at(item));
+    setProperty("HelpContext", 6002 + item);
+}
+
+TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmEvenements"));
+    setWindowTitle(QStringLiteral("Evènements"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PlaceholderLabel(this));
+}
+
+TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record)
+    : PlaceholderDialog(owner, QStringLiteral("frmHistorique"), QStringLiteral("Historique")),
+      record_(record) {}
+
+TdlgOperateurEdition::TdlgOperateurEdition(QWidget* owner, Session*, qint32 operatorId)
+    : PlaceholderDialog(owner, QStringLiteral("dlgOperateurEdition"),
+                        QStringLiteral("Edition de l'opérateur")),
+      operatorId_(operatorId) {
+    edOperateur = new QLineEdit(this);
+    edOperateur->setObjectName(QStringLiteral("edOperateur"));
+    edOperateur->hide();
+}
+
+TForm_Maj_Auto_Centrales::TForm_Maj_Auto_Centrales(QWidget* owner) : QWidget(owner) {
+    setObjectName(QStringLiteral("Form_Maj_Auto_Centrales"));
+    hide();
+}
+
+TFormCentralisation::TFormCentralisation(QWidget* owner) : QWidget(owner) {
+    setObjectName(QStringLiteral("FormCentralisation"));
+    setWindowFlags(Qt::Window);
+    hide();
+}
+
+} // namespace tess

@@ -1,0 +1,178 @@
+#pragma once
+
+// Stand-ins for the windows of the later subsystems that the home window opens: each has the
+// class name, window name, title and `Tag` the home window relies on, and says that its content
+// is not available yet. The real windows replace them one by one through the home window's
+// `HomeWindowFactory`.
+
+#include "workstation/core/FicheOperateur.h"
+#include "workstation/core/TfrmParentChild.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+namespace tess {
+
+class Session;
+
+// The text every stand-in shows.
+extern const QString PlaceholderText;
+
+// A list window whose content is not written yet.
+class PlaceholderListWindow : public TfrmParentChild {
+    Q_OBJECT
+public:
+    PlaceholderListWindow(QWidget* owner, Session* session, const QString& name,
+                          const QString& title);
+
+    Session* OwnerSession() const { return session_; }
+
+private:
+    Session* session_;
+};
+
+// A modal window whose content is not written yet.
+class PlaceholderDialog : public QDialog {
+    Q_OBJECT
+public:
+    PlaceholderDialog(QWidget* owner, const QString& name, const QString& title,
+                      int helpContext = 0);
+};
+
+// --- list windows (users and identifiers, equipment and access rules, schedules)
+
+class TfrmBadges : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmBadges(QWidget* owner, Session* session);
+};
+class TfrmUtilisateurs : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmUtilisateurs(QWidget* owner, Session* session);
+};
+class TfrmEquipement : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmEquipement(QWidget* owner, Session* session);
+};
+class TfrmFamilles : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmFamilles(QWidget* owner, Session* session);
+};
+class TfrmGroupeLecteurs : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmGroupeLecteurs(QWidget* owner, Session* session);
+};
+class TfrmSocietes : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmSocietes(QWidget* owner, Session* session);
+};
+class TfrmZonesAPB : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmZonesAPB(QWidget* owner, Session* session);
+};
+class TfrmHorairesAutomatismes : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmHorairesAutomatismes(QWidget* owner, Session* session);
+};
+class TfrmHorairesUtilisateurs : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmHorairesUtilisateurs(QWidget* owner, Session* session);
+};
+class TfrmJoursFeries : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmJoursFeries(QWidget* owner, Session* session);
+};
+
+// The output-group and lift-group lists, opened from the equipment window: `Tag` 1 while open,
+// 0 once closing, which tells the home window to reopen the equipment window.
+class TfrmGroupeSorties : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmGroupeSorties(QWidget* owner, Session* session);
+
+protected:
+    void FormClose(CloseAction& action) override;
+};
+class TfrmGroupeAscenseurs : public PlaceholderListWindow {
+    Q_OBJECT
+public:
+    TfrmGroupeAscenseurs(QWidget* owner, Session* session);
+
+protected:
+    void FormClose(CloseAction& action) override;
+};
+
+// --- command and maintenance windows
+
+// The validation command window of one kind of object (6 reader groups ... 13 lift groups).
+class TForm_Cde_Divers : public PlaceholderDialog {
+    Q_OBJECT
+public:
+    TForm_Cde_Divers(QWidget* owner, int kind);
+    // Caption from the window's own list (item kind - 6), help context 6002 + (kind - 6).
+    void ApplyKind();
+    int Kind() const { return kind_; }
+
+private:
+    int kind_;
+};
+
+// --- events and history
+
+// The live event window: borderless, top level, placed by the home window over its client
+// area right of the navigation bar.
+class TfrmEvenements : public QWidget {
+    Q_OBJECT
+public:
+    TfrmEvenements(QWidget* owner, Session* session, qint32 operatorId);
+};
+
+class TfrmHistorique : public PlaceholderDialog {
+    Q_OBJECT
+public:
+    TfrmHistorique(QWidget* owner, const FicheOperateur& record);
+    const FicheOperateur& OperatorRecord() const { return record_; }
+
+private:
+    FicheOperateur record_;
+};
+
+// --- operator administration
+
+class TdlgOperateurEdition : public PlaceholderDialog {
+    Q_OBJECT
+public:
+    TdlgOperateurEdition(QWidget* owner, Session* session, qint32 operatorId);
+
+    // The operator's name as typed; the home window reads it for operator 1 after OK.
+    QLineEdit* edOperateur = nullptr;
+    qint32 OperatorId() const { return operatorId_; }
+
+private:
+    qint32 operatorId_;
+};
+
+// --- hidden windows of the live update and of the centralisation
+
+class TForm_Maj_Auto_Centrales : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm_Maj_Auto_Centrales(QWidget* owner = nullptr);
+};
+
+class TFormCentralisation : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormCentralisation(QWidget* owner);
+};
+
+} // namespace tess

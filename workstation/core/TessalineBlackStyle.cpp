@@ -1,0 +1,75 @@
+#include "workstation/core/TessalineBlackStyle.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QStyleFactory>
+
+namespace tess {
+
+namespace {
+
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(0x23, 0x27, 0x2d);
+    const QColor base(0x17, 0x1a, 0x1e);
+    const QColor text(0xe8, 0xee, 0xf4);
+    const QColor disabledText(0x7c, 0x83, 0x8b);
+    const QColor highlight(0x1f, 0x6f, 0xb2);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x2e, 0x33, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x3a, 0x40, 0x48));
+    p.setColor(QPalette::Midlight, QColor(0x32, 0x37, 0x3e));
+    p.setColor(QPalette::Mid, QColor(0x1d, 0x20, 0x25));
+    p.setColor(QPalette::Dark, QColor(0x12, 0x14, 0x17));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x5d, 0xa9, 0xe9));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x3a, 0x40, 0x48));
+    return p;
+}
+
+} // namespace
+
+TessalineBlackStyle::TessalineBlackStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {
+    setObjectName(QStringLiteral("TessalineBlack"));
+}
+
+QPalette TessalineBlackStyle::standardPalette() const {
+    return DarkPalette();
+}
+
+void TessalineBlackStyle::polish(QPalette& palette) {
+    palette = DarkPalette();
+}
+
+void TessalineBlackStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    // Menus keep the light look of the platform.
+    if (qobject_cast<QMenu*>(widget) && baseStyle())
+        widget->setPalette(baseStyle()->standardPalette());
+}
+
+bool TessalineBlackStyle::Apply(QApplication& application) {
+    auto* style = new TessalineBlackStyle();
+    if (!style->baseStyle()) {
+        delete style;
+        return false;
+    }
+    application.setStyle(style);
+    application.setPalette(style->standardPalette());
+    return true;
+}
+
+} // namespace tess
