@@ -48,6 +48,8 @@ function(tessaline_test target)
   add_executable(${target} ${sources})
   tessaline_rescan_moc_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE tess_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Failure messages print Qt strings as text in every test program.
+  target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QStringPrinter.h)
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALINE_FIREBIRD_ROOT=${TESSALINE_FIREBIRD_ROOT}"
     DISCOVERY_TIMEOUT 60)

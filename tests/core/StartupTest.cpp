@@ -28,6 +28,9 @@ protected:
     WorkstationApplication::Parts Parts() {
         WorkstationApplication::Parts parts;
         parts.createSiteOpener = [](QObject&) { return std::make_unique<FakeSites>(); };
+        // The real live-update window lives in the link library; a hidden stand-in keeps its
+        // place in the order of creation.
+        parts.createLiveUpdateWindow = [](QObject&) { return std::make_unique<QWidget>(); };
         return parts;
     }
     QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }

@@ -6,7 +6,7 @@
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordFrame.h"
 #include "tests/records/RecordSites.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 

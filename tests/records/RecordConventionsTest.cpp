@@ -4,7 +4,7 @@
 #include "common/records/TRecordBody.h"
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordFrame.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Site file names, the free-name search, creation failures and the drop of a site database.
 #include "workstation/sitedb/SiteDatabaseFiles.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/sitedb/SiteSchema.h"

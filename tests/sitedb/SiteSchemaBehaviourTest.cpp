@@ -1,7 +1,7 @@
 // What a new site database does: its default rows in both languages, the creation procedures'
 // numbering, the triggers' supervision rows and keys, the column defaults and refusals. One
 // database serves the whole suite; every test runs in a transaction that is rolled back.
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/sitedb/SiteSchema.h"
 

@@ -3,7 +3,7 @@
 // nullability and default, keys, the view, procedures, triggers and sequences, and the absence
 // of any other constraint or index.
 #include "tests/sitedb/ExpectedSiteCatalogue.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/sitedb/SiteSchema.h"
 

@@ -2,7 +2,7 @@
 // settings, checked before they reach the DDL text.
 #include "workstation/sitedb/SiteSchemaSettings.h"
 #include "common/platform/Registry.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 
 #include <QSqlQuery>

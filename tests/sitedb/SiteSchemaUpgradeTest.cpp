@@ -5,7 +5,7 @@
 #include "workstation/sitedb/SiteSchemaUpgrade.h"
 #include "common/VersionInfo.h"
 #include "tests/sitedb/OlderSiteSchema.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/SiteCatalogueSnapshot.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "tests/support/TempFirebirdDatabase.h"

@@ -4,7 +4,7 @@
 #include "common/VersionInfo.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/texts/MessageTable.h"
-#include "tests/sitedb/QStringPrinter.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 
 #include <QDir>

@@ -138,11 +138,6 @@ TdlgOperateurEdition::TdlgOperateurEdition(QWidget* owner, Session*, qint32 oper
     edOperateur->hide();
 }
 
-TForm_Maj_Auto_Centrales::TForm_Maj_Auto_Centrales(QWidget* owner) : QWidget(owner) {
-    setObjectName(QStringLiteral("Form_Maj_Auto_Centrales"));
-    hide();
-}
-
 TFormCentralisation::TFormCentralisation(QWidget* owner) : QWidget(owner) {
     setObjectName(QStringLiteral("FormCentralisation"));
     setWindowFlags(Qt::Window);

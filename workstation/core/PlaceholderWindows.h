@@ -163,12 +163,6 @@ private:
 
 // --- hidden windows of the live update and of the centralisation
 
-class TForm_Maj_Auto_Centrales : public QWidget {
-    Q_OBJECT
-public:
-    explicit TForm_Maj_Auto_Centrales(QWidget* owner = nullptr);
-};
-
 class TFormCentralisation : public QWidget {
     Q_OBJECT
 public:

@@ -100,8 +100,9 @@ bool WorkstationApplication::Start() {
     QObject::connect(home_.get(), &TfrmAccueil::Closed, &application_, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    liveUpdate_ = parts_.createLiveUpdateWindow ? parts_.createLiveUpdateWindow()
-                                                : std::make_unique<TForm_Maj_Auto_Centrales>();
+    // The live-update window lives in the controller-link library, above this one.
+    if (parts_.createLiveUpdateWindow)
+        liveUpdate_ = parts_.createLiveUpdateWindow(*dmSite_);
     if (liveUpdate_)
         liveUpdate_->hide();
     Notify(QStringLiteral("create Form_Maj_Auto_Centrales"));

@@ -40,8 +40,8 @@ public:
             createApplicationModule;
         // Registers the real windows of the subsystems with the home window.
         std::function<void(TfrmAccueil& home)> prepareHome;
-        // Form_Maj_Auto_Centrales, hidden; by default its stand-in.
-        std::function<std::unique_ptr<QWidget>()> createLiveUpdateWindow;
+        // Form_Maj_Auto_Centrales, hidden, over the site module's second connection.
+        std::function<std::unique_ptr<QWidget>(QObject& dmSite)> createLiveUpdateWindow;
     };
 
     WorkstationApplication(QApplication& application, MessageSink& messages, Parts parts);
