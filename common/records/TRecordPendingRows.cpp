@@ -4,6 +4,7 @@
 #include "common/records/TRecordRowWriter.h"
 
 #include <QSqlError>
+#include <utility>
 
 namespace tess {
 
@@ -55,8 +56,9 @@ void TRecordPendingRows::Apply(QSqlDatabase db) {
         throw TRecordError(infoIndex_, error);
     }
     if (!refused.isEmpty())
-        throw TRecordError(infoIndex_, QStringLiteral("%1 %2 refused: %3")
-                                           .arg(table_, idColumn_, refused.join(QStringLiteral(", "))));
+        throw TRecordError(infoIndex_,
+                           QStringLiteral("%1 %2 refused: %3")
+                               .arg(table_, idColumn_, refused.join(QStringLiteral(", "))));
 }
 
 } // namespace tess

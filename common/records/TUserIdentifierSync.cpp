@@ -1,0 +1,121 @@
+#include "common/records/TUserIdentifierSync.h"
+
+#include "common/records/TRecordError.h"
+#include "common/records/TRecordRowSet.h"
+#include "common/records/TRecordRowWriter.h"
+
+namespace tess {
+
+namespace {
+
+const QString kId = QStringLiteral("BDG_ID");
+const QString kType = QStringLiteral("BDG_TYPE");
+const QString kNumber = QStringLiteral("BDG_NUMERO");
+const QString kStatus = QStringLiteral("BDG_STATUT");
+const QString kSectors = QStringLiteral("BDG_SOCIETES");
+const QString kUser = QStringLiteral("UTI_ID");
+
+QString Slot(const char* column, int slot) {
+    return QString::fromLatin1(column) + QString::number(slot);
+}
+
+} // namespace
+
+QString TUserIdentifierSync::SnapshotQuery() {
+    return QStringLiteral("SELECT BDG_ID, BDG_TYPE, BDG_NUMERO, BDG_STATUT, BDG_SOCIETES, UTI_ID"
+                          " FROM T_BADGES_BDG ORDER BY BDG_ID");
+}
+
+TUserIdentifierSync::TUserIdentifierSync(QSqlDatabase db) : db_(db) {}
+
+void TUserIdentifierSync::Open() {
+    Close();
+    for (const TRecordRow& row : TRecordRowSet::Read(db_, SnapshotQuery(), {}, SnapshotInfoIndex)) {
+        // An exact lookup of number and type finds the first such identifier.
+        const Key key(row.value(kNumber).toString(), row.value(kType).toInt());
+        if (!known_.contains(key))
+            known_.insert(key, row);
+    }
+    open_ = true;
+}
+
+void TUserIdentifierSync::Close() {
+    known_.clear();
+    open_ = false;
+    inserted_ = 0;
+    updated_ = 0;
+}
+
+void TUserIdentifierSync::Sync(const TRecordRow& user, TRecordReport& report) {
+    const int number = user.value(QStringLiteral("NUMERO")).toInt();
+    const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
+    for (int slot = 1; slot <= Slots; ++slot) {
+        const QVariant identifier = user.value(Slot("BDG_NUMERO", slot));
+        if (identifier.isNull())
+            continue;
+        const Key key(identifier.toString(), user.value(Slot("BDG_TYPE", slot)).toInt());
+        const int status = user.value(Slot("BDG_STATUT", slot)).toInt();
+        const auto known = known_.find(key);
+        if (known == known_.end()) {
+            Insert(key, status, sectors, number, report);
+            continue;
+        }
+        const bool same = !known->value(kStatus).isNull() &&
+                          known->value(kStatus).toInt() == status &&
+                          !known->value(kSectors).isNull() &&
+                          known->value(kSectors).toLongLong() == sectors.toLongLong() &&
+                          !known->value(kUser).isNull() && known->value(kUser).toInt() == number;
+        if (!same)
+            Update(*known, status, sectors, number, report);
+    }
+}
+
+void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sectors, int user,
+                                 TRecordReport& report) {
+    TRecordRow row{{kType, key.second},
+                   {kNumber, key.first},
+                   {kStatus, status},
+                   {kSectors, sectors},
+                   {kUser, user}};
+    try {
+        const TRecordRowWriter writer(db_, InsertInfoIndex);
+        writer.Insert(QStringLiteral("T_BADGES_BDG"), {kType, kNumber, kStatus, kSectors, kUser},
+                      row);
+        ++inserted_;
+        // The key comes from the sequence's trigger: read it back for a later update.
+        const TRecordRows ids =
+            TRecordRowSet::Read(db_,
+                                QStringLiteral("SELECT MAX(BDG_ID) AS BDG_ID FROM T_BADGES_BDG"
+                                               " WHERE BDG_NUMERO = ? AND BDG_TYPE = ?"),
+                                {key.first, key.second}, InsertInfoIndex);
+        if (!ids.isEmpty())
+            row[kId] = ids.first().value(kId);
+        known_.insert(key, row);
+    } catch (const TRecordError& e) {
+        report.Add(InsertInfoIndex, QStringLiteral("identifier %1 (type %2) of user %3: %4")
+                                        .arg(key.first)
+                                        .arg(key.second)
+                                        .arg(user)
+                                        .arg(e.Detail()));
+    }
+}
+
+void TUserIdentifierSync::Update(TRecordRow& known, int status, const QVariant& sectors, int user,
+                                 TRecordReport& report) {
+    const TRecordRow values{{kStatus, status}, {kSectors, sectors}, {kUser, user}};
+    try {
+        const TRecordRowWriter writer(db_, UpdateInfoIndex);
+        writer.Update(QStringLiteral("T_BADGES_BDG"), {kStatus, kSectors, kUser}, values, {kId},
+                      known);
+        ++updated_;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            known.insert(it.key(), it.value());
+    } catch (const TRecordError& e) {
+        report.Add(UpdateInfoIndex, QStringLiteral("identifier %1 of user %2: %3")
+                                        .arg(known.value(kId).toLongLong())
+                                        .arg(user)
+                                        .arg(e.Detail()));
+    }
+}
+
+} // namespace tess

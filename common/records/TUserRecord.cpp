@@ -1,0 +1,321 @@
+#include "common/records/TUserRecord.h"
+
+#include "common/records/RecordPacking.h"
+#include "common/records/RecordWords.h"
+#include "common/records/TRecordError.h"
+#include "common/records/TRecordFrame.h"
+#include "common/records/TRecordRowWriter.h"
+
+#include <stdexcept>
+
+namespace tess {
+
+using L = TRecordLayout;
+
+namespace {
+
+const QString kTable = QStringLiteral("T_UTILISATEURS_UTI");
+const QString kNumber = QStringLiteral("NUMERO");
+const QString kCreated = QStringLiteral("AJOUT_UTIL");
+const QString kCode = QStringLiteral("CODE");
+const QString kAccessCount = QStringLiteral("UTI_CPT_ACCES");
+const QString kEscort = QStringLiteral("ACCOMPAGNE");
+const QString kValidFrom = QStringLiteral("DATE_VALIDE");
+const QString kValidUntil = QStringLiteral("DATE_EXPIRE");
+
+QString Slot(const char* column, int slot) {
+    return QString::fromLatin1(column) + QString::number(slot);
+}
+
+struct LiftColumns {
+    int offset;
+    const char* choice;
+    const char* group;
+};
+
+const LiftColumns kLifts[] = {
+    {TUserRecord::LiftOffset, "UTI_ASCENSEURS", "GRA_ID"},
+    {TUserRecord::CrisisLiftOffset, "UTI_ASCENSEURS_CRISE", "GRA_ID_CRISE"},
+};
+
+// Lift choices of a user: none, every lift, the lift group of GRA_ID.
+constexpr int kNoLift = 0;
+constexpr int kEveryLift = 1;
+constexpr int kLiftGroup = 2;
+
+int Bcd(int value) {
+    return ((value / 10) % 10) * 16 + value % 10;
+}
+
+// Two packed decimal digits, or -1 when a half is not a digit.
+int FromBcd(int byte) {
+    const int high = byte >> 4;
+    const int low = byte & 0x0F;
+    return high > 9 || low > 9 ? -1 : high * 10 + low;
+}
+
+QByteArray DateTimeText(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")).toLatin1();
+}
+
+} // namespace
+
+const TRecordLayout& TUserRecord::Layout() {
+    static const TRecordLayout layout{
+        L::SectorMaskField(3, "UTI_SOCIETE"),
+        L::TextField(7, 17, "UTI_LIBELLE"),
+        L::ByteField(27, "FAM_ID"),
+        L::LetterField(28, "CONTRAINTE"),
+        L::ByteField(29, "MODIFICAT"),
+        L::TextField(57, 17, "BDG_DETAIL"),
+        L::LetterField(76, "BADG_CODE"),
+        L::ByteField(87, "UTI_REST_HORAIRE"),
+        L::ByteField(88, "UTI_REST_HORAIRE_CRISE"),
+        L::ByteField(89, "UTI_STATUT"),
+        L::ByteField(90, "UTI_STATUT_CRISE"),
+        L::LetterField(93, "ANTIPASB"),
+        L::ByteField(94, "UTI_LECTEURS"),
+        L::ByteField(95, "GRL_PRINCIPAL"),
+        L::ByteField(96, "GRL_ADDITIONNEL"),
+        L::ByteField(97, "UTI_LECTEURS_CRISE"),
+        L::ByteField(98, "GRL_PRINCIPAL_CRISE"),
+        L::ByteField(99, "GRL_ADDITIONNEL_CRISE"),
+    };
+    return layout;
+}
+
+QString TUserRecord::Query() {
+    return QStringLiteral(
+        "SELECT NUMERO, AJOUT_UTIL, UTI_LIBELLE, CODE, FAM_ID, CONTRAINTE,"
+        " MODIFICAT, BADG_CODE, DATE_VALIDE, DATE_EXPIRE, UTI_CPT_ACCES,"
+        " UTI_REST_HORAIRE, UTI_REST_HORAIRE_CRISE, UTI_STATUT, UTI_STATUT_CRISE,"
+        " ACCOMPAGNE, ANTIPASB, UTI_LECTEURS, GRL_PRINCIPAL, GRL_ADDITIONNEL,"
+        " UTI_LECTEURS_CRISE, GRL_PRINCIPAL_CRISE, GRL_ADDITIONNEL_CRISE,"
+        " UTI_ASCENSEURS, GRA_ID, UTI_ASCENSEURS_CRISE, GRA_ID_CRISE,"
+        " BDG_TYPE1, BDG_NUMERO1, BDG_STATUT1, BDG_TYPE2, BDG_NUMERO2, BDG_STATUT2,"
+        " BDG_TYPE3, BDG_NUMERO3, BDG_STATUT3, BDG_DETAIL, UTI_SOCIETE"
+        " FROM T_UTILISATEURS_UTI");
+}
+
+TRecordBody TUserRecord::BodyFromRow(const TRecordRow& row) {
+    TRecordBody body(Length);
+    // Every record sent has a creation date: a slot without one is empty for the controller.
+    const QDate created = row.value(kCreated).toDate();
+    if (!created.isValid())
+        throw std::out_of_range("user without creation date");
+    body.PutByte(CreationDateOffset, Bcd(created.day()));
+    body.PutByte(CreationDateOffset + 1, Bcd(created.month()));
+    body.PutByte(CreationDateOffset + 2, Bcd(created.year() % 100));
+    Layout().Fill(row, body);
+    RecordPacking::PackDigits(TRecordBody::ToLatin1(row.value(kCode)), body.Data(), CodeOffset,
+                              CodeBytes);
+    for (int slot = 1; slot <= TUserIdentifierSync::Slots; ++slot) {
+        const int at = IdentifierOffsets[slot - 1];
+        RecordPacking::PackDigits(TRecordBody::ToLatin1(row.value(Slot("BDG_NUMERO", slot))),
+                                  body.Data(), at, IdentifierBytes);
+        body.PutByte(at + IdentifierBytes, row.value(Slot("BDG_TYPE", slot)).toInt() * 16 +
+                                               row.value(Slot("BDG_STATUT", slot)).toInt());
+    }
+    RecordWords::PutBigEndian16(body, AccessCountOffset, row.value(kAccessCount));
+    RecordPacking::EncodeDateTime5(DateTimeText(row.value(kValidFrom)), body.Data(),
+                                   ValidFromOffset);
+    RecordPacking::EncodeDateTime5(DateTimeText(row.value(kValidUntil)), body.Data(),
+                                   ValidUntilOffset);
+    RecordWords::PutBigEndian16(body, EscortOffset, row.value(kEscort));
+    for (const LiftColumns& lift : kLifts) {
+        const int choice = row.value(QString::fromLatin1(lift.choice)).toInt();
+        body.PutByte(lift.offset, choice == kEveryLift ? QVariant(AllLifts)
+                                  : choice == kLiftGroup
+                                      ? row.value(QString::fromLatin1(lift.group))
+                                      : QVariant(0));
+    }
+    return body;
+}
+
+TRecordRow TUserRecord::RowFromBody(const TRecordBody& body) {
+    TRecordRow row;
+    const QDate created = FormatBcdDate(body, CreationDateOffset);
+    if (!created.isValid())
+        throw std::out_of_range("user creation date is no date");
+    row[kCreated] = created;
+    Layout().Read(body, row);
+    const auto digits = [&body](int offset, int length) {
+        const QString text = UnpackDigits(body.Bytes().mid(offset, length));
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    };
+    row[kCode] = digits(CodeOffset, CodeBytes);
+    for (int slot = 1; slot <= TUserIdentifierSync::Slots; ++slot) {
+        const int at = IdentifierOffsets[slot - 1];
+        row[Slot("BDG_NUMERO", slot)] = digits(at, IdentifierBytes);
+        row[Slot("BDG_TYPE", slot)] = body.Byte(at + IdentifierBytes) >> 4;
+        row[Slot("BDG_STATUT", slot)] = body.Byte(at + IdentifierBytes) & 0x0F;
+    }
+    row[kAccessCount] = RecordWords::BigEndian16(body, AccessCountOffset);
+    // Five zero bytes leave the stored validity date as it is.
+    for (const auto& [offset, column] :
+         {std::pair{ValidFromOffset, kValidFrom}, std::pair{ValidUntilOffset, kValidUntil}}) {
+        bool zero = true;
+        for (int i = 0; i < RecordPacking::DateTime5Size; ++i)
+            zero = zero && body.Byte(offset + i) == 0;
+        if (zero)
+            continue;
+        const QDateTime when = FormatDateTime5(body, offset);
+        if (!when.isValid())
+            throw std::out_of_range("user validity date is no date");
+        row[column] = when;
+    }
+    row[kEscort] = RecordWords::BigEndian16(body, EscortOffset);
+    for (const LiftColumns& lift : kLifts) {
+        const int value = body.Byte(lift.offset);
+        const int choice = value == AllLifts ? kEveryLift : value > 0 ? kLiftGroup : kNoLift;
+        row[QString::fromLatin1(lift.choice)] = choice;
+        row[QString::fromLatin1(lift.group)] = choice == kLiftGroup ? QVariant(value) : QVariant();
+    }
+    return row;
+}
+
+bool TUserRecord::IsEmptySlot(const TRecordBody& body) {
+    return body.Byte(0) == 0 && body.Byte(1) == 0 && body.Byte(2) == 0;
+}
+
+QByteArray TUserRecord::DeleteFrame(int number) {
+    TControllerRecordHeader head = TControllerRecordHeader::Template(Code, opWriteRecord);
+    head.bodyLength = 0;
+    QByteArray frame = head.ToBytes();
+    TControllerRecordHeader::SetIndex(frame, number - 1);
+    return frame;
+}
+
+QString TUserRecord::UnpackDigits(const QByteArray& packed) {
+    QString text;
+    const auto half = [&text](int value) {
+        text += value == 0x0A ? QStringLiteral("0") : QString::number(value);
+    };
+    for (const char c : packed) {
+        const int byte = static_cast<unsigned char>(c);
+        if (byte > 15)
+            half(byte >> 4);
+        if ((byte & 0x0F) != 0)
+            half(byte & 0x0F);
+    }
+    return text;
+}
+
+QDate TUserRecord::FormatBcdDate(const TRecordBody& body, int offset) {
+    const int day = FromBcd(body.Byte(offset));
+    const int month = FromBcd(body.Byte(offset + 1));
+    const int year = FromBcd(body.Byte(offset + 2));
+    if (day < 0 || month < 0 || year < 0)
+        return {};
+    return QDate(2000 + year, month, day);
+}
+
+QDateTime TUserRecord::FormatDateTime5(const TRecordBody& body, int offset) {
+    const QDate date(2000 + body.Byte(offset), body.Byte(offset + 1), body.Byte(offset + 2));
+    const QTime time(body.Byte(offset + 3), body.Byte(offset + 4), 0);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+TUserRecord::TUserRecord(QSqlDatabase db, QSqlDatabase memberDb)
+    : db_(db), memberDb_(memberDb.isValid() ? memberDb : db), identifiers_(memberDb_) {}
+
+void TUserRecord::Open() {
+    rows_.Open(db_, Query(), {}, InfoIndex);
+    known_.clear();
+    for (const TRecordRow& row : rows_.Rows())
+        known_.insert(row.value(kNumber).toInt(), true);
+}
+
+void TUserRecord::Close() {
+    rows_.Close();
+    known_.clear();
+    identifiers_.Close();
+}
+
+int TUserRecord::RowCount() {
+    try {
+        if (!IsOpen())
+            Open();
+        return static_cast<int>(rows_.Rows().size());
+    } catch (...) {
+        TRecordError::Rethrow(InfoIndex);
+    }
+}
+
+TRecordBody TUserRecord::Build(int n) {
+    try {
+        if (!IsOpen())
+            Open();
+        if (n < 1 || n > rows_.Rows().size())
+            throw TRecordError(InfoIndex, QStringLiteral("user row %1 out of range").arg(n));
+        return BodyFromRow(rows_.Rows().at(n - 1));
+    } catch (...) {
+        TRecordError::Rethrow(InfoIndex);
+    }
+}
+
+QByteArray TUserRecord::Frame(int n) {
+    const TRecordBody body = Build(n);
+    return TRecordFrame::Build(Code, rows_.Rows().at(n - 1).value(kNumber).toInt() - 1, body);
+}
+
+void TUserRecord::StartRead() {
+    try {
+        Open();
+        identifiers_.Open();
+    } catch (...) {
+        TRecordError::Rethrow(InfoIndex);
+    }
+}
+
+int TUserRecord::Store(int counter, const QByteArray& answer) {
+    report_.Clear();
+    try {
+        const TRecordBody body = TRecordFrame::AnswerBody(Code, answer, InfoIndex);
+        if (IsEmptySlot(body))
+            return Capacity;
+        TControllerRecordHeader head;
+        TControllerRecordHeader::FromBytes(answer, head);
+        const int index = head.index;
+        if (index < counter || index >= Capacity)
+            throw TRecordError(DialogueInfoIndex,
+                               QStringLiteral("user index %1 answered to the request for %2")
+                                   .arg(index)
+                                   .arg(counter));
+        if (!IsOpen() || !identifiers_.IsOpen())
+            StartRead();
+        TRecordRow row = RowFromBody(body);
+        WriteUser(index + 1, row);
+        return index + 1;
+    } catch (...) {
+        TRecordError::Rethrow(InfoIndex);
+    }
+}
+
+void TUserRecord::WriteUser(int number, TRecordRow& row) {
+    // The user row goes first: a user the database refuses leaves no details row and no
+    // identifier behind.
+    const TRecordRowWriter writer(db_, InfoIndex);
+    const QStringList columns = row.keys();
+    const bool exists = known_.contains(number);
+    row[kNumber] = number;
+    if (!exists || writer.Update(kTable, columns, row, {kNumber}, row) == 0) {
+        writer.Insert(kTable, QStringList{kNumber} << columns, row);
+        known_.insert(number, true);
+        try {
+            TRecordRowWriter(memberDb_, InfoRowInfoIndex)
+                .Execute(QStringLiteral("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID) VALUES (?)"),
+                         {number});
+        } catch (const TRecordError& e) {
+            report_.Add(InfoRowInfoIndex,
+                        QStringLiteral("details of user %1: %2").arg(number).arg(e.Detail()));
+        }
+    }
+    identifiers_.Sync(row, report_);
+}
+
+} // namespace tess

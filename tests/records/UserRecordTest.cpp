@@ -1,0 +1,298 @@
+// The user record of a real site: one record per user with its packed digits, dates and
+// identifiers; a read from index 0 that writes each user at once with its details row, brings
+// the identifier table in line, ends at the first empty slot and cannot be kept looping.
+#include "common/records/RecordPacking.h"
+#include "common/records/TRecordError.h"
+#include "common/records/TUserRecord.h"
+#include "tests/records/ParameterTableSites.h"
+#include "tests/support/QStringPrinter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace tess::test {
+namespace {
+
+const char* const kInsertUser =
+    "INSERT INTO T_UTILISATEURS_UTI (NUMERO, AJOUT_UTIL, UTI_LIBELLE, CODE, FAM_ID, CONTRAINTE,"
+    " MODIFICAT, BDG_NUMERO1, BDG_TYPE1, BDG_STATUT1, BDG_NUMERO2, BDG_TYPE2, BDG_STATUT2,"
+    " BDG_DETAIL, UTI_CPT_ACCES, BADG_CODE, DATE_VALIDE, DATE_EXPIRE, UTI_REST_HORAIRE,"
+    " UTI_REST_HORAIRE_CRISE, UTI_STATUT, UTI_STATUT_CRISE, ACCOMPAGNE, ANTIPASB, UTI_LECTEURS,"
+    " GRL_PRINCIPAL, GRL_ADDITIONNEL, UTI_LECTEURS_CRISE, GRL_PRINCIPAL_CRISE,"
+    " GRL_ADDITIONNEL_CRISE, UTI_ASCENSEURS, GRA_ID, UTI_ASCENSEURS_CRISE, GRA_ID_CRISE,"
+    " UTI_SOCIETE) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+    " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Every column the read-back stores except DATE_VALIDE, NULL reader groups as 0 (a byte).
+const char* const kUserRows =
+    "SELECT NUMERO, AJOUT_UTIL, UTI_LIBELLE, CODE, FAM_ID, CONTRAINTE, MODIFICAT, BADG_CODE,"
+    " DATE_EXPIRE, UTI_CPT_ACCES, UTI_REST_HORAIRE, UTI_REST_HORAIRE_CRISE, UTI_STATUT,"
+    " UTI_STATUT_CRISE, ACCOMPAGNE, ANTIPASB, UTI_LECTEURS, COALESCE(GRL_PRINCIPAL, 0),"
+    " COALESCE(GRL_ADDITIONNEL, 0), UTI_LECTEURS_CRISE, COALESCE(GRL_PRINCIPAL_CRISE, 0),"
+    " COALESCE(GRL_ADDITIONNEL_CRISE, 0), UTI_ASCENSEURS, GRA_ID, UTI_ASCENSEURS_CRISE,"
+    " GRA_ID_CRISE, BDG_TYPE1, BDG_NUMERO1, BDG_STATUT1, BDG_TYPE2, BDG_NUMERO2, BDG_STATUT2,"
+    " BDG_TYPE3, BDG_NUMERO3, BDG_STATUT3, BDG_DETAIL, UTI_SOCIETE"
+    " FROM T_UTILISATEURS_UTI ORDER BY NUMERO";
+
+const char* const kBadgeRows = "SELECT BDG_NUMERO, BDG_TYPE, BDG_STATUT, BDG_SOCIETES, UTI_ID"
+                               " FROM T_BADGES_BDG ORDER BY BDG_NUMERO";
+
+// A controller holding user bodies by index; an index without user answers an empty slot.
+class FakeUsers {
+public:
+    QMap<int, QByteArray> bodies;
+    int requests = 0;
+    QByteArray Answer(int index) {
+        ++requests;
+        return ParameterTableSites::Answer(0x0C, index, bodies.value(index, QByteArray(102, '\0')));
+    }
+    // The read as the transfer drives it: from index 0 until the record says it ends.
+    static int Read(TUserRecord& record, FakeUsers& controller) {
+        int counter = 0;
+        while (!TUserRecord::ReadEnds(counter))
+            counter = record.Store(counter, controller.Answer(counter));
+        return controller.requests;
+    }
+};
+
+class UserRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ParameterTableSites::Clear());
+        // User 1 with a value of its own in every column.
+        ASSERT_TRUE(RecordSites::Exec(Source(), kInsertUser,
+                                      {QDate(2031, 3, 3),
+                                       "Jean Dupont",
+                                       "102030",
+                                       7,
+                                       "O",
+                                       3,
+                                       "0123456789",
+                                       0,
+                                       1,
+                                       "4321",
+                                       1,
+                                       0,
+                                       "Detail",
+                                       300,
+                                       "O",
+                                       QDateTime(QDate(2026, 12, 25), QTime(8, 30)),
+                                       QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
+                                       4,
+                                       5,
+                                       1,
+                                       0,
+                                       1000,
+                                       "N",
+                                       2,
+                                       3,
+                                       4,
+                                       2,
+                                       5,
+                                       QVariant(),
+                                       1,
+                                       QVariant(),
+                                       2,
+                                       7,
+                                       -1}));
+        // Users 2 and 3 with the schema's defaults; user 3 carries one new identifier.
+        ASSERT_TRUE(RecordSites::Exec(
+            Source(), "INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_ASCENSEURS)"
+                      " VALUES (2, 'Deux', 0)"));
+        ASSERT_TRUE(RecordSites::Exec(Source(),
+                                      "INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE,"
+                                      " BDG_NUMERO1, BDG_TYPE1, BDG_STATUT1, UTI_SOCIETE)"
+                                      " VALUES (3, 'Trois', '555', 2, 4, 12)"));
+    }
+    static QSqlDatabase& Source() { return ParameterTableSites::Source(); }
+    static QSqlDatabase& Target() { return ParameterTableSites::Target(); }
+    // The controller holding the source's users at their indexes.
+    static FakeUsers SourceUsers() {
+        FakeUsers controller;
+        TUserRecord source(Source());
+        for (int n = 1; n <= source.RowCount(); ++n) {
+            const QByteArray frame = source.Frame(n);
+            controller.bodies.insert(static_cast<unsigned char>(frame.at(2)) * 256 +
+                                         static_cast<unsigned char>(frame.at(3)),
+                                     frame.mid(6));
+        }
+        return controller;
+    }
+};
+
+TEST_F(UserRecordTest, BodyFollowsTheLayout) {
+    TUserRecord record(Source());
+    ASSERT_EQ(record.RowCount(), 3);
+    QByteArray frame;
+    for (int n = 1; n <= record.RowCount(); ++n) {
+        if (record.Build(n).Bytes().mid(7, 4) == "Jean")
+            frame = record.Frame(n);
+    }
+    QByteArray expected = QByteArray::fromHex("040c00000066"
+                                              "030331"
+                                              "ffffffff");
+    expected += QByteArray("Jean Dupont").leftJustified(17, '\0');
+    expected += QByteArray::fromHex("1a2a3a"
+                                    "07"
+                                    "4f"
+                                    "03"
+                                    "a123456789000000"
+                                    "01"
+                                    "4321000000000000"
+                                    "10"
+                                    "0000000000000000"
+                                    "00");
+    expected += QByteArray("Detail").leftJustified(17, '\0');
+    expected += QByteArray::fromHex("012c"
+                                    "4f"
+                                    "1a0c19081e"
+                                    "1e01010000"
+                                    "04"
+                                    "05"
+                                    "01"
+                                    "00"
+                                    "03e8"
+                                    "4e"
+                                    "02"
+                                    "03"
+                                    "04"
+                                    "02"
+                                    "05"
+                                    "00"
+                                    "65"
+                                    "07");
+    EXPECT_EQ(frame.toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(TUserRecord::DeleteFrame(300).toHex(), QByteArray("040c012b0000"));
+}
+
+TEST_F(UserRecordTest, LiftChoicesAndIndexes) {
+    struct Lift {
+        int choice;
+        QVariant group;
+        int byte;
+        QVariant storedGroup;
+        int storedChoice;
+    };
+    const Lift lifts[] = {{1, QVariant(), 0x65, QVariant(), 1},
+                          {1, 9, 0x65, QVariant(), 1},
+                          {2, 7, 7, 7, 2},
+                          {0, 7, 0, QVariant(), 0}};
+    for (const Lift& lift : lifts) {
+        const TRecordRow row{{"AJOUT_UTIL", QDate(2024, 2, 29)},
+                             {"CONTRAINTE", "N"},
+                             {"BADG_CODE", "N"},
+                             {"ANTIPASB", "O"},
+                             {"UTI_ASCENSEURS", lift.choice},
+                             {"GRA_ID", lift.group}};
+        const TRecordBody body = TUserRecord::BodyFromRow(row);
+        EXPECT_EQ(body.Byte(TUserRecord::LiftOffset), lift.byte) << lift.choice;
+        const TRecordRow stored = TUserRecord::RowFromBody(body);
+        EXPECT_EQ(stored.value("UTI_ASCENSEURS").toInt(), lift.storedChoice);
+        EXPECT_EQ(stored.value("GRA_ID"), lift.storedGroup);
+        EXPECT_EQ(stored.value("AJOUT_UTIL").toDate(), QDate(2024, 2, 29));
+        // No code, no identifier and no validity date: NULL columns, dates left alone.
+        EXPECT_TRUE(stored.value("CODE").isNull());
+        EXPECT_TRUE(stored.value("BDG_NUMERO1").isNull());
+        EXPECT_FALSE(stored.contains("DATE_VALIDE"));
+    }
+    // A user without creation date cannot be sent: its slot would read as empty.
+    EXPECT_THROW(TUserRecord::BodyFromRow({{"CONTRAINTE", "N"}}), std::out_of_range);
+    for (const char* digits : {"0", "7", "10", "9080706", "1234567890123456"}) {
+        TRecordBody body(8);
+        RecordPacking::PackDigits(digits, body.Data(), 0, 8);
+        EXPECT_EQ(TUserRecord::UnpackDigits(body.Bytes()), QString::fromLatin1(digits));
+    }
+}
+
+TEST_F(UserRecordTest, ReadBackWritesUsersDetailsAndIdentifiers) {
+    // User 2 is known (updated in place, keeps its start of validity); identifier 0123456789
+    // is already right, 4321 has another status, 555 is new.
+    ASSERT_TRUE(RecordSites::Exec(Target(),
+                                  "INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE,"
+                                  " DATE_VALIDE) VALUES (2, 'Ancien', ?)",
+                                  {QDateTime(QDate(2020, 1, 1), QTime(6, 0))}));
+    ASSERT_TRUE(RecordSites::Exec(Target(), "INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID)"
+                                            " VALUES (2)"));
+    ASSERT_TRUE(RecordSites::Exec(Target(), "INSERT INTO T_BADGES_BDG (BDG_TYPE, BDG_NUMERO,"
+                                            " BDG_STATUT, BDG_SOCIETES, UTI_ID)"
+                                            " VALUES (0, '0123456789', 1, -1, 1)"));
+    ASSERT_TRUE(RecordSites::Exec(Target(), "INSERT INTO T_BADGES_BDG (BDG_TYPE, BDG_NUMERO,"
+                                            " BDG_STATUT, BDG_SOCIETES, UTI_ID)"
+                                            " VALUES (1, '4321', 3, 1, 9)"));
+    FakeUsers controller = SourceUsers();
+    TUserRecord target(Target());
+    EXPECT_EQ(FakeUsers::Read(target, controller), 4); // three users and the empty slot
+    EXPECT_EQ(RecordSites::Rows(Target(), kUserRows, {}, true),
+              RecordSites::Rows(Source(), kUserRows, {}, true));
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT CODE, BDG_NUMERO1, DATE_VALIDE"
+                                          " FROM T_UTILISATEURS_UTI WHERE NUMERO = 2"),
+              QStringList{"NULL|NULL|" +
+                          QDateTime(QDate(2020, 1, 1), QTime(6, 0)).toString(Qt::ISODateWithMs)});
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT UTI_ID FROM T_INFOS_UTILISATEURS_IFU"
+                                          " ORDER BY UTI_ID"),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(target.Identifiers().Inserted(), 1);
+    EXPECT_EQ(target.Identifiers().Updated(), 1);
+    EXPECT_EQ(RecordSites::Rows(Target(), kBadgeRows),
+              (QStringList{"0123456789|0|1|-1|1", "4321|1|0|-1|1", "555|2|4|12|3"}));
+    // The same read again changes no identifier.
+    TUserRecord again(Target());
+    FakeUsers::Read(again, controller);
+    EXPECT_EQ(again.Identifiers().Inserted() + again.Identifiers().Updated(), 0);
+    EXPECT_EQ(RecordSites::Rows(Target(), kBadgeRows).size(), 3);
+}
+
+TEST_F(UserRecordTest, ReadEndsAtTheFirstEmptySlotOrTheCapacity) {
+    FakeUsers controller = SourceUsers();
+    controller.bodies.insert(4, controller.bodies.value(0)); // user 5 behind an empty slot
+    TUserRecord target(Target());
+    EXPECT_EQ(FakeUsers::Read(target, controller), 4);
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT NUMERO FROM T_UTILISATEURS_UTI ORDER BY NUMERO"),
+              (QStringList{"1", "2", "3"}));
+    // The last index of the capacity ends the read too.
+    const QByteArray user = controller.bodies.value(0);
+    EXPECT_EQ(target.Store(9999, ParameterTableSites::Answer(0x0C, 9999, user)),
+              TUserRecord::Capacity);
+    EXPECT_TRUE(TUserRecord::ReadEnds(TUserRecord::Capacity));
+}
+
+TEST_F(UserRecordTest, AnIndexThatDoesNotAdvanceEndsTheReadAsADialogueError) {
+    const QByteArray user = SourceUsers().bodies.value(0);
+    TUserRecord target(Target());
+    ASSERT_EQ(target.Store(0, ParameterTableSites::Answer(0x0C, 0, user)), 1);
+    struct Case {
+        int counter;
+        int answered;
+    };
+    for (const Case& c : {Case{1, 0}, Case{5, 4}, Case{7, 10000}, Case{7, 65535}}) {
+        try {
+            target.Store(c.counter, ParameterTableSites::Answer(0x0C, c.answered, user));
+            ADD_FAILURE() << c.answered << " answered to " << c.counter;
+        } catch (const TRecordError& e) {
+            EXPECT_EQ(e.InfoIndex(), TUserRecord::DialogueInfoIndex);
+        }
+    }
+    EXPECT_EQ(RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM T_UTILISATEURS_UTI").toInt(), 1);
+}
+
+TEST_F(UserRecordTest, RefusedUserIsAnErrorAndLeavesNoDetailsOrIdentifiers) {
+    QByteArray user = SourceUsers().bodies.value(0);
+    user[28] = '\xE9'; // a constraint letter the ASCII column refuses
+    TUserRecord target(Target());
+    try {
+        target.Store(0, ParameterTableSites::Answer(0x0C, 0, user));
+        FAIL() << "a refused user must be reported";
+    } catch (const TRecordError& e) {
+        EXPECT_EQ(e.InfoIndex(), TUserRecord::InfoIndex);
+    }
+    EXPECT_EQ(
+        RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM T_INFOS_UTILISATEURS_IFU").toInt(), 0);
+    EXPECT_EQ(RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM T_BADGES_BDG").toInt(), 0);
+    // A short answer is an error too, not a read past its end.
+    EXPECT_THROW(target.Store(0, QByteArray::fromHex("050c00000066030331")), TRecordError);
+}
+
+} // namespace
+} // namespace tess::test
