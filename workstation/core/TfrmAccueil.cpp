@@ -1,7 +1,6 @@
 #include "workstation/core/TfrmAccueil.h"
 
 #include "common/LanguageSettings.h"
-#include "common/RegistryHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
@@ -10,12 +9,16 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/core/ConstantEnabler.h"
 #include "workstation/core/HomeRefreshRules.h"
+#include "workstation/core/PlaceholderSiteDialogs.h"
 #include "workstation/core/PlaceholderWindows.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
+#include "workstation/core/SiteLifeCycle.h"
 #include "workstation/core/TAboutBox.h"
 #include "workstation/core/TdlgBasedeDonnees.h"
 #include "workstation/core/TdlgLangues.h"
+#include "workstation/core/TdlgOperateurIdentification.h"
+#include "workstation/core/TdlgOperateurSelection.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmMessages.h"
 #include "workstation/core/TfrmParentChild.h"
@@ -37,6 +40,7 @@
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -201,8 +205,11 @@ QString WithoutLastSeparator(QString folder) {
 
 TfrmAccueil::TfrmAccueil(TdmApplication& application, SiteOpener& sites, MessageSink& messages,
                          QWidget* parent)
-    : QMainWindow(parent), application_(application), sites_(sites), messages_(messages) {
+    : QMainWindow(parent), application_(application), sites_(sites), messages_(messages),
+      placeholderDialogs_(std::make_unique<PlaceholderSiteDialogs>(messages)) {
     setObjectName(QStringLiteral("frmAccueil"));
+    lifeCycle_ = std::make_unique<SiteLifeCycle>(application_, sites_, messages_, *this,
+                                                 *placeholderDialogs_);
     setWindowTitle(QStringLiteral("TESSALINE"));
     // Site file names draw on QRandomGenerator, which seeds itself.
     dataFolder_ = WithoutLastSeparator(tess::DataFolder());
@@ -701,47 +708,108 @@ void TfrmAccueil::EndSession() {
 }
 
 void TfrmAccueil::ShowLoginDialog() {
-    // The login dialog comes with the operator dialogs; until then the window asks nobody
-    // and stays at "Identifiez-vous".
+    TdlgOperateurIdentification dialog(*this, application_, sites_, messages_);
+    ExecModal(dialog);
+    // After "Annuler" too: the session tile must offer the login again.
     MajAccueil();
 }
 
-bool TfrmAccueil::SelectOperator(int, qint32&) {
-    messages_.Information(PlaceholderText);
-    return false;
+bool TfrmAccueil::SelectOperator(int mode, qint32& operatorId) {
+    // Mode 1 (deletion) leaves the administrator out while others hold a password.
+    TdlgOperateurSelection dialog(this, application_, mode == 1);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    operatorId = dialog.SelectedOperatorId;
+    return true;
 }
 
-void TfrmAccueil::SiteAction(const QString&) {
+void TfrmAccueil::SiteAction(const QString& tileName) {
     ClosePopups();
-    messages_.Information(PlaceholderText);
+    if (tileName == QLatin1String("tileSiteNouveau"))
+        lifeCycle_->NewSite();
+    else if (tileName == QLatin1String("tileSiteOuvrir"))
+        lifeCycle_->OpenChosenSite();
+    else if (tileName == QLatin1String("tileSiteModifier"))
+        lifeCycle_->ModifySite();
+    else if (tileName == QLatin1String("tileSiteSupprimer"))
+        lifeCycle_->DeleteSite();
+    else
+        messages_.Information(PlaceholderText); // the site archives come with their own piece
 }
 
-void TfrmAccueil::PrepareCentralisation(const QString&, QChar) {
-    // The centralisation hand-over comes with the site life cycle.
+void TfrmAccueil::PrepareCentralisation(const QString& siteFile, QChar mode) {
+    lifeCycle_->PrepareCentralisation(siteFile, mode);
 }
 
 void TfrmAccueil::CentralisationCommandDone() {
-    if (Form_Cde_Centralisation_) {
-        Form_Cde_Centralisation_->close();
-        delete Form_Cde_Centralisation_;
-        Form_Cde_Centralisation_.clear();
-    }
+    lifeCycle_->CentralisationCommandDone();
 }
 
 void TfrmAccueil::OpenSiteWorkspace(QChar mode) {
-    if (QMdiArea* area = mdiArea)
-        area->closeAllSubWindows();
+    lifeCycle_->OpenSiteWorkspace(mode);
+}
+
+void TfrmAccueil::SetSiteDialogs(SiteDialogs& dialogs) {
+    lifeCycle_->SetDialogs(dialogs);
+}
+
+void TfrmAccueil::SetSiteDatabaseActions(SiteDatabaseActions* actions) {
+    lifeCycle_->SetDatabaseActions(actions);
+}
+
+void TfrmAccueil::SetWorkspaceProcesses(WorkspaceProcesses processes) {
+    lifeCycle_->SetProcesses(std::move(processes));
+}
+
+void TfrmAccueil::CloseAllChildren() {
+    mdiArea->closeAllSubWindows();
+}
+
+void TfrmAccueil::RecreateLiveEventWindow() {
     Session* session = application_.CurrentSession();
-    if (!session || !session->GetSiteDefinition())
-        return;
     delete frmEvenements_;
     frmEvenements_ = factory_.Create(QStringLiteral("TfrmEvenements"), this, session,
-                                     session->OperatorRecord().Id);
+                                     session ? session->OperatorRecord().Id : 0);
+    // Hidden until the "FIL DE L'EAU" tab is pressed.
     if (frmEvenements_)
         frmEvenements_->hide();
-    if (!RegistryKeyExists(ServiceRegistryKey) && !FormCentralisation_)
-        FormCentralisation_ = factory_.Create(QStringLiteral("TFormCentralisation"), this, session);
-    PrepareCentralisation(session->GetSiteDefinition()->GetPath(), mode);
+}
+
+void TfrmAccueil::CreateCentralisationServer() {
+    FormCentralisation_ =
+        factory_.Create(QStringLiteral("TFormCentralisation"), this, application_.CurrentSession());
+}
+
+bool TfrmAccueil::CreateCentralisationCommandWindow(char command) {
+    Form_Cde_Centralisation_ = factory_.Create(QStringLiteral("TForm_Cde_Centralisation"), this,
+                                               application_.CurrentSession(), command);
+    if (Form_Cde_Centralisation_)
+        Form_Cde_Centralisation_->hide();
+    return !Form_Cde_Centralisation_.isNull();
+}
+
+void TfrmAccueil::FreeCentralisationCommandWindow() {
+    if (!Form_Cde_Centralisation_)
+        return;
+    QWidget* window = Form_Cde_Centralisation_;
+    Form_Cde_Centralisation_.clear();
+    window->close();
+    // Freed once back in the message loop: the message that ends it may come from inside one
+    // of its own handlers.
+    window->deleteLater();
+}
+
+void TfrmAccueil::ShowTransientMessage(const QString& caption, const QString& text) {
+    auto* panel = new QLabel(caption + QStringLiteral("\n\n") + text, this);
+    panel->setObjectName(QStringLiteral("AdvSmoothMessageDialog"));
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setStyleSheet(
+        QStringLiteral("background: #15181c; color: #e8eef4; padding: 24px; font-size: 18px;"));
+    panel->adjustSize();
+    panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+    panel->show();
+    panel->repaint();
+    QTimer::singleShot(5000, panel, &QObject::deleteLater);
 }
 
 void TfrmAccueil::CloseSite() {

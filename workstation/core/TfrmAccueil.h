@@ -2,6 +2,8 @@
 
 #include "workstation/core/Enabler.h"
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/core/SiteLifeCycleHost.h"
+#include "workstation/core/WorkspaceProcesses.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -23,7 +25,11 @@ class QToolButton;
 namespace tess {
 
 class MessageSink;
+class PlaceholderSiteDialogs;
 class Session;
+class SiteDatabaseActions;
+class SiteDialogs;
+class SiteLifeCycle;
 class SiteOpener;
 class TdmApplication;
 class TfrmParentChild;
@@ -35,10 +41,12 @@ class TfrmParentChild;
 // enabled or visible as the session, the open site and the operator's rights say, and closes
 // the site and the database when it goes.
 //
-// The login dialog, the operator selection and the site actions other than closing come with
-// their own windows: `ShowLoginDialog`, `SelectOperator` and `SiteAction` are where they plug
-// in. Windows of the later subsystems come from the `HomeWindowFactory`.
-class TfrmAccueil : public QMainWindow {
+// The site actions run through `SiteLifeCycle`, which this window hosts; the site dialogs plug
+// in through `SetSiteDialogs`, the site module's deletion and identification rows through
+// `SetSiteDatabaseActions`. Windows of the later subsystems come from the `HomeWindowFactory`
+// (the hidden centralisation control window under "TForm_Cde_Centralisation", with the command
+// byte as its number).
+class TfrmAccueil : public QMainWindow, public SiteLifeCycleHost {
     Q_OBJECT
 public:
     // Help contexts of the home window.
@@ -83,6 +91,14 @@ public:
     // Prepares the workspace of the site the session has just opened ("N" new, "O" opened).
     virtual void OpenSiteWorkspace(QChar mode);
 
+    // --- the site life cycle and what plugs into it
+
+    SiteLifeCycle& LifeCycle() { return *lifeCycle_; }
+    // The site wizard and dialogs; placeholders until set. Outlive the window.
+    void SetSiteDialogs(SiteDialogs& dialogs);
+    void SetSiteDatabaseActions(SiteDatabaseActions* actions);
+    void SetWorkspaceProcesses(WorkspaceProcesses processes);
+
     // The refresh of the whole board, and its parts.
     void MajAccueil();
     void UpdateSitesTile();
@@ -122,6 +138,7 @@ public:
     TfrmParentChild* ListWindow(const QString& tileName) const;
     QWidget* LiveEventWindow() const { return frmEvenements_; }
     QWidget* CentralisationServer() const { return FormCentralisation_; }
+    QWidget* CentralisationCommandWindow() const { return Form_Cde_Centralisation_; }
     QMdiArea* MdiArea() const { return mdiArea; }
     // The text k of the window's hidden list.
     QString ListBoxText(int index) const;
@@ -178,14 +195,15 @@ public slots:
     void tileSiteFermerClick();
 
 protected:
-    // Where the next pieces plug in.
+    // The dialogs and steps of the session and site actions; the tests answer in their place.
 
     // The login dialog; it opens the session, its linked site and the workspace itself, and
-    // refreshes the window. Without it, the window stays at "Identifiez-vous".
+    // refreshes the window.
     virtual void ShowLoginDialog();
     // The operator selection (mode 0 to modify, 1 to delete); true with a chosen operator.
     virtual bool SelectOperator(int mode, qint32& operatorId);
-    // A site tile other than "Fermer" (new, open, modify, delete, import, export).
+    // A site tile other than "Fermer": new, open, modify and delete run the site life cycle;
+    // import and export belong to the site archives.
     virtual void SiteAction(const QString& tileName);
     // Tells the centralisation service which site to serve.
     virtual void PrepareCentralisation(const QString& siteFile, QChar mode);
@@ -193,6 +211,25 @@ protected:
     virtual void CentralisationCommandDone();
     // Shows a window modally; the tests answer in its place.
     virtual int ExecModal(QDialog& dialog);
+
+    // --- SiteLifeCycleHost
+    QWidget* HostWindow() override { return this; }
+    QString WorkspaceFolder() const override { return dataFolder_; }
+    QString HostText(int index) const override { return ListBoxText(index); }
+    void CloseAllChildren() override;
+    void RecreateLiveEventWindow() override;
+    bool HasCentralisationServer() const override { return !FormCentralisation_.isNull(); }
+    void CreateCentralisationServer() override;
+    bool HasCentralisationCommandWindow() const override {
+        return !Form_Cde_Centralisation_.isNull();
+    }
+    bool CreateCentralisationCommandWindow(char command) override;
+    void FreeCentralisationCommandWindow() override;
+    void CloseOpenSite() override { CloseSite(); }
+    void RefreshHome() override { MajAccueil(); }
+    void Repaint() override { repaint(); }
+    // The message panel of the deletion, closing itself after 5000 ms.
+    void ShowTransientMessage(const QString& caption, const QString& text) override;
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -231,6 +268,8 @@ private:
     void Guarded(const std::function<void()>& handler);
 
     HomeWindowFactory factory_;
+    std::unique_ptr<PlaceholderSiteDialogs> placeholderDialogs_;
+    std::unique_ptr<SiteLifeCycle> lifeCycle_;
     HelpViewer helpViewer_;
     QButtonGroup* navigationGroup_ = nullptr;
     std::vector<std::unique_ptr<Enabler>> enablers_;

@@ -5,6 +5,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/PlaceholderWindows.h"
+#include "workstation/core/SiteDatabaseActions.h"
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TFormSplash.h"
 #include "workstation/core/TdmApplication.h"
@@ -90,9 +91,12 @@ bool WorkstationApplication::Start() {
     Notify(QStringLiteral("create dmApplication"));
     if (parts_.linkSiteModule)
         parts_.linkSiteModule(*dmSite_, *dmApplication_);
+    if (parts_.createSiteDatabaseActions)
+        siteActions_ = parts_.createSiteDatabaseActions(*dmSite_, *dmApplication_);
 
     home_ = std::make_unique<TfrmAccueil>(*dmApplication_, *siteOpener_, messages_);
     frmAccueil = home_.get();
+    home_->SetSiteDatabaseActions(siteActions_.get());
     Notify(QStringLiteral("create frmAccueil"));
     if (parts_.prepareHome)
         parts_.prepareHome(*home_);
@@ -149,6 +153,7 @@ void WorkstationApplication::Finish() {
         dmApplication_.reset();
         Notify(QStringLiteral("free dmApplication"));
     }
+    siteActions_.reset();
     siteOpener_.reset();
     if (dmSite_) {
         dmSite_.reset();

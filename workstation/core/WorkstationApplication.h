@@ -13,6 +13,7 @@ class QWidget;
 namespace tess {
 
 class MessageSink;
+class SiteDatabaseActions;
 class SiteOpener;
 class TdmApplication;
 class TfrmAccueil;
@@ -33,6 +34,11 @@ public:
         std::function<std::unique_ptr<QObject>()> createSiteModule;
         // The operator session's way to the site module.
         std::function<std::unique_ptr<SiteOpener>(QObject& dmSite)> createSiteOpener;
+        // What the site life cycle needs of the site module besides opening and closing:
+        // dropping a site database, the operator's code in the identification rows.
+        std::function<std::unique_ptr<SiteDatabaseActions>(QObject& dmSite,
+                                                           TdmApplication& dmApplication)>
+            createSiteDatabaseActions;
         // Hands the application module's database settings to the site module.
         std::function<void(QObject& dmSite, TdmApplication& dmApplication)> linkSiteModule;
         // dmApplication; by default the plain module.
@@ -87,6 +93,7 @@ private:
 
     std::unique_ptr<QObject> dmSite_;
     std::unique_ptr<SiteOpener> siteOpener_;
+    std::unique_ptr<SiteDatabaseActions> siteActions_;
     std::unique_ptr<TdmApplication> dmApplication_;
     std::unique_ptr<TfrmAccueil> home_;
     std::unique_ptr<QWidget> liveUpdate_;

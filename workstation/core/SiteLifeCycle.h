@@ -1,0 +1,92 @@
+#pragma once
+
+#include "workstation/core/WorkspaceProcesses.h"
+
+#include <QString>
+
+class QEventLoop;
+
+namespace tess {
+
+class MessageSink;
+class Session;
+class SiteDatabaseActions;
+class SiteDialogs;
+class SiteLifeCycleHost;
+class SiteOpener;
+class TdmApplication;
+
+// The site life cycle of the home window: a new site (wizard, then the site record dialog),
+// opening a chosen site, modifying, deleting, and around every opening the site's workspace:
+// the live event window, the in-process centralisation server when the service is not
+// installed, Tessaline.ini and the centralisation service told to reload it, the notification
+// program, and the operator's code in the controller identification rows.
+//
+// Opening modes: 'N' after a new site was created, 'O' for an existing site, 'S' while the
+// open site is being deleted.
+class SiteLifeCycle {
+public:
+    // How long a deletion waits at most for the centralisation's answer to "R". The control
+    // window ends its own wait after one tick, so this only guards against a window that never
+    // reports.
+    static constexpr int CentralisationWaitLimitMs = 30000;
+
+    // Indexes of the host's hidden texts used here.
+    static constexpr int TextEmptySiteName = 7;
+    static constexpr int TextOpenFailed = 8;
+    static constexpr int TextModifyFailed = 9;
+    static constexpr int TextDeleting = 11;
+    static constexpr int TextPleaseWait = 12;
+    // lstTextes used here.
+    static constexpr int TextSiteConnectionFailed = 53;
+    static constexpr int TextDeleteSiteQuestion = 54;
+    static constexpr int TextSiteDeleteFailed = 55;
+    static constexpr int TextSiteInUse = 56;
+    static constexpr int TextSiteRowDeleteFailed = 57;
+
+    // Everything given outlives the life cycle.
+    SiteLifeCycle(TdmApplication& application, SiteOpener& sites, MessageSink& messages,
+                  SiteLifeCycleHost& host, SiteDialogs& dialogs);
+
+    void SetDialogs(SiteDialogs& dialogs) { dialogs_ = &dialogs; }
+    // Without them the site module's deletion and the operator's code are unavailable.
+    void SetDatabaseActions(SiteDatabaseActions* actions) { actions_ = actions; }
+    void SetProcesses(WorkspaceProcesses processes) { processes_ = std::move(processes); }
+
+    // Tile "Ajouter".
+    void NewSite();
+    // Tile "Ouvrir": the site selection, then `OpenSelectedSite`.
+    void OpenChosenSite();
+    void OpenSelectedSite(const QString& name, const QString& databaseFile);
+    // Tile "Modifier".
+    void ModifySite();
+    // Tile "Supprimer": the question, the centralisation told to serve no site, then
+    // `DeleteSiteRecord` once it answered.
+    void DeleteSite();
+    // Drops the open site's database and removes its SITES row when the database is gone.
+    void DeleteSiteRecord();
+
+    // The workspace of the site the session has just opened.
+    void OpenSiteWorkspace(QChar mode);
+    // Tells the centralisation service which site database to serve.
+    void PrepareCentralisation(const QString& databaseFile, QChar mode);
+    // On WM_CENTRALISATION_DONE.
+    void CentralisationCommandDone();
+
+private:
+    Session* CurrentSession() const;
+    bool HasOpenSite() const;
+    void DeleteSiteRow(const QString& databaseFile);
+    void WaitForCentralisation();
+
+    TdmApplication& application_;
+    SiteOpener& sites_;
+    MessageSink& messages_;
+    SiteLifeCycleHost& host_;
+    SiteDialogs* dialogs_;
+    SiteDatabaseActions* actions_ = nullptr;
+    WorkspaceProcesses processes_ = WorkspaceProcesses::Defaults();
+    QEventLoop* centralisationWait_ = nullptr;
+};
+
+} // namespace tess

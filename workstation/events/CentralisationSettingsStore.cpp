@@ -1,0 +1,65 @@
+#include "workstation/events/CentralisationSettingsStore.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace tess {
+
+bool CentralisationSettingsStore::LoadControllers(Controllers& controllers) {
+    controllers = Controllers();
+    if (!database_.isOpen() || !database_.transaction())
+        return false;
+    QSqlQuery query(database_);
+    query.setForwardOnly(true);
+    bool ok = query.exec(QStringLiteral("SELECT CONFIG_NUM, REGL_LIBELLE FROM CENTRALES"));
+    while (ok && query.next()) {
+        const int number = query.value(0).toInt();
+        if (number < 1 || number > ControllerCount)
+            continue;
+        controllers[number - 1] = {true, query.value(1).toString()};
+    }
+    query.finish();
+    database_.commit();
+    return ok;
+}
+
+CentralisationSettingsStore::Read CentralisationSettingsStore::LoadSettings(Settings& settings) {
+    if (!database_.isOpen() || !database_.transaction())
+        return Read::Failed;
+    QSqlQuery query(database_);
+    query.setForwardOnly(true);
+    Read result = Read::Failed;
+    if (query.exec(QStringLiteral("SELECT MONIT_CENT, MONIT_PORT, MONIT_SERV FROM CONNEXION"))) {
+        result = Read::NoRow;
+        if (query.next()) {
+            settings = {query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toString()};
+            result = Read::Loaded;
+        }
+    }
+    query.finish();
+    database_.commit();
+    return result;
+}
+
+bool CentralisationSettingsStore::SaveSettings(const QString& monitoredControllers,
+                                               const QString& port, bool serverOn) {
+    if (!database_.isOpen() || !database_.transaction())
+        return false;
+    QSqlQuery query(database_);
+    // No condition: the site has one CONNEXION row, and every row takes the settings.
+    const bool ok =
+        query.prepare(QStringLiteral("UPDATE CONNEXION\n"
+                                     " SET MONIT_CENT = ? , \n"
+                                     " MONIT_PORT = ? , \n"
+                                     " MONIT_SERV = ?")) &&
+        (query.addBindValue(monitoredControllers), query.addBindValue(port),
+         query.addBindValue(serverOn ? QStringLiteral("O") : QStringLiteral("N")), query.exec());
+    if (!ok) {
+        database_.rollback();
+        return false;
+    }
+    return database_.commit();
+}
+
+} // namespace tess
