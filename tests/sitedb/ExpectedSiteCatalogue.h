@@ -26,7 +26,16 @@ struct ExpectedTable {
 struct ExpectedTrigger {
     const char* name;
     const char* table;
-    int type; // 1 before insert, 25 before insert or delete
+    int type; // 1 before insert, 25 before insert or delete, 114 after insert, update or delete
+};
+
+// An index that no primary key makes.
+struct ExpectedIndex {
+    const char* name;
+    const char* table;
+    const char* column;
+    bool unique;
+    bool descending;
 };
 
 inline const std::vector<ExpectedTable>& ExpectedSiteTables() {
@@ -346,6 +355,8 @@ inline const std::vector<ExpectedTable>& ExpectedSiteTables() {
           {"APB_ID", "INTEGER"},
           {"APB_DATE", "TIMESTAMP"},
           {"MOD_ID", "INTEGER"}}},
+        // Candidate free user numbers of SP_CREE_UTILISATEUR, duplicates allowed.
+        {"T_UTILISATEURS_LIBRES", {{"UTI_ID", "INTEGER NOT NULL"}}},
         {"T_LECTEURS_SUP",
          {{"NUM_LECT", "INTEGER PRIMARY KEY"},
           {"CT_PORTE", "SMALLINT"},
@@ -425,8 +436,17 @@ inline const std::vector<ExpectedTrigger>& ExpectedTriggers() {
         {"CENTRALES_BI", "CENTRALES", 25},
         {"FILTRES_BI", "T_HISTORIQUE_FIL", 1},
         {"RAPPORTS_BI", "T_RAPPORTS_RAP", 1},
+        {"UTILISATEURS_LIBRES_AIUD", "T_UTILISATEURS_UTI", 114},
     };
     return triggers;
+}
+
+// The user creation needs the lowest candidate free number without reading them all.
+inline const std::vector<ExpectedIndex>& ExpectedIndices() {
+    static const std::vector<ExpectedIndex> indices = {
+        {"IX_UTILISATEURS_LIBRES", "T_UTILISATEURS_LIBRES", "UTI_ID", false, false},
+    };
+    return indices;
 }
 
 inline const std::vector<const char*>& ExpectedSequences() {

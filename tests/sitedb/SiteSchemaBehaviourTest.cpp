@@ -1,8 +1,8 @@
 // What a new site database does: its default rows in both languages, the creation procedures'
 // numbering, the triggers' supervision rows and keys, the column defaults and refusals. One
 // database serves the whole suite; every test runs in a transaction that is rolled back.
-#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/QStringPrinter.h"
 #include "workstation/sitedb/SiteSchema.h"
 
 #include <QDate>
@@ -47,6 +47,11 @@ protected:
 
 std::unique_ptr<TempSiteDatabase> SiteSchemaBehaviourTest::site_;
 bool SiteSchemaBehaviourTest::created_ = false;
+
+// The suite's connection for the helpers outside the fixture.
+struct SiteSchemaBehaviourTestAccess : SiteSchemaBehaviourTest {
+    static QSqlDatabase& Connection() { return site_->Connection(); }
+};
 
 // ---- creation procedures ----------------------------------------------------------------
 
@@ -224,6 +229,191 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       "Sorties 2"}),
     [](const ::testing::TestParamInfo<ProcedureCase>& info) { return info.param.name; });
+
+// ---- user creation from its candidate free numbers --------------------------------------
+
+// The user numbers as the definition has them: the first number from 1 up that no row holds,
+// 0 when it is above the limit.
+int FirstFreeUserNumber(int max) {
+    QSqlQuery q(SiteSchemaBehaviourTestAccess::Connection());
+    EXPECT_TRUE(q.exec("SELECT NUMERO FROM T_UTILISATEURS_UTI WHERE NUMERO >= 1 ORDER BY NUMERO"));
+    int expected = 1;
+    while (q.next() && q.value(0).toInt() == expected)
+        ++expected;
+    return expected <= max ? expected : 0;
+}
+
+// One call of SP_CREE_UTILISATEUR checked against the definition: the number, the row with its
+// label when one was free, nothing written when none was.
+void ExpectUserCreation(int max, int expected) {
+    QSqlDatabase& db = SiteSchemaBehaviourTestAccess::Connection();
+    const int definition = FirstFreeUserNumber(max);
+    ASSERT_EQ(definition, expected) << "the case's own expectation is wrong";
+    QSqlQuery count(db);
+    ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM T_UTILISATEURS_UTI") && count.next());
+    const int rowsBefore = count.value(0).toInt();
+    count.finish();
+
+    QSqlQuery call(db);
+    ASSERT_TRUE(call.prepare("EXECUTE PROCEDURE SP_CREE_UTILISATEUR(?, ?)"));
+    call.addBindValue(max);
+    call.addBindValue(QStringLiteral("Util "));
+    ASSERT_TRUE(call.exec()) << call.lastError().text().toStdString();
+    ASSERT_TRUE(call.next());
+    EXPECT_EQ(call.value(0).toInt(), expected);
+    call.finish();
+
+    ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM T_UTILISATEURS_UTI") && count.next());
+    EXPECT_EQ(count.value(0).toInt(), rowsBefore + (expected == 0 ? 0 : 1));
+    count.finish();
+    if (expected != 0) {
+        QSqlQuery label(db);
+        ASSERT_TRUE(label.prepare("SELECT UTI_LIBELLE FROM T_UTILISATEURS_UTI WHERE NUMERO = ?"));
+        label.addBindValue(expected);
+        ASSERT_TRUE(label.exec() && label.next());
+        EXPECT_EQ(label.value(0).toString(), QStringLiteral("Util %1").arg(expected));
+    }
+}
+
+struct UserNumberCase {
+    const char* name;
+    std::vector<const char*> before; // statements run on the new database's users first
+    int max;
+    std::vector<int> expected; // successive results of the procedure
+};
+
+class UserCreationTest : public SiteSchemaBehaviourTest,
+                         public ::testing::WithParamInterface<UserNumberCase> {};
+
+// Whatever wrote the user table before, the procedure gives what the ascending walk from 1
+// gives; the database starts with user 1 only.
+TEST_P(UserCreationTest, GivesTheFirstFreeNumberWhateverWroteTheTable) {
+    const UserNumberCase& c = GetParam();
+    for (const char* sql : c.before)
+        ASSERT_TRUE(Exec(sql)) << sql << ": " << site_->LastError().toStdString();
+    for (const int expected : c.expected) {
+        SCOPED_TRACE(expected);
+        ExpectUserCreation(c.max, expected);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+constexpr const char* InsertTwoToSix =
+    "INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) "
+    "SELECT NUMERO, 'U' FROM (SELECT 2 AS NUMERO FROM RDB$DATABASE UNION ALL "
+    "SELECT 3 FROM RDB$DATABASE UNION ALL SELECT 4 FROM RDB$DATABASE UNION ALL "
+    "SELECT 5 FROM RDB$DATABASE UNION ALL SELECT 6 FROM RDB$DATABASE)";
+
+INSTANTIATE_TEST_SUITE_P(
+    SiteSchema, UserCreationTest,
+    ::testing::Values(
+        UserNumberCase{"Sequential", {}, 10000, {2, 3, 4, 5, 6, 7}},
+        UserNumberCase{"GapInTheMiddleReused",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 4"},
+                       10000,
+                       {4, 7, 8}},
+        UserNumberCase{"SeveralGapsInOrder",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO IN (5, 2, 3)"},
+                       10000,
+                       {2, 3, 5, 7}},
+        UserNumberCase{"LowestDeleted",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 1"},
+                       10000,
+                       {1, 7}},
+        UserNumberCase{"EveryUserDeleted",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_UTI"},
+                       10000,
+                       {1, 2, 3}},
+        UserNumberCase{
+            "NumberMovedAway",
+            {InsertTwoToSix, "UPDATE T_UTILISATEURS_UTI SET NUMERO = 20 WHERE NUMERO = 3"},
+            10000,
+            {3, 7}},
+        UserNumberCase{"NumberMovedIntoTheGap",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 3",
+                        "UPDATE T_UTILISATEURS_UTI SET NUMERO = 3 WHERE NUMERO = 6"},
+                       10000,
+                       {6, 7}},
+        UserNumberCase{"OtherColumnUpdated",
+                       {InsertTwoToSix, "UPDATE T_UTILISATEURS_UTI SET UTI_LIBELLE = 'X'"},
+                       10000,
+                       {7}},
+        UserNumberCase{"NextNumberInsertedDirectly",
+                       {"INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (2, 'D')"},
+                       10000,
+                       {3, 4}},
+        UserNumberCase{"NumberAboveTheLastInsertedDirectly",
+                       {"INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (5, 'D')"},
+                       10000,
+                       {2, 3, 4, 6}},
+        UserNumberCase{"LastNumberInsertedDirectly",
+                       {"INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) "
+                        "VALUES (2147483647, 'D')"},
+                       10000,
+                       {2}},
+        UserNumberCase{"NumberBelowTheFirstIgnored",
+                       {"INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (0, 'D')",
+                        "INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (-4, 'D')"},
+                       10000,
+                       {2}},
+        UserNumberCase{"Full", {InsertTwoToSix}, 6, {0, 0}},
+        UserNumberCase{"LimitIsInclusive", {InsertTwoToSix}, 7, {7, 0}},
+        UserNumberCase{"FullThenOneDeleted",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 2"},
+                       6,
+                       {2, 0}},
+        UserNumberCase{"CandidatesEmptiedByHand",
+                       {InsertTwoToSix, "DELETE FROM T_UTILISATEURS_LIBRES"},
+                       10000,
+                       {7, 8}}),
+    [](const ::testing::TestParamInfo<UserNumberCase>& info) { return info.param.name; });
+
+// A long mixed run (creations, deletes, renumberings, direct inserts, up to a full table) gives
+// at every call what the walk from 1 gives.
+TEST_F(SiteSchemaBehaviourTest, UserCreationMatchesTheWalkThroughAMixedRun) {
+    constexpr int Max = 40;
+    unsigned seed = 12345;
+    const auto next = [&seed](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(bound));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int number = 1 + next(Max + 5);
+        switch (next(6)) {
+        case 0:
+            ASSERT_TRUE(Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = ?", {number}));
+            break;
+        case 1:
+            // Refused when the new number is taken; the trigger's work goes with it.
+            Exec("UPDATE T_UTILISATEURS_UTI SET NUMERO = ? WHERE NUMERO = ?",
+                 {1 + next(Max + 5), number});
+            break;
+        case 2:
+            Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (?, 'D')", {number});
+            break;
+        default: {
+            SCOPED_TRACE(i);
+            ExpectUserCreation(Max, FirstFreeUserNumber(Max));
+            if (HasFatalFailure())
+                return;
+        }
+        }
+    }
+}
+
+// Creation after creation keeps one or two candidates, however many users there are: the cost
+// of a creation does not grow with the table.
+TEST_F(SiteSchemaBehaviourTest, SequentialUserCreationKeepsTheCandidatesFew) {
+    for (int expected = 2; expected <= 60; ++expected) {
+        ExpectUserCreation(10000, expected);
+        ASSERT_LE(Count("SELECT COUNT(*) FROM T_UTILISATEURS_LIBRES"), 2) << expected;
+    }
+    ASSERT_TRUE(Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 30"));
+    ExpectUserCreation(10000, 30);
+    ExpectUserCreation(10000, 61);
+    EXPECT_LE(Count("SELECT COUNT(*) FROM T_UTILISATEURS_LIBRES"), 2);
+}
 
 TEST_F(SiteSchemaBehaviourTest, CreationProcedureCanBeSelectedFrom) {
     EXPECT_EQ(Scalar("SELECT P_ID FROM SP_CREE_SOC(32, 'Secteur ')").toInt(), 2);

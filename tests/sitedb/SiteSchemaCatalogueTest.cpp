@@ -1,10 +1,10 @@
 // Compares Firebird's own catalogue of a newly created site database with the schema written
 // out in ExpectedSiteCatalogue.h: tables, columns in order with type, length, character set,
-// nullability and default, keys, the view, procedures, triggers and sequences, and the absence
-// of any other constraint or index.
+// nullability and default, keys, the index of the candidate free user numbers, the view,
+// procedures, triggers and sequences, and the absence of any other constraint or index.
 #include "tests/sitedb/ExpectedSiteCatalogue.h"
-#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/QStringPrinter.h"
 #include "workstation/sitedb/SiteSchema.h"
 
 #include <QMap>
@@ -252,14 +252,35 @@ TEST_F(SiteSchemaCatalogueTest, OnlyPrimaryKeysAndNotNullConstraintsExist) {
                       "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
               QStringList({"NOT NULL", "PRIMARY KEY"}));
 
-    // No index but those of the primary keys.
+    // No index but those of the primary keys and the expected ones.
     const QStringList indices = Strings("SELECT RDB$INDEX_NAME FROM RDB$INDICES "
                                         "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-    const QStringList keyIndices = Strings("SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS "
-                                           "WHERE RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
+    QStringList keyIndices = Strings("SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS "
+                                     "WHERE RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
+    for (const ExpectedIndex& index : ExpectedIndices())
+        keyIndices << index.name;
     EXPECT_EQ(QSet<QString>(indices.begin(), indices.end()),
               QSet<QString>(keyIndices.begin(), keyIndices.end()));
-    EXPECT_EQ(indices.size(), expectedKeys.size());
+    EXPECT_EQ(indices.size(), expectedKeys.size() + int(ExpectedIndices().size()));
+}
+
+TEST_F(SiteSchemaCatalogueTest, IndicesOutsideKeysAreOnTheirColumnInTheirOrder) {
+    for (const ExpectedIndex& index : ExpectedIndices()) {
+        QSqlQuery q = Run("SELECT I.RDB$RELATION_NAME, COALESCE(I.RDB$UNIQUE_FLAG, 0), "
+                          "COALESCE(I.RDB$INDEX_TYPE, 0), COALESCE(I.RDB$INDEX_INACTIVE, 0), "
+                          "I.RDB$SEGMENT_COUNT, S.RDB$FIELD_NAME "
+                          "FROM RDB$INDICES I "
+                          "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                          "WHERE I.RDB$INDEX_NAME = ?",
+                          {index.name});
+        ASSERT_TRUE(q.next()) << index.name;
+        EXPECT_EQ(Trimmed(q.value(0)), index.table) << index.name;
+        EXPECT_EQ(q.value(1).toInt(), index.unique ? 1 : 0) << index.name;
+        EXPECT_EQ(q.value(2).toInt(), index.descending ? 1 : 0) << index.name;
+        EXPECT_EQ(q.value(3).toInt(), 0) << index.name; // active
+        EXPECT_EQ(q.value(4).toInt(), 1) << index.name;
+        EXPECT_EQ(Trimmed(q.value(5)), index.column) << index.name;
+    }
 }
 
 TEST_F(SiteSchemaCatalogueTest, CreationProceduresHaveTheirParameters) {

@@ -5,13 +5,15 @@
 #include "workstation/sitedb/SiteSchemaUpgrade.h"
 #include "common/VersionInfo.h"
 #include "tests/sitedb/OlderSiteSchema.h"
-#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/SiteCatalogueSnapshot.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/sitedb/SiteSchema.h"
 #include "workstation/sitedb/TdmSite.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -36,6 +38,64 @@ int OpenThroughModule(const QString& location, const QString& fileName, bool* le
     if (leftOpen)
         *leftOpen = module.IsSiteOpen() || module.IBDatabase1().isOpen();
     return result;
+}
+
+// Turns the database back into one made before the user creation read its candidate free
+// numbers: the walking procedure, no candidate table, index or trigger.
+bool RemoveFreeNumbers(TempSiteDatabase& site) {
+    const char* const statements[] = {
+        "CREATE OR ALTER PROCEDURE SP_CREE_UTILISATEUR (\n"
+        "  P_MAX INTEGER NOT NULL,\n"
+        "  P_LIB VARCHAR(11) NOT NULL)\n"
+        "RETURNS (\n"
+        "  P_ID INTEGER)\n"
+        "AS\n"
+        "DECLARE VARIABLE V_NUMERO INTEGER;\n"
+        "DECLARE VARIABLE V_ID INTEGER;\n"
+        "BEGIN\n"
+        "  V_NUMERO = 1;\n"
+        "  FOR SELECT NUMERO FROM T_UTILISATEURS_UTI ORDER BY NUMERO INTO :V_ID DO\n"
+        "  BEGIN\n"
+        "    IF (V_ID <> V_NUMERO) THEN LEAVE;\n"
+        "    V_NUMERO = V_NUMERO + 1;\n"
+        "  END\n"
+        "  P_ID = V_NUMERO;\n"
+        "  IF (P_ID <= P_MAX) THEN\n"
+        "    INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (:P_ID, :P_LIB || "
+        ":P_ID);\n"
+        "  ELSE\n"
+        "    P_ID = 0;\n"
+        "  SUSPEND;\n"
+        "END",
+        "DROP TRIGGER UTILISATEURS_LIBRES_AIUD", "DROP TABLE T_UTILISATEURS_LIBRES"};
+    // Run unprepared: the driver would take the procedure's :P_ID for placeholders.
+    for (const char* sql : statements) {
+        QSqlQuery query(site.Connection());
+        if (!query.exec(QLatin1String(sql))) {
+            ADD_FAILURE() << sql << ": " << query.lastError().text().toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The oldest schema in the field, which predates the candidate free numbers too.
+bool MakeOldest(TempSiteDatabase& site) {
+    return OlderSiteSchema::MakeOldest(site) && RemoveFreeNumbers(site);
+}
+
+// Runs SP_CREE_UTILISATEUR in a transaction of its own, committed, as the user creation does.
+int CreateUser(TempSiteDatabase& site) {
+    QSqlDatabase& db = site.Connection();
+    EXPECT_TRUE(db.transaction());
+    QSqlQuery call(db);
+    int number = -1;
+    if (call.exec("EXECUTE PROCEDURE SP_CREE_UTILISATEUR(10000, 'Util ')") && call.next())
+        number = call.value(0).toInt();
+    EXPECT_NE(number, -1) << call.lastError().text().toStdString();
+    call.finish();
+    EXPECT_TRUE(db.commit());
+    return number;
 }
 
 class SiteSchemaUpgradeTest : public ::testing::Test {
@@ -100,6 +160,17 @@ protected:
                   OlderSiteSchema::Readers + OlderSiteSchema::Controllers);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {DefaultKey}),
                   Count("SELECT COUNT(*) FROM CONNEXION"));
+        ExpectFreeNumbersIndex();
+    }
+
+    // The catalogue snapshot leaves indices out.
+    void ExpectFreeNumbersIndex() {
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
+                        "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                        "WHERE I.RDB$INDEX_NAME = 'IX_UTILISATEURS_LIBRES' "
+                        "AND I.RDB$RELATION_NAME = 'T_UTILISATEURS_LIBRES' "
+                        "AND S.RDB$FIELD_NAME = 'UTI_ID'"),
+                  1);
     }
 
     // What the new objects do once there: keys from 1, rows kept by the triggers.
@@ -115,6 +186,11 @@ protected:
         EXPECT_EQ(Count("SELECT COUNT(*) FROM T_LECTEURS_SUP WHERE NUM_LECT = 65"), 1);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP WHERE TYPE_MOD = 3 AND MOD_ID = 65"),
                   1);
+        // Users 1 to 4: the creation goes on after them and reuses a freed number.
+        EXPECT_EQ(CreateUser(site_), 5);
+        ASSERT_TRUE(site_.Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 2"));
+        EXPECT_EQ(CreateUser(site_), 2);
+        EXPECT_EQ(CreateUser(site_), 6);
     }
 
     int RowsWithVersion(const QVariant& version) {
@@ -151,7 +227,7 @@ TEST_F(SiteSchemaUpgradeTest, NewDatabasePassesAndIsLeftAsItIs) {
 
 TEST_F(SiteSchemaUpgradeTest, OldestSchemaComesOutLikeANewDatabaseOnce) {
     ASSERT_TRUE(OlderSiteSchema::Populate(site_));
-    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    ASSERT_TRUE(MakeOldest(site_));
 
     EXPECT_EQ(Open(), 1);
     ExpectUpgraded();
@@ -199,6 +275,52 @@ TEST_F(SiteSchemaUpgradeTest, CommandKeyAdditionStoppedBeforeItsFillingIsFinishe
     EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
 }
 
+struct FreeNumbersCase {
+    const char* name;
+    std::vector<int> users; // the users besides 1, 2 and 3
+    std::vector<int> removed;
+    std::vector<int> expected; // successive creations after the upgrade
+};
+
+class FreeNumbersUpgradeTest : public SiteSchemaUpgradeTest,
+                               public ::testing::WithParamInterface<FreeNumbersCase> {};
+
+// A database of the previous release, complete but for the candidate free numbers, gets them
+// with the procedure that reads them, and its creations give the numbers the walk gave.
+TEST_P(FreeNumbersUpgradeTest, GetsTheCandidatesOfItsGaps) {
+    const FreeNumbersCase& c = GetParam();
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_));
+    ASSERT_TRUE(site_.Exec("UPDATE SITES SET VERSION = ?", {"1.3.0.0"}));
+    ASSERT_TRUE(RemoveFreeNumbers(site_));
+    for (const int user : c.users)
+        ASSERT_TRUE(site_.Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (?, ?)",
+                               {user, "U"}));
+    for (const int user : c.removed)
+        ASSERT_TRUE(site_.Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = ?", {user}));
+
+    EXPECT_EQ(Open(), 1);
+
+    EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
+    ExpectFreeNumbersIndex();
+    EXPECT_EQ(RowsWithVersion("1.3.0.0"), OlderSiteSchema::SitesRows);
+    for (const int expected : c.expected)
+        EXPECT_EQ(CreateUser(site_), expected);
+
+    // A second open finds nothing to do and keeps the candidates as they are.
+    const int candidates = Count("SELECT COUNT(*) FROM T_UTILISATEURS_LIBRES");
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_LIBRES"), candidates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, FreeNumbersUpgradeTest,
+    ::testing::Values(FreeNumbersCase{"Dense", {}, {}, {4, 5}},
+                      FreeNumbersCase{"Gaps", {5, 6, 9}, {2}, {2, 4, 7, 8, 10}},
+                      FreeNumbersCase{"FirstFree", {4}, {1, 3}, {1, 3, 5}},
+                      FreeNumbersCase{"Empty", {}, {1, 2, 3}, {1, 2}},
+                      FreeNumbersCase{"LastNumber", {2147483647}, {}, {4}}),
+    [](const ::testing::TestParamInfo<FreeNumbersCase>& info) { return info.param.name; });
+
 // Stopped right after step k: the file holds steps 0 to k, the next open does the rest.
 class InterruptedUpgradeTest : public SiteSchemaUpgradeTest,
                                public ::testing::WithParamInterface<int> {};
@@ -207,7 +329,7 @@ TEST_P(InterruptedUpgradeTest, NextOpenFinishesTheUpgrade) {
     const QList<SiteSchemaUpgrade::Step> steps = SiteSchemaUpgrade::Steps();
     const int last = GetParam();
     ASSERT_TRUE(OlderSiteSchema::Populate(site_));
-    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    ASSERT_TRUE(MakeOldest(site_));
     {
         SiteSchemaUpgrade upgrade(site_.Connection(), SiteSchemaSettings::Defaults(),
                                   ProductVersion());
@@ -238,7 +360,7 @@ TEST_F(SiteSchemaUpgradeTest, EarlierUpgradeStoppedAfterAddingVersionIsFinished)
     // Earlier programs added VERSION first: such a file passed the version probe for ever
     // with its supervision and filter objects missing.
     ASSERT_TRUE(OlderSiteSchema::Populate(site_));
-    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    ASSERT_TRUE(MakeOldest(site_));
     ASSERT_TRUE(site_.Exec("ALTER TABLE SITES ADD VERSION VARCHAR(32)"));
     ASSERT_TRUE(site_.Exec("UPDATE SITES SET VERSION = ?", {"0.9.0.0"}));
 
@@ -251,7 +373,7 @@ TEST_F(SiteSchemaUpgradeTest, EarlierUpgradeStoppedAfterAddingVersionIsFinished)
 
 TEST_F(SiteSchemaUpgradeTest, FailedStepFailsTheOpenAndLeavesNoConnection) {
     ASSERT_TRUE(OlderSiteSchema::Populate(site_));
-    ASSERT_TRUE(OlderSiteSchema::MakeOldest(site_));
+    ASSERT_TRUE(MakeOldest(site_));
     // A lock-out on SITES makes the last step fail.
     ASSERT_TRUE(site_.Exec("CREATE EXCEPTION E_VERROU 'verrou'"));
     ASSERT_TRUE(site_.Exec("CREATE TRIGGER SITES_VERROU FOR SITES BEFORE UPDATE AS "

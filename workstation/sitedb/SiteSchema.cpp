@@ -14,9 +14,10 @@ QString Literal(QString value) {
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
-// The ten creation procedures share one shape: walk the numbers in ascending order from the
+// The creation procedures share one shape: walk the numbers in ascending order from the
 // first number, take the first one missing, insert it with the label prefix followed by the
-// number when the limit allows it, else answer the "full" value.
+// number when the limit allows it, else answer the "full" value. Their tables stay small (at
+// most 128 rows); the user table, up to 10 000 rows, has a procedure of its own below.
 QString CreationProcedure(const QString& name, const QString& table, const QString& numberColumn,
                           const QString& labelColumn, int first, bool strictLimit, int whenFull) {
     return QStringLiteral("CREATE OR ALTER PROCEDURE %1 (\n"
@@ -43,6 +44,54 @@ QString CreationProcedure(const QString& name, const QString& table, const QStri
                           "END")
         .arg(name, table, numberColumn, labelColumn, QString::number(first),
              strictLimit ? QStringLiteral("<") : QStringLiteral("<="), QString::number(whenFull));
+}
+
+// The user creation procedure: same parameters, results and inserted row as the shared shape,
+// but the walk starts from the candidates kept in `T_UTILISATEURS_LIBRES` instead of from the
+// first number, so that a creation costs a few index look-ups whatever the number of users.
+// The candidates hold every free number that follows a used one (or is the first number),
+// plus numbers that may have been used since: the first candidate that is free is the first
+// free number. Candidates up to the number taken are used afterwards and go. A candidate table
+// emptied by hand falls back to the walk from the first number, one look-up per number.
+QString UserCreationProcedure() {
+    return QStringLiteral("CREATE OR ALTER PROCEDURE SP_CREE_UTILISATEUR (\n"
+                          "  P_MAX INTEGER NOT NULL,\n"
+                          "  P_LIB VARCHAR(11) NOT NULL)\n"
+                          "RETURNS (\n"
+                          "  P_ID INTEGER)\n"
+                          "AS\n"
+                          "DECLARE VARIABLE V_NUMERO INTEGER;\n"
+                          "DECLARE VARIABLE V_ID INTEGER;\n"
+                          "BEGIN\n"
+                          "  V_NUMERO = NULL;\n"
+                          "  FOR SELECT UTI_ID FROM T_UTILISATEURS_LIBRES WHERE UTI_ID >= 1\n"
+                          "      ORDER BY UTI_ID INTO :V_ID DO\n"
+                          "  BEGIN\n"
+                          "    IF (NOT EXISTS (SELECT 1 FROM T_UTILISATEURS_UTI\n"
+                          "                    WHERE NUMERO = :V_ID)) THEN\n"
+                          "    BEGIN\n"
+                          "      V_NUMERO = V_ID;\n"
+                          "      LEAVE;\n"
+                          "    END\n"
+                          "  END\n"
+                          "  IF (V_NUMERO IS NULL) THEN\n"
+                          "  BEGIN\n"
+                          "    V_NUMERO = 1;\n"
+                          "    WHILE (EXISTS (SELECT 1 FROM T_UTILISATEURS_UTI\n"
+                          "                   WHERE NUMERO = :V_NUMERO)) DO\n"
+                          "      V_NUMERO = V_NUMERO + 1;\n"
+                          "  END\n"
+                          "  P_ID = V_NUMERO;\n"
+                          "  IF (P_ID <= P_MAX) THEN\n"
+                          "  BEGIN\n"
+                          "    INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) "
+                          "VALUES (:P_ID, :P_LIB || :P_ID);\n"
+                          "    DELETE FROM T_UTILISATEURS_LIBRES WHERE UTI_ID <= :P_ID;\n"
+                          "  END\n"
+                          "  ELSE\n"
+                          "    P_ID = 0;\n"
+                          "  SUSPEND;\n"
+                          "END");
 }
 
 // A trigger that gives the key column the sequence's next value when an insert leaves it empty.
@@ -300,9 +349,34 @@ QList<SiteSchemaStatement> SiteSchema::Statements(int languageOffset,
         "  BDG_STATUT3 SMALLINT DEFAULT 0,\n"
         "  BDG_DETAIL VARCHAR(16) CHARACTER SET ASCII,\n"
         "  UTI_SOCIETE D_SOCIETES)");
-    add(16, "SP_CREE_UTILISATEUR",
-        CreationProcedure("SP_CREE_UTILISATEUR", "T_UTILISATEURS_UTI", "NUMERO", "UTI_LIBELLE", 1,
-                          false, 0));
+    // The candidates of `SP_CREE_UTILISATEUR`, kept by a trigger whatever writes the user table
+    // (the procedure, an import, a hand-made insert, a delete or a renumbering): a number freed
+    // becomes a candidate, and so does the number after one that gets used when it is free.
+    // Duplicates and used numbers are allowed, so that concurrent writers never collide on a
+    // candidate row. Number 1 starts as the candidate of the empty table.
+    add(15, "T_UTILISATEURS_LIBRES",
+        "CREATE TABLE T_UTILISATEURS_LIBRES (\n"
+        "  UTI_ID INTEGER NOT NULL)");
+    add(15, "T_UTILISATEURS_LIBRES", "INSERT INTO T_UTILISATEURS_LIBRES (UTI_ID) VALUES (?)", {1});
+    add(15, "IX_UTILISATEURS_LIBRES",
+        "CREATE INDEX IX_UTILISATEURS_LIBRES ON T_UTILISATEURS_LIBRES (UTI_ID)");
+    add(15, "UTILISATEURS_LIBRES_AIUD",
+        "CREATE OR ALTER TRIGGER UTILISATEURS_LIBRES_AIUD FOR T_UTILISATEURS_UTI\n"
+        "ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0\n"
+        "AS\n"
+        "BEGIN\n"
+        "  if (not inserting) then\n"
+        "  begin\n"
+        "    if (updating and new.numero = old.numero) then\n"
+        "      exit;\n"
+        "    insert into t_utilisateurs_libres (uti_id) values (old.numero);\n"
+        "  end\n"
+        "  if (not deleting and new.numero < 2147483647) then\n"
+        "    if (not exists (select 1 from t_utilisateurs_uti\n"
+        "                    where numero = new.numero + 1)) then\n"
+        "      insert into t_utilisateurs_libres (uti_id) values (new.numero + 1);\n"
+        "END");
+    add(16, "SP_CREE_UTILISATEUR", UserCreationProcedure());
 
     add(17, "T_INFOS_UTILISATEURS_IFU",
         "CREATE TABLE T_INFOS_UTILISATEURS_IFU (\n"

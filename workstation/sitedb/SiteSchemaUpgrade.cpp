@@ -21,6 +21,12 @@ const char* const UpgradeTriggers[] = {"UTILISATEURS_BI", "UTILISATEURS_APB_BI",
                                        "CENTRALES_BI", "FILTRES_BI"};
 const char* const UpgradeSequence = "GEN_FILTRES_ID";
 
+// The candidate free user numbers and the user creation procedure that reads them.
+const char* const FreeNumbersTable = "T_UTILISATEURS_LIBRES";
+const char* const FreeNumbersIndex = "IX_UTILISATEURS_LIBRES";
+const char* const FreeNumbersTrigger = "UTILISATEURS_LIBRES_AIUD";
+const char* const UserCreationProcedure = "SP_CREE_UTILISATEUR";
+
 } // namespace
 
 SiteSchemaUpgrade::SiteSchemaUpgrade(QSqlDatabase connection, const SiteSchemaSettings& settings,
@@ -34,8 +40,9 @@ QList<SiteSchemaUpgrade::Step> SiteSchemaUpgrade::Steps() {
         Step::UsersZoneTrigger,      Step::ReadersSupervisionTable, Step::ModulesSupervisionTable,
         Step::ReadersTrigger,        Step::ControllersTrigger,      Step::ReadersSupervisionRows,
         Step::ReaderModuleRows,      Step::ControllerModuleRows,    Step::FiltersTable,
-        Step::FiltersSequence,       Step::FiltersTrigger,          Step::VersionColumn,
-        Step::VersionValue};
+        Step::FiltersSequence,       Step::FiltersTrigger,          Step::FreeNumbersTable,
+        Step::FreeNumbersIndex,      Step::FreeNumbersTrigger,      Step::FreeNumbersRows,
+        Step::UserCreationProcedure, Step::VersionColumn,           Step::VersionValue};
 }
 
 const char* SiteSchemaUpgrade::StepName(Step step) {
@@ -68,6 +75,16 @@ const char* SiteSchemaUpgrade::StepName(Step step) {
         return "FiltersSequence";
     case Step::FiltersTrigger:
         return "FiltersTrigger";
+    case Step::FreeNumbersTable:
+        return "FreeNumbersTable";
+    case Step::FreeNumbersIndex:
+        return "FreeNumbersIndex";
+    case Step::FreeNumbersTrigger:
+        return "FreeNumbersTrigger";
+    case Step::FreeNumbersRows:
+        return "FreeNumbersRows";
+    case Step::UserCreationProcedure:
+        return "UserCreationProcedure";
     case Step::VersionColumn:
         return "VersionColumn";
     case Step::VersionValue:
@@ -98,7 +115,12 @@ bool SiteSchemaUpgrade::CheckVersionColumn() {
     for (const char* trigger : UpgradeTriggers)
         if (!note(Trigger(QLatin1String(trigger))))
             return false;
-    if (!note(Sequence(QLatin1String(UpgradeSequence))))
+    if (!note(Sequence(QLatin1String(UpgradeSequence))) ||
+        !note(Table(QLatin1String(FreeNumbersTable))) ||
+        !note(Index(QLatin1String(FreeNumbersIndex))) ||
+        !note(Trigger(QLatin1String(FreeNumbersTrigger))) ||
+        !note(
+            ProcedureReads(QLatin1String(UserCreationProcedure), QLatin1String(FreeNumbersTable))))
         return false;
     return complete || UpgradeSchema();
 }
@@ -163,6 +185,30 @@ bool SiteSchemaUpgrade::RunStep(Step step) {
         return CreateUnlessPresent(Sequence("GEN_FILTRES_ID"), "GEN_FILTRES_ID");
     case Step::FiltersTrigger:
         return CreateUnlessPresent(Trigger("FILTRES_BI"), "FILTRES_BI");
+    case Step::FreeNumbersTable:
+        return CreateUnlessPresent(Table(FreeNumbersTable), FreeNumbersTable);
+    case Step::FreeNumbersIndex:
+        return CreateUnlessPresent(Index(FreeNumbersIndex), FreeNumbersIndex);
+    case Step::FreeNumbersTrigger:
+        return CreateUnlessPresent(Trigger(FreeNumbersTrigger), FreeNumbersTrigger);
+    case Step::FreeNumbersRows:
+        // After the trigger, so that a user written meanwhile by another workstation is either
+        // seen here or recorded by the trigger. Number 1 and every free number that follows a
+        // used one become candidates; one already there is not doubled.
+        return Exec("INSERT INTO T_UTILISATEURS_LIBRES (UTI_ID)\n"
+                    "SELECT C.UTI_ID FROM (\n"
+                    "  SELECT 1 AS UTI_ID FROM RDB$DATABASE\n"
+                    "  UNION\n"
+                    "  SELECT U.NUMERO + 1 FROM T_UTILISATEURS_UTI U\n"
+                    "  WHERE U.NUMERO < 2147483647 AND NOT EXISTS (\n"
+                    "    SELECT 1 FROM T_UTILISATEURS_UTI N WHERE N.NUMERO = U.NUMERO + 1)) C\n"
+                    "WHERE NOT EXISTS (SELECT 1 FROM T_UTILISATEURS_LIBRES L "
+                    "WHERE L.UTI_ID = C.UTI_ID)");
+    case Step::UserCreationProcedure:
+        // Last of these steps: until the candidates are complete, the earlier procedure, which
+        // does not read them, goes on giving the right numbers.
+        return CreateUnlessPresent(ProcedureReads(UserCreationProcedure, FreeNumbersTable),
+                                   UserCreationProcedure);
     case Step::VersionColumn: {
         const Presence presence = Column("SITES", "VERSION");
         if (presence != Presence::Missing)
@@ -230,6 +276,19 @@ SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Trigger(const QString& name) {
 
 SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Sequence(const QString& name) {
     return Exists("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", {name});
+}
+
+SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Index(const QString& name) {
+    return Exists("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", {name});
+}
+
+SiteSchemaUpgrade::Presence SiteSchemaUpgrade::ProcedureReads(const QString& procedure,
+                                                              const QString& table) {
+    // Dependent type 5: a procedure; depended-on type 0: a table.
+    return Exists("SELECT 1 FROM RDB$DEPENDENCIES "
+                  "WHERE RDB$DEPENDENT_NAME = ? AND RDB$DEPENDENT_TYPE = 5 "
+                  "AND RDB$DEPENDED_ON_NAME = ? AND RDB$DEPENDED_ON_TYPE = 0",
+                  {procedure, table});
 }
 
 SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Exists(const QString& sql,

@@ -13,7 +13,9 @@ namespace tess {
 //
 // A database of the older schema lacks the `VERSION` column of `SITES`, the supervision tables
 // with their triggers, and the saved-filter table with its sequence and trigger; one of the
-// intermediate schema lacks the command-key column `CLE_QUORVANE` of `CONNEXION`. Every step
+// intermediate schema lacks the command-key column `CLE_QUORVANE` of `CONNEXION`; and every
+// database made before the user creation kept its candidate free numbers lacks that table, its
+// index and trigger, and the user creation procedure that reads them. Every step
 // reads Firebird's catalogue and creates only what is missing, with the very statements that
 // build a new database, so that an upgrade stopped partway (crash, power cut, a lock held by
 // another program) is finished by the next open instead of leaving the database without some
@@ -39,6 +41,11 @@ public:
         FiltersTable,            // T_HISTORIQUE_FIL
         FiltersSequence,         // GEN_FILTRES_ID, restarted at 0
         FiltersTrigger,          // FILTRES_BI
+        FreeNumbersTable,        // T_UTILISATEURS_LIBRES, with number 1 as its first candidate
+        FreeNumbersIndex,        // IX_UTILISATEURS_LIBRES
+        FreeNumbersTrigger,      // UTILISATEURS_LIBRES_AIUD
+        FreeNumbersRows,         // the free number after each used one
+        UserCreationProcedure,   // SP_CREE_UTILISATEUR reading the candidates
         VersionColumn,           // SITES.VERSION
         VersionValue,            // SITES.VERSION = the product version, when the column is new
     };
@@ -78,6 +85,10 @@ private:
     Presence Column(const QString& table, const QString& column);
     Presence Trigger(const QString& name);
     Presence Sequence(const QString& name);
+    Presence Index(const QString& name);
+    // Whether `procedure` reads `table` (the catalogue's dependencies): tells the creation
+    // procedure of the current schema from an earlier one of the same name.
+    Presence ProcedureReads(const QString& procedure, const QString& table);
     Presence Exists(const QString& sql, const QVariantList& names);
 
     // Creates `object` with the creation script's statements unless `presence` says it exists.
