@@ -1,0 +1,406 @@
+// The parameter transfer against loopback controllers over TCP and a simulated controller
+// behind a fake USB device: a whole site written and read back into an empty site, every end
+// of a transfer with its text, the stop question with its polls, and the answer watchdog.
+#include "workstation/link/ParameterTransfer.h"
+#include "common/records/TRecordFrame.h"
+#include "common/texts/MessageTable.h"
+#include "tests/simulators/ControllerSimulator.h"
+#include "tests/transfer/TransferSites.h"
+#include "tests/transfer/UsbControllerBridge.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace tess::test {
+namespace {
+
+using Direction = ParameterTransfer::Direction;
+using Network = ParameterTransfer::Network;
+
+constexpr const char* kKeyA = "clef de A";
+constexpr const char* kKeyB = "clef de B";
+
+QList<int> AllFunctions() {
+    QList<int> functions;
+    for (int f = 1; f <= TransferRecordSteps::FunctionCount; ++f)
+        functions << f;
+    return functions;
+}
+
+TControllerIdentity Identity(const QString& host, int port, const QString& key) {
+    TControllerIdentity identity;
+    identity.present = true;
+    identity.REGL_LIBELLE = QStringLiteral("Centrale");
+    identity.COD_DISTANT = "596302";
+    identity.COD_UTIL = "803417";
+    identity.REFERENCE = "6150";
+    identity.VERSION_ = "100.000";
+    identity.ADRESSE_IP = host;
+    identity.PORT = port;
+    identity.ENCRYPT = key;
+    return identity;
+}
+
+// Runs a transfer to its end; the end text, or "not started" / "no end".
+QString RunTransfer(ParameterTransfer& transfer, const TControllerIdentities& identities,
+                    const ParameterTransfer::Request& request, int timeoutMs = 90000) {
+    QString text = QStringLiteral("no end");
+    QEventLoop loop;
+    auto finished =
+        QObject::connect(&transfer, &ParameterTransfer::Finished, [&](const QString& end, bool) {
+            text = end;
+            loop.quit();
+        });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!transfer.Start(identities, request)) {
+        QObject::disconnect(finished);
+        return QStringLiteral("not started");
+    }
+    loop.exec();
+    QObject::disconnect(finished);
+    return text;
+}
+
+void Wait(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until the condition holds; false when it did not within the time.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        Wait(1);
+    }
+    return true;
+}
+
+QString Success() {
+    return MessageTable::Textes(187);
+}
+
+// The records a controller holds, the operators aside (they come from the application
+// database, which both sites share here).
+std::map<std::pair<int, int>, QByteArray> SiteRecords(const SimulatedController& controller) {
+    std::map<std::pair<int, int>, QByteArray> records = controller.Records();
+    for (auto it = records.begin(); it != records.end();) {
+        if (it->first.first == static_cast<int>(TTableCode::tcOperators))
+            it = records.erase(it);
+        else
+            ++it;
+    }
+    return records;
+}
+
+class TransferFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sites_ = new TransferSites(); }
+    static void TearDownTestSuite() {
+        delete sites_;
+        sites_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sites_->Ready()) << sites_->Error().toStdString();
+        a_.SetKeyText(kKeyA);
+        b_.SetKeyText(kKeyB);
+        ASSERT_TRUE(a_.Listen() && b_.Listen());
+        usbController_.SetPollAnswer("ACK_POLL_USB");
+        identities_[0] = Identity(a_.Host(), a_.Port(), kKeyA);
+        identities_[1] = Identity(b_.Host(), b_.Port(), kKeyB);
+        identities_[2] = Identity(QString(), 0, QString());
+    }
+
+    std::unique_ptr<ParameterTransfer> Transfer(const TransferDatabases& databases) {
+        auto transfer = std::make_unique<ParameterTransfer>(databases);
+        transfer->SetTimings(1500, 5000, 20);
+        transfer->SetUsbReadTimeout(20);
+        transfer->SetDeviceFactory(
+            [this] { return std::make_unique<UsbControllerBridge>(usbController_, usbPresent_); });
+        return transfer;
+    }
+    static ParameterTransfer::Request Tcp(Direction direction, QList<int> functions,
+                                          QList<int> controllers = {1, 2}, int main = 1) {
+        return {direction, Network::Tcp, controllers, functions, main};
+    }
+    static ParameterTransfer::Request Usb(Direction direction, QList<int> functions) {
+        return {direction, Network::Usb, {3}, functions, 3};
+    }
+
+    static inline TransferSites* sites_ = nullptr;
+    ControllerSimulator a_;
+    ControllerSimulator b_;
+    SimulatedController usbController_;
+    bool usbPresent_ = true;
+    TControllerIdentities identities_;
+};
+
+// The whole site goes to controllers 1 and 2 over TCP and 3 over USB, comes back into an
+// empty site, and written again from there gives every controller the same records.
+TEST_F(TransferFixture, WholeSiteRoundTripOverTcpAndUsb) {
+    SiteShape shape;
+    shape.controllers = 3;
+    shape.users = 12;
+    ASSERT_TRUE(sites_->Fill(shape));
+
+    auto writer = Transfer(sites_->SourceDatabases());
+    int controllerSteps = 0;
+    QObject::connect(writer.get(), &ParameterTransfer::ControllerProgress,
+                     [&](int, int, const QString&) { ++controllerSteps; });
+    ASSERT_EQ(RunTransfer(*writer, identities_, Tcp(Direction::PcToController, AllFunctions())),
+              Success());
+    ASSERT_EQ(RunTransfer(*writer, identities_, Usb(Direction::PcToController, AllFunctions())),
+              Success());
+    EXPECT_EQ(controllerSteps, 3 + 2); // start, two controllers; start, one controller
+    for (const SimulatedController* c : {&a_.Controller(), &b_.Controller(), &usbController_}) {
+        EXPECT_EQ(c->EndOfTransferCount(), 1);
+        EXPECT_EQ(c->RecordCount(0x0C), shape.users);
+        EXPECT_EQ(c->RecordCount(0x16), 64);
+        EXPECT_EQ(c->RecordCount(0x15), 512);
+    }
+    // Each controller logged in once, for a PC-to-controller transfer, with its own number.
+    EXPECT_EQ(a_.ConnectionCount(), 1);
+    EXPECT_EQ(static_cast<int>(a_.ReceivedPlain().first().at(1)), int(lmTransferToController));
+    EXPECT_EQ(static_cast<int>(b_.ReceivedPlain().first().at(TLoginFrame::ControllerNumberOffset)),
+              2);
+
+    // Back into the empty site: 1 and 2 over TCP (functions 8 to 14 from 1 alone), 3 over USB.
+    auto reader = Transfer(sites_->TargetDatabases());
+    ASSERT_EQ(RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, AllFunctions())),
+              Success());
+    ASSERT_EQ(RunTransfer(*reader, identities_, Usb(Direction::ControllerToPc, AllFunctions())),
+              Success());
+    EXPECT_TRUE(reader->Notes().isEmpty()) << reader->Notes().join("; ").toStdString();
+    EXPECT_EQ(static_cast<int>(b_.ReceivedPlain().last().at(1)), 0x14)
+        << "controller 2 is read for functions 1 to 7 only";
+    EXPECT_EQ(TransferSites::Identifiers(sites_->Target()),
+              TransferSites::ExpectedIdentifiers(sites_->Source()));
+
+    // The site read back, written again, gives every controller what the source gave it.
+    ControllerSimulator a2;
+    ControllerSimulator b2;
+    SimulatedController usb2;
+    a2.SetKeyText(kKeyA);
+    b2.SetKeyText(kKeyB);
+    ASSERT_TRUE(a2.Listen() && b2.Listen());
+    TControllerIdentities again = identities_;
+    again[0].PORT = a2.Port();
+    again[1].PORT = b2.Port();
+    auto rewriter = Transfer(sites_->TargetDatabases());
+    ASSERT_EQ(RunTransfer(*rewriter, again, Tcp(Direction::PcToController, AllFunctions())),
+              Success());
+    rewriter->SetDeviceFactory([&] { return std::make_unique<UsbControllerBridge>(usb2); });
+    ASSERT_EQ(RunTransfer(*rewriter, again, Usb(Direction::PcToController, AllFunctions())),
+              Success());
+    EXPECT_TRUE(SiteRecords(a2.Controller()) == SiteRecords(a_.Controller()));
+    EXPECT_TRUE(SiteRecords(b2.Controller()) == SiteRecords(b_.Controller()));
+    EXPECT_TRUE(SiteRecords(usb2) == SiteRecords(usbController_));
+    for (const auto& [key, body] : SiteRecords(a_.Controller())) {
+        auto other = a2.Controller().Record(key.first, key.second);
+        ASSERT_TRUE(other.has_value()) << "table " << key.first << " index " << key.second;
+        EXPECT_EQ(other->toHex(), body.toHex()) << "table " << key.first << " index " << key.second;
+    }
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(ControllerSimulator&)> script;
+    std::function<QString()> text;
+};
+
+// Every end of a transfer that is not a success, and its text.
+TEST_F(TransferFixture, EveryFailureEndsWithItsText) {
+    ASSERT_TRUE(sites_->Fill({2, 3, false}));
+    const EndCase cases[] = {
+        {"PASSWORD",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch::Operation(opLogin), FrameAction::Reply("PASSWORD"));
+         },
+         [] { return MessageTable::Infos(48); }},
+        {"HARDWARE",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch::Operation(opLogin), FrameAction::Reply("HARDWARE"));
+         },
+         [] { return MessageTable::Infos(49); }},
+        {"BUSY",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch::Operation(opLogin), FrameAction::Busy());
+         },
+         [] { return MessageTable::Infos(50); }},
+        {"login with a trailing blank",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch::Operation(opLogin), FrameAction::Reply("LOGIN "));
+         },
+         [] { return MessageTable::Infos(52); }},
+        {"ACK to the login",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch::Operation(opLogin), FrameAction::Reply("ACK"));
+         },
+         [] { return MessageTable::Infos(52); }},
+        {"ERROR to a record",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch{opWriteRecord, 0x03, 0}, FrameAction::Error());
+         },
+         [] { return MessageTable::Infos(53); }},
+        {"controller closes",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch{opWriteRecord, 0x05, 0},
+                                   FrameAction::CloseConnection());
+         },
+         [] { return MessageTable::Textes(186); }},
+        {"no answer at all",
+         [](ControllerSimulator& s) {
+             s.Controller().Script(FrameMatch{opWriteRecord, 0x02, 0}, FrameAction::Silent(), 2);
+         },
+         [] { return MessageTable::Infos(52); }},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerSimulator simulator;
+        simulator.SetKeyText(kKeyA);
+        ASSERT_TRUE(simulator.Listen());
+        c.script(simulator);
+        TControllerIdentities ids = identities_;
+        ids[0].PORT = simulator.Port();
+        ids[1].PORT = b_.Port();
+        auto transfer = Transfer(sites_->SourceDatabases());
+        transfer->SetTimings(150, 5000, 10);
+        EXPECT_EQ(RunTransfer(*transfer, ids, Tcp(Direction::PcToController, {1, 13})), c.text());
+        EXPECT_FALSE(transfer->Succeeded());
+        EXPECT_TRUE(transfer->IsIdle());
+        EXPECT_FALSE(transfer->HasLink());
+        // A failure ends the whole transfer: controller 2 is never served.
+        EXPECT_EQ(b_.ConnectionCount(), 0);
+    }
+
+    // A controller that cannot be reached, and a USB controller that is not plugged in.
+    TControllerIdentities ids = identities_;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        ids[0].PORT = probe.serverPort();
+    } // the port is free again: nothing listens on it
+    auto transfer = Transfer(sites_->SourceDatabases());
+    EXPECT_EQ(RunTransfer(*transfer, ids, Tcp(Direction::PcToController, {1}, {1})),
+              MessageTable::Infos(13));
+    usbPresent_ = false;
+    EXPECT_EQ(RunTransfer(*transfer, ids, Usb(Direction::PcToController, {1})),
+              MessageTable::Infos(11));
+}
+
+// A record the site cannot give or take ends the transfer with the table's text: a short
+// answer ("BUSY") to a read request is never stored as a record, and a site without the
+// controller's row cannot take its controller records.
+TEST_F(TransferFixture, RecordErrorsEndTheTransferWithTheTableText) {
+    ASSERT_TRUE(sites_->Fill({2, 3, false}));
+    auto writer = Transfer(sites_->SourceDatabases());
+    ASSERT_EQ(
+        RunTransfer(*writer, identities_, Tcp(Direction::PcToController, AllFunctions(), {1})),
+        Success());
+
+    // "BUSY" in answer to the request of sector 3.
+    a_.Controller().Script(FrameMatch{opReadRecord, 0x0F, 2}, FrameAction::Busy());
+    ASSERT_TRUE(sites_->ClearTarget(2));
+    auto reader = Transfer(sites_->TargetDatabases());
+    EXPECT_EQ(RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, {8}, {1})),
+              MessageTable::Infos(35));
+    EXPECT_FALSE(reader->Succeeded());
+    EXPECT_EQ(reader->AnswerBuffer(), QByteArray("BUSY\0", 5)) << "the answer alone, with its NUL";
+    EXPECT_EQ(TransferSites::Identifiers(sites_->Target()), QStringList());
+
+    // No CENTRALES row for controller 1 in the site read into.
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DELETE FROM CENTRALES"));
+    EXPECT_EQ(RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, {1}, {1})),
+              MessageTable::Infos(20));
+    EXPECT_FALSE(reader->Succeeded());
+}
+
+// The stop question: answers that come while it is shown are ignored, polls keep the
+// connection alive, No sends the last frame again and the transfer goes on; Yes stops it.
+TEST_F(TransferFixture, StopQuestionPollsThenGoesOnOrStops) {
+    ASSERT_TRUE(sites_->Fill({1, 2, false}));
+    for (bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "USB" : "TCP");
+        auto transfer = Transfer(sites_->SourceDatabases());
+        transfer->SetTimings(400, 60, 10);
+        QString end;
+        QObject::connect(transfer.get(), &ParameterTransfer::Finished,
+                         [&](const QString& text, bool) { end = text; });
+        // The question is asked when the fifth module output record goes out.
+        int frames = 0;
+        QByteArray asked;
+        QObject::connect(transfer.get(), &ParameterTransfer::FunctionProgress,
+                         [&](const QString&, int position, int) {
+                             if (transfer->FunctionIndex() == 3 && position == 5 &&
+                                 asked.isEmpty()) {
+                                 asked = transfer->LastFrame();
+                                 ++frames;
+                             }
+                         });
+        const auto request =
+            usb ? Usb(Direction::PcToController, {3}) : Tcp(Direction::PcToController, {3}, {1});
+        ASSERT_TRUE(transfer->Start(identities_, request));
+        ASSERT_TRUE(WaitUntil([&] { return !asked.isEmpty() || transfer->State() == tsIdle; }));
+        ASSERT_TRUE(transfer->AskStop());
+        const QByteArray waiting = TRecordFrame::Request(TTableCode::tcModuleOutputs, 0).left(2);
+        Wait(250); // longer than the watchdog: no resend, no failure while the question is shown
+        EXPECT_EQ(transfer->State(), tsStopAsked);
+        EXPECT_GE(transfer->PollsSent(), 3);
+        const QByteArray pending = transfer->LastFrame();
+        transfer->AnswerStop(false);
+        EXPECT_EQ(transfer->State(), tsRunning);
+        ASSERT_TRUE(WaitUntil([&] { return transfer->State() == tsIdle; }));
+        EXPECT_EQ(end, Success());
+        // The frame that was out when the question came went out again after No.
+        const QList<QByteArray> frames_ = usb ? QList<QByteArray>() : a_.ReceivedPlain();
+        if (!usb) {
+            EXPECT_EQ(frames_.count(pending), 2);
+            EXPECT_GE(frames_.count(PollFrame()), 3);
+        }
+        (void)waiting;
+    }
+    // Yes stops the transfer.
+    auto transfer = Transfer(sites_->SourceDatabases());
+    ASSERT_TRUE(transfer->Start(identities_, Tcp(Direction::PcToController, {3}, {1})));
+    ASSERT_TRUE(WaitUntil([&] { return transfer->FunctionIndex() == 3; }));
+    ASSERT_TRUE(transfer->AskStop());
+    transfer->AnswerStop(true);
+    ASSERT_TRUE(WaitUntil([&] { return transfer->State() == tsIdle; }));
+    EXPECT_EQ(transfer->EndText(), MessageTable::Infos(12));
+    EXPECT_FALSE(transfer->Succeeded());
+}
+
+// An unanswered frame goes out once more, unchanged, after the watchdog's interval; the
+// transfer goes on when that one is answered and fails when it is not.
+TEST_F(TransferFixture, WatchdogRepeatsTheFrameOnceThenFails) {
+    ASSERT_TRUE(sites_->Fill({1, 2, false}));
+    a_.Controller().Script(FrameMatch{opWriteRecord, 0x04, 0}, FrameAction::Silent(), 1);
+    auto transfer = Transfer(sites_->SourceDatabases());
+    transfer->SetTimings(150, 5000, 10);
+    EXPECT_EQ(RunTransfer(*transfer, identities_, Tcp(Direction::PcToController, {1}, {1})),
+              Success());
+    int security = 0;
+    for (const QByteArray& frame : a_.ReceivedPlain())
+        security += frame.size() > 2 && frame[0] == char(opWriteRecord) && frame[1] == 0x04;
+    EXPECT_EQ(security, 2);
+
+    a_.ClearReceived();
+    a_.Controller().Script(FrameMatch{opReadRecord, 0x02, 0}, FrameAction::Silent(), 2);
+    ASSERT_TRUE(sites_->ClearTarget(1));
+    auto reader = Transfer(sites_->TargetDatabases());
+    reader->SetTimings(150, 5000, 10);
+    EXPECT_EQ(RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, {1}, {1})),
+              MessageTable::Infos(52));
+    int requests = 0;
+    for (const QByteArray& frame : a_.ReceivedPlain())
+        requests += frame == TRecordFrame::Request(TTableCode::tcControllerOutputs, 0);
+    EXPECT_EQ(requests, 2);
+}
+
+} // namespace
+} // namespace tess::test

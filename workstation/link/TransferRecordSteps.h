@@ -1,0 +1,113 @@
+#pragma once
+
+#include "common/records/TModuleRecord.h"
+#include "common/records/TRecordReport.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDateTime;
+
+namespace tess {
+
+class TControllerRecord;
+class TModuleOutputRecord;
+class TReaderRecord;
+class TGroupRecord;
+class TNumberedTableRecord;
+class TUserRecord;
+class TOperatorRecord;
+
+// The connections the record steps work on.
+struct TransferDatabases {
+    QSqlDatabase site;        // `ConnexionSite`: the rows of every record
+    QSqlDatabase member;      // `IBDatabase1`: member, step, period and identifier statements
+    QSqlDatabase application; // the application database: the operators
+    // `TdmSite::CreateVxmOutputs`, called by the module record's read-back.
+    TModuleRecord::VxmOutputsCreator createOutputs;
+    // The workstation's clock for the clock record; the current time when empty.
+    std::function<QDateTime()> clock;
+};
+
+// The record steps of one transfer function for one controller: which records it writes or
+// asks for, in which order and with which index, and where each answer is stored. The
+// transfer driver asks for one frame at a time and hands each answer back, so only one record
+// is ever in flight. Every builder, parser and database error comes out as TRecordError with
+// the table's `lstInfos` index (errors the record classes do not word themselves get the
+// function's table text), so that the driver always stops with a text and never waits.
+class TransferRecordSteps {
+public:
+    static constexpr int FunctionCount = 15;
+    static constexpr int ControllersFunction = 1;
+    static constexpr int UsersFunction = 13;
+    static constexpr int OperatorsFunction = 15;
+    // Functions 8 to 14 are read from the main controller alone.
+    static constexpr int LastPerControllerFunction = 7;
+
+    // The 15 names of the function list, in function order (number = position + 1).
+    static QString FunctionName(int function);
+    // Function by its list name; 0 for none.
+    static int FunctionNumber(const QString& name);
+    // The `lstInfos` text of a function's tables, for errors the record classes leave unworded.
+    static int FunctionInfoIndex(int function, int step = 1);
+    static bool IsReadBack(int function) { return function >= 1 && function < OperatorsFunction; }
+
+    explicit TransferRecordSteps(TransferDatabases databases);
+    ~TransferRecordSteps();
+
+    // Starts function f (1 to 15) for controller k; drops whatever the previous one held.
+    void Begin(int function, int controller);
+    // Closes every query of the running function (the stop of a transfer).
+    void Close();
+    int Function() const { return function_; }
+
+    // PC to controller: the next record frame of the function, or nothing when its last record
+    // has gone (the function's queries are then closed).
+    std::optional<QByteArray> NextWriteFrame();
+    // Controller to PC: the next request. Only valid while ReadDone() is false.
+    QByteArray NextRequest();
+    // Stores the answer to the last request; the function's rows kept for the end are written
+    // after its last record.
+    void StoreAnswer(const QByteArray& answer);
+    bool ReadDone() const { return readDone_; }
+
+    // Progress inside the function, for the function bar.
+    int Position() const { return position_; }
+    int Maximum() const { return maximum_; }
+    QString Label() const { return label_; }
+
+    // What the records left aside without stopping (rows outside the buses, failed member
+    // statements), since Begin.
+    const TRecordReport& Report() const { return report_; }
+
+private:
+    void OpenFunction();
+    void CollectReport();
+    [[noreturn]] void Rethrow() const;
+
+    TransferDatabases db_;
+    int function_ = 0;
+    int controller_ = 0;
+    int position_ = 0; // records written or answered
+    int maximum_ = 0;
+    int next_ = 0;         // next record number (or user index) to write or ask for
+    int pendingIndex_ = 0; // the index last asked for
+    bool readDone_ = false;
+    QString label_;
+    TRecordReport report_;
+
+    std::unique_ptr<TControllerRecord> controllerRecord_;
+    std::unique_ptr<TModuleRecord> module_;
+    std::unique_ptr<TModuleOutputRecord> outputs_;
+    std::unique_ptr<TReaderRecord> readers_;
+    std::unique_ptr<TGroupRecord> groups_;
+    std::unique_ptr<TNumberedTableRecord> numbered_;
+    std::unique_ptr<TUserRecord> users_;
+    std::unique_ptr<TOperatorRecord> operators_;
+};
+
+} // namespace tess
