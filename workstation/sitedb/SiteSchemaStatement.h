@@ -7,7 +7,7 @@ namespace tess {
 
 // One statement of the site creation script.
 struct SiteSchemaStatement {
-    // The step of the creation order it belongs to (1 to 60); a few steps hold two or four
+    // The step of the creation order it belongs to (1 to 60); a few steps hold several
     // statements.
     int step = 0;
     // The object it creates or fills (table, view, procedure, sequence, trigger), so that the
