@@ -6,6 +6,7 @@
 #include "workstation/core/TessalineApplication.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/WorkstationApplication.h"
+#include "workstation/events/SiteArchives.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
     tess::WorkstationApplication* workstation = nullptr;
     std::unique_ptr<tess::SiteModuleDialogs> siteDialogs;
+    std::unique_ptr<tess::SiteArchives> siteArchives;
 
     tess::WorkstationApplication::Parts parts;
     parts.createSiteModule = [] { return std::make_unique<tess::TdmSite>(); };
@@ -77,6 +79,10 @@ int main(int argc, char** argv) {
                 return tess::TAssistantSite::RunModal(owner, application, site, messages, choice);
             });
         home.SetSiteDialogs(*siteDialogs);
+        siteArchives = std::make_unique<tess::SiteArchives>(
+            application, site, home.LifeCycle(), static_cast<tess::SiteLifeCycleHost&>(home),
+            *siteDialogs, messages);
+        home.SetSiteArchives(siteArchives.get());
     };
     parts.createLiveUpdateWindow = [&messages](QObject& site) -> std::unique_ptr<QWidget> {
         auto& dmSite = SiteOf(site);

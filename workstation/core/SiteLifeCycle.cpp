@@ -147,14 +147,14 @@ void SiteLifeCycle::DeleteSite() {
     DeleteSiteRecord();
 }
 
-void SiteLifeCycle::WaitForCentralisation() {
+void SiteLifeCycle::WaitForCentralisation(int limitMs) {
     if (!host_.HasCentralisationCommandWindow())
         return;
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(CentralisationWaitLimitMs);
+    limit.start(limitMs);
     centralisationWait_ = &loop;
     // The operator cannot act on the site meanwhile; the socket, the timer and the posted
     // WM_CENTRALISATION_DONE still run.
@@ -239,9 +239,37 @@ void SiteLifeCycle::PrepareCentralisation(const QString& databaseFile, QChar mod
 
 void SiteLifeCycle::CentralisationCommandDone() {
     host_.FreeCentralisationCommandWindow();
-    processes_.startNotificationProgram();
+    // While the service is stopped for an import the notification program would only find
+    // the site about to be replaced; it starts again after the reload that follows.
+    if (!stoppingForImport_)
+        processes_.startNotificationProgram();
     if (centralisationWait_)
         centralisationWait_->quit();
+}
+
+// ------------------------------------------------------------------- imports of archives
+
+bool SiteLifeCycle::StopCentralisationForImport(const QString& listedFile) {
+    // The same folder value as every other hand-over writes, or the comparison never matches.
+    if (ReadCentralisationIni(host_.WorkspaceFolder(), listedFile) != 0 ||
+        !processes_.serviceInstalled())
+        return false;
+    if (!host_.HasCentralisationCommandWindow() && host_.CreateCentralisationCommandWindow('A')) {
+        host_.ShowTransientMessage(host_.HostText(TextImportDone),
+                                   host_.HostText(TextImportStopping));
+        // The old database is dropped next: the service must have let go of it first.
+        stoppingForImport_ = true;
+        WaitForCentralisation(ImportStopWaitMs);
+        stoppingForImport_ = false;
+    }
+    host_.FreeCentralisationCommandWindow();
+    return true;
+}
+
+void SiteLifeCycle::RestartCentralisationAfterImport(const QString& databaseFile) {
+    if (host_.HasCentralisationCommandWindow())
+        return;
+    PrepareCentralisation(databaseFile, QLatin1Char('N'));
 }
 
 } // namespace tess

@@ -30,6 +30,9 @@ public:
     // window ends its own wait after one tick, so this only guards against a window that never
     // reports.
     static constexpr int CentralisationWaitLimitMs = 30000;
+    // How long an import leaves the service to act on "A": the control window reports only the
+    // end of a reload, so this is the time its message stays shown.
+    static constexpr int ImportStopWaitMs = 5000;
 
     // Indexes of the host's hidden texts used here.
     static constexpr int TextEmptySiteName = 7;
@@ -37,6 +40,8 @@ public:
     static constexpr int TextModifyFailed = 9;
     static constexpr int TextDeleting = 11;
     static constexpr int TextPleaseWait = 12;
+    static constexpr int TextImportStopping = 13;
+    static constexpr int TextImportDone = 14;
     // lstTextes used here.
     static constexpr int TextSiteConnectionFailed = 53;
     static constexpr int TextDeleteSiteQuestion = 54;
@@ -73,11 +78,21 @@ public:
     // On WM_CENTRALISATION_DONE.
     void CentralisationCommandDone();
 
+    // Before an imported site replaces the listed one stored in `listedFile`: when the
+    // centralisation service is installed and serves that site, it is told to stop its
+    // controller server ("A"), its message shown for the time the service is given to act,
+    // and the control window freed. True when the service was stopped.
+    bool StopCentralisationForImport(const QString& listedFile);
+    // After the replacement (or after a replacement that failed, with the listed file): the
+    // stopped service is pointed at `databaseFile` and told to reload, unless a control window
+    // is still busy.
+    void RestartCentralisationAfterImport(const QString& databaseFile);
+
 private:
     Session* CurrentSession() const;
     bool HasOpenSite() const;
     void DeleteSiteRow(const QString& databaseFile);
-    void WaitForCentralisation();
+    void WaitForCentralisation(int limitMs = CentralisationWaitLimitMs);
 
     TdmApplication& application_;
     SiteOpener& sites_;
@@ -87,6 +102,8 @@ private:
     SiteDatabaseActions* actions_ = nullptr;
     WorkspaceProcesses processes_ = WorkspaceProcesses::Defaults();
     QEventLoop* centralisationWait_ = nullptr;
+    // The command in flight only stops the service for an import: its end starts nothing.
+    bool stoppingForImport_ = false;
 };
 
 } // namespace tess

@@ -12,6 +12,7 @@
 #include "workstation/core/PlaceholderSiteDialogs.h"
 #include "workstation/core/PlaceholderWindows.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/SiteArchiveActions.h"
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteLifeCycle.h"
 #include "workstation/core/TAboutBox.h"
@@ -733,8 +734,12 @@ void TfrmAccueil::SiteAction(const QString& tileName) {
         lifeCycle_->ModifySite();
     else if (tileName == QLatin1String("tileSiteSupprimer"))
         lifeCycle_->DeleteSite();
-    else
-        messages_.Information(PlaceholderText); // the site archives come with their own piece
+    else if (!archives_)
+        messages_.Information(PlaceholderText);
+    else if (tileName == QLatin1String("tileSiteExporter"))
+        archives_->ExportSite();
+    else if (tileName == QLatin1String("tileSiteImporter"))
+        archives_->ImportSite();
 }
 
 void TfrmAccueil::PrepareCentralisation(const QString& siteFile, QChar mode) {

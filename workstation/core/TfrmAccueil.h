@@ -27,6 +27,7 @@ namespace tess {
 class MessageSink;
 class PlaceholderSiteDialogs;
 class Session;
+class SiteArchiveActions;
 class SiteDatabaseActions;
 class SiteDialogs;
 class SiteLifeCycle;
@@ -98,6 +99,8 @@ public:
     void SetSiteDialogs(SiteDialogs& dialogs);
     void SetSiteDatabaseActions(SiteDatabaseActions* actions);
     void SetWorkspaceProcesses(WorkspaceProcesses processes);
+    // The export and import of site archives; none until set. Outlives the window.
+    void SetSiteArchives(SiteArchiveActions* archives) { archives_ = archives; }
 
     // The refresh of the whole board, and its parts.
     void MajAccueil();
@@ -270,6 +273,7 @@ private:
     HomeWindowFactory factory_;
     std::unique_ptr<PlaceholderSiteDialogs> placeholderDialogs_;
     std::unique_ptr<SiteLifeCycle> lifeCycle_;
+    SiteArchiveActions* archives_ = nullptr;
     HelpViewer helpViewer_;
     QButtonGroup* navigationGroup_ = nullptr;
     std::vector<std::unique_ptr<Enabler>> enablers_;
