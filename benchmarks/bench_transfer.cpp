@@ -29,7 +29,16 @@ using tess::test::ControllerSimulator;
 using tess::test::TransferSites;
 
 constexpr const char* kKey = "clef de banc";
-constexpr int kUsers = 10000;
+
+// 10 000 users, or the count in TESSALINE_BENCH_USERS for a shorter run of the user read.
+int Users() {
+    static const int users = [] {
+        bool ok = false;
+        const int count = qEnvironmentVariableIntValue("TESSALINE_BENCH_USERS", &ok);
+        return ok && count > 0 ? count : 10000;
+    }();
+    return users;
+}
 
 TransferSites* sites = nullptr;
 bool filled = false;
@@ -79,7 +88,7 @@ bool Prepare(benchmark::State& state) {
     if (!filled) {
         tess::test::SiteShape shape;
         shape.controllers = 1;
-        shape.users = kUsers;
+        shape.users = Users();
         shape.full = true;
         filled = sites->Fill(shape);
     }
@@ -165,7 +174,8 @@ void BM_MaximalSiteBothDirections(benchmark::State& state) {
 }
 BENCHMARK(BM_MaximalSiteBothDirections)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The read of 10 000 users with three identifiers each into an empty site.
+// The read of 10 000 users (TESSALINE_BENCH_USERS) with three identifiers each into an empty
+// site.
 void BM_ReadBackTenThousandUsers(benchmark::State& state) {
     if (!Prepare(state))
         return;
@@ -183,7 +193,10 @@ void BM_ReadBackTenThousandUsers(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         ok = ok && Run(reader, ids, ParameterTransfer::Direction::ControllerToPc, {13});
-        state.counters["users_per_s"] = kUsers * 1000.0 / std::max<qint64>(1, timer.elapsed());
+        const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
+        state.counters["users"] = Users();
+        state.counters["users_per_s"] = Users() * 1000.0 / elapsed;
+        state.counters["ms_per_user"] = static_cast<double>(elapsed) / Users();
         if (!ok)
             state.SkipWithError("the read failed");
     }

@@ -3,6 +3,7 @@
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordFrame.h"
 #include "common/records/TRecordRowWriter.h"
+#include "common/records/TRecordTransaction.h"
 
 namespace tess {
 
@@ -82,13 +83,16 @@ void TNumberedTableRecord::WriteRow(int number, const TRecordRow& row, bool exis
     }
     const QString table = QString::fromLatin1(kind_.table);
     const QString idColumn = QString::fromLatin1(kind_.idColumn);
+    // An update that finds no row and the insert that follows commit together.
+    TRecordTransaction transaction(db_, kind_.infoIndex);
     const TRecordRowWriter writer(db_, kind_.infoIndex);
     const QStringList columns = row.keys();
-    if (exists && writer.Update(table, columns, row, {idColumn}, {{idColumn, number}}) > 0)
-        return;
-    TRecordRow inserted = row;
-    inserted[idColumn] = number;
-    writer.Insert(table, QStringList{idColumn} << columns, inserted);
+    if (!exists || writer.Update(table, columns, row, {idColumn}, {{idColumn, number}}) == 0) {
+        TRecordRow inserted = row;
+        inserted[idColumn] = number;
+        writer.Insert(table, QStringList{idColumn} << columns, inserted);
+    }
+    transaction.Commit();
 }
 
 void TNumberedTableRecord::Finish() {

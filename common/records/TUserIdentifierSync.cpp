@@ -41,12 +41,14 @@ void TUserIdentifierSync::Open() {
 
 void TUserIdentifierSync::Close() {
     known_.clear();
+    changes_.clear();
     open_ = false;
     inserted_ = 0;
     updated_ = 0;
 }
 
-void TUserIdentifierSync::Sync(const TRecordRow& user, TRecordReport& report) {
+void TUserIdentifierSync::Sync(const TRecordRow& user) {
+    changes_.clear();
     const int number = user.value(QStringLiteral("NUMERO")).toInt();
     const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
     for (int slot = 1; slot <= Slots; ++slot) {
@@ -55,9 +57,9 @@ void TUserIdentifierSync::Sync(const TRecordRow& user, TRecordReport& report) {
             continue;
         const Key key(identifier.toString(), user.value(Slot("BDG_TYPE", slot)).toInt());
         const int status = user.value(Slot("BDG_STATUT", slot)).toInt();
-        const auto known = known_.find(key);
-        if (known == known_.end()) {
-            Insert(key, status, sectors, number, report);
+        const auto known = known_.constFind(key);
+        if (known == known_.cend()) {
+            Insert(key, status, sectors, number);
             continue;
         }
         const bool same = !known->value(kStatus).isNull() &&
@@ -66,12 +68,29 @@ void TUserIdentifierSync::Sync(const TRecordRow& user, TRecordReport& report) {
                           known->value(kSectors).toLongLong() == sectors.toLongLong() &&
                           !known->value(kUser).isNull() && known->value(kUser).toInt() == number;
         if (!same)
-            Update(*known, status, sectors, number, report);
+            Update(key, status, sectors, number);
     }
 }
 
-void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sectors, int user,
-                                 TRecordReport& report) {
+void TUserIdentifierSync::Keep() {
+    changes_.clear();
+}
+
+void TUserIdentifierSync::Discard() {
+    // Latest first, so that an identifier two slots touched gets its first state back.
+    for (auto it = changes_.crbegin(); it != changes_.crend(); ++it) {
+        if (it->before) {
+            known_.insert(it->key, *it->before);
+            --updated_;
+        } else {
+            known_.remove(it->key);
+            --inserted_;
+        }
+    }
+    changes_.clear();
+}
+
+void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sectors, int user) {
     TRecordRow row{{kType, key.second},
                    {kNumber, key.first},
                    {kStatus, status},
@@ -81,7 +100,6 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
         const TRecordRowWriter writer(db_, InsertInfoIndex);
         writer.Insert(QStringLiteral("T_BADGES_BDG"), {kType, kNumber, kStatus, kSectors, kUser},
                       row);
-        ++inserted_;
         // The key comes from the sequence's trigger: read it back for a later update.
         const TRecordRows ids =
             TRecordRowSet::Read(db_,
@@ -90,32 +108,35 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
                                 {key.first, key.second}, InsertInfoIndex);
         if (!ids.isEmpty())
             row[kId] = ids.first().value(kId);
-        known_.insert(key, row);
     } catch (const TRecordError& e) {
-        report.Add(InsertInfoIndex, QStringLiteral("identifier %1 (type %2) of user %3: %4")
-                                        .arg(key.first)
-                                        .arg(key.second)
-                                        .arg(user)
-                                        .arg(e.Detail()));
+        throw TRecordError(InsertInfoIndex, QStringLiteral("identifier %1 (type %2) of user %3: %4")
+                                                .arg(key.first)
+                                                .arg(key.second)
+                                                .arg(user)
+                                                .arg(e.Detail()));
     }
+    ++inserted_;
+    changes_.append({key, std::nullopt});
+    known_.insert(key, row);
 }
 
-void TUserIdentifierSync::Update(TRecordRow& known, int status, const QVariant& sectors, int user,
-                                 TRecordReport& report) {
+void TUserIdentifierSync::Update(const Key& key, int status, const QVariant& sectors, int user) {
+    TRecordRow& known = known_[key];
     const TRecordRow values{{kStatus, status}, {kSectors, sectors}, {kUser, user}};
     try {
         const TRecordRowWriter writer(db_, UpdateInfoIndex);
         writer.Update(QStringLiteral("T_BADGES_BDG"), {kStatus, kSectors, kUser}, values, {kId},
                       known);
-        ++updated_;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            known.insert(it.key(), it.value());
     } catch (const TRecordError& e) {
-        report.Add(UpdateInfoIndex, QStringLiteral("identifier %1 of user %2: %3")
-                                        .arg(known.value(kId).toLongLong())
-                                        .arg(user)
-                                        .arg(e.Detail()));
+        throw TRecordError(UpdateInfoIndex, QStringLiteral("identifier %1 of user %2: %3")
+                                                .arg(known.value(kId).toLongLong())
+                                                .arg(user)
+                                                .arg(e.Detail()));
     }
+    ++updated_;
+    changes_.append({key, known});
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        known.insert(it.key(), it.value());
 }
 
 } // namespace tess

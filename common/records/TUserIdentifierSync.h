@@ -1,12 +1,13 @@
 #pragma once
 
-#include "common/records/TRecordReport.h"
 #include "common/records/TRecordRow.h"
 
 #include <QHash>
+#include <QList>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 namespace tess {
 
@@ -16,6 +17,8 @@ namespace tess {
 // one already right is left alone. Identifiers the user no longer carries stay as they are.
 // The table is read once, when the read of users begins; the identifiers this read inserts or
 // updates are kept in that snapshot, so that an identifier two users carry is inserted once.
+// A user's identifier statements belong to the transaction of the user's rows: Keep or Discard
+// tells the snapshot whether they were committed or rolled back.
 class TUserIdentifierSync {
 public:
     static constexpr int Slots = 3;
@@ -27,7 +30,8 @@ public:
 
     static QString SnapshotQuery();
 
-    // `db` runs the identifier statements (the site's second connection), one commit each.
+    // `db` runs the identifier statements, on the connection and in the transaction of the
+    // user's rows.
     explicit TUserIdentifierSync(QSqlDatabase db);
 
     // Reads the identifier snapshot; throws TRecordError (lstInfos 44).
@@ -37,8 +41,14 @@ public:
 
     // Reconciles the slots of a user row as stored (NUMERO, UTI_SOCIETE and, for k = 1 to 3,
     // BDG_NUMEROk, BDG_TYPEk, BDG_STATUTk; a NULL number is an empty slot). A statement that
-    // fails is noted in `report` and the next slot goes on.
-    void Sync(const TRecordRow& user, TRecordReport& report);
+    // fails throws TRecordError (lstInfos 45 or 46) naming the identifier and the user: the
+    // caller rolls the user's rows back and calls Discard.
+    void Sync(const TRecordRow& user);
+    // The user's rows are committed: the snapshot keeps what the last Sync wrote.
+    void Keep();
+    // The user's rows are rolled back: the snapshot and the counts forget what the last Sync
+    // wrote, so that a later user inserts such an identifier again.
+    void Discard();
 
     // Statements run by the last Sync calls since Open: inserts and updates.
     int Inserted() const { return inserted_; }
@@ -47,16 +57,21 @@ public:
 private:
     using Key = QPair<QString, int>;
 
-    void Insert(const Key& key, int status, const QVariant& sectors, int user,
-                TRecordReport& report);
-    void Update(TRecordRow& known, int status, const QVariant& sectors, int user,
-                TRecordReport& report);
+    // A snapshot entry as it was before the last Sync changed it; none for an insert.
+    struct Change {
+        Key key;
+        std::optional<TRecordRow> before;
+    };
+
+    void Insert(const Key& key, int status, const QVariant& sectors, int user);
+    void Update(const Key& key, int status, const QVariant& sectors, int user);
 
     QSqlDatabase db_;
     bool open_ = false;
     QHash<Key, TRecordRow> known_;
     int inserted_ = 0;
     int updated_ = 0;
+    QList<Change> changes_;
 };
 
 } // namespace tess

@@ -5,6 +5,7 @@
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordFrame.h"
 #include "common/records/TRecordRowWriter.h"
+#include "common/records/TRecordTransaction.h"
 
 #include <stdexcept>
 
@@ -297,25 +298,50 @@ int TUserRecord::Store(int counter, const QByteArray& answer) {
 }
 
 void TUserRecord::WriteUser(int number, TRecordRow& row) {
-    // The user row goes first: a user the database refuses leaves no details row and no
-    // identifier behind.
-    const TRecordRowWriter writer(db_, InfoIndex);
+    // The user row, its details row and its identifiers are one transaction: a user is stored
+    // whole or not at all, and the read pays one commit per user, not one per statement.
+    TRecordTransaction transaction(memberDb_, InfoIndex);
+    const TRecordRowWriter writer(memberDb_, InfoIndex);
     const QStringList columns = row.keys();
     const bool exists = known_.contains(number);
     row[kNumber] = number;
-    if (!exists || writer.Update(kTable, columns, row, {kNumber}, row) == 0) {
+    // The user row goes first: a user the database refuses stops the read, and the rollback
+    // leaves nothing of it behind.
+    const bool inserted = !exists || writer.Update(kTable, columns, row, {kNumber}, row) == 0;
+    if (inserted)
         writer.Insert(kTable, QStringList{kNumber} << columns, row);
-        known_.insert(number, true);
-        try {
-            TRecordRowWriter(memberDb_, InfoRowInfoIndex)
-                .Execute(QStringLiteral("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID) VALUES (?)"),
-                         {number});
-        } catch (const TRecordError& e) {
-            report_.Add(InfoRowInfoIndex,
-                        QStringLiteral("details of user %1: %2").arg(number).arg(e.Detail()));
+    try {
+        if (inserted) {
+            try {
+                TRecordRowWriter(memberDb_, InfoRowInfoIndex)
+                    .Execute(
+                        QStringLiteral("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID) VALUES (?)"),
+                        {number});
+            } catch (const TRecordError& e) {
+                throw TRecordError(
+                    InfoRowInfoIndex,
+                    QStringLiteral("details of user %1: %2").arg(number).arg(e.Detail()));
+            }
         }
+        identifiers_.Sync(row);
+    } catch (const TRecordError& e) {
+        // A details row or an identifier the database refuses is noted and the read goes on,
+        // without the user: none of its rows are kept.
+        transaction.Rollback();
+        identifiers_.Discard();
+        report_.Add(e.InfoIndex(),
+                    QStringLiteral("%1; user %2 not stored").arg(e.Detail()).arg(number));
+        return;
     }
-    identifiers_.Sync(row, report_);
+    try {
+        transaction.Commit();
+    } catch (...) {
+        identifiers_.Discard();
+        throw;
+    }
+    identifiers_.Keep();
+    if (inserted)
+        known_.insert(number, true);
 }
 
 } // namespace tess

@@ -18,8 +18,8 @@ namespace tess {
 // The user record (table 0x0C, 102 bytes): one user with creation date, sectors, label,
 // personal code, family, rights and their crisis variants, validity dates and three
 // identifiers. Written one record per user row, index NUMERO - 1; read from index 0 upwards,
-// each user written at once with its details row and identifiers, until the first empty slot
-// (no creation date) or the controller's capacity of 10000 users.
+// each user written at once with its details row and identifiers in one transaction, until the
+// first empty slot (no creation date) or the controller's capacity of 10000 users.
 class TUserRecord {
 public:
     static constexpr TTableCode Code = TTableCode::tcUsers;
@@ -70,8 +70,9 @@ public:
     // Five bytes yy, mm, dd, hh, nn as 20yy-mm-dd hh:nn:00 (invalid when they give none).
     static QDateTime FormatDateTime5(const TRecordBody& body, int offset);
 
-    // `memberDb` runs the details-row and identifier statements (the site's second
-    // connection); an invalid one means `db`.
+    // `memberDb` runs the statements of the read (the site's second connection): a user's
+    // rows, details row and identifiers must share its transaction. An invalid one means `db`,
+    // which reads the user rows.
     explicit TUserRecord(QSqlDatabase db, QSqlDatabase memberDb = QSqlDatabase());
 
     // Write direction: reads the user rows; throws TRecordError (lstInfos 28).
@@ -89,9 +90,10 @@ public:
     // TRecordError (lstInfos 28 or 44).
     void StartRead();
     // Stores the answer to the request for index `counter` and returns the next index to ask:
-    // the answer's index + 1, or Capacity at the first empty slot (the read ends). The user row
-    // is written at once (a refused row throws TRecordError, lstInfos 28); a failed details-row
-    // or identifier statement is noted in Report() and the read goes on. An answer whose index
+    // the answer's index + 1, or Capacity at the first empty slot (the read ends). The user's
+    // rows are written and committed together: a refused user row or commit throws TRecordError
+    // (lstInfos 28); a failed details-row or identifier statement rolls the user's rows back,
+    // is noted in Report() (lstInfos 47, 45 or 46) and the read goes on. An answer whose index
     // is below `counter` or beyond the capacity would keep the read from ending: it throws
     // TRecordError (lstInfos 52) and nothing is stored.
     int Store(int counter, const QByteArray& answer);

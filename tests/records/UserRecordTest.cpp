@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMap>
+#include <QSqlError>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace tess::test {
@@ -292,6 +294,122 @@ TEST_F(UserRecordTest, RefusedUserIsAnErrorAndLeavesNoDetailsOrIdentifiers) {
     EXPECT_EQ(RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM T_BADGES_BDG").toInt(), 0);
     // A short answer is an error too, not a read past its end.
     EXPECT_THROW(target.Store(0, QByteArray::fromHex("050c00000066030331")), TRecordError);
+}
+
+// A user whose details row or identifier the database refuses: its user row, details row and
+// identifiers go back together, the refusal is noted with the statement's message and the read
+// goes on. The identifier its rolled-back row had inserted is inserted again for the next user
+// carrying it, and once the cause is gone a new read stores the user whole.
+struct RefusedStatement {
+    const char* name;
+    const char* existing; // a row the target holds before the read, or nullptr
+    const char* trigger;  // makes one statement of user 1 fail
+    int infoIndex;
+    QStringList identifiers; // BDG_NUMERO|BDG_TYPE|UTI_ID after the read
+};
+
+class UserRollbackTest : public UserRecordTest,
+                         public ::testing::WithParamInterface<RefusedStatement> {
+protected:
+    void TearDown() override {
+        if (RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM RDB$TRIGGERS"
+                                          " WHERE RDB$TRIGGER_NAME = 'TEST_REFUSE'")
+                .toInt() > 0)
+            RecordSites::Exec(Target(), "DROP TRIGGER TEST_REFUSE");
+    }
+};
+
+TEST_P(UserRollbackTest, ARefusedStatementLeavesNoneOfTheUsersRows) {
+    const RefusedStatement& c = GetParam();
+    if (c.existing)
+        ASSERT_TRUE(RecordSites::Exec(Target(), c.existing));
+    ASSERT_TRUE(RecordSites::Exec(Target(), c.trigger));
+    FakeUsers controller = SourceUsers();
+    // User 2 carries user 1's first identifier (bytes 30 to 38).
+    QByteArray second = controller.bodies.value(1);
+    second.replace(30, 9, controller.bodies.value(0).mid(30, 9));
+    controller.bodies.insert(1, second);
+
+    TUserRecord target(Target());
+    QList<TRecordReport::Note> notes;
+    for (int counter = 0; !TUserRecord::ReadEnds(counter);) {
+        counter = target.Store(counter, controller.Answer(counter));
+        notes += target.Report().Notes();
+    }
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().infoIndex, c.infoIndex);
+    EXPECT_TRUE(notes.first().detail.endsWith("user 1 not stored"))
+        << notes.first().detail.toStdString();
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT NUMERO FROM T_UTILISATEURS_UTI ORDER BY 1"),
+              (QStringList{"2", "3"}));
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT UTI_ID FROM T_INFOS_UTILISATEURS_IFU ORDER BY 1"),
+              (QStringList{"2", "3"}));
+    const char* const identifiers =
+        "SELECT BDG_NUMERO, BDG_TYPE, UTI_ID FROM T_BADGES_BDG ORDER BY BDG_NUMERO";
+    EXPECT_EQ(RecordSites::Rows(Target(), identifiers), c.identifiers);
+    EXPECT_EQ(target.Identifiers().Inserted(), 2);
+    EXPECT_EQ(target.Identifiers().Updated(), 0);
+
+    ASSERT_TRUE(RecordSites::Exec(Target(), "DROP TRIGGER TEST_REFUSE"));
+    TUserRecord again(Target());
+    FakeUsers::Read(again, controller);
+    EXPECT_TRUE(again.Report().IsEmpty());
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT NUMERO FROM T_UTILISATEURS_UTI ORDER BY 1"),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT UTI_ID FROM T_INFOS_UTILISATEURS_IFU ORDER BY 1"),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(RecordSites::Rows(Target(), identifiers),
+              (QStringList{"0123456789|0|2", "4321|1|1", "555|2|3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, UserRollbackTest,
+    ::testing::Values(
+        RefusedStatement{"IdentifierInsert", nullptr,
+                         "CREATE TRIGGER TEST_REFUSE FOR T_BADGES_BDG ACTIVE BEFORE INSERT"
+                         " POSITION 5 AS BEGIN IF (NEW.BDG_NUMERO = '4321') THEN"
+                         " NEW.BDG_NUMERO = NULL; END",
+                         TUserIdentifierSync::InsertInfoIndex,
+                         QStringList{"0123456789|0|2", "555|2|3"}},
+        RefusedStatement{"IdentifierUpdate",
+                         "INSERT INTO T_BADGES_BDG (BDG_TYPE, BDG_NUMERO, BDG_STATUT,"
+                         " BDG_SOCIETES, UTI_ID) VALUES (1, '4321', 3, 1, 9)",
+                         "CREATE TRIGGER TEST_REFUSE FOR T_BADGES_BDG ACTIVE BEFORE UPDATE"
+                         " AS BEGIN NEW.BDG_NUMERO = NULL; END",
+                         TUserIdentifierSync::UpdateInfoIndex,
+                         QStringList{"0123456789|0|2", "4321|1|9", "555|2|3"}},
+        RefusedStatement{"DetailsRow", nullptr,
+                         "CREATE TRIGGER TEST_REFUSE FOR T_INFOS_UTILISATEURS_IFU ACTIVE"
+                         " BEFORE INSERT AS BEGIN IF (NEW.UTI_ID = 1) THEN NEW.UTI_ID = NULL;"
+                         " END",
+                         TUserRecord::InfoRowInfoIndex, QStringList{"0123456789|0|2", "555|2|3"}}),
+    [](const ::testing::TestParamInfo<RefusedStatement>& info) { return info.param.name; });
+
+// The read's statements run on the second connection: each user's rows are committed when the
+// user is stored, visible to the site connection without anything left open.
+TEST_F(UserRecordTest, AStoredUsersRowsAreCommittedOnTheSecondConnection) {
+    const QString name = "member-" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase member = QSqlDatabase::cloneDatabase(Target(), name);
+        ASSERT_TRUE(member.open()) << member.lastError().text().toStdString();
+        FakeUsers controller = SourceUsers();
+        TUserRecord target(Target(), member);
+        ASSERT_EQ(target.Store(0, controller.Answer(0)), 1);
+        // Seen from the site connection while the read goes on.
+        EXPECT_EQ(RecordSites::Rows(Target(), "SELECT NUMERO FROM T_UTILISATEURS_UTI"),
+                  QStringList{"1"});
+        EXPECT_EQ(RecordSites::Rows(Target(), "SELECT UTI_ID FROM T_INFOS_UTILISATEURS_IFU"),
+                  QStringList{"1"});
+        EXPECT_EQ(RecordSites::Rows(Target(), "SELECT BDG_NUMERO, UTI_ID FROM T_BADGES_BDG"
+                                              " ORDER BY BDG_NUMERO"),
+                  (QStringList{"0123456789|1", "4321|1"}));
+        // No transaction of the read is left open on the second connection.
+        ASSERT_TRUE(member.transaction());
+        member.rollback();
+        member.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM T_BADGES_BDG").toInt(), 2);
 }
 
 } // namespace
