@@ -402,5 +402,29 @@ TEST_F(TransferFixture, WatchdogRepeatsTheFrameOnceThenFails) {
     EXPECT_EQ(requests, 2);
 }
 
+// A user whose details row the database refuses is noted even when he is not the last user
+// read: every record's notes reach the transfer's list, not only the last record's.
+TEST_F(TransferFixture, NotesOfEveryRecordReachTheTransfer) {
+    ASSERT_TRUE(sites_->Fill({2, 3, false}));
+    auto writer = Transfer(sites_->SourceDatabases());
+    ASSERT_EQ(RunTransfer(*writer, identities_, Tcp(Direction::PcToController, {13}, {1})),
+              Success());
+
+    ASSERT_TRUE(sites_->ClearTarget(2));
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(),
+                                    "CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'"));
+    ASSERT_TRUE(TransferSites::Exec(
+        sites_->Target(), "CREATE TRIGGER TEST_REFUSE_FIRST_DETAILS FOR T_INFOS_UTILISATEURS_IFU "
+                          "BEFORE INSERT AS BEGIN IF (NEW.UTI_ID = (SELECT MIN(NUMERO) FROM "
+                          "T_UTILISATEURS_UTI WHERE NUMERO > 0)) THEN EXCEPTION E_TEST_REFUSED; "
+                          "END"));
+    auto reader = Transfer(sites_->TargetDatabases());
+    RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, {13}, {1}));
+    EXPECT_TRUE(reader->Notes().contains(MessageTable::Infos(47)))
+        << reader->Notes().join("; ").toStdString();
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP TRIGGER TEST_REFUSE_FIRST_DETAILS"));
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP EXCEPTION E_TEST_REFUSED"));
+}
+
 } // namespace
 } // namespace tess::test

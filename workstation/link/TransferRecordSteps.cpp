@@ -131,6 +131,7 @@ TransferRecordSteps::~TransferRecordSteps() {
 }
 
 void TransferRecordSteps::Close() {
+    collected_ = 0;
     controllerRecord_.reset();
     module_.reset();
     if (outputs_)
@@ -260,8 +261,10 @@ void TransferRecordSteps::CollectReport() {
         report = &users_->Report();
     if (!report)
         return;
-    for (const TRecordReport::Note& note : report->Notes())
-        report_.Add(note.infoIndex, note.detail);
+    const QList<TRecordReport::Note>& notes = report->Notes();
+    for (int i = collected_; i < notes.size(); ++i)
+        report_.Add(notes[i].infoIndex, notes[i].detail);
+    collected_ = static_cast<int>(notes.size());
 }
 
 std::optional<QByteArray> TransferRecordSteps::NextWriteFrame() {
@@ -381,6 +384,8 @@ QByteArray TransferRecordSteps::NextRequest() {
 void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {
     try {
         bool last = false;
+        // Each Store replaces its record's report: what it notes is collected right after it.
+        collected_ = 0;
         switch (function_) {
         case 1:
             ControllerRecord(next_, db_.clock)->Store(db_.site, controller_, answer);
@@ -406,6 +411,7 @@ void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {
             break;
         case 13: {
             const int following = users_->Store(pendingIndex_, answer);
+            CollectReport();
             ++position_;
             if (TUserRecord::ReadEnds(following)) {
                 CollectReport();
@@ -423,6 +429,7 @@ void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {
                 numbered_->Finish();
             break;
         }
+        CollectReport();
         ++position_;
         ++next_;
         if (last) {

@@ -99,6 +99,9 @@ private:
     bool readDone_ = false;
     QString label_;
     TRecordReport report_;
+    // Notes of the current record's report already copied into report_: a record's Store
+    // starts a new report, so its notes are collected after every Store, never twice.
+    int collected_ = 0;
 
     std::unique_ptr<TControllerRecord> controllerRecord_;
     std::unique_ptr<TModuleRecord> module_;
