@@ -1,5 +1,7 @@
 #include "common/records/THolidayGroupRecord.h"
 
+#include "common/records/TRecordTransaction.h"
+
 #include "common/records/RecordPacking.h"
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordRowWriter.h"
@@ -90,16 +92,22 @@ TRecordRow THolidayGroupRecord::RowFromBody(const TRecordBody& body) const {
 }
 
 void THolidayGroupRecord::StoreMembers(int number, const TRecordBody& body) {
+    // The periods are replaced as a whole: a refused delete or insert keeps the group's
+    // previous periods rather than leaving it with some of them, or none.
+    TRecordTransaction transaction(memberDb_, InfoIndex);
     try {
         TRecordRowWriter(memberDb_, InfoIndex)
             .Execute(QStringLiteral("DELETE FROM T_PAS_FERIES_PAF WHERE FER_ID = ?"), {number});
+        for (int i = 0; i < Periods; ++i) {
+            if (!AllZero(body, PeriodsOffset + PeriodSize * i))
+                InsertPeriod(number, i, body);
+        }
+        transaction.Commit();
     } catch (const TRecordError& e) {
-        MutableReport().Add(InfoIndex,
-                            QStringLiteral("periods of group %1: %2").arg(number).arg(e.Detail()));
-    }
-    for (int i = 0; i < Periods; ++i) {
-        if (!AllZero(body, PeriodsOffset + PeriodSize * i))
-            InsertPeriod(number, i, body);
+        transaction.Rollback();
+        MutableReport().Add(InfoIndex, QStringLiteral("periods of group %1 kept as they were: %2")
+                                           .arg(number)
+                                           .arg(e.Detail()));
     }
 }
 
@@ -124,11 +132,7 @@ void THolidayGroupRecord::InsertPeriod(int number, int period, const TRecordBody
     if (!open)
         values << end;
     values << body.Byte(at + 6);
-    try {
-        TRecordRowWriter(memberDb_, InfoIndex).Execute(sql, values);
-    } catch (const TRecordError& e) {
-        MutableReport().Add(InfoIndex, where + QStringLiteral(": ") + e.Detail());
-    }
+    TRecordRowWriter(memberDb_, InfoIndex).Execute(sql, values);
 }
 
 void THolidayGroupRecord::CloseMembers() {

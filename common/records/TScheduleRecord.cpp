@@ -1,5 +1,7 @@
 #include "common/records/TScheduleRecord.h"
 
+#include "common/records/TRecordTransaction.h"
+
 #include "common/records/RecordPacking.h"
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordRowWriter.h"
@@ -111,43 +113,44 @@ void TScheduleRecord::StoreMembers(int number, const TRecordBody& body) {
     const TRecordRowWriter writer(memberDb_, TableInfoIndex());
     const QString idColumn = Column(schedule_.stepIdColumn);
     const QString table = Column(schedule_.stepTable);
+    // The steps are replaced as a whole: a refused delete or insert keeps the schedule's
+    // previous steps rather than leaving it with some of them, or none.
+    TRecordTransaction transaction(memberDb_, TableInfoIndex());
     try {
         writer.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, idColumn),
                        {number});
-    } catch (const TRecordError& e) {
-        MutableReport().Add(TableInfoIndex(),
-                            QStringLiteral("steps of schedule %1: %2").arg(number).arg(e.Detail()));
-    }
-    for (int i = 0; i < Steps; ++i) {
-        const int at = StepsOffset + StepSize * i;
-        const int first = body.Byte(at);
-        if (first == 0)
-            continue;
-        const QTime time(body.Byte(at + 1), body.Byte(at + 2));
-        if (!time.isValid()) {
-            MutableReport().Add(TableInfoIndex(), QStringLiteral("step %1 of schedule %2: no time "
-                                                                 "%3:%4")
-                                                      .arg(i + 1)
-                                                      .arg(number)
-                                                      .arg(body.Byte(at + 1))
-                                                      .arg(body.Byte(at + 2)));
-            continue;
-        }
-        const TRecordRow step{{idColumn, number},
-                              {Column(schedule_.dayColumn), first >> 4},
-                              {Column(schedule_.activityColumn), (first & 0x0F) == StepOn ? 1 : 0},
-                              {Column(schedule_.timeColumn), time}};
-        try {
+        for (int i = 0; i < Steps; ++i) {
+            const int at = StepsOffset + StepSize * i;
+            const int first = body.Byte(at);
+            if (first == 0)
+                continue;
+            const QTime time(body.Byte(at + 1), body.Byte(at + 2));
+            if (!time.isValid()) {
+                MutableReport().Add(TableInfoIndex(),
+                                    QStringLiteral("step %1 of schedule %2: no time %3:%4")
+                                        .arg(i + 1)
+                                        .arg(number)
+                                        .arg(body.Byte(at + 1))
+                                        .arg(body.Byte(at + 2)));
+                continue;
+            }
+            const TRecordRow step{
+                {idColumn, number},
+                {Column(schedule_.dayColumn), first >> 4},
+                {Column(schedule_.activityColumn), (first & 0x0F) == StepOn ? 1 : 0},
+                {Column(schedule_.timeColumn), time}};
             writer.Insert(table,
                           {idColumn, Column(schedule_.dayColumn), Column(schedule_.activityColumn),
                            Column(schedule_.timeColumn)},
                           step);
-        } catch (const TRecordError& e) {
-            MutableReport().Add(TableInfoIndex(), QStringLiteral("step %1 of schedule %2: %3")
-                                                      .arg(i + 1)
-                                                      .arg(number)
-                                                      .arg(e.Detail()));
         }
+        transaction.Commit();
+    } catch (const TRecordError& e) {
+        transaction.Rollback();
+        MutableReport().Add(TableInfoIndex(),
+                            QStringLiteral("steps of schedule %1 kept as they were: %2")
+                                .arg(number)
+                                .arg(e.Detail()));
     }
 }
 

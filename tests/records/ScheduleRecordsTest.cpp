@@ -138,6 +138,29 @@ TEST_P(ScheduleRecordsTest, ReadBackReplacesStepsAtOnceAndRowsAfterTheLastRecord
     EXPECT_EQ(Steps(Target(), 5), first48.mid(0, 48));
 }
 
+// A step the database refuses keeps the schedule's previous steps whole, and says so.
+TEST_P(ScheduleRecordsTest, ARefusedStepKeepsThePreviousStepsWhole) {
+    const ScheduleCase& c = GetParam();
+    AddSchedule(Target(), 3, "Ancien", "N", 1, 1);
+    AddStep(Target(), 3, 2, 1, QTime(7, 0));
+    AddStep(Target(), 3, 4, 0, QTime(9, 15));
+    const QStringList before = Steps(Target(), 3);
+    ASSERT_TRUE(RecordSites::Exec(Target(), "CREATE EXCEPTION E_TEST_STEP 'refused'"));
+    ASSERT_TRUE(RecordSites::Exec(
+        Target(), Sql("CREATE TRIGGER TEST_REFUSE_STEP FOR %S BEFORE INSERT AS BEGIN "
+                      "IF (NEW.%Q_JOUR = 1) THEN EXCEPTION E_TEST_STEP; END")));
+    TScheduleRecord source(c.kind, Source());
+    TScheduleRecord target(c.kind, Target());
+    target.Store(3, source.Frame(3));
+    EXPECT_FALSE(target.Report().IsEmpty());
+    EXPECT_EQ(Steps(Target(), 3), before);
+    ASSERT_TRUE(RecordSites::Exec(Target(), "DROP TRIGGER TEST_REFUSE_STEP"));
+    ASSERT_TRUE(RecordSites::Exec(Target(), "DROP EXCEPTION E_TEST_STEP"));
+    target.Store(3, source.Frame(3));
+    EXPECT_TRUE(target.Report().IsEmpty());
+    EXPECT_EQ(Steps(Target(), 3), Steps(Source(), 3));
+}
+
 TEST_P(ScheduleRecordsTest, EmptyLabelAndZeroValidity) {
     const ScheduleCase& c = GetParam();
     AddStep(Target(), 9, 3, 1, QTime(10, 0));
