@@ -5,10 +5,12 @@
 #include "workstation/sitedb/SiteDatabaseFiles.h"
 #include "workstation/sitedb/SiteSchema.h"
 
+#include "benchmarks/BenchEnvironment.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -52,20 +54,8 @@ BENCHMARK(BM_CreateSiteDatabase)
 } // namespace
 
 int main(int argc, char** argv) {
-    // Embedded Firebird needs the programs' own configuration root and a lock folder of its
-    // own, away from the machine's running programs.
-    QTemporaryDir lock(QDir::tempPath() + "/tessaline-bench-lock-XXXXXX");
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock.path()));
-    if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))
-        qputenv("TESSALINE_FIREBIRD_ROOT", TESSALINE_FIREBIRD_ROOT_BENCH);
+    tess::bench::BenchEnvironment environment;
     QCoreApplication app(argc, argv);
-    tess::FirebirdEnvironment::Prepare();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int code = environment.Run(argc, argv);
+    return code;
 }

@@ -11,6 +11,7 @@
 #include "tests/transfer/TransferSites.h"
 #include "workstation/link/ParameterTransfer.h"
 
+#include "benchmarks/BenchEnvironment.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -206,19 +208,9 @@ BENCHMARK(BM_ReadBackTenThousandUsers)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir lock(QDir::tempPath() + "/tessaline-bench-lock-XXXXXX");
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock.path()));
-    if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))
-        qputenv("TESSALINE_FIREBIRD_ROOT", TESSALINE_FIREBIRD_ROOT_BENCH);
+    tess::bench::BenchEnvironment environment;
     QCoreApplication app(argc, argv);
-    tess::FirebirdEnvironment::Prepare();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = environment.Run(argc, argv);
     delete sites;
-    return 0;
+    return code;
 }
