@@ -1,5 +1,7 @@
 #include "workstation/link/NetworkValidation.h"
 
+#include "common/IpAddressControl.h"
+
 #include "common/texts/MessageTable.h"
 
 #include <QStringList>
@@ -74,8 +76,8 @@ QString NetworkValidation::ChoiceText(Network network) {
 }
 
 bool NetworkValidation::IsIpv4Address(const QString& text) {
-    quint32 value = 0;
-    return Octets(text, value);
+    // The workstation's one rule for a dotted address, shared with the address edit.
+    return ::tess::IsIpv4Address(text);
 }
 
 bool NetworkValidation::IsAddress(const QString& text) {
