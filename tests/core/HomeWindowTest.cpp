@@ -6,6 +6,7 @@
 #include "common/platform/DataFolder.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "tests/core/AlwaysOpenSites.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "workstation/core/DefaultRights.h"
 #include "workstation/core/PlaceholderWindows.h"
@@ -28,11 +29,7 @@
 namespace tess {
 namespace {
 
-class FakeSites : public SiteOpener {
-public:
-    int OpenSite(const QString&) override { return 1; }
-    int CloseSite() override { return 1; }
-};
+using FakeSites = test::AlwaysOpenSites;
 
 // The home window with the dialogs of the later pieces answered by the test.
 class TestHome : public TfrmAccueil {

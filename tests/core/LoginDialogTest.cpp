@@ -2,6 +2,7 @@
 // the home window as the operator would.
 #include "common/PasswordCipher.h"
 #include "common/texts/MessageTable.h"
+#include "tests/core/AlwaysOpenSites.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteOpener.h"
@@ -15,11 +16,7 @@
 namespace tess {
 namespace {
 
-class FakeSites : public SiteOpener {
-public:
-    int OpenSite(const QString&) override { return 1; }
-    int CloseSite() override { return 1; }
-};
+using FakeSites = test::AlwaysOpenSites;
 
 // The login dialog answered with a name and a password typed in turn, each "Valider" pressed.
 class LoginHome : public TfrmAccueil {

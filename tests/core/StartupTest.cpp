@@ -5,6 +5,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/SingleInstance.h"
 #include "common/texts/MessageTable.h"
+#include "tests/core/AlwaysOpenSites.h"
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TessalineBlackStyle.h"
@@ -17,11 +18,7 @@
 namespace tess {
 namespace {
 
-class FakeSites : public SiteOpener {
-public:
-    int OpenSite(const QString&) override { return 1; }
-    int CloseSite() override { return 1; }
-};
+using FakeSites = test::AlwaysOpenSites;
 
 class StartupTest : public ::testing::Test {
 protected:
