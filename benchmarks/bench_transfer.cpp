@@ -5,7 +5,12 @@
 // The goal: the transfer reaches at least 0.8 of that rate, so that it is bound by the
 // controller's answer time and not by its own work per record. The read of the 10 000 users
 // alone is timed too (each user, its details row and its identifiers written to Firebird).
-#include "common/firebird/FirebirdEnvironment.h"
+//
+// Both peers run on a thread of their own, as a controller answers from its own processor:
+// the simulator's deciphering and bookkeeping are the controller's answer time, not the
+// transfer's work. The records rate counts the record phase, from the first function to the
+// acknowledgement of the end frame; the connection, the login and the delayed close, paid once
+// per controller, are reported apart (write_total_s, read_total_s).
 #include "common/link/TControllerLink.h"
 #include "tests/simulators/ControllerSimulator.h"
 #include "tests/transfer/TransferSites.h"
@@ -13,14 +18,16 @@
 
 #include "benchmarks/BenchEnvironment.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QThread>
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +52,65 @@ int Users() {
 TransferSites* sites = nullptr;
 bool filled = false;
 
-tess::TControllerIdentities Identities(const ControllerSimulator& simulator) {
+// A peer listening on loopback from a thread of its own: `start` makes its objects on that
+// thread and returns the port; `stop` runs there once the event loop has ended, before the
+// objects go.
+class PeerThread : public QThread {
+public:
+    using Start = std::function<quint16(QObject* owner)>;
+    using Stop = std::function<void()>;
+
+    PeerThread(Start start, Stop stop = {}) : start_(std::move(start)), stop_(std::move(stop)) {
+        QThread::start();
+        ready_.acquire();
+    }
+    ~PeerThread() override {
+        quit();
+        wait();
+    }
+    quint16 Port() const { return port_; }
+
+protected:
+    void run() override {
+        {
+            QObject owner;
+            port_ = start_(&owner);
+            ready_.release();
+            exec();
+            if (stop_)
+                stop_();
+        }
+    }
+
+private:
+    Start start_;
+    Stop stop_;
+    QSemaphore ready_;
+    quint16 port_ = 0;
+};
+
+// The simulated controller on its thread, counting the frames it receives.
+class SimulatorPeer {
+public:
+    SimulatorPeer()
+        : thread_([this](QObject* owner) {
+              auto* simulator = new ControllerSimulator(owner);
+              simulator->SetKeyText(kKey);
+              simulator->Listen();
+              QObject::connect(simulator, &ControllerSimulator::FrameReceived, simulator,
+                               [this] { frames_.fetch_add(1, std::memory_order_relaxed); });
+              return simulator->Port();
+          }) {}
+
+    quint16 Port() const { return thread_.Port(); }
+    qint64 Frames() const { return frames_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> frames_{0};
+    PeerThread thread_;
+};
+
+tess::TControllerIdentities Identities(quint16 port) {
     tess::TControllerIdentities ids;
     tess::TControllerIdentity& id = ids[0];
     id.present = true;
@@ -53,24 +118,52 @@ tess::TControllerIdentities Identities(const ControllerSimulator& simulator) {
     id.COD_UTIL = "803417";
     id.REFERENCE = "6150";
     id.VERSION_ = "100.000";
-    id.ADRESSE_IP = simulator.Host();
-    id.PORT = simulator.Port();
+    id.ADRESSE_IP = QStringLiteral("127.0.0.1");
+    id.PORT = port;
     id.ENCRYPT = kKey;
     return ids;
 }
 
-bool Run(ParameterTransfer& transfer, const tess::TControllerIdentities& ids,
-         ParameterTransfer::Direction direction, QList<int> functions) {
-    bool success = false;
+struct Timing {
+    bool ok = false;
+    double recordsSeconds = 0; // first function to the end frame's acknowledgement
+    double totalSeconds = 0;   // Start to Finished
+    double cpuSeconds = 0;     // the transfer's thread's processor time in the records phase
+};
+
+double ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+Timing Run(ParameterTransfer& transfer, const tess::TControllerIdentities& ids,
+           ParameterTransfer::Direction direction, QList<int> functions) {
+    Timing timing;
+    QElapsedTimer total;
+    QElapsedTimer records;
     QEventLoop loop;
-    QObject::connect(&transfer, &ParameterTransfer::Finished, &loop, [&](const QString&, bool ok) {
-        success = ok;
-        loop.quit();
+    QObject context;
+    QObject::connect(&transfer, &ParameterTransfer::FunctionStarted, &context, [&](int f) {
+        if (f != 0 && !records.isValid()) {
+            records.start();
+            timing.cpuSeconds = -ThreadCpu();
+        } else if (f == 0 && records.isValid()) {
+            timing.recordsSeconds = records.nsecsElapsed() / 1e9;
+            timing.cpuSeconds += ThreadCpu();
+        }
     });
+    QObject::connect(&transfer, &ParameterTransfer::Finished, &context,
+                     [&](const QString&, bool ok) {
+                         timing.ok = ok;
+                         timing.totalSeconds = total.nsecsElapsed() / 1e9;
+                         loop.quit();
+                     });
+    total.start();
     if (!transfer.Start(ids, {direction, ParameterTransfer::Network::Tcp, {1}, functions, 1}))
-        return false;
+        return timing;
     loop.exec();
-    return success;
+    return timing;
 }
 
 QList<int> Functions(bool read) {
@@ -102,14 +195,17 @@ bool Prepare(benchmark::State& state) {
 // Round trips per second of a peer that answers every frame at once, through the link the
 // transfer uses (cipher included), so that the two rates differ by the transfer's own work.
 double MinimalPeerRate(int roundTrips) {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        QTcpSocket* peer = server.nextPendingConnection();
-        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
-            peer->readAll();
-            peer->write("ACKACKACKACKACKA", 16);
+    PeerThread peer([](QObject* owner) {
+        auto* server = new QTcpServer(owner);
+        server->listen(QHostAddress::LocalHost);
+        QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+            QTcpSocket* socket = server->nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("ACKACKACKACKACKA", 16);
+            });
         });
+        return server->serverPort();
     });
     tess::TControllerLink link;
     link.PrepareCipherKey(kKey);
@@ -127,80 +223,86 @@ double MinimalPeerRate(int roundTrips) {
         else
             link.SendEncrypted(frame);
     });
-    link.Open(QStringLiteral("127.0.0.1"), server.serverPort());
+    link.Open(QStringLiteral("127.0.0.1"), peer.Port());
     loop.exec();
-    return roundTrips * 1000.0 / std::max<qint64>(1, timer.elapsed());
+    return roundTrips / std::max(1e-9, timer.nsecsElapsed() / 1e9);
 }
 
-void BM_MaximalSiteBothDirections(benchmark::State& state) {
+// One direction of the maximal site to (or from) the simulator, its counters named by
+// `prefix`; the frames exclude the login.
+bool Measure(benchmark::State& state, const tess::TransferDatabases& databases, SimulatorPeer& peer,
+             ParameterTransfer::Direction direction, const QList<int>& functions, double peerRate,
+             const std::string& prefix) {
+    ParameterTransfer transfer(databases);
+    const qint64 before = peer.Frames();
+    const Timing timing = Run(transfer, Identities(peer.Port()), direction, functions);
+    const double frames = static_cast<double>(peer.Frames() - before - 1);
+    if (!timing.ok || timing.recordsSeconds <= 0) {
+        state.SkipWithError("the transfer failed");
+        return false;
+    }
+    state.counters[prefix + "_records_per_s"] = frames / timing.recordsSeconds;
+    if (peerRate > 0)
+        state.counters[prefix + "_ratio_to_peer"] = frames / timing.recordsSeconds / peerRate;
+    state.counters[prefix + "_records_s"] = timing.recordsSeconds;
+    state.counters[prefix + "_total_s"] = timing.totalSeconds;
+    state.counters[prefix + "_cpu_s"] = timing.cpuSeconds;
+    state.counters[prefix + "_frames"] = frames;
+    return true;
+}
+
+// The maximal site written to the simulator and, with the argument 2, read back into the
+// empty site; with 1, the write alone (the quicker run for work on the transfer's own cost per
+// record).
+void BM_MaximalSite(benchmark::State& state) {
     if (!Prepare(state))
         return;
+    const bool readBack = state.range(0) == 2;
     for (auto _ : state) {
-        ControllerSimulator simulator;
-        simulator.SetKeyText(kKey);
-        simulator.Listen();
-        const auto ids = Identities(simulator);
-
         const double peerRate = MinimalPeerRate(20000);
-
-        ParameterTransfer writer(sites->SourceDatabases());
-        QElapsedTimer timer;
-        timer.start();
-        const bool written =
-            Run(writer, ids, ParameterTransfer::Direction::PcToController, Functions(false));
-        const double writeSeconds = timer.elapsed() / 1000.0;
-        const double writeFrames = simulator.ReceivedPlain().size();
-        simulator.ClearReceived();
-
-        sites->ClearTarget(1);
-        ParameterTransfer reader(sites->TargetDatabases());
-        timer.restart();
-        const bool read =
-            Run(reader, ids, ParameterTransfer::Direction::ControllerToPc, Functions(true));
-        const double readSeconds = timer.elapsed() / 1000.0;
-        const double readFrames = simulator.ReceivedPlain().size();
-        if (!written || !read) {
-            state.SkipWithError("the transfer failed");
+        state.counters["peer_round_trips_per_s"] = peerRate;
+        SimulatorPeer peer;
+        if (!Measure(state, sites->SourceDatabases(), peer,
+                     ParameterTransfer::Direction::PcToController, Functions(false), peerRate,
+                     "write"))
+            return;
+        if (!readBack)
+            continue;
+        if (!sites->ClearTarget(1)) {
+            state.SkipWithError("the target site could not be cleared");
             return;
         }
-        state.counters["peer_round_trips_per_s"] = peerRate;
-        state.counters["write_records_per_s"] = writeFrames / writeSeconds;
-        state.counters["write_ratio_to_peer"] = writeFrames / writeSeconds / peerRate;
-        state.counters["write_s"] = writeSeconds;
-        state.counters["read_records_per_s"] = readFrames / readSeconds;
-        state.counters["read_ratio_to_peer"] = readFrames / readSeconds / peerRate;
-        state.counters["read_s"] = readSeconds;
-        state.counters["frames_written"] = writeFrames;
-        state.counters["frames_read"] = readFrames;
+        Measure(state, sites->TargetDatabases(), peer, ParameterTransfer::Direction::ControllerToPc,
+                Functions(true), peerRate, "read");
     }
 }
-BENCHMARK(BM_MaximalSiteBothDirections)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MaximalSite)
+    ->ArgName("directions")
+    ->Arg(2)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The read of 10 000 users (TESSALINE_BENCH_USERS) with three identifiers each into an empty
-// site.
+// site: the users function alone, its records phase timed.
 void BM_ReadBackTenThousandUsers(benchmark::State& state) {
     if (!Prepare(state))
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        ControllerSimulator simulator;
-        simulator.SetKeyText(kKey);
-        simulator.Listen();
-        const auto ids = Identities(simulator);
+        SimulatorPeer peer;
         ParameterTransfer writer(sites->SourceDatabases());
-        bool ok = Run(writer, ids, ParameterTransfer::Direction::PcToController, {13});
-        ok = ok && sites->ClearTarget(1);
-        ParameterTransfer reader(sites->TargetDatabases());
+        bool ok =
+            Run(writer, Identities(peer.Port()), ParameterTransfer::Direction::PcToController, {13})
+                .ok &&
+            sites->ClearTarget(1);
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        ok = ok && Run(reader, ids, ParameterTransfer::Direction::ControllerToPc, {13});
-        const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
-        state.counters["users"] = Users();
-        state.counters["users_per_s"] = Users() * 1000.0 / elapsed;
-        state.counters["ms_per_user"] = static_cast<double>(elapsed) / Users();
+        ok = ok && Measure(state, sites->TargetDatabases(), peer,
+                           ParameterTransfer::Direction::ControllerToPc, {13}, 0, "read");
         if (!ok)
-            state.SkipWithError("the read failed");
+            return;
+        state.counters["users"] = Users();
+        state.counters["ms_per_user"] = state.counters["read_records_s"] * 1000.0 / Users();
     }
 }
 BENCHMARK(BM_ReadBackTenThousandUsers)->Iterations(1)->Unit(benchmark::kSecond);

@@ -36,6 +36,11 @@ bool TransformBlock(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::uint8_
 
 } // namespace
 
+struct ControllerCipher::Contexts {
+    CipherContext forward;
+    CipherContext inverse;
+};
+
 QString ControllerCipher::DefaultKeyText() {
     return Registry::ReadString(Registry::Root::Machine, QString::fromLatin1(DefaultKeyRegistryKey),
                                 QString::fromLatin1(DefaultKeyRegistryValue),
@@ -57,6 +62,20 @@ ControllerCipher::ControllerCipher() {
     PrepareKey(QString());
 }
 
+ControllerCipher::ControllerCipher(const ControllerCipher& other) : key_(other.key_) {}
+
+ControllerCipher& ControllerCipher::operator=(const ControllerCipher& other) {
+    if (this != &other) {
+        key_ = other.key_;
+        contexts_.reset();
+    }
+    return *this;
+}
+
+ControllerCipher::ControllerCipher(ControllerCipher&&) noexcept = default;
+ControllerCipher& ControllerCipher::operator=(ControllerCipher&&) noexcept = default;
+ControllerCipher::~ControllerCipher() = default;
+
 void ControllerCipher::PrepareKey(const QString& keyText) {
     SetKey(KeyFromText(keyText));
 }
@@ -65,6 +84,7 @@ bool ControllerCipher::SetKey(const QByteArray& key) {
     if (key.size() != KeySize)
         return false;
     std::memcpy(key_.data(), key.constData(), KeySize);
+    contexts_.reset();
     return true;
 }
 
@@ -86,14 +106,27 @@ QByteArray ControllerCipher::Decrypted(QByteArray data) const {
     return data;
 }
 
+const ControllerCipher::Contexts* ControllerCipher::ContextsFor(bool encrypt) const {
+    if (!contexts_)
+        contexts_ = std::make_unique<Contexts>();
+    // The tail always needs the forward block, whichever the direction.
+    if (!contexts_->forward)
+        contexts_->forward = MakeBlockContext(key_.data(), true);
+    if (!encrypt && !contexts_->inverse)
+        contexts_->inverse = MakeBlockContext(key_.data(), false);
+    if (!contexts_->forward || (!encrypt && !contexts_->inverse))
+        return nullptr;
+    return contexts_.get();
+}
+
 bool ControllerCipher::Run(char* data, int length, bool encrypt) const {
     if (length <= 0)
         return true;
-    // The tail always needs the forward block, whichever the direction.
-    CipherContext forward = MakeBlockContext(key_.data(), true);
-    CipherContext inverse = encrypt ? nullptr : MakeBlockContext(key_.data(), false);
-    if (!forward || (!encrypt && !inverse))
+    const Contexts* contexts = ContextsFor(encrypt);
+    if (!contexts)
         return false;
+    EVP_CIPHER_CTX* const forward = contexts->forward.get();
+    EVP_CIPHER_CTX* const inverse = contexts->inverse.get();
 
     auto* bytes = reinterpret_cast<std::uint8_t*>(data);
     Block chain{}; // the zero initialisation vector, afresh for every frame
@@ -104,13 +137,13 @@ bool ControllerCipher::Run(char* data, int length, bool encrypt) const {
         if (encrypt) {
             for (int i = 0; i < BlockSize; ++i)
                 work[i] = block[i] ^ chain[i];
-            if (!TransformBlock(forward.get(), work.data(), block))
+            if (!TransformBlock(forward, work.data(), block))
                 return false;
             std::memcpy(chain.data(), block, BlockSize);
         } else {
             Block cipherText;
             std::memcpy(cipherText.data(), block, BlockSize);
-            if (!TransformBlock(inverse.get(), cipherText.data(), work.data()))
+            if (!TransformBlock(inverse, cipherText.data(), work.data()))
                 return false;
             for (int i = 0; i < BlockSize; ++i)
                 block[i] = work[i] ^ chain[i];
@@ -121,7 +154,7 @@ bool ControllerCipher::Run(char* data, int length, bool encrypt) const {
     const int tail = length % BlockSize;
     if (tail > 0) {
         Block pad;
-        if (!TransformBlock(forward.get(), chain.data(), pad.data()))
+        if (!TransformBlock(forward, chain.data(), pad.data()))
             return false;
         std::uint8_t* rest = bytes + wholeBlocks * BlockSize;
         for (int i = 0; i < tail; ++i)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace tess {
 
@@ -31,6 +32,12 @@ public:
     static QByteArray KeyFromText(const QString& keyText);
 
     ControllerCipher();
+    // A copy takes the key; its AES contexts are made afresh when it first runs.
+    ControllerCipher(const ControllerCipher& other);
+    ControllerCipher& operator=(const ControllerCipher& other);
+    ControllerCipher(ControllerCipher&&) noexcept;
+    ControllerCipher& operator=(ControllerCipher&&) noexcept;
+    ~ControllerCipher();
 
     void PrepareKey(const QString& keyText);
     // Sets the 16-byte key directly (the simulator, tests); a key of another size is refused.
@@ -46,9 +53,15 @@ public:
 private:
     using Block = std::array<std::uint8_t, BlockSize>;
 
+    // The AES block transformers of the key, made at the first frame and kept until the key
+    // changes: setting a key up costs more than enciphering a frame.
+    struct Contexts;
+
     bool Run(char* data, int length, bool encrypt) const;
+    const Contexts* ContextsFor(bool encrypt) const;
 
     std::array<std::uint8_t, KeySize> key_{};
+    mutable std::unique_ptr<Contexts> contexts_;
 };
 
 } // namespace tess

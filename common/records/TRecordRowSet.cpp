@@ -1,10 +1,7 @@
 #include "common/records/TRecordRowSet.h"
 
 #include "common/records/TRecordError.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "common/records/TRecordRowStream.h"
 
 namespace tess {
 
@@ -31,35 +28,28 @@ TRecordRow* TRecordRowSet::FindFirst(const QString& column, qlonglong value) {
 
 TRecordRows TRecordRowSet::Read(QSqlDatabase db, const QString& sql, const QVariantList& values,
                                 int infoIndex) {
+    TRecordRows rows;
+    Visit(db, sql, values, infoIndex, [&rows](const TRecordRow& row) { rows.append(row); });
+    return rows;
+}
+
+void TRecordRowSet::Visit(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                          int infoIndex, const std::function<void(const TRecordRow&)>& visit) {
     if (!db.isOpen())
         throw TRecordError(infoIndex, QStringLiteral("site database not open"));
     const bool ownTransaction = db.transaction();
-    TRecordRows rows;
-    QString error;
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        bool ok = query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        ok = ok && query.exec();
-        if (!ok) {
-            error = query.lastError().text();
-        } else {
-            while (query.next()) {
-                const QSqlRecord record = query.record();
-                TRecordRow row;
-                for (int i = 0; i < record.count(); ++i)
-                    row.insert(record.fieldName(i).toUpper(), record.value(i));
-                rows.append(row);
-            }
-        }
+    try {
+        TRecordRowStream stream;
+        stream.Open(db, sql, values, infoIndex);
+        while (const TRecordRow* row = stream.Next())
+            visit(*row);
+    } catch (...) {
+        if (ownTransaction)
+            db.rollback();
+        throw;
     }
     if (ownTransaction)
         db.commit();
-    if (!error.isEmpty())
-        throw TRecordError(infoIndex, error);
-    return rows;
 }
 
 } // namespace tess

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace tess {
 
@@ -30,6 +31,11 @@ public:
 
     static TRecordRows Read(QSqlDatabase db, const QString& sql, const QVariantList& values,
                             int infoIndex);
+    // The same statement, each row handed to `visit` as it is fetched instead of kept: the row
+    // is only valid during the call (keep a copy to hold it). Exceptions of `visit` end the
+    // read and pass through.
+    static void Visit(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                      int infoIndex, const std::function<void(const TRecordRow&)>& visit);
 
 private:
     TRecordRows rows_;

@@ -27,31 +27,56 @@ int TRecordRowWriter::Update(const QString& table, const QStringList& columns,
         values);
 }
 
+QString TRecordRowWriter::InsertText(const QString& table, const QStringList& columns) {
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
 void TRecordRowWriter::Insert(const QString& table, const QStringList& columns,
                               const TRecordRow& row) const {
-    QStringList marks;
     QVariantList values;
-    for (const QString& column : columns) {
-        marks << QStringLiteral("?");
+    for (const QString& column : columns)
         values << row.value(column);
-    }
-    Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            values);
+    Execute(InsertText(table, columns), values);
+}
+
+QVariant TRecordRowWriter::InsertReturning(const QString& table, const QStringList& columns,
+                                           const TRecordRow& row, const QString& returned) const {
+    QVariantList values;
+    for (const QString& column : columns)
+        values << row.value(column);
+    return Run(InsertText(table, columns) + QStringLiteral(" RETURNING ") + returned, values,
+               returned, nullptr);
 }
 
 int TRecordRowWriter::Execute(const QString& sql, const QVariantList& values) const {
+    int changed = 0;
+    Run(sql, values, QString(), &changed);
+    return changed;
+}
+
+QVariant TRecordRowWriter::Run(const QString& sql, const QVariantList& values,
+                               const QString& returned, int* changed) const {
     QSqlDatabase db = db_;
     if (!db.isOpen())
         throw TRecordError(infoIndex_, QStringLiteral("site database not open"));
-    // One statement, one commit: what was stored before a failure stays stored.
+    // One statement, one commit: what was stored before a failure stays stored. (The driver
+    // keeps the transaction of a statement that returns values open until the next one; the
+    // explicit commit closes it here.)
     const bool ownTransaction = db.transaction();
     QSqlQuery query(db);
     bool ok = query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);
     ok = ok && query.exec();
-    const int changed = ok ? query.numRowsAffected() : 0;
+    QVariant value;
+    if (ok && !returned.isEmpty() && query.next())
+        value = query.value(returned);
+    if (ok && changed)
+        *changed = query.numRowsAffected();
     const QString error = ok ? QString() : query.lastError().text();
     query.finish();
     if (ownTransaction) {
@@ -62,7 +87,7 @@ int TRecordRowWriter::Execute(const QString& sql, const QVariantList& values) co
     }
     if (!ok)
         throw TRecordError(infoIndex_, error.isEmpty() ? db.lastError().text() : error);
-    return changed;
+    return value;
 }
 
 } // namespace tess

@@ -23,12 +23,21 @@ public:
                const QStringList& keyColumns, const TRecordRow& keys) const;
     // "INSERT INTO table (c1, ...) VALUES (?, ...)"; the other columns take their defaults.
     void Insert(const QString& table, const QStringList& columns, const TRecordRow& row) const;
+    // The same insert "... RETURNING returned": the value the table's triggers gave that column
+    // (a key drawn from a sequence), read in the same statement.
+    QVariant InsertReturning(const QString& table, const QStringList& columns,
+                             const TRecordRow& row, const QString& returned) const;
     // Runs any other statement of a record with its bound values.
     int Execute(const QString& sql, const QVariantList& values) const;
 
     QSqlDatabase& Database() { return db_; }
 
 private:
+    static QString InsertText(const QString& table, const QStringList& columns);
+    // Runs one statement; `returned`, when not empty, is read from its single result row.
+    QVariant Run(const QString& sql, const QVariantList& values, const QString& returned,
+                 int* changed) const;
+
     QSqlDatabase db_;
     int infoIndex_;
 };

@@ -8,8 +8,9 @@ namespace tess {
 // once its last statement has run, rolled back when any of them fails (or when the scope is
 // left without Commit), so that a record is either stored with all its rows or not at all, and
 // a read-back pays one commit per record instead of one per statement. The TRecordRowWriter
-// statements on the same connection run inside it. A connection that already holds a
-// transaction keeps it: the record's writes join it and its owner decides.
+// statements on the same connection run inside it. On a connection that already holds a
+// transaction (a TRecordBatch) the record is a savepoint of it: Commit releases the savepoint,
+// Rollback undoes the record's statements alone and the batch goes on.
 class TRecordTransaction {
 public:
     TRecordTransaction(QSqlDatabase db, int infoIndex);
@@ -24,9 +25,13 @@ public:
     void Rollback();
 
 private:
+    enum class Mode { None, Own, Savepoint };
+
+    void RunSavepointStatement(const char* sql);
+
     QSqlDatabase db_;
     int infoIndex_;
-    bool active_;
+    Mode mode_ = Mode::None;
 };
 
 } // namespace tess

@@ -97,17 +97,11 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
                    {kSectors, sectors},
                    {kUser, user}};
     try {
-        const TRecordRowWriter writer(db_, InsertInfoIndex);
-        writer.Insert(QStringLiteral("T_BADGES_BDG"), {kType, kNumber, kStatus, kSectors, kUser},
-                      row);
-        // The key comes from the sequence's trigger: read it back for a later update.
-        const TRecordRows ids =
-            TRecordRowSet::Read(db_,
-                                QStringLiteral("SELECT MAX(BDG_ID) AS BDG_ID FROM T_BADGES_BDG"
-                                               " WHERE BDG_NUMERO = ? AND BDG_TYPE = ?"),
-                                {key.first, key.second}, InsertInfoIndex);
-        if (!ids.isEmpty())
-            row[kId] = ids.first().value(kId);
+        // The key comes from the sequence's trigger: it is read back in the same statement
+        // (for a later update of this identifier).
+        row[kId] = TRecordRowWriter(db_, InsertInfoIndex)
+                       .InsertReturning(QStringLiteral("T_BADGES_BDG"),
+                                        {kType, kNumber, kStatus, kSectors, kUser}, row, kId);
     } catch (const TRecordError& e) {
         throw TRecordError(InsertInfoIndex, QStringLiteral("identifier %1 (type %2) of user %3: %4")
                                                 .arg(key.first)

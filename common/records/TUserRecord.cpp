@@ -222,26 +222,60 @@ QDateTime TUserRecord::FormatDateTime5(const TRecordBody& body, int offset) {
 }
 
 TUserRecord::TUserRecord(QSqlDatabase db, QSqlDatabase memberDb)
-    : db_(db), memberDb_(memberDb.isValid() ? memberDb : db), identifiers_(memberDb_) {}
+    : db_(db), memberDb_(memberDb.isValid() ? memberDb : db), identifiers_(memberDb_),
+      batch_(memberDb_, InfoIndex, UsersPerCommit) {}
+
+TUserRecord::PackedUsers TUserRecord::ReadPacked(QSqlDatabase db) {
+    // Each user row becomes its record as it is fetched: ten thousand users are never held as
+    // rows of forty columns. A row that cannot be packed keeps its error for its own turn, so
+    // that the users before it still go.
+    PackedUsers users;
+    TRecordRowSet::Visit(db, Query(), {}, InfoIndex, [&users](const TRecordRow& row) {
+        PackedUser packed;
+        packed.number = row.value(kNumber).toInt();
+        try {
+            packed.body = BodyFromRow(row);
+        } catch (const std::exception& e) {
+            packed.error = QString::fromLocal8Bit(e.what());
+        }
+        users.append(std::move(packed));
+    });
+    return users;
+}
+
+void TUserRecord::Adopt(PackedUsers users) {
+    Close();
+    packed_ = std::move(users);
+    open_ = true;
+}
 
 void TUserRecord::Open() {
-    rows_.Open(db_, Query(), {}, InfoIndex);
-    known_.clear();
-    for (const TRecordRow& row : rows_.Rows())
-        known_.insert(row.value(kNumber).toInt(), true);
+    Close();
+    packed_ = ReadPacked(db_);
+    open_ = true;
+}
+
+void TUserRecord::OpenNumbers() {
+    Close();
+    TRecordRowSet::Visit(
+        db_, QStringLiteral("SELECT NUMERO FROM T_UTILISATEURS_UTI"), {}, InfoIndex,
+        [this](const TRecordRow& row) { known_.insert(row.value(kNumber).toInt(), true); });
+    open_ = true;
 }
 
 void TUserRecord::Close() {
-    rows_.Close();
+    batch_.Close();
+    packed_.clear();
     known_.clear();
     identifiers_.Close();
+    open_ = false;
 }
 
 int TUserRecord::RowCount() {
     try {
         if (!IsOpen())
             Open();
-        return static_cast<int>(rows_.Rows().size());
+        return static_cast<int>(packed_.size());
     } catch (...) {
         TRecordError::Rethrow(InfoIndex);
     }
@@ -251,9 +285,13 @@ TRecordBody TUserRecord::Build(int n) {
     try {
         if (!IsOpen())
             Open();
-        if (n < 1 || n > rows_.Rows().size())
+        if (n < 1 || n > packed_.size())
             throw TRecordError(InfoIndex, QStringLiteral("user row %1 out of range").arg(n));
-        return BodyFromRow(rows_.Rows().at(n - 1));
+        const PackedUser& packed = packed_.at(n - 1);
+        if (!packed.body)
+            throw TRecordError(InfoIndex,
+                               QStringLiteral("user %1: %2").arg(packed.number).arg(packed.error));
+        return *packed.body;
     } catch (...) {
         TRecordError::Rethrow(InfoIndex);
     }
@@ -261,12 +299,12 @@ TRecordBody TUserRecord::Build(int n) {
 
 QByteArray TUserRecord::Frame(int n) {
     const TRecordBody body = Build(n);
-    return TRecordFrame::Build(Code, rows_.Rows().at(n - 1).value(kNumber).toInt() - 1, body);
+    return TRecordFrame::Build(Code, packed_.at(n - 1).number - 1, body);
 }
 
 void TUserRecord::StartRead() {
     try {
-        Open();
+        OpenNumbers();
         identifiers_.Open();
     } catch (...) {
         TRecordError::Rethrow(InfoIndex);
@@ -297,9 +335,14 @@ int TUserRecord::Store(int counter, const QByteArray& answer) {
     }
 }
 
+void TUserRecord::Finish() {
+    batch_.Commit();
+}
+
 void TUserRecord::WriteUser(int number, TRecordRow& row) {
-    // The user row, its details row and its identifiers are one transaction: a user is stored
-    // whole or not at all, and the read pays one commit per user, not one per statement.
+    // The user row, its details row and its identifiers are one savepoint of the batch: a user
+    // is stored whole or not at all, and the read pays one commit per batch of users.
+    batch_.Begin();
     TRecordTransaction transaction(memberDb_, InfoIndex);
     const TRecordRowWriter writer(memberDb_, InfoIndex);
     const QStringList columns = row.keys();
@@ -342,6 +385,7 @@ void TUserRecord::WriteUser(int number, TRecordRow& row) {
     identifiers_.Keep();
     if (inserted)
         known_.insert(number, true);
+    batch_.Stored();
 }
 
 } // namespace tess

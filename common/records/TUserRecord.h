@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/link/TControllerRecordHeader.h"
+#include "common/records/TRecordBatch.h"
 #include "common/records/TRecordBody.h"
 #include "common/records/TRecordLayout.h"
 #include "common/records/TRecordReport.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlDatabase>
+#include <optional>
 
 namespace tess {
 
@@ -33,6 +35,8 @@ public:
     // `lstInfos` 52 "Erreur dialogue centrale": a controller answering an index that does not
     // move the read forward.
     static constexpr int DialogueInfoIndex = 52;
+    // Users stored per commit of the read.
+    static constexpr int UsersPerCommit = 100;
 
     static constexpr int CreationDateOffset = 0;
     static constexpr int CodeOffset = 24;
@@ -75,42 +79,66 @@ public:
     // which reads the user rows.
     explicit TUserRecord(QSqlDatabase db, QSqlDatabase memberDb = QSqlDatabase());
 
-    // Write direction: reads the user rows; throws TRecordError (lstInfos 28).
+    // A user of the write direction, packed when read: its number and body, or why it could
+    // not be packed (thrown at its turn, after the users before it have gone).
+    struct PackedUser {
+        int number = 0;
+        std::optional<TRecordBody> body;
+        QString error;
+    };
+    using PackedUsers = QList<PackedUser>;
+
+    // The users of the site, each packed as it is fetched; throws TRecordError (lstInfos 28).
+    // Safe on any thread with a connection of its own.
+    static PackedUsers ReadPacked(QSqlDatabase db);
+
+    // Write direction: reads the user rows and packs them (ReadPacked); throws TRecordError
+    // (lstInfos 28).
     void Open();
+    // Write direction, with users packed beforehand (read on another thread).
+    void Adopt(PackedUsers users);
     void Close();
-    bool IsOpen() const { return rows_.IsOpen(); }
+    bool IsOpen() const { return open_; }
     // The number of records to write: one per user row.
     int RowCount();
     // Record n (1 to RowCount()): the body of the n-th user row and its frame, index
-    // NUMERO - 1.
+    // NUMERO - 1. A user that could not be packed throws TRecordError (lstInfos 28).
     TRecordBody Build(int n);
     QByteArray Frame(int n);
 
-    // Read direction: the user rows and the identifier snapshot, taken once; throws
+    // Read direction: the user numbers and the identifier snapshot, taken once; throws
     // TRecordError (lstInfos 28 or 44).
     void StartRead();
     // Stores the answer to the request for index `counter` and returns the next index to ask:
     // the answer's index + 1, or Capacity at the first empty slot (the read ends). The user's
-    // rows are written and committed together: a refused user row or commit throws TRecordError
-    // (lstInfos 28); a failed details-row or identifier statement rolls the user's rows back,
-    // is noted in Report() (lstInfos 47, 45 or 46) and the read goes on. An answer whose index
-    // is below `counter` or beyond the capacity would keep the read from ending: it throws
+    // rows are written together, committed with the batch of users they belong to (every
+    // UsersPerCommit users, at Finish, and at Close): a refused user row or commit throws
+    // TRecordError (lstInfos 28); a failed details-row or identifier statement rolls the user's
+    // rows back, is noted in Report() (lstInfos 47, 45 or 46) and the read goes on. An answer whose
+    // index is below `counter` or beyond the capacity would keep the read from ending: it throws
     // TRecordError (lstInfos 52) and nothing is stored.
     int Store(int counter, const QByteArray& answer);
     // Whether the read is over once `counter` is the next index.
     static bool ReadEnds(int counter) { return counter >= Capacity; }
+    // The end of the read: commits the users still held (a refused commit throws TRecordError,
+    // lstInfos 28, and they are lost).
+    void Finish();
 
     const TRecordReport& Report() const { return report_; }
     const TUserIdentifierSync& Identifiers() const { return identifiers_; }
 
 private:
+    // Read direction: only the numbers of the users the site holds.
+    void OpenNumbers();
     void WriteUser(int number, TRecordRow& row);
 
     QSqlDatabase db_;
     QSqlDatabase memberDb_;
-    TRecordRowSet rows_;
+    bool open_ = false;
+    PackedUsers packed_;
     QHash<int, bool> known_;
     TUserIdentifierSync identifiers_;
+    TRecordBatch batch_;
     TRecordReport report_;
 };
 

@@ -6,6 +6,7 @@
 #include "common/records/TUserRecord.h"
 #include "tests/records/ParameterTableSites.h"
 #include "tests/support/QStringPrinter.h"
+#include "tests/support/UserRowsQuery.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,15 +29,7 @@ const char* const kInsertUser =
     " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // Every column the read-back stores except DATE_VALIDE, NULL reader groups as 0 (a byte).
-const char* const kUserRows =
-    "SELECT NUMERO, AJOUT_UTIL, UTI_LIBELLE, CODE, FAM_ID, CONTRAINTE, MODIFICAT, BADG_CODE,"
-    " DATE_EXPIRE, UTI_CPT_ACCES, UTI_REST_HORAIRE, UTI_REST_HORAIRE_CRISE, UTI_STATUT,"
-    " UTI_STATUT_CRISE, ACCOMPAGNE, ANTIPASB, UTI_LECTEURS, COALESCE(GRL_PRINCIPAL, 0),"
-    " COALESCE(GRL_ADDITIONNEL, 0), UTI_LECTEURS_CRISE, COALESCE(GRL_PRINCIPAL_CRISE, 0),"
-    " COALESCE(GRL_ADDITIONNEL_CRISE, 0), UTI_ASCENSEURS, GRA_ID, UTI_ASCENSEURS_CRISE,"
-    " GRA_ID_CRISE, BDG_TYPE1, BDG_NUMERO1, BDG_STATUT1, BDG_TYPE2, BDG_NUMERO2, BDG_STATUT2,"
-    " BDG_TYPE3, BDG_NUMERO3, BDG_STATUT3, BDG_DETAIL, UTI_SOCIETE"
-    " FROM T_UTILISATEURS_UTI ORDER BY NUMERO";
+const char* const kUserRows = kUserRowsQuery;
 
 const char* const kBadgeRows = "SELECT BDG_NUMERO, BDG_TYPE, BDG_STATUT, BDG_SOCIETES, UTI_ID"
                                " FROM T_BADGES_BDG ORDER BY BDG_NUMERO";
@@ -55,6 +48,7 @@ public:
         int counter = 0;
         while (!TUserRecord::ReadEnds(counter))
             counter = record.Store(counter, controller.Answer(counter));
+        record.Finish();
         return controller.requests;
     }
 };
@@ -336,6 +330,7 @@ TEST_P(UserRollbackTest, ARefusedStatementLeavesNoneOfTheUsersRows) {
         counter = target.Store(counter, controller.Answer(counter));
         notes += target.Report().Notes();
     }
+    target.Finish();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes.first().infoIndex, c.infoIndex);
     EXPECT_TRUE(notes.first().detail.endsWith("user 1 not stored"))
@@ -385,31 +380,44 @@ INSTANTIATE_TEST_SUITE_P(
                          TUserRecord::InfoRowInfoIndex, QStringList{"0123456789|0|2", "555|2|3"}}),
     [](const ::testing::TestParamInfo<RefusedStatement>& info) { return info.param.name; });
 
-// The read's statements run on the second connection: each user's rows are committed when the
-// user is stored, visible to the site connection without anything left open.
-TEST_F(UserRecordTest, AStoredUsersRowsAreCommittedOnTheSecondConnection) {
+// The read's statements run on the second connection in batches of UsersPerCommit users: the
+// site connection sees a batch once it is committed, a stopped read (Close) keeps the users
+// stored before the stop, and no transaction of the read is left open.
+TEST_F(UserRecordTest, UsersAreCommittedInBatchesOnTheSecondConnection) {
     const QString name = "member-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString users = QStringLiteral("SELECT COUNT(*) FROM T_UTILISATEURS_UTI");
+    const QString details = QStringLiteral("SELECT COUNT(*) FROM T_INFOS_UTILISATEURS_IFU");
+    constexpr int batch = TUserRecord::UsersPerCommit;
     {
         QSqlDatabase member = QSqlDatabase::cloneDatabase(Target(), name);
         ASSERT_TRUE(member.open()) << member.lastError().text().toStdString();
         FakeUsers controller = SourceUsers();
+        const QByteArray first = controller.bodies.value(0);
+        for (int index = 0; index < batch + 2; ++index)
+            controller.bodies.insert(index, first);
         TUserRecord target(Target(), member);
-        ASSERT_EQ(target.Store(0, controller.Answer(0)), 1);
-        // Seen from the site connection while the read goes on.
-        EXPECT_EQ(RecordSites::Rows(Target(), "SELECT NUMERO FROM T_UTILISATEURS_UTI"),
-                  QStringList{"1"});
-        EXPECT_EQ(RecordSites::Rows(Target(), "SELECT UTI_ID FROM T_INFOS_UTILISATEURS_IFU"),
-                  QStringList{"1"});
+        int counter = 0;
+        while (counter < batch - 1)
+            counter = target.Store(counter, controller.Answer(counter));
+        EXPECT_EQ(RecordSites::Scalar(Target(), users).toInt(), 0);
+        counter = target.Store(counter, controller.Answer(counter));
+        EXPECT_EQ(RecordSites::Scalar(Target(), users).toInt(), batch);
+        EXPECT_EQ(RecordSites::Scalar(Target(), details).toInt(), batch);
+        counter = target.Store(counter, controller.Answer(counter));
+        EXPECT_EQ(RecordSites::Scalar(Target(), users).toInt(), batch);
+        // The stop of a transfer keeps what was read before it.
+        target.Close();
+        EXPECT_EQ(RecordSites::Scalar(Target(), users).toInt(), batch + 1);
+        EXPECT_EQ(RecordSites::Scalar(Target(), details).toInt(), batch + 1);
         EXPECT_EQ(RecordSites::Rows(Target(), "SELECT BDG_NUMERO, UTI_ID FROM T_BADGES_BDG"
                                               " ORDER BY BDG_NUMERO"),
-                  (QStringList{"0123456789|1", "4321|1"}));
-        // No transaction of the read is left open on the second connection.
+                  (QStringList{"0123456789|" + QString::number(batch + 1),
+                               "4321|" + QString::number(batch + 1)}));
         ASSERT_TRUE(member.transaction());
         member.rollback();
         member.close();
     }
     QSqlDatabase::removeDatabase(name);
-    EXPECT_EQ(RecordSites::Scalar(Target(), "SELECT COUNT(*) FROM T_BADGES_BDG").toInt(), 2);
 }
 
 } // namespace

@@ -140,12 +140,21 @@ protected:
     TControllerIdentities identities_;
 };
 
-// The whole site goes to controllers 1 and 2 over TCP and 3 over USB, comes back into an
-// empty site, and written again from there gives every controller the same records.
-TEST_F(TransferFixture, WholeSiteRoundTripOverTcpAndUsb) {
+// A site of a few rows in every table, and the maximal site: 10 000 users with three
+// identifiers each, every group, schedule and holiday table full.
+struct RoundTripCase {
+    const char* name;
     SiteShape shape;
-    shape.controllers = 3;
-    shape.users = 12;
+};
+
+class RoundTripTest : public TransferFixture,
+                      public ::testing::WithParamInterface<RoundTripCase> {};
+
+// The whole site goes to controllers 1 and 2 over TCP and 3 over USB, comes back into an
+// empty site with the same user and identifier rows, and written again from there gives every
+// controller the same records.
+TEST_P(RoundTripTest, WholeSiteRoundTripOverTcpAndUsb) {
+    const SiteShape shape = GetParam().shape;
     ASSERT_TRUE(sites_->Fill(shape));
 
     auto writer = Transfer(sites_->SourceDatabases());
@@ -180,6 +189,7 @@ TEST_F(TransferFixture, WholeSiteRoundTripOverTcpAndUsb) {
         << "controller 2 is read for functions 1 to 7 only";
     EXPECT_EQ(TransferSites::Identifiers(sites_->Target()),
               TransferSites::ExpectedIdentifiers(sites_->Source()));
+    EXPECT_EQ(TransferSites::UserRows(sites_->Target()), TransferSites::UserRows(sites_->Source()));
 
     // The site read back, written again, gives every controller what the source gave it.
     ControllerSimulator a2;
@@ -206,6 +216,13 @@ TEST_F(TransferFixture, WholeSiteRoundTripOverTcpAndUsb) {
         EXPECT_EQ(other->toHex(), body.toHex()) << "table " << key.first << " index " << key.second;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sites, RoundTripTest,
+                         ::testing::Values(RoundTripCase{"Small", {3, 12, false}},
+                                           RoundTripCase{"Maximal", {3, 10000, true}}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+                             return info.param.name;
+                         });
 
 struct EndCase {
     const char* name;

@@ -1,5 +1,7 @@
 #include "tests/transfer/TransferSites.h"
 
+#include "tests/support/UserRowsQuery.h"
+
 #include "workstation/sitedb/SiteSchema.h"
 
 #include <QSqlError>
@@ -75,8 +77,10 @@ bool CreateOutputs(QSqlDatabase& db, int module, char letter) {
     return true;
 }
 
-// A statement's rows as text lines "a|b|c", trailing blanks of CHAR columns trimmed.
-QStringList Rows(QSqlDatabase& db, const QString& sql) {
+// A statement's rows as text lines "a|b|c", trailing blanks of CHAR columns trimmed; NULL
+// shows as "NULL", or as an empty cell when `nullAsEmpty` (a record cannot tell an empty text
+// from NULL).
+QStringList Rows(QSqlDatabase& db, const QString& sql, bool nullAsEmpty = false) {
     QSqlQuery query(db);
     if (!query.exec(sql))
         return {QStringLiteral("error: ") + query.lastError().text()};
@@ -84,8 +88,9 @@ QStringList Rows(QSqlDatabase& db, const QString& sql) {
     while (query.next()) {
         QStringList cells;
         for (int i = 0; i < query.record().count(); ++i) {
-            QString cell =
-                query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString();
+            QString cell = !query.value(i).isNull() ? query.value(i).toString()
+                           : nullAsEmpty            ? QString()
+                                                    : QStringLiteral("NULL");
             while (cell.endsWith(QLatin1Char(' ')))
                 cell.chop(1);
             cells << cell;
@@ -314,6 +319,10 @@ QStringList TransferSites::ExpectedIdentifiers(QSqlDatabase& source) {
     }
     rows.sort();
     return rows;
+}
+
+QStringList TransferSites::UserRows(QSqlDatabase& db) {
+    return Rows(db, QString::fromLatin1(kUserRowsQuery), true);
 }
 
 QStringList TransferSites::Identifiers(QSqlDatabase& db) {

@@ -42,6 +42,8 @@ public:
     // The identifier rows the source users stand for, and those of a site.
     static QStringList ExpectedIdentifiers(QSqlDatabase& source);
     static QStringList Identifiers(QSqlDatabase& db);
+    // The user rows of a site, over the columns a controller keeps.
+    static QStringList UserRows(QSqlDatabase& db);
 
     static QDateTime FixedClock() { return QDateTime(QDate(2026, 5, 4), QTime(10, 20, 30)); }
     static bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

@@ -223,6 +223,8 @@ void TransferRecordSteps::OpenFunction() {
         break;
     case 13:
         users_ = std::make_unique<TUserRecord>(db_.site, db_.member);
+        if (auto users = preload_.Take())
+            users_->Adopt(std::move(*users));
         maximum_ = TUserRecord::Capacity;
         break;
     case 14:
@@ -381,6 +383,10 @@ QByteArray TransferRecordSteps::NextRequest() {
     }
 }
 
+void TransferRecordSteps::PreloadUsers() {
+    preload_.Start(db_.site);
+}
+
 void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {
     try {
         bool last = false;
@@ -415,6 +421,7 @@ void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {
             ++position_;
             if (TUserRecord::ReadEnds(following)) {
                 CollectReport();
+                users_->Finish();
                 Close();
                 readDone_ = true;
             } else {

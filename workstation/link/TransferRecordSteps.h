@@ -2,6 +2,7 @@
 
 #include "common/records/TModuleRecord.h"
 #include "common/records/TRecordReport.h"
+#include "workstation/link/TUserPreload.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -65,6 +66,10 @@ public:
     void Close();
     int Function() const { return function_; }
 
+    // Before a write whose functions include the users: they are read and packed on a worker
+    // thread while the functions before them run, and the users function takes them.
+    void PreloadUsers();
+
     // PC to controller: the next record frame of the function, or nothing when its last record
     // has gone (the function's queries are then closed).
     std::optional<QByteArray> NextWriteFrame();
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<TNumberedTableRecord> numbered_;
     std::unique_ptr<TUserRecord> users_;
     std::unique_ptr<TOperatorRecord> operators_;
+    TUserPreload preload_;
 };
 
 } // namespace tess

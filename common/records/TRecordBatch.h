@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+namespace tess {
+
+// Many received records in one transaction: a read-back of thousands of records would
+// otherwise pay one forced write per record. Each record keeps its own TRecordTransaction,
+// which becomes a savepoint of the batch, so a record the database refuses is still undone
+// alone. The batch commits every `recordsPerCommit` records, at Commit (the end of the
+// table) and, ignoring errors, when it is dropped (a transfer that stops keeps what it read).
+class TRecordBatch {
+public:
+    TRecordBatch(QSqlDatabase db, int infoIndex, int recordsPerCommit);
+    ~TRecordBatch();
+    TRecordBatch(const TRecordBatch&) = delete;
+    TRecordBatch& operator=(const TRecordBatch&) = delete;
+
+    // Before a record's statements: starts the batch's transaction unless one runs.
+    void Begin();
+    // After a record was stored (its own transaction committed): commits the batch when it
+    // holds `recordsPerCommit` records. A refused commit throws TRecordError.
+    void Stored();
+    // Commits what the batch holds; a refused commit throws TRecordError.
+    void Commit();
+    // Commits what the batch holds, ignoring a refusal (the stop of a transfer).
+    void Close();
+    int Held() const { return held_; }
+
+private:
+    QSqlDatabase db_;
+    int infoIndex_;
+    int recordsPerCommit_;
+    bool active_ = false;
+    int held_ = 0;
+};
+
+} // namespace tess
