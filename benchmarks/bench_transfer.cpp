@@ -11,6 +11,7 @@
 // transfer's work. The records rate counts the record phase, from the first function to the
 // acknowledgement of the end frame; the connection, the login and the delayed close, paid once
 // per controller, are reported apart (write_total_s, read_total_s).
+#include "common/link/ControllerCipher.h"
 #include "common/link/TControllerLink.h"
 #include "tests/simulators/ControllerSimulator.h"
 #include "tests/transfer/TransferSites.h"
@@ -89,8 +90,22 @@ private:
     quint16 port_ = 0;
 };
 
-// The simulated controller on its thread, counting the frames it receives.
-class SimulatorPeer {
+// A peer on a thread of its own that counts the frames it receives.
+class CountingPeer {
+public:
+    virtual ~CountingPeer() = default;
+    virtual quint16 Port() const = 0;
+    qint64 Frames() const { return frames_.load(std::memory_order_relaxed); }
+
+protected:
+    void Count() { frames_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> frames_{0};
+};
+
+// The simulated controller: it deciphers, checks and keeps every record, as a controller does.
+class SimulatorPeer : public CountingPeer {
 public:
     SimulatorPeer()
         : thread_([this](QObject* owner) {
@@ -98,15 +113,42 @@ public:
               simulator->SetKeyText(kKey);
               simulator->Listen();
               QObject::connect(simulator, &ControllerSimulator::FrameReceived, simulator,
-                               [this] { frames_.fetch_add(1, std::memory_order_relaxed); });
+                               [this] { Count(); });
               return simulator->Port();
           }) {}
-
-    quint16 Port() const { return thread_.Port(); }
-    qint64 Frames() const { return frames_.load(std::memory_order_relaxed); }
+    quint16 Port() const override { return thread_.Port(); }
 
 private:
-    std::atomic<qint64> frames_{0};
+    PeerThread thread_;
+};
+
+// The minimal peer: it answers every frame at once with an answer enciphered beforehand,
+// "LOGIN" to the first frame of a connection and "ACK" to the others, without looking at it.
+class MinimalPeer : public CountingPeer {
+public:
+    MinimalPeer()
+        : thread_([this](QObject* owner) {
+              tess::ControllerCipher cipher;
+              cipher.PrepareKey(kKey);
+              const QByteArray login = cipher.Encrypted("LOGIN");
+              const QByteArray ack = cipher.Encrypted("ACK");
+              auto* server = new QTcpServer(owner);
+              server->listen(QHostAddress::LocalHost);
+              QObject::connect(server, &QTcpServer::newConnection, server, [=, this] {
+                  QTcpSocket* socket = server->nextPendingConnection();
+                  auto first = std::make_shared<bool>(true);
+                  QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
+                      socket->readAll();
+                      Count();
+                      socket->write(*first ? login : ack);
+                      *first = false;
+                  });
+              });
+              return server->serverPort();
+          }) {}
+    quint16 Port() const override { return thread_.Port(); }
+
+private:
     PeerThread thread_;
 };
 
@@ -192,29 +234,26 @@ bool Prepare(benchmark::State& state) {
     return filled;
 }
 
-// Round trips per second of a peer that answers every frame at once, through the link the
-// transfer uses (cipher included), so that the two rates differ by the transfer's own work.
-double MinimalPeerRate(int roundTrips) {
-    PeerThread peer([](QObject* owner) {
-        auto* server = new QTcpServer(owner);
-        server->listen(QHostAddress::LocalHost);
-        QObject::connect(server, &QTcpServer::newConnection, server, [server] {
-            QTcpSocket* socket = server->nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("ACKACKACKACKACKA", 16);
-            });
-        });
-        return server->serverPort();
-    });
+// Round trips per second between the link the transfer uses (cipher included) and the
+// minimal peer, and the link's processor time per round trip on this thread: the floor of the
+// transfer's own work per record.
+struct PeerRate {
+    double roundTripsPerSecond = 0;
+    double cpuMicrosecondsPerTrip = 0;
+};
+
+PeerRate MinimalPeerRate(int roundTrips) {
+    MinimalPeer peer;
     tess::TControllerLink link;
     link.PrepareCipherKey(kKey);
     const QByteArray frame(108, '\x04');
     int done = 0;
     QEventLoop loop;
     QElapsedTimer timer;
+    double cpu = 0;
     QObject::connect(&link, &tess::TControllerLink::Connected, [&] {
         timer.start();
+        cpu = -ThreadCpu();
         link.SendEncrypted(frame);
     });
     QObject::connect(&link, &tess::TControllerLink::AnswerReceived, [&](const QByteArray&, int) {
@@ -225,19 +264,20 @@ double MinimalPeerRate(int roundTrips) {
     });
     link.Open(QStringLiteral("127.0.0.1"), peer.Port());
     loop.exec();
-    return roundTrips / std::max(1e-9, timer.nsecsElapsed() / 1e9);
+    cpu += ThreadCpu();
+    return {roundTrips / std::max(1e-9, timer.nsecsElapsed() / 1e9), cpu * 1e6 / roundTrips};
 }
 
-// One direction of the maximal site to (or from) the simulator, its counters named by
-// `prefix`; the frames exclude the login.
-bool Measure(benchmark::State& state, const tess::TransferDatabases& databases, SimulatorPeer& peer,
-             ParameterTransfer::Direction direction, const QList<int>& functions, double peerRate,
-             const std::string& prefix) {
+// One direction of the maximal site to (or from) a peer, its counters named by `prefix`; the
+// frames exclude the login.
+bool Measure(benchmark::State& state, const tess::TransferDatabases& databases,
+             const CountingPeer& peer, ParameterTransfer::Direction direction,
+             const QList<int>& functions, double peerRate, const std::string& prefix) {
     ParameterTransfer transfer(databases);
     const qint64 before = peer.Frames();
     const Timing timing = Run(transfer, Identities(peer.Port()), direction, functions);
     const double frames = static_cast<double>(peer.Frames() - before - 1);
-    if (!timing.ok || timing.recordsSeconds <= 0) {
+    if (!timing.ok || timing.recordsSeconds <= 0 || frames <= 0) {
         state.SkipWithError("the transfer failed");
         return false;
     }
@@ -246,25 +286,31 @@ bool Measure(benchmark::State& state, const tess::TransferDatabases& databases, 
         state.counters[prefix + "_ratio_to_peer"] = frames / timing.recordsSeconds / peerRate;
     state.counters[prefix + "_records_s"] = timing.recordsSeconds;
     state.counters[prefix + "_total_s"] = timing.totalSeconds;
-    state.counters[prefix + "_cpu_s"] = timing.cpuSeconds;
+    state.counters[prefix + "_cpu_us_per_record"] = timing.cpuSeconds * 1e6 / frames;
     state.counters[prefix + "_frames"] = frames;
     return true;
 }
 
-// The maximal site written to the simulator and, with the argument 2, read back into the
-// empty site; with 1, the write alone (the quicker run for work on the transfer's own cost per
-// record).
+// The maximal site written to the minimal peer (write_*: the goal's ratio) and to the
+// simulated controller (write_sim_*: its own answer time included), and with the argument 2
+// read back from the simulator into the empty site (read_*); with 1, the writes alone.
 void BM_MaximalSite(benchmark::State& state) {
     if (!Prepare(state))
         return;
     const bool readBack = state.range(0) == 2;
     for (auto _ : state) {
-        const double peerRate = MinimalPeerRate(20000);
-        state.counters["peer_round_trips_per_s"] = peerRate;
-        SimulatorPeer peer;
-        if (!Measure(state, sites->SourceDatabases(), peer,
-                     ParameterTransfer::Direction::PcToController, Functions(false), peerRate,
-                     "write"))
+        const PeerRate peerRate = MinimalPeerRate(20000);
+        const double rate = peerRate.roundTripsPerSecond;
+        state.counters["peer_round_trips_per_s"] = rate;
+        state.counters["peer_cpu_us_per_trip"] = peerRate.cpuMicrosecondsPerTrip;
+        const MinimalPeer minimal;
+        if (!Measure(state, sites->SourceDatabases(), minimal,
+                     ParameterTransfer::Direction::PcToController, Functions(false), rate, "write"))
+            return;
+        const SimulatorPeer simulator;
+        if (!Measure(state, sites->SourceDatabases(), simulator,
+                     ParameterTransfer::Direction::PcToController, Functions(false), rate,
+                     "write_sim"))
             return;
         if (!readBack)
             continue;
@@ -272,8 +318,8 @@ void BM_MaximalSite(benchmark::State& state) {
             state.SkipWithError("the target site could not be cleared");
             return;
         }
-        Measure(state, sites->TargetDatabases(), peer, ParameterTransfer::Direction::ControllerToPc,
-                Functions(true), peerRate, "read");
+        Measure(state, sites->TargetDatabases(), simulator,
+                ParameterTransfer::Direction::ControllerToPc, Functions(true), rate, "read");
     }
 }
 BENCHMARK(BM_MaximalSite)

@@ -47,14 +47,15 @@ const TRecordRow* TRecordRowStream::Next() {
             throw TRecordError(infoIndex_, error.text());
         return nullptr;
     }
-    if (row_.size() == columns_.size()) {
+    if (row_.size() == columns_.size() && row_.isDetached()) {
         // The entries are the columns in the same order: each takes its new value in place.
-        // (A row a caller kept shares them: begin() copies them first, so that the kept row
-        // never changes.)
         auto entry = row_.begin();
         for (const auto& column : columns_)
             (entry++).value() = query_->value(column.second);
     } else {
+        // The first row, or the previous one was kept by the caller: a row of its own, built by
+        // appending in key order (the kept row never changes).
+        row_ = TRecordRow();
         for (const auto& [name, i] : columns_)
             row_.insert(row_.cend(), name, query_->value(i));
     }

@@ -243,12 +243,6 @@ TUserRecord::PackedUsers TUserRecord::ReadPacked(QSqlDatabase db) {
     return users;
 }
 
-void TUserRecord::Adopt(PackedUsers users) {
-    Close();
-    packed_ = std::move(users);
-    open_ = true;
-}
-
 void TUserRecord::Open() {
     Close();
     packed_ = ReadPacked(db_);

@@ -79,24 +79,9 @@ public:
     // which reads the user rows.
     explicit TUserRecord(QSqlDatabase db, QSqlDatabase memberDb = QSqlDatabase());
 
-    // A user of the write direction, packed when read: its number and body, or why it could
-    // not be packed (thrown at its turn, after the users before it have gone).
-    struct PackedUser {
-        int number = 0;
-        std::optional<TRecordBody> body;
-        QString error;
-    };
-    using PackedUsers = QList<PackedUser>;
-
-    // The users of the site, each packed as it is fetched; throws TRecordError (lstInfos 28).
-    // Safe on any thread with a connection of its own.
-    static PackedUsers ReadPacked(QSqlDatabase db);
-
-    // Write direction: reads the user rows and packs them (ReadPacked); throws TRecordError
+    // Write direction: reads the user rows and packs each one as it comes; throws TRecordError
     // (lstInfos 28).
     void Open();
-    // Write direction, with users packed beforehand (read on another thread).
-    void Adopt(PackedUsers users);
     void Close();
     bool IsOpen() const { return open_; }
     // The number of records to write: one per user row.
@@ -128,6 +113,17 @@ public:
     const TUserIdentifierSync& Identifiers() const { return identifiers_; }
 
 private:
+    // A user of the write direction, packed when read: its number and body, or why it could
+    // not be packed (thrown at its turn, after the users before it have gone).
+    struct PackedUser {
+        int number = 0;
+        std::optional<TRecordBody> body;
+        QString error;
+    };
+    using PackedUsers = QList<PackedUser>;
+
+    // The users of the site, each packed as it is fetched; throws TRecordError (lstInfos 28).
+    static PackedUsers ReadPacked(QSqlDatabase db);
     // Read direction: only the numbers of the users the site holds.
     void OpenNumbers();
     void WriteUser(int number, TRecordRow& row);

@@ -120,9 +120,8 @@ void ParameterTransfer::OpenLink() {
     stepCounter_ = 0;
     endFramePending_ = false;
     pendingText_.clear();
-    if (request_.direction == Direction::PcToController &&
-        functions_.count(TransferRecordSteps::UsersFunction))
-        steps_.PreloadUsers();
+    if (request_.direction == Direction::PcToController)
+        steps_.Preload(QList<int>(functions_.cbegin(), functions_.cend()));
     const TControllerIdentity& identity = identities_[current_ - 1];
     if (request_.network == Network::Tcp) {
         link_.Open(identity.ADRESSE_IP, identity.PORT);

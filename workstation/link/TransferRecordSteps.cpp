@@ -132,6 +132,7 @@ TransferRecordSteps::~TransferRecordSteps() {
 
 void TransferRecordSteps::Close() {
     collected_ = 0;
+    replay_.reset();
     controllerRecord_.reset();
     module_.reset();
     if (outputs_)
@@ -168,6 +169,10 @@ void TransferRecordSteps::Begin(int function, int controller) {
     readDone_ = false;
     label_.clear();
     report_.Clear();
+    if ((replay_ = preload_.Take(function))) {
+        replayed_ = 0;
+        return;
+    }
     try {
         OpenFunction();
     } catch (...) {
@@ -223,8 +228,6 @@ void TransferRecordSteps::OpenFunction() {
         break;
     case 13:
         users_ = std::make_unique<TUserRecord>(db_.site, db_.member);
-        if (auto users = preload_.Take())
-            users_->Adopt(std::move(*users));
         maximum_ = TUserRecord::Capacity;
         break;
     case 14:
@@ -269,8 +272,26 @@ void TransferRecordSteps::CollectReport() {
     collected_ = static_cast<int>(notes.size());
 }
 
+std::optional<QByteArray> TransferRecordSteps::NextReplayedFrame() {
+    if (replayed_ < replay_->steps.size()) {
+        const TWritePreload::Step& step = replay_->steps.at(replayed_++);
+        label_ = step.label;
+        position_ = step.position;
+        maximum_ = step.maximum;
+        return step.frame;
+    }
+    const std::exception_ptr error = replay_->error;
+    report_ = replay_->report;
+    Close();
+    if (error)
+        std::rethrow_exception(error);
+    return std::nullopt;
+}
+
 std::optional<QByteArray> TransferRecordSteps::NextWriteFrame() {
     try {
+        if (replay_)
+            return NextReplayedFrame();
         QByteArray frame;
         switch (function_) {
         case 1:
@@ -383,8 +404,8 @@ QByteArray TransferRecordSteps::NextRequest() {
     }
 }
 
-void TransferRecordSteps::PreloadUsers() {
-    preload_.Start(db_.site);
+void TransferRecordSteps::Preload(const QList<int>& functions) {
+    preload_.Start(db_.site, functions);
 }
 
 void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {

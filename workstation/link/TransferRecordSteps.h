@@ -2,7 +2,7 @@
 
 #include "common/records/TModuleRecord.h"
 #include "common/records/TRecordReport.h"
-#include "workstation/link/TUserPreload.h"
+#include "workstation/link/TWritePreload.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -66,9 +66,10 @@ public:
     void Close();
     int Function() const { return function_; }
 
-    // Before a write whose functions include the users: they are read and packed on a worker
-    // thread while the functions before them run, and the users function takes them.
-    void PreloadUsers();
+    // At the start of a write to a controller: the site-wide ones of `functions` are built on
+    // worker threads while the controller's own functions go out; Begin then takes each one's
+    // frames (or its error) as they were built there.
+    void Preload(const QList<int>& functions);
 
     // PC to controller: the next record frame of the function, or nothing when its last record
     // has gone (the function's queries are then closed).
@@ -91,6 +92,7 @@ public:
 
 private:
     void OpenFunction();
+    std::optional<QByteArray> NextReplayedFrame();
     void CollectReport();
     [[noreturn]] void Rethrow() const;
 
@@ -116,7 +118,10 @@ private:
     std::unique_ptr<TNumberedTableRecord> numbered_;
     std::unique_ptr<TUserRecord> users_;
     std::unique_ptr<TOperatorRecord> operators_;
-    TUserPreload preload_;
+    TWritePreload preload_;
+    // The preloaded frames of the running function, and how many of them have gone.
+    std::optional<TWritePreload::Result> replay_;
+    qsizetype replayed_ = 0;
 };
 
 } // namespace tess
