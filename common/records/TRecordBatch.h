@@ -25,7 +25,6 @@ public:
     void Commit();
     // Commits what the batch holds, ignoring a refusal (the stop of a transfer).
     void Close();
-    int Held() const { return held_; }
 
 private:
     QSqlDatabase db_;

@@ -1,7 +1,12 @@
 #include "common/records/TRecordRowSet.h"
 
 #include "common/records/TRecordError.h"
-#include "common/records/TRecordRowStream.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 namespace tess {
 
@@ -38,18 +43,51 @@ void TRecordRowSet::Visit(QSqlDatabase db, const QString& sql, const QVariantLis
     if (!db.isOpen())
         throw TRecordError(infoIndex, QStringLiteral("site database not open"));
     const bool ownTransaction = db.transaction();
+    QString error;
     try {
-        TRecordRowStream stream;
-        stream.Open(db, sql, values, infoIndex);
-        while (const TRecordRow* row = stream.Next())
-            visit(*row);
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        bool ok = query.prepare(sql);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ok = ok && query.exec();
+        // The column names once, in key order, each with its place in the statement.
+        QList<std::pair<QString, int>> columns;
+        const QSqlRecord record = ok ? query.record() : QSqlRecord();
+        for (int i = 0; i < record.count(); ++i)
+            columns.append({record.fieldName(i).toUpper(), i});
+        std::sort(columns.begin(), columns.end());
+        TRecordRow row;
+        while (ok && query.next()) {
+            if (row.size() == columns.size() && row.isDetached()) {
+                // Same entries in the same order: each takes its new value in place.
+                auto entry = row.begin();
+                for (const auto& column : columns)
+                    (entry++).value() = query.value(column.second);
+            } else {
+                // The first row, or the visitor kept the previous one: a row of its own, built
+                // by appending in key order (a kept row never changes).
+                row = TRecordRow();
+                for (const auto& [name, i] : columns)
+                    row.insert(row.cend(), name, query.value(i));
+            }
+            visit(row);
+        }
+        if (!ok || query.lastError().isValid())
+            error = query.lastError().text();
     } catch (...) {
         if (ownTransaction)
             db.rollback();
         throw;
     }
-    if (ownTransaction)
-        db.commit();
+    if (ownTransaction) {
+        if (error.isEmpty())
+            db.commit();
+        else
+            db.rollback();
+    }
+    if (!error.isEmpty())
+        throw TRecordError(infoIndex, error);
 }
 
 } // namespace tess

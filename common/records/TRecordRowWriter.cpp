@@ -35,21 +35,22 @@ QString TRecordRowWriter::InsertText(const QString& table, const QStringList& co
         .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-void TRecordRowWriter::Insert(const QString& table, const QStringList& columns,
-                              const TRecordRow& row) const {
+QVariantList TRecordRowWriter::Values(const QStringList& columns, const TRecordRow& row) {
     QVariantList values;
     for (const QString& column : columns)
         values << row.value(column);
-    Execute(InsertText(table, columns), values);
+    return values;
+}
+
+void TRecordRowWriter::Insert(const QString& table, const QStringList& columns,
+                              const TRecordRow& row) const {
+    Execute(InsertText(table, columns), Values(columns, row));
 }
 
 QVariant TRecordRowWriter::InsertReturning(const QString& table, const QStringList& columns,
                                            const TRecordRow& row, const QString& returned) const {
-    QVariantList values;
-    for (const QString& column : columns)
-        values << row.value(column);
-    return Run(InsertText(table, columns) + QStringLiteral(" RETURNING ") + returned, values,
-               returned, nullptr);
+    return Run(InsertText(table, columns) + QStringLiteral(" RETURNING ") + returned,
+               Values(columns, row), returned, nullptr);
 }
 
 int TRecordRowWriter::Execute(const QString& sql, const QVariantList& values) const {

@@ -34,6 +34,7 @@ public:
 
 private:
     static QString InsertText(const QString& table, const QStringList& columns);
+    static QVariantList Values(const QStringList& columns, const TRecordRow& row);
     // Runs one statement; `returned`, when not empty, is read from its single result row.
     QVariant Run(const QString& sql, const QVariantList& values, const QString& returned,
                  int* changed) const;

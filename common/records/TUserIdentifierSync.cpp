@@ -15,11 +15,11 @@ const QString kStatus = QStringLiteral("BDG_STATUT");
 const QString kSectors = QStringLiteral("BDG_SOCIETES");
 const QString kUser = QStringLiteral("UTI_ID");
 
-QString Slot(const char* column, int slot) {
+} // namespace
+
+QString TUserIdentifierSync::SlotColumn(const char* column, int slot) {
     return QString::fromLatin1(column) + QString::number(slot);
 }
-
-} // namespace
 
 QString TUserIdentifierSync::SnapshotQuery() {
     return QStringLiteral("SELECT BDG_ID, BDG_TYPE, BDG_NUMERO, BDG_STATUT, BDG_SOCIETES, UTI_ID"
@@ -52,11 +52,11 @@ void TUserIdentifierSync::Sync(const TRecordRow& user) {
     const int number = user.value(QStringLiteral("NUMERO")).toInt();
     const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
     for (int slot = 1; slot <= Slots; ++slot) {
-        const QVariant identifier = user.value(Slot("BDG_NUMERO", slot));
+        const QVariant identifier = user.value(SlotColumn("BDG_NUMERO", slot));
         if (identifier.isNull())
             continue;
-        const Key key(identifier.toString(), user.value(Slot("BDG_TYPE", slot)).toInt());
-        const int status = user.value(Slot("BDG_STATUT", slot)).toInt();
+        const Key key(identifier.toString(), user.value(SlotColumn("BDG_TYPE", slot)).toInt());
+        const int status = user.value(SlotColumn("BDG_STATUT", slot)).toInt();
         const auto known = known_.constFind(key);
         if (known == known_.cend()) {
             Insert(key, status, sectors, number);

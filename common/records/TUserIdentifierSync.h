@@ -29,6 +29,8 @@ public:
     static constexpr int InsertInfoIndex = 46;
 
     static QString SnapshotQuery();
+    // The user column of identifier slot 1 to 3: "BDG_NUMERO" and 2 give "BDG_NUMERO2".
+    static QString SlotColumn(const char* column, int slot);
 
     // `db` runs the identifier statements, on the connection and in the transaction of the
     // user's rows.

@@ -24,10 +24,6 @@ const QString kEscort = QStringLiteral("ACCOMPAGNE");
 const QString kValidFrom = QStringLiteral("DATE_VALIDE");
 const QString kValidUntil = QStringLiteral("DATE_EXPIRE");
 
-QString Slot(const char* column, int slot) {
-    return QString::fromLatin1(column) + QString::number(slot);
-}
-
 struct LiftColumns {
     int offset;
     const char* choice;
@@ -114,10 +110,12 @@ TRecordBody TUserRecord::BodyFromRow(const TRecordRow& row) {
                               CodeBytes);
     for (int slot = 1; slot <= TUserIdentifierSync::Slots; ++slot) {
         const int at = IdentifierOffsets[slot - 1];
-        RecordPacking::PackDigits(TRecordBody::ToLatin1(row.value(Slot("BDG_NUMERO", slot))),
-                                  body.Data(), at, IdentifierBytes);
-        body.PutByte(at + IdentifierBytes, row.value(Slot("BDG_TYPE", slot)).toInt() * 16 +
-                                               row.value(Slot("BDG_STATUT", slot)).toInt());
+        RecordPacking::PackDigits(
+            TRecordBody::ToLatin1(row.value(TUserIdentifierSync::SlotColumn("BDG_NUMERO", slot))),
+            body.Data(), at, IdentifierBytes);
+        body.PutByte(at + IdentifierBytes,
+                     row.value(TUserIdentifierSync::SlotColumn("BDG_TYPE", slot)).toInt() * 16 +
+                         row.value(TUserIdentifierSync::SlotColumn("BDG_STATUT", slot)).toInt());
     }
     RecordWords::PutBigEndian16(body, AccessCountOffset, row.value(kAccessCount));
     RecordPacking::EncodeDateTime5(DateTimeText(row.value(kValidFrom)), body.Data(),
@@ -149,9 +147,11 @@ TRecordRow TUserRecord::RowFromBody(const TRecordBody& body) {
     row[kCode] = digits(CodeOffset, CodeBytes);
     for (int slot = 1; slot <= TUserIdentifierSync::Slots; ++slot) {
         const int at = IdentifierOffsets[slot - 1];
-        row[Slot("BDG_NUMERO", slot)] = digits(at, IdentifierBytes);
-        row[Slot("BDG_TYPE", slot)] = body.Byte(at + IdentifierBytes) >> 4;
-        row[Slot("BDG_STATUT", slot)] = body.Byte(at + IdentifierBytes) & 0x0F;
+        row[TUserIdentifierSync::SlotColumn("BDG_NUMERO", slot)] = digits(at, IdentifierBytes);
+        row[TUserIdentifierSync::SlotColumn("BDG_TYPE", slot)] =
+            body.Byte(at + IdentifierBytes) >> 4;
+        row[TUserIdentifierSync::SlotColumn("BDG_STATUT", slot)] =
+            body.Byte(at + IdentifierBytes) & 0x0F;
     }
     row[kAccessCount] = RecordWords::BigEndian16(body, AccessCountOffset);
     // Five zero bytes leave the stored validity date as it is.
@@ -225,12 +225,12 @@ TUserRecord::TUserRecord(QSqlDatabase db, QSqlDatabase memberDb)
     : db_(db), memberDb_(memberDb.isValid() ? memberDb : db), identifiers_(memberDb_),
       batch_(memberDb_, InfoIndex, UsersPerCommit) {}
 
-TUserRecord::PackedUsers TUserRecord::ReadPacked(QSqlDatabase db) {
+void TUserRecord::Open() {
+    Close();
     // Each user row becomes its record as it is fetched: ten thousand users are never held as
     // rows of forty columns. A row that cannot be packed keeps its error for its own turn, so
     // that the users before it still go.
-    PackedUsers users;
-    TRecordRowSet::Visit(db, Query(), {}, InfoIndex, [&users](const TRecordRow& row) {
+    TRecordRowSet::Visit(db_, Query(), {}, InfoIndex, [this](const TRecordRow& row) {
         PackedUser packed;
         packed.number = row.value(kNumber).toInt();
         try {
@@ -238,14 +238,8 @@ TUserRecord::PackedUsers TUserRecord::ReadPacked(QSqlDatabase db) {
         } catch (const std::exception& e) {
             packed.error = QString::fromLocal8Bit(e.what());
         }
-        users.append(std::move(packed));
+        packed_.append(std::move(packed));
     });
-    return users;
-}
-
-void TUserRecord::Open() {
-    Close();
-    packed_ = ReadPacked(db_);
     open_ = true;
 }
 

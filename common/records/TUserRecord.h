@@ -122,8 +122,6 @@ private:
     };
     using PackedUsers = QList<PackedUser>;
 
-    // The users of the site, each packed as it is fetched; throws TRecordError (lstInfos 28).
-    static PackedUsers ReadPacked(QSqlDatabase db);
     // Read direction: only the numbers of the users the site holds.
     void OpenNumbers();
     void WriteUser(int number, TRecordRow& row);
