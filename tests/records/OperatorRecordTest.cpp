@@ -16,10 +16,8 @@
 namespace tess::test {
 namespace {
 
-// The source tree, from this file's place in it.
-QString SourceRoot() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("../..");
-}
+// The source tree, named by the build (the compiler cache makes __FILE__ relative).
+QString SourceRoot() { return QStringLiteral(TESSALINE_SOURCE_DIR); }
 
 class OperatorRecordTest : public ::testing::Test {
 protected:
