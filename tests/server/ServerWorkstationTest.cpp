@@ -6,10 +6,8 @@
 #include "workstation/core/Session.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
 #include "workstation/sitedb/ApplicationSiteSettings.h"
-#include "workstation/sitedb/EquipmentNumber.h"
 
 #include <QApplication>
-#include <QSqlQuery>
 
 namespace tess::test {
 
@@ -52,22 +50,7 @@ QString ServerWorkstationTest::ThroughServer(const QString& file) const {
 QString ServerWorkstationTest::MakeSite(const QString& name) {
     if (!app_->IsConnected())
         Connect();
-    QString file;
-    EXPECT_TRUE(site_->CreateSiteDatabase(file));
-    creation_ = QDateTime::currentDateTime();
-    creation_.setTime(
-        QTime(creation_.time().hour(), creation_.time().minute(), creation_.time().second()));
-    EXPECT_EQ(site_->InsertSiteRecord(name, creation_), 1);
-    site_->CloseSite();
-    EXPECT_EQ(site_->OpenSite(file), 1);
-    qint32 sector = 0;
-    EXPECT_EQ(site_->CreateSector(sector), 0);
-    EXPECT_EQ(site_->AddController(ControllerNumber(1), "6150"), 0);
-    EXPECT_TRUE(site_->InsertIdentifier("12345678", 1, -1));
-    site_->CloseSite();
-    QDateTime stamp = creation_;
-    EXPECT_TRUE(app_->AddSite(name, file, stamp));
-    return file;
+    return MakeSampleSite(*app_, *site_, name, creation_);
 }
 
 void ServerWorkstationTest::Show() {

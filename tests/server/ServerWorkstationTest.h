@@ -7,8 +7,8 @@
 
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/events/CommandPortStandIn.h"
+#include "tests/events/SampleSite.h"
 #include "tests/support/FirebirdServerProcess.h"
-#include "workstation/core/SiteDialogs.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/WorkspaceProcesses.h"
 #include "workstation/events/SiteArchives.h"
@@ -21,22 +21,6 @@
 #include <memory>
 
 namespace tess::test {
-
-// The import warning answered by the test; no other site dialog is used here.
-class ServerSiteDialogs : public SiteDialogs {
-public:
-    ImportWarningChoice choice = ImportWarningChoice::AddAsAnotherSite;
-    SiteWizardResult RunSiteWizard(QWidget*, SiteChoice&) override {
-        return SiteWizardResult::Cancelled;
-    }
-    SiteDialogResult EditSiteRecord(QWidget*, Session*, SiteChoice&) override {
-        return SiteDialogResult::Cancelled;
-    }
-    SiteDialogResult SelectSite(QWidget*, SiteChoice&) override {
-        return SiteDialogResult::Cancelled;
-    }
-    ImportWarningChoice ShowImportWarning(QWidget*) override { return choice; }
-};
 
 class ServerHome : public TfrmAccueil {
 public:
@@ -69,7 +53,7 @@ protected:
     std::unique_ptr<TdmSite> site_;
     std::unique_ptr<TdmSiteOpener> opener_;
     std::unique_ptr<TdmSiteDatabaseActions> actions_;
-    ServerSiteDialogs dialogs_;
+    ImportWarningDialogs dialogs_;
     WorkspaceProcesses processes_;
     CommandPortStandIn standIn_;
     std::unique_ptr<ServerHome> home_;
