@@ -109,15 +109,37 @@ TEST_F(ApplicationServerTest, TheSetUpToolWritesTheSettingsTheWorkstationConnect
               Server().Prefix());
 }
 
+// The test button reaches the server by the machine's prefix; a failure shows lstTextes 44, the
+// dialog's colon and the driver's own text, never the password. The program's own connection
+// to Tessaline.fdb is left as it was.
 TEST_F(ApplicationServerTest, TheDialogsTestButtonSucceedsAndFailsWithTheDriversText) {
+    Connect();
     EXPECT_EQ(TestButtonMessage(Server().Password()), MessageTable::Textes(45));
     EXPECT_EQ(sink_.Messages().front().kind, MessageKind::Information);
+    EXPECT_TRUE(app_->IsConnected());
 
-    const QString failure = TestButtonMessage(WrongPassword);
-    EXPECT_TRUE(failure.startsWith(MessageTable::Textes(44) + ":\n")) << failure.toStdString();
-    EXPECT_TRUE(failure.contains(LoginRefused)) << failure.toStdString();
-    EXPECT_EQ(sink_.Messages().front().kind, MessageKind::Error);
-    EXPECT_FALSE(failure.contains(WrongPassword));
+    struct Case {
+        const char* what;
+        bool stopServer;
+        QString driverText;
+    };
+    const Case cases[] = {
+        {"wrong password", false, LoginRefused},
+        {"server stopped", true, ServerUnreachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stopServer)
+            Server().Stop();
+        const QString failure =
+            TestButtonMessage(c.stopServer ? Server().Password() : WrongPassword);
+        EXPECT_TRUE(failure.startsWith(MessageTable::Textes(44) + ":\n")) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(c.driverText)) << failure.toStdString();
+        EXPECT_EQ(sink_.Messages().front().kind, MessageKind::Error);
+        EXPECT_FALSE(failure.contains(WrongPassword));
+        EXPECT_FALSE(failure.contains(Server().Password()));
+    }
+    ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
 }
 
 // The home window's first show says why Tessaline.fdb cannot be opened: the driver's own text
