@@ -10,6 +10,9 @@
 # The database user and password come from ISC_USER and ISC_PASSWORD when set, else the
 # defaults SYSDBA / masterkey; they reach isql-fb through its environment only, and are never
 # printed.
+# TESSALINE_DATABASE_SERVER, when set, is a server prefix ("host/port:"): the database is then
+# created by that Firebird server, which owns the file and must run on this computer and be
+# able to write the data folder. Without it the embedded engine creates the file.
 # Exit status: 0 when the database was created or already present, 1 on any failure.
 set -eu
 
@@ -67,7 +70,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 # SQL string literals double their apostrophes.
-sql_partial=$(printf '%s' "$partial" | sed "s/'/''/g")
+sql_partial=$(printf '%s%s' "${TESSALINE_DATABASE_SERVER:-}" "$partial" | sed "s/'/''/g")
 sql_script=$(printf '%s' "$sql_file" | sed "s/'/''/g")
 
 cat >"$work/create.sql" <<EOF

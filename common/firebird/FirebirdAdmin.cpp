@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <cerrno>
+#include <cstring>
 #include <ibase.h>
 
 namespace tess {
@@ -66,17 +67,51 @@ bool StatusHasOsError(const ISC_STATUS* status, ISC_STATUS kindWanted, ISC_STATU
     return false;
 }
 
+// The operating system's own text of a cause, as a remote server sends it: over the network
+// the server turns its system error codes into their texts (isc_arg_interpreted), since a code
+// of its system means nothing to the client's.
+bool StatusHasInterpretedText(const ISC_STATUS* status, const QStringList& texts) {
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        const ISC_STATUS value = *p++;
+        if (kind == isc_arg_interpreted && value) {
+            const QString text =
+                QString::fromLocal8Bit(reinterpret_cast<const char*>(value)).trimmed();
+            for (const QString& wanted : texts)
+                if (text.compare(wanted, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+        if (kind == isc_arg_cstring)
+            ++p;
+    }
+    return false;
+}
+
+// The texts a server gives for a missing file or folder: a Unix server's (this system's own
+// text, then the C library's English one) and a Windows server's.
+const QStringList& MissingFileTexts() {
+    static const QStringList texts = {
+        QString::fromLocal8Bit(std::strerror(ENOENT)),
+        QStringLiteral("No such file or directory"),
+        QStringLiteral("The system cannot find the file specified."),
+        QStringLiteral("The system cannot find the path specified."),
+    };
+    return texts;
+}
+
 // "No such file": an I/O error of the server whose operating-system cause is a missing file or
 // folder, on a Unix server (ENOENT) or a Windows one (ERROR_FILE_NOT_FOUND,
-// ERROR_PATH_NOT_FOUND). The I/O error must be there: an ENOENT met elsewhere (a missing lock
-// folder or character-set module) says nothing about the database file.
+// ERROR_PATH_NOT_FOUND), given as a code by the embedded engine or as its text by a remote
+// server. The I/O error must be there: an ENOENT met elsewhere (a missing lock folder or
+// character-set module) says nothing about the database file.
 bool IsFileMissing(const ISC_STATUS* status) {
     constexpr ISC_STATUS WindowsFileNotFound = 2;
     constexpr ISC_STATUS WindowsPathNotFound = 3;
     return StatusHas(status, isc_io_error) &&
            (StatusHasOsError(status, isc_arg_unix, ENOENT) ||
             StatusHasOsError(status, isc_arg_win32, WindowsFileNotFound) ||
-            StatusHasOsError(status, isc_arg_win32, WindowsPathNotFound));
+            StatusHasOsError(status, isc_arg_win32, WindowsPathNotFound) ||
+            StatusHasInterpretedText(status, MissingFileTexts()));
 }
 
 bool IsServerDown(const ISC_STATUS* status) {

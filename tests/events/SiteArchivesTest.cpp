@@ -11,6 +11,7 @@
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/events/CommandPortStandIn.h"
+#include "tests/events/SampleSite.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/core/Session.h"
@@ -40,25 +41,7 @@ using test::WaitUntil;
 const QString RealGbak = QStringLiteral("/usr/bin/gbak");
 const QString Password = QStringLiteral("masterkey");
 
-// Only the import warning matters here; it answers what the test chose.
-class ImportWarningDialogs : public SiteDialogs {
-public:
-    ImportWarningChoice choice = ImportWarningChoice::Cancelled;
-    int warnings = 0;
-    SiteWizardResult RunSiteWizard(QWidget*, SiteChoice&) override {
-        return SiteWizardResult::Cancelled;
-    }
-    SiteDialogResult EditSiteRecord(QWidget*, Session*, SiteChoice&) override {
-        return SiteDialogResult::Cancelled;
-    }
-    SiteDialogResult SelectSite(QWidget*, SiteChoice&) override {
-        return SiteDialogResult::Cancelled;
-    }
-    ImportWarningChoice ShowImportWarning(QWidget*) override {
-        ++warnings;
-        return choice;
-    }
-};
+using test::ImportWarningDialogs;
 
 class TestHome : public TfrmAccueil {
 public:
@@ -153,27 +136,7 @@ protected:
     // A site database with rows in several tables, its SITES row in both databases with the
     // same creation time; the module is left without an open site.
     QString MakeSite(const QString& name) {
-        QString file;
-        EXPECT_TRUE(site_->CreateSiteDatabase(file));
-        creation_ = QDateTime::currentDateTime();
-        creation_.setTime(
-            QTime(creation_.time().hour(), creation_.time().minute(), creation_.time().second()));
-        EXPECT_EQ(site_->InsertSiteRecord(name, creation_), 1);
-        site_->ConnexionSite().commit();
-        site_->CloseSite();
-        EXPECT_EQ(site_->OpenSite(file), 1);
-        qint32 sector = 0;
-        EXPECT_EQ(site_->CreateSector(sector), 0);
-        EXPECT_EQ(site_->AddController(ControllerNumber(1), "6150"), 0);
-        EXPECT_TRUE(site_->InsertIdentifier("12345678", 1, -1));
-        QSqlQuery query(site_->ConnexionSite());
-        EXPECT_TRUE(
-            query.exec("insert into IDENTIFICATION (NUM_CENT, COD_UTIL) values (1, '0420')"));
-        site_->ConnexionSite().commit();
-        site_->CloseSite();
-        QDateTime stamp = creation_;
-        EXPECT_TRUE(app_->AddSite(name, file, stamp));
-        return file;
+        return test::MakeSampleSite(*app_, *site_, name, creation_);
     }
 
     // Every row of every table of a site database, as text, sorted.

@@ -12,6 +12,7 @@
 #include "workstation/core/SiteLifeCycleHost.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
+#include "workstation/sitedb/ApplicationSiteSettings.h"
 #include "workstation/sitedb/SiteDatabaseFiles.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -307,11 +308,7 @@ QProcessEnvironment SiteArchives::GbakEnvironment(const QString& user, const QSt
 }
 
 SiteConnectionSettings SiteArchives::DatabaseSettings() const {
-    SiteConnectionSettings settings;
-    application_.GetDatabaseSettings(settings.user, settings.password, settings.location);
-    application_.DecryptPassword(settings.password);
-    settings.languageOffset = application_.LanguageOffset();
-    return settings;
+    return ApplicationSiteSettings(application_);
 }
 
 bool SiteArchives::RunGbak(const QStringList& arguments,

@@ -1,0 +1,28 @@
+#include "common/DatabaseMachineSettings.h"
+
+#include "common/PasswordCipher.h"
+#include "common/RegistryHelpers.h"
+#include "common/platform/Registry.h"
+
+namespace tess {
+
+QString DatabaseMachineSettings::ServerPrefix(const QString& host, int port) {
+    if (host.isEmpty())
+        return QString();
+    return port > 0 ? QStringLiteral("%1/%2:").arg(host).arg(port) : host + QLatin1Char(':');
+}
+
+bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& user,
+                                    const QString& clearPassword) {
+    QString password = clearPassword;
+    if (!PasswordCipher().EncryptPassword(password))
+        return false;
+    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabaseLocal"), serverPrefix) &&
+           Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabaseUser"), user) &&
+           Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabasePass"), password);
+}
+
+} // namespace tess

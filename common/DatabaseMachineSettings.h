@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace tess {
+
+// The per-machine database settings every program reads (`DatabaseLocal`, `DatabaseUser`,
+// `DatabasePass` under the database key): how this computer reaches the Firebird holding
+// Tessaline.fdb and the site databases. The set-up of a workstation that works on a shared
+// server writes them here, the password enciphered as the programs decipher it.
+class DatabaseMachineSettings {
+public:
+    // A server prefix as the programs put it before the data folder: "host/port:", or "host:"
+    // for the server's default port.
+    static QString ServerPrefix(const QString& host, int port = 0);
+    // Writes the three values; `clearPassword` is enciphered with the configured pass phrase.
+    // False when the password cannot be enciphered or a value cannot be written.
+    static bool Write(const QString& serverPrefix, const QString& user,
+                      const QString& clearPassword);
+};
+
+} // namespace tess

@@ -1,0 +1,193 @@
+// A site's whole life on the test's Firebird server, through the machine's "host/port:" prefix:
+// created, opened, upgraded, exported and imported with gbak, dropped; and a drop that the
+// server refuses or cannot serve, as the operator reads it.
+#include "common/TextHelpers.h"
+#include "common/platform/DataFolder.h"
+#include "common/texts/MessageTable.h"
+#include "tests/server/ServerWorkstationTest.h"
+#include "workstation/core/Session.h"
+#include "workstation/core/SiteDefinition.h"
+#include "workstation/core/SiteLifeCycle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace tess::test {
+namespace {
+
+class SiteServerTest : public ServerWorkstationTest {
+protected:
+    void SetUp() override {
+        ServerWorkstationTest::SetUp();
+        Connect();
+    }
+
+    // A connection of the test's own through the server, as another workstation would hold.
+    QSqlDatabase OtherWorkstation(const QString& file) {
+        QSqlDatabase db = TdmSite::AddSiteConnection(QStringLiteral("other workstation"));
+        db.setDatabaseName(ThroughServer(file));
+        db.setUserName(User);
+        db.setPassword(Server().Password());
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    }
+    void CloseOtherWorkstation() {
+        QSqlDatabase::database(QStringLiteral("other workstation"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("other workstation"));
+    }
+    bool HasQuorvaneKeyColumn(QSqlDatabase& db) {
+        QSqlQuery query(db);
+        return query.exec("select count(*) from RDB$RELATION_FIELDS where "
+                          "RDB$RELATION_NAME = 'CONNEXION' and RDB$FIELD_NAME = 'CLE_QUORVANE'") &&
+               query.next() && query.value(0).toInt() == 1;
+    }
+    qint32 IdentifierId(const QString& number) {
+        qint32 id = 0;
+        EXPECT_TRUE(site_->FindIdentifier(number, 1, id));
+        return id;
+    }
+};
+
+TEST_F(SiteServerTest, ASiteIsCreatedOpenedUpgradedAndDroppedThroughTheServer) {
+    QString file;
+    ASSERT_TRUE(site_->CreateSiteDatabase(file));
+    EXPECT_TRUE(QFile::exists(DataFolder() + file));
+    EXPECT_EQ(site_->ConnexionSite().databaseName(), ThroughServer(file));
+    ASSERT_EQ(site_->InsertSiteRecord("Sur le serveur", QDateTime::currentDateTime()), 1);
+    site_->CloseSite();
+
+    // A database of an earlier program: the upgrade on open brings the missing column back.
+    {
+        QSqlDatabase other = OtherWorkstation(file);
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec("ALTER TABLE CONNEXION DROP CLE_QUORVANE"))
+            << query.lastError().text().toStdString();
+        ASSERT_FALSE(HasQuorvaneKeyColumn(other));
+    }
+    CloseOtherWorkstation();
+    ASSERT_EQ(site_->OpenSite(file), 1);
+    EXPECT_TRUE(HasQuorvaneKeyColumn(site_->ConnexionSite()));
+    EXPECT_TRUE(site_->IBDatabase1().isOpen());
+    QString name;
+    QDateTime creation;
+    ASSERT_EQ(site_->ReadSiteRecord(name, creation), 1);
+    EXPECT_EQ(name, "Sur le serveur");
+    qint32 sector = 0;
+    EXPECT_EQ(site_->CreateSector(sector), 0);
+    EXPECT_GT(sector, 0);
+
+    int connected = 0;
+    EXPECT_EQ(site_->DropSiteDatabase(file, connected), 1);
+    EXPECT_EQ(connected, 1);
+    EXPECT_FALSE(QFile::exists(DataFolder() + file));
+    EXPECT_FALSE(site_->IsSiteOpen());
+}
+
+// gbak reaches the server with the credentials in its environment; the archive comes back as
+// a new site file with the same rows, known by the site's name and creation time.
+TEST_F(SiteServerTest, ASiteIsExportedAndImportedWithGbakThroughTheServer) {
+    const QString file = MakeSite("Archivé");
+    Show();
+    home_->LifeCycle().OpenSelectedSite("Archivé", file);
+    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    const QString archive = archiveFolder_.filePath("site.arc");
+    sink_.Clear();
+
+    ASSERT_TRUE(archives_->ExportSiteTo(archive)) << sink_.Texts().join('|').toStdString();
+    EXPECT_GT(QFileInfo(archive).size(), 0);
+    EXPECT_TRUE(site_->IsSiteOpen());
+    home_->CloseSite();
+
+    dialogs_.choice = ImportWarningChoice::AddAsAnotherSite;
+    sink_.Clear();
+    ASSERT_EQ(archives_->ImportSiteFrom(archive), SiteArchives::ImportOutcome::Added)
+        << sink_.Texts().join('|').toStdString();
+    QSqlQuery listed(app_->cnxApplication());
+    ASSERT_TRUE(listed.exec("select BASE from SITES where SITE = 'Archivé' order by ID_SITE"));
+    QStringList bases;
+    while (listed.next())
+        bases << listed.value(0).toString();
+    ASSERT_EQ(bases.size(), 2);
+    EXPECT_EQ(bases.first(), file);
+    const QString restored = bases.last();
+    EXPECT_TRUE(QFile::exists(DataFolder() + restored));
+
+    ASSERT_EQ(site_->OpenSite(restored), 1);
+    EXPECT_EQ(site_->ConnexionSite().databaseName(), ThroughServer(restored));
+    EXPECT_GT(IdentifierId("12345678"), 0);
+    QString name;
+    QDateTime creation;
+    ASSERT_EQ(site_->ReadSiteRecord(name, creation), 1);
+    EXPECT_EQ(name, "Archivé");
+    EXPECT_EQ(creation, creation_);
+    site_->CloseSite();
+}
+
+// A drop the server refuses (the machine's password no longer matches) keeps the site and
+// says why with lstTextes 55 and the driver's own text. With the server stopped the home
+// window's refresh, which needs Tessaline.fdb on the same server, fails before any drop: the
+// operator reads the driver's text through the program's error box and the site stays.
+TEST_F(SiteServerTest, ADropRefusedOrUnservedKeepsTheSiteAndShowsTheDriversText) {
+    struct Case {
+        const char* what;
+        bool stopServer;
+        QString shownStart;
+        QStringList driverTexts; // one of them
+    };
+    const Case cases[] = {
+        {"wrong password",
+         false,
+         MessageTable::Textes(55) + "\n",
+         {QStringLiteral("Your user name and password are not defined")}},
+        {"server stopped",
+         true,
+         QString(),
+         {QStringLiteral("Error writing data to the connection"),
+          QStringLiteral("Unable to complete network request to host")}},
+    };
+    const QString file = MakeSite("Gardé");
+    Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Server().IsRunning())
+            ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        UseServer(Server().Password());
+        home_->LifeCycle().OpenSelectedSite("Gardé", file);
+        ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+        if (c.stopServer)
+            Server().Stop();
+        else
+            UseServer(QStringLiteral("not-the-password"));
+        sink_.Clear();
+
+        QStringList shown;
+        try {
+            home_->LifeCycle().DeleteSiteRecord();
+            shown = sink_.Texts();
+        } catch (const std::exception& e) {
+            // What the application's handler shows for an exception that leaves an event.
+            shown << ExceptionMessages(e);
+        }
+
+        ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+        EXPECT_TRUE(shown.first().startsWith(c.shownStart)) << shown.first().toStdString();
+        EXPECT_TRUE(std::any_of(c.driverTexts.begin(), c.driverTexts.end(),
+                                [&](const QString& text) { return shown.first().contains(text); }))
+            << shown.first().toStdString();
+        EXPECT_FALSE(shown.first().contains(QStringLiteral("not-the-password")));
+        EXPECT_TRUE(QFile::exists(DataFolder() + file));
+    }
+    ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+    UseServer(Server().Password());
+    QString error;
+    ASSERT_EQ(app_->ConnectApplicationDatabase(error), 0) << error.toStdString();
+    EXPECT_EQ(Count("select count(*) from SITES where SITE = 'Gardé'"), 1);
+    EXPECT_EQ(site_->OpenSite(file), 1);
+    site_->CloseSite();
+}
+
+} // namespace
+} // namespace tess::test
