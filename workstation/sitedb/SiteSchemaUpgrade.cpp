@@ -240,9 +240,8 @@ bool SiteSchemaUpgrade::AddFreeNumbers() {
     const bool objectsMissing = presence.table == Presence::Missing ||
                                 presence.index == Presence::Missing ||
                                 presence.trigger == Presence::Missing;
-    // The table's first candidate is one of the fill's rows: only its definition goes here.
     if (objectsMissing && !InTransaction([this, &presence] {
-            return CreateUnlessPresent(presence.table, QLatin1String(FreeNumbersTable), true) &&
+            return CreateUnlessPresent(presence.table, QLatin1String(FreeNumbersTable)) &&
                    CreateUnlessPresent(presence.index, QLatin1String(FreeNumbersIndex)) &&
                    CreateUnlessPresent(presence.trigger, QLatin1String(FreeNumbersTrigger));
         }))
@@ -314,16 +313,15 @@ SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Exists(const QString& sql,
     return query.next() ? Presence::Present : Presence::Missing;
 }
 
-bool SiteSchemaUpgrade::CreateUnlessPresent(Presence presence, const QString& object,
-                                            bool definitionOnly) {
+bool SiteSchemaUpgrade::CreateUnlessPresent(Presence presence, const QString& object) {
     if (presence != Presence::Missing)
         return presence == Presence::Present;
     // The same statements as in a new database, so that an upgraded database and a new one
-    // hold the same objects.
+    // hold the same objects; but not its default rows: the upgrade writes rows only through its
+    // fills, from what the database holds.
     QList<SiteSchemaStatement> statements = SiteSchema::StatementsFor(object, settings_);
-    if (definitionOnly)
-        statements.removeIf(
-            [](const SiteSchemaStatement& statement) { return !statement.values.isEmpty(); });
+    statements.removeIf(
+        [](const SiteSchemaStatement& statement) { return !statement.values.isEmpty(); });
     if (statements.isEmpty()) {
         lastError_ = QStringLiteral("Aucune instruction pour %1").arg(object);
         return false;

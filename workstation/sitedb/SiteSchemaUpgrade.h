@@ -114,9 +114,9 @@ private:
     Presence ProcedureReads(const QString& procedure, const QString& table);
     Presence Exists(const QString& sql, const QVariantList& names);
 
-    // Creates `object` with the creation script's statements unless `presence` says it exists;
-    // without the statements that write rows when `definitionOnly`.
-    bool CreateUnlessPresent(Presence presence, const QString& object, bool definitionOnly = false);
+    // Creates `object` with the creation script's statements, less those that write rows,
+    // unless `presence` says it exists.
+    bool CreateUnlessPresent(Presence presence, const QString& object);
     // Runs `work` in a transaction of its own: committed when it returns true, else undone.
     bool InTransaction(const std::function<bool()>& work);
     bool Exec(const QString& sql, const QVariantList& values = {});
