@@ -1,5 +1,8 @@
 #include "tests/sitedb/SiteCatalogueSnapshot.h"
 
+#include "tests/sitedb/TempSiteDatabase.h"
+#include "workstation/sitedb/SiteSchema.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -64,6 +67,17 @@ QStringList SiteCatalogueSnapshot::Take(const QSqlDatabase& db) {
     lines << Rows(db, "SEQUENCE",
                   "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    // Indices of their own; those behind keys are told by the CONSTRAINT lines.
+    lines << Rows(db, "INDEX",
+                  "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, COALESCE(I.RDB$UNIQUE_FLAG, 0), "
+                  "COALESCE(I.RDB$INDEX_TYPE, 0), COALESCE(I.RDB$INDEX_INACTIVE, 0), "
+                  "S.RDB$FIELD_POSITION, S.RDB$FIELD_NAME "
+                  "FROM RDB$INDICES I "
+                  "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                  "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
+                  "SELECT 1 FROM RDB$RELATION_CONSTRAINTS RC "
+                  "WHERE RC.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+                  "ORDER BY 1, 6");
     lines << Rows(db, "DOMAIN",
                   "SELECT RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$FIELD_LENGTH, "
                   "RDB$CHARACTER_SET_ID, COALESCE(RDB$NULL_FLAG, 0), RDB$DEFAULT_SOURCE "
@@ -72,17 +86,55 @@ QStringList SiteCatalogueSnapshot::Take(const QSqlDatabase& db) {
     return lines;
 }
 
+namespace {
+
+// A line mentions an object by its first field (table of a column or key, name of anything
+// else), and a trigger or index line mentions its table too.
+bool Mentions(const QString& line, const QStringList& objects) {
+    const QString name = line.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0);
+    const QString table = line.section(QLatin1Char('|'), 1, 1);
+    return objects.contains(name) || ((line.startsWith(QLatin1String("TRIGGER ")) ||
+                                       line.startsWith(QLatin1String("INDEX "))) &&
+                                      objects.contains(table));
+}
+
+} // namespace
+
+const QStringList& SiteCatalogueSnapshot::NewDatabase() {
+    static const QStringList lines = [] {
+        TempSiteDatabase reference;
+        if (!reference.Create(SiteSchema::FrenchOffset)) {
+            ADD_FAILURE() << reference.LastError().toStdString();
+            return QStringList();
+        }
+        return Take(reference.Connection());
+    }();
+    return lines;
+}
+
 QStringList SiteCatalogueSnapshot::Without(const QStringList& lines, const QStringList& objects) {
     QStringList kept;
-    for (const QString& line : lines) {
-        const QString name = line.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0);
-        const QString table = line.section(QLatin1Char('|'), 1, 1);
-        const bool mentioned =
-            objects.contains(name) ||
-            (line.startsWith(QLatin1String("TRIGGER ")) && objects.contains(table));
-        if (!mentioned)
+    for (const QString& line : lines)
+        if (!Mentions(line, objects))
             kept << line;
-    }
+    return kept;
+}
+
+QStringList SiteCatalogueSnapshot::Only(const QStringList& lines, const QStringList& objects) {
+    QStringList kept;
+    for (const QString& line : lines)
+        if (Mentions(line, objects))
+            kept << line;
+    return kept;
+}
+
+QStringList SiteCatalogueSnapshot::Column(const QStringList& lines, const QString& table,
+                                          const QString& column) {
+    QStringList kept;
+    const QString prefix = QStringLiteral("COLUMN ") + table + QLatin1Char('|');
+    for (const QString& line : lines)
+        if (line.startsWith(prefix) && line.section(QLatin1Char('|'), 2, 2) == column)
+            kept << line;
     return kept;
 }
 

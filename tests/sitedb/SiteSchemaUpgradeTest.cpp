@@ -7,6 +7,7 @@
 #include "tests/sitedb/OlderSiteSchema.h"
 #include "tests/sitedb/SiteCatalogueSnapshot.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/sitedb/UpgradeTestSupport.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/sitedb/SiteSchema.h"
@@ -24,20 +25,6 @@ const QString DefaultKey = QLatin1String(SiteSchemaSettings::DefaultCommandKey);
 
 QString ProductVersion() {
     return GetVersionInfoValue(QStringLiteral("ProductVersion"));
-}
-
-// Opens a site file as the workstation does, with a module of its own, and closes it again.
-int OpenThroughModule(const QString& location, const QString& fileName, bool* leftOpen = nullptr) {
-    TdmSite module(
-        [location] {
-            return SiteConnectionSettings{location, TempSiteDatabase::User,
-                                          TempSiteDatabase::Password, 0};
-        },
-        SiteSchemaSettings::Defaults());
-    const int result = module.OpenSite(fileName);
-    if (leftOpen)
-        *leftOpen = module.IsSiteOpen() || module.IBDatabase1().isOpen();
-    return result;
 }
 
 // Turns the database back into one made before the user creation read its candidate free
@@ -84,27 +71,17 @@ bool MakeOldest(TempSiteDatabase& site) {
     return OlderSiteSchema::MakeOldest(site) && RemoveFreeNumbers(site);
 }
 
-// Runs SP_CREE_UTILISATEUR in a transaction of its own, committed, as the user creation does.
+int OpenThroughModule(const QString& location, const QString& fileName, bool* leftOpen = nullptr) {
+    return UpgradeTestSupport::OpenThroughModule(location, fileName, leftOpen);
+}
+
 int CreateUser(TempSiteDatabase& site) {
-    QSqlDatabase& db = site.Connection();
-    EXPECT_TRUE(db.transaction());
-    QSqlQuery call(db);
-    int number = -1;
-    if (call.exec("EXECUTE PROCEDURE SP_CREE_UTILISATEUR(10000, 'Util ')") && call.next())
-        number = call.value(0).toInt();
-    EXPECT_NE(number, -1) << call.lastError().text().toStdString();
-    call.finish();
-    EXPECT_TRUE(db.commit());
-    return number;
+    return UpgradeTestSupport::CreateUser(site.Connection());
 }
 
 class SiteSchemaUpgradeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        TempSiteDatabase reference;
-        ASSERT_TRUE(reference.Create(SiteSchema::FrenchOffset));
-        newSchema_ = SiteCatalogueSnapshot::Take(reference.Connection());
-    }
+    static void SetUpTestSuite() { newSchema_ = SiteCatalogueSnapshot::NewDatabase(); }
 
     void SetUp() override {
         ASSERT_FALSE(ProductVersion().isEmpty());
@@ -297,8 +274,12 @@ TEST_P(FreeNumbersUpgradeTest, GetsTheCandidatesOfItsGaps) {
                                {user, "U"}));
     for (const int user : c.removed)
         ASSERT_TRUE(site_.Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = ?", {user}));
+    // The candidates are a repair of their own: no supervision row appears with them.
+    const int supervisionRows = Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP");
 
     EXPECT_EQ(Open(), 1);
+
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), supervisionRows);
 
     EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
     ExpectFreeNumbersIndex();

@@ -40,9 +40,8 @@ QList<SiteSchemaUpgrade::Step> SiteSchemaUpgrade::Steps() {
         Step::UsersZoneTrigger,      Step::ReadersSupervisionTable, Step::ModulesSupervisionTable,
         Step::ReadersTrigger,        Step::ControllersTrigger,      Step::ReadersSupervisionRows,
         Step::ReaderModuleRows,      Step::ControllerModuleRows,    Step::FiltersTable,
-        Step::FiltersSequence,       Step::FiltersTrigger,          Step::FreeNumbersTable,
-        Step::FreeNumbersIndex,      Step::FreeNumbersTrigger,      Step::FreeNumbersRows,
-        Step::UserCreationProcedure, Step::VersionColumn,           Step::VersionValue};
+        Step::FiltersSequence,       Step::FiltersTrigger,          Step::VersionColumn,
+        Step::VersionValue};
 }
 
 const char* SiteSchemaUpgrade::StepName(Step step) {
@@ -75,16 +74,6 @@ const char* SiteSchemaUpgrade::StepName(Step step) {
         return "FiltersSequence";
     case Step::FiltersTrigger:
         return "FiltersTrigger";
-    case Step::FreeNumbersTable:
-        return "FreeNumbersTable";
-    case Step::FreeNumbersIndex:
-        return "FreeNumbersIndex";
-    case Step::FreeNumbersTrigger:
-        return "FreeNumbersTrigger";
-    case Step::FreeNumbersRows:
-        return "FreeNumbersRows";
-    case Step::UserCreationProcedure:
-        return "UserCreationProcedure";
     case Step::VersionColumn:
         return "VersionColumn";
     case Step::VersionValue:
@@ -94,7 +83,7 @@ const char* SiteSchemaUpgrade::StepName(Step step) {
 }
 
 bool SiteSchemaUpgrade::CheckSchema() {
-    return CheckVersionColumn() && CheckCommandKeyColumn();
+    return CheckVersionColumn() && CheckCommandKeyColumn() && CheckFreeNumbers();
 }
 
 bool SiteSchemaUpgrade::CheckVersionColumn() {
@@ -115,12 +104,7 @@ bool SiteSchemaUpgrade::CheckVersionColumn() {
     for (const char* trigger : UpgradeTriggers)
         if (!note(Trigger(QLatin1String(trigger))))
             return false;
-    if (!note(Sequence(QLatin1String(UpgradeSequence))) ||
-        !note(Table(QLatin1String(FreeNumbersTable))) ||
-        !note(Index(QLatin1String(FreeNumbersIndex))) ||
-        !note(Trigger(QLatin1String(FreeNumbersTrigger))) ||
-        !note(
-            ProcedureReads(QLatin1String(UserCreationProcedure), QLatin1String(FreeNumbersTable))))
+    if (!note(Sequence(QLatin1String(UpgradeSequence))))
         return false;
     return complete || UpgradeSchema();
 }
@@ -185,30 +169,6 @@ bool SiteSchemaUpgrade::RunStep(Step step) {
         return CreateUnlessPresent(Sequence("GEN_FILTRES_ID"), "GEN_FILTRES_ID");
     case Step::FiltersTrigger:
         return CreateUnlessPresent(Trigger("FILTRES_BI"), "FILTRES_BI");
-    case Step::FreeNumbersTable:
-        return CreateUnlessPresent(Table(FreeNumbersTable), FreeNumbersTable);
-    case Step::FreeNumbersIndex:
-        return CreateUnlessPresent(Index(FreeNumbersIndex), FreeNumbersIndex);
-    case Step::FreeNumbersTrigger:
-        return CreateUnlessPresent(Trigger(FreeNumbersTrigger), FreeNumbersTrigger);
-    case Step::FreeNumbersRows:
-        // After the trigger, so that a user written meanwhile by another workstation is either
-        // seen here or recorded by the trigger. Number 1 and every free number that follows a
-        // used one become candidates; one already there is not doubled.
-        return Exec("INSERT INTO T_UTILISATEURS_LIBRES (UTI_ID)\n"
-                    "SELECT C.UTI_ID FROM (\n"
-                    "  SELECT 1 AS UTI_ID FROM RDB$DATABASE\n"
-                    "  UNION\n"
-                    "  SELECT U.NUMERO + 1 FROM T_UTILISATEURS_UTI U\n"
-                    "  WHERE U.NUMERO < 2147483647 AND NOT EXISTS (\n"
-                    "    SELECT 1 FROM T_UTILISATEURS_UTI N WHERE N.NUMERO = U.NUMERO + 1)) C\n"
-                    "WHERE NOT EXISTS (SELECT 1 FROM T_UTILISATEURS_LIBRES L "
-                    "WHERE L.UTI_ID = C.UTI_ID)");
-    case Step::UserCreationProcedure:
-        // Last of these steps: until the candidates are complete, the earlier procedure, which
-        // does not read them, goes on giving the right numbers.
-        return CreateUnlessPresent(ProcedureReads(UserCreationProcedure, FreeNumbersTable),
-                                   UserCreationProcedure);
     case Step::VersionColumn: {
         const Presence presence = Column("SITES", "VERSION");
         if (presence != Presence::Missing)
@@ -258,6 +218,53 @@ bool SiteSchemaUpgrade::AddCommandKeyColumn() {
         return false;
     return Exec("UPDATE CONNEXION SET CLE_QUORVANE = ? WHERE CLE_QUORVANE IS NULL",
                 {settings_.commandKey});
+}
+
+SiteSchemaUpgrade::FreeNumbersPresence SiteSchemaUpgrade::ProbeFreeNumbers() {
+    return {Table(QLatin1String(FreeNumbersTable)), Index(QLatin1String(FreeNumbersIndex)),
+            Trigger(QLatin1String(FreeNumbersTrigger)),
+            ProcedureReads(QLatin1String(UserCreationProcedure), QLatin1String(FreeNumbersTable))};
+}
+
+bool SiteSchemaUpgrade::CheckFreeNumbers() {
+    const FreeNumbersPresence presence = ProbeFreeNumbers();
+    if (presence.Any(Presence::Unknown))
+        return false;
+    return !presence.Any(Presence::Missing) || AddFreeNumbers();
+}
+
+bool SiteSchemaUpgrade::AddFreeNumbers() {
+    const FreeNumbersPresence presence = ProbeFreeNumbers();
+    if (presence.Any(Presence::Unknown))
+        return false;
+    const bool objectsMissing = presence.table == Presence::Missing ||
+                                presence.index == Presence::Missing ||
+                                presence.trigger == Presence::Missing;
+    if (objectsMissing && !InTransaction([this, &presence] {
+            return CreateUnlessPresent(presence.table, QLatin1String(FreeNumbersTable)) &&
+                   CreateUnlessPresent(presence.index, QLatin1String(FreeNumbersIndex)) &&
+                   CreateUnlessPresent(presence.trigger, QLatin1String(FreeNumbersTrigger));
+        }))
+        return false;
+
+    // The trigger is committed before the candidates are read, so that a user written meanwhile
+    // by another workstation is either seen by the fill or recorded by the trigger. Number 1 and
+    // every free number that follows a used one become candidates; one already there (recorded
+    // by the trigger, or left by an earlier run) is not doubled. The procedure changes with the
+    // fill, never before: until the candidates are complete, the earlier procedure, which does
+    // not read them, goes on giving the right numbers.
+    return InTransaction([this, &presence] {
+        return CreateUnlessPresent(presence.procedure, QLatin1String(UserCreationProcedure)) &&
+               Exec("INSERT INTO T_UTILISATEURS_LIBRES (UTI_ID)\n"
+                    "SELECT C.UTI_ID FROM (\n"
+                    "  SELECT 1 AS UTI_ID FROM RDB$DATABASE\n"
+                    "  UNION\n"
+                    "  SELECT U.NUMERO + 1 FROM T_UTILISATEURS_UTI U\n"
+                    "  WHERE U.NUMERO < 2147483647 AND NOT EXISTS (\n"
+                    "    SELECT 1 FROM T_UTILISATEURS_UTI N WHERE N.NUMERO = U.NUMERO + 1)) C\n"
+                    "WHERE NOT EXISTS (SELECT 1 FROM T_UTILISATEURS_LIBRES L "
+                    "WHERE L.UTI_ID = C.UTI_ID)");
+    });
 }
 
 SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Table(const QString& name) {
@@ -310,13 +317,30 @@ bool SiteSchemaUpgrade::CreateUnlessPresent(Presence presence, const QString& ob
     if (presence != Presence::Missing)
         return presence == Presence::Present;
     // The same statements as in a new database, so that an upgraded database and a new one
-    // hold the same objects.
-    const QList<SiteSchemaStatement> statements = SiteSchema::StatementsFor(object, settings_);
+    // hold the same objects; but not its default rows: the upgrade writes rows only through its
+    // fills, from what the database holds.
+    QList<SiteSchemaStatement> statements = SiteSchema::StatementsFor(object, settings_);
+    statements.removeIf(
+        [](const SiteSchemaStatement& statement) { return !statement.values.isEmpty(); });
     if (statements.isEmpty()) {
         lastError_ = QStringLiteral("Aucune instruction pour %1").arg(object);
         return false;
     }
     return SiteSchema::Execute(connection_, statements, &lastError_) == statements.size();
+}
+
+bool SiteSchemaUpgrade::InTransaction(const std::function<bool()>& work) {
+    if (!connection_.transaction()) {
+        lastError_ = connection_.lastError().text();
+        return false;
+    }
+    if (work()) {
+        if (connection_.commit())
+            return true;
+        lastError_ = connection_.lastError().text();
+    }
+    connection_.rollback();
+    return false;
 }
 
 bool SiteSchemaUpgrade::Exec(const QString& sql, const QVariantList& values) {

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace tess {
 
@@ -13,16 +14,18 @@ namespace tess {
 //
 // A database of the older schema lacks the `VERSION` column of `SITES`, the supervision tables
 // with their triggers, and the saved-filter table with its sequence and trigger; one of the
-// intermediate schema lacks the command-key column `CLE_QUORVANE` of `CONNEXION`; and every
-// database made before the user creation kept its candidate free numbers lacks that table, its
-// index and trigger, and the user creation procedure that reads them. Every step
-// reads Firebird's catalogue and creates only what is missing, with the very statements that
-// build a new database, so that an upgrade stopped partway (crash, power cut, a lock held by
-// another program) is finished by the next open instead of leaving the database without some
-// of its objects. `VERSION`, the mark of a finished upgrade, is added last.
+// intermediate schema lacks the command-key column `CLE_QUORVANE` of `CONNEXION`. Each upgrade
+// step reads Firebird's catalogue and creates only what is missing, with the very statements
+// that build a new database, so that an upgrade stopped partway (crash, power cut, a lock held
+// by another program) is finished by the next open instead of leaving the database without some
+// of its objects. `VERSION`, the mark of a finished upgrade, is added last. These steps run one
+// by one outside any explicit transaction, each committed at once: a failure undoes nothing,
+// and the next open goes on from there.
 //
-// Statements run one by one outside any explicit transaction, each committed at once: a failure
-// undoes nothing, and the next open goes on from there.
+// The candidate free user numbers are a repair of their own, decided by their own objects and
+// run on any database that lacks them whatever its schema (every database made by the creation
+// script of earlier releases): they never add a row to any other table, so that a database
+// that needs nothing else keeps its rows, among them the supervision row that user 1 lacks.
 class SiteSchemaUpgrade {
 public:
     // The steps of the upgrade, in the order they run.
@@ -41,11 +44,6 @@ public:
         FiltersTable,            // T_HISTORIQUE_FIL
         FiltersSequence,         // GEN_FILTRES_ID, restarted at 0
         FiltersTrigger,          // FILTRES_BI
-        FreeNumbersTable,        // T_UTILISATEURS_LIBRES, with number 1 as its first candidate
-        FreeNumbersIndex,        // IX_UTILISATEURS_LIBRES
-        FreeNumbersTrigger,      // UTILISATEURS_LIBRES_AIUD
-        FreeNumbersRows,         // the free number after each used one
-        UserCreationProcedure,   // SP_CREE_UTILISATEUR reading the candidates
         VersionColumn,           // SITES.VERSION
         VersionValue,            // SITES.VERSION = the product version, when the column is new
     };
@@ -56,10 +54,12 @@ public:
     static QList<Step> Steps();
     static const char* StepName(Step step);
 
-    // Both probes: the command-key probe runs only when the version probe passed.
+    // The version probe, then the command-key probe only when it passed, then the candidate
+    // free numbers.
     bool CheckSchema();
     // True when `VERSION` and every object of the upgrade exist (nothing is changed then), else
-    // the result of `UpgradeSchema`; false when the catalogue cannot be read.
+    // the result of `UpgradeSchema`; false when the catalogue cannot be read. The candidate free
+    // numbers play no part here.
     bool CheckVersionColumn();
     // Runs every step in order, each skipping what exists; false at the first failing statement
     // (what ran before stays). Refuses, changing nothing, a database that lacks the tables the
@@ -74,12 +74,35 @@ public:
     // Adds `CLE_QUORVANE` with the first command key as default and gives that key to every
     // existing row.
     bool AddCommandKeyColumn();
+    // True when `T_UTILISATEURS_LIBRES`, `IX_UTILISATEURS_LIBRES`, `UTILISATEURS_LIBRES_AIUD`
+    // exist and `SP_CREE_UTILISATEUR` reads them, else the result of `AddFreeNumbers`; false
+    // when the catalogue cannot be read.
+    bool CheckFreeNumbers();
+    // Creates what is missing of the table, its index and its trigger in one transaction, then
+    // in a second one fills the candidates from the current users and switches
+    // `SP_CREE_UTILISATEUR` to them. Firebird cannot write a table in the transaction that
+    // creates it, hence two; between them the earlier procedure goes on giving the right
+    // numbers, and the next open does the second again. Touches no other table's rows.
+    bool AddFreeNumbers();
 
     // The message of the last failing statement (never shown; for logs and tests).
     const QString& LastError() const { return lastError_; }
 
 private:
     enum class Presence { Present, Missing, Unknown };
+
+    // The candidate free numbers: the table, its index, its trigger, and whether
+    // `SP_CREE_UTILISATEUR` reads the table.
+    struct FreeNumbersPresence {
+        Presence table;
+        Presence index;
+        Presence trigger;
+        Presence procedure;
+        bool Any(Presence p) const {
+            return table == p || index == p || trigger == p || procedure == p;
+        }
+    };
+    FreeNumbersPresence ProbeFreeNumbers();
 
     Presence Table(const QString& name);
     Presence Column(const QString& table, const QString& column);
@@ -91,8 +114,11 @@ private:
     Presence ProcedureReads(const QString& procedure, const QString& table);
     Presence Exists(const QString& sql, const QVariantList& names);
 
-    // Creates `object` with the creation script's statements unless `presence` says it exists.
+    // Creates `object` with the creation script's statements, less those that write rows,
+    // unless `presence` says it exists.
     bool CreateUnlessPresent(Presence presence, const QString& object);
+    // Runs `work` in a transaction of its own: committed when it returns true, else undone.
+    bool InTransaction(const std::function<bool()>& work);
     bool Exec(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase connection_;
