@@ -1,6 +1,7 @@
 // The Firebird client installs its own SIGINT and SIGTERM handlers at a process's first
 // attachment; on a signal they shut the client down, whatever else they call. Each test runs in a
 // process of its own (CTest starts one per test), so each sees that first attachment.
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/TerminationSignals.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
@@ -44,6 +45,21 @@ TEST(TerminationSignalsFirebird, MadeAfterTheFirstAttachmentItIsHeard) {
     TempFirebirdDatabase db;
     ASSERT_TRUE(db.Open().isOpen());
     TerminationSignals termination;
+    EXPECT_TRUE(TerminationSignals::IsInstalled());
+    ExpectHeard(termination, SIGTERM);
+    ExpectHeard(termination, SIGINT);
+    EXPECT_TRUE(db.Execute({"CREATE TABLE T (A INTEGER)"})) << db.Error().toStdString();
+}
+
+// What every program does at its start: the client's handlers settled first, then ours, which
+// no later attachment displaces.
+TEST(TerminationSignalsFirebird, SettledClientSignalsLeaveOursInPlaceAtEveryAttachment) {
+    tess::FirebirdEnvironment::SettleClientSignals();
+    TerminationSignals termination;
+    TempFirebirdDatabase db;
+    ASSERT_TRUE(db.IsCreated()) << db.Error().toStdString();
+    ASSERT_TRUE(db.Open().isOpen());
+    ASSERT_TRUE(db.Open(QStringLiteral("second")).isOpen());
     EXPECT_TRUE(TerminationSignals::IsInstalled());
     ExpectHeard(termination, SIGTERM);
     ExpectHeard(termination, SIGINT);
