@@ -1,5 +1,6 @@
 #include "centralisation/TService_Tessaline.h"
 
+#include "centralisation/EventProcessing.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/platform/ExceptionChain.h"
@@ -50,6 +51,7 @@ struct ConnexionRow {
 TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent)
     : QObject(parent), parameters_(std::move(parameters)), log_(parameters_.dataFolder),
       controllerServer_(*this) {
+    eventProcessor_ = EventProcessing(log_);
     dataFolder_ = parameters_.dataFolder;
     timerDemarrage_.setInterval(parameters_.startDelayMs);
     connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
