@@ -1,6 +1,7 @@
 #include "centralisation/ControllerEventServer.h"
 
 #include "centralisation/ControllerEventFrame.h"
+#include "centralisation/SocketErrorTexts.h"
 #include "common/platform/Registry.h"
 
 #include <QTcpSocket>
@@ -18,23 +19,6 @@ QString PeerAddressText(const QTcpSocket* socket) {
     bool isV4 = false;
     const quint32 v4 = peer.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : peer.toString();
-}
-
-// Socket errors by kind: texts 263 general, 264 send, 265 receive, 266 connect, 268 accept;
-// 0 for an ordinary close by the peer, which is a disconnection, not an error.
-int SocketErrorText(QAbstractSocket::SocketError error) {
-    switch (error) {
-    case QAbstractSocket::RemoteHostClosedError:
-        return 0;
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::SocketTimeoutError:
-        return 266;
-    case QAbstractSocket::NetworkError:
-        return 265;
-    default:
-        return 263;
-    }
 }
 
 } // namespace
@@ -183,7 +167,7 @@ void ControllerEventServer::ServerSocket_MonitoringClientDisconnect(ConnectionId
 
 void ControllerEventServer::ServerSocket_MonitoringClientError(ConnectionId connection,
                                                                QAbstractSocket::SocketError error) {
-    const int text = SocketErrorText(error);
+    const int text = SocketErrorTextNumber(error);
     if (text == 0)
         return; // the peer closed: the disconnection handler frees the slot
     Log(Text(269) + Text(text), ControllerServerServices::Error);

@@ -62,6 +62,7 @@ public:
     bool Open(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
     bool IsOpen() const { return server_.isListening(); }
     quint16 Port() const { return server_.serverPort(); }
+    QString ErrorString() const { return server_.errorString(); }
     // `StopControllerServer`'s part: waits for the frame in progress (its row written and its
     // acknowledgement sent), stops `Timer_Tempo_Connexion`, closes every connection (a bound
     // one notes its controller disconnected) and the server. True when the server was open.

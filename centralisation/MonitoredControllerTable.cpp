@@ -1,5 +1,10 @@
 #include "centralisation/MonitoredControllerTable.h"
 
+#include "common/platform/ExceptionChain.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace tess {
 
 void MonitoredControllerTable::Reset() {
@@ -33,6 +38,17 @@ void MonitoredControllerTable::SetControllerMonitoring(int n, QChar letter) {
         entry.alarmCounter = AlarmTicks;
         entry.alarmCounting = true;
     }
+}
+
+QMap<int, QString> MonitoredControllerTable::ReadIdentificationAddresses(const QSqlDatabase& site) {
+    QSqlQuery query(site);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT NUM_CENT, ADRESSE_IP FROM IDENTIFICATION")))
+        throw TessalineError(query.lastError().text());
+    QMap<int, QString> addresses;
+    while (query.next())
+        addresses.insert(query.value(0).toInt(), query.value(1).toString().trimmed());
+    return addresses;
 }
 
 const id_cent& MonitoredControllerTable::Entry(int n) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMap>
+#include <QSqlDatabase>
 #include <QString>
 #include <array>
 
@@ -38,6 +40,10 @@ public:
     // Letter n of MONIT_CENT: "N" takes the controller out of the monitoring; any other letter
     // gives a listed controller AlarmTicks ticks to connect and turns its alarm counting on.
     void SetControllerMonitoring(int n, QChar letter);
+
+    // NUM_CENT and ADRESSE_IP of every IDENTIFICATION row of the site database (the caller's
+    // connection and transaction); throws TessalineError when the table cannot be read.
+    static QMap<int, QString> ReadIdentificationAddresses(const QSqlDatabase& site);
 
     const id_cent& Entry(int n) const;
     id_cent& Entry(int n);
