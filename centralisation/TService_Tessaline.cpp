@@ -104,6 +104,10 @@ int TService_Tessaline::ServiceExecute() {
 }
 
 void TService_Tessaline::Terminate() {
+    // A second signal while the loop winds down changes nothing.
+    if (terminating_)
+        return;
+    terminating_ = true;
     ServiceStop();
     // Queued, so that a stop asked before the loop runs still ends it at once.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
@@ -246,8 +250,8 @@ void TService_Tessaline::LoadControllers() {
                 ThrowQueryError(query);
             std::vector<ControllerRow> read;
             while (query.next())
-                read.push_back({query.value(0).toInt(), query.value(1).toString(),
-                                query.value(2).toString()});
+                read.push_back(
+                    {query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
             return read;
         });
         for (const ControllerRow& row : rows) {
