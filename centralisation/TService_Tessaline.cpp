@@ -107,6 +107,10 @@ int TService_Tessaline::ServiceExecute() {
 }
 
 void TService_Tessaline::Terminate() {
+    // A second signal while the loop winds down changes nothing.
+    if (terminating_)
+        return;
+    terminating_ = true;
     ServiceStop();
     // Queued, so that a stop asked before the loop runs still ends it at once.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

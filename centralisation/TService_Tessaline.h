@@ -144,6 +144,7 @@ private:
     QString languageCode_;
 
     QTimer timerDemarrage_;
+    bool terminating_ = false;
     EventProcessor eventProcessor_;
 
     // Declared last: the servers go first, then the database thread closes the databases.

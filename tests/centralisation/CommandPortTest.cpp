@@ -42,8 +42,8 @@ TEST_F(CommandPortTest, StopEchoesClosesTheDatabasesAndTheServerAndLogsOnlyWhatI
     EXPECT_FALSE(DatabasesOpen());
     EXPECT_FALSE(service_->ControllerServer().IsOpen());
     EXPECT_EQ(client.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
-    EXPECT_EQ(LogTexts().mid(2), (QStringList{"Serveur centralisation arrêté",
-                                              "Commande arrêt centralisation"}));
+    EXPECT_EQ(LogTexts().mid(2),
+              (QStringList{"Serveur centralisation arrêté", "Commande arrêt centralisation"}));
 
     // Already stopped: the echo and text 270 again, no text 204, and nothing restarts.
     EXPECT_EQ(client.Ask("A", 1), QByteArray("A"));
@@ -58,19 +58,18 @@ TEST_F(CommandPortTest, ReloadEchoesAndRestartsTheServerOneTickLaterTwoWhenItWas
     EXPECT_EQ(client.Ask("R", 1), QByteArray("R"));
     ASSERT_TRUE(WaitForSequences(2));
     // The first tick only let the controllers go; the second one started again.
-    EXPECT_EQ(LogTexts().mid(2), (QStringList{"Commande relance centralisation",
-                                              "Serveur centralisation arrêté",
-                                              "Serveur centralisation lancé"}));
+    EXPECT_EQ(LogTexts().mid(2),
+              (QStringList{"Commande relance centralisation", "Serveur centralisation arrêté",
+                           "Serveur centralisation lancé"}));
     EXPECT_EQ(client.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
 
     // With the server stopped, the very next tick starts it.
     client.Ask("A", 1);
     EXPECT_EQ(client.Ask("M", 1), QByteArray("M"));
     ASSERT_TRUE(WaitForSequences(3));
-    EXPECT_EQ(LogTexts().mid(5), (QStringList{"Serveur centralisation arrêté",
-                                              "Commande arrêt centralisation",
-                                              "Commande marche centralisation",
-                                              "Serveur centralisation lancé"}));
+    EXPECT_EQ(LogTexts().mid(5),
+              (QStringList{"Serveur centralisation arrêté", "Commande arrêt centralisation",
+                           "Commande marche centralisation", "Serveur centralisation lancé"}));
     EXPECT_TRUE(DatabasesOpen());
 }
 

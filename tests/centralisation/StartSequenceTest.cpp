@@ -47,8 +47,7 @@ TEST_F(StartSequenceTest, EachFailingStepWritesItsTextAndLeavesEverythingClosed)
         {"no site database", [&] { WriteIni(site_.Location(), missingSite); },
          "Erreur lors de l'ouverture de la base de données du site"},
         // Last: the application database is not put back.
-        {"no application database",
-         [&] { QFile::remove(site_.Location() + "Tessaline.fdb"); },
+        {"no application database", [&] { QFile::remove(site_.Location() + "Tessaline.fdb"); },
          "Erreur lors de l'ouverture de la base de données Tessaline"},
     };
     AddConnexion("O");
@@ -157,8 +156,9 @@ TEST_F(StartSequenceTest, ControllersOutsideOneToTenAreSkippedAndNMeansNotMonito
 
 TEST_F(StartSequenceTest, TheSupervisionFlagFollowsTheSiteTables) {
     ASSERT_TRUE(RunFirstSequence());
-    const bool expected = site_.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS "
-                                       "WHERE RDB$RELATION_NAME = 'T_LECTEURS_SUP'")
+    const bool expected = site_
+                              .Scalar("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                      "WHERE RDB$RELATION_NAME = 'T_LECTEURS_SUP'")
                               .toInt() == 1;
     EXPECT_EQ(service_->HasSupervisionTables(), expected);
 }
@@ -175,10 +175,9 @@ TEST_F(StartSequenceTest, TheFixedLanguageFileChoosesTheLanguageWhateverTheDataF
     CommandClient client(service_->CommandPort().Port());
     client.Ask("A", 1);
     ASSERT_TRUE(WaitForLog("Comando parada centralización"));
-    EXPECT_EQ(LogTexts(), (QStringList{"Servicio Tessaline iniciado",
-                                       "Servidor centralización iniciado",
-                                       "Comando parada centralización",
-                                       "Comando parada centralización"}));
+    EXPECT_EQ(LogTexts(),
+              (QStringList{"Servicio Tessaline iniciado", "Servidor centralización iniciado",
+                           "Comando parada centralización", "Comando parada centralización"}));
 }
 
 TEST_F(StartSequenceTest, AnyOtherLanguageCodeIsFrench) {
@@ -210,9 +209,9 @@ TEST_F(StartSequenceTest, StopLogsAndClosesEverything) {
     AddConnexion("O");
     ASSERT_TRUE(RunFirstSequence());
     service_->ServiceStop();
-    EXPECT_EQ(LogTexts(), (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
-                                       "Service Tessaline arrêté",
-                                       "Serveur centralisation arrêté"}));
+    EXPECT_EQ(LogTexts(),
+              (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
+                           "Service Tessaline arrêté", "Serveur centralisation arrêté"}));
     EXPECT_FALSE(DatabasesOpen());
     EXPECT_FALSE(service_->IsStartTimerArmed());
     EXPECT_EQ(service_->Status().Bytes(), QByteArray("DDDDDDDDDDD"));
