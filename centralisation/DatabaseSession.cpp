@@ -11,8 +11,7 @@ namespace tess {
 namespace {
 
 QString UniqueName(const char* component) {
-    return QLatin1String(component) + QLatin1Char('-') +
-           QUuid::createUuid().toString(QUuid::Id128);
+    return QLatin1String(component) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
 }
 
 QString ErrorText(const QSqlError& error) {

@@ -67,15 +67,20 @@ void DatabaseThread::Wait(const Step& step) {
 
 void DatabaseThread::Post(Step step, QObject* context, Done done) {
     QPointer<QObject> target(context);
+    const bool here = context == nullptr && static_cast<bool>(done);
     const bool answer = context != nullptr && static_cast<bool>(done);
     QMetaObject::invokeMethod(
         worker_,
-        [this, step = std::move(step), target, answer, done = std::move(done)] {
+        [this, step = std::move(step), target, here, answer, done = std::move(done)] {
             std::exception_ptr error;
             try {
                 Execute(step);
             } catch (...) {
                 error = std::current_exception();
+            }
+            if (here) {
+                done(error);
+                return;
             }
             if (!answer || !target)
                 return;

@@ -39,8 +39,7 @@ public:
 
     // Runs the step and returns its result; its exception is thrown here. Called on the
     // database thread itself (from inside a step), the step runs at once.
-    template <class F>
-    auto Run(F&& step) -> std::invoke_result_t<F, DatabaseSession&> {
+    template <class F> auto Run(F&& step) -> std::invoke_result_t<F, DatabaseSession&> {
         using Result = std::invoke_result_t<F, DatabaseSession&>;
         if constexpr (std::is_void_v<Result>) {
             Wait([&](DatabaseSession& session) { step(session); });
@@ -52,7 +51,8 @@ public:
     }
 
     // Queues the step; `done` (when set) runs afterwards on the thread of `context`, unless
-    // `context` is gone by then.
+    // `context` is gone by then; without a context, on the database thread itself, right after
+    // the step's transaction has ended (it must not wait for the main thread either).
     void Post(Step step, QObject* context = nullptr, Done done = {});
 
     bool IsDatabaseThread() const;
@@ -63,7 +63,7 @@ private:
     void Execute(const Step& step);
 
     QThread thread_;
-    QObject* worker_ = nullptr; // lives on thread_
+    QObject* worker_ = nullptr;                // lives on thread_
     std::unique_ptr<DatabaseSession> session_; // made, used and destroyed on thread_
 };
 

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QPromise>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,9 +52,10 @@ struct ConnexionRow {
 
 TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent)
     : QObject(parent), parameters_(std::move(parameters)), log_(parameters_.dataFolder),
-      controllerServer_(*this) {
+      controllerServer_(monitored_, ControllerServices()) {
     eventProcessor_ = EventProcessing(log_);
     dataFolder_ = parameters_.dataFolder;
+    controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
     connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
 
@@ -106,6 +109,10 @@ int TService_Tessaline::ServiceExecute() {
 }
 
 void TService_Tessaline::Terminate() {
+    // A second signal while the loop winds down changes nothing.
+    if (terminating_)
+        return;
+    terminating_ = true;
     ServiceStop();
     // Queued, so that a stop asked before the loop runs still ends it at once.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
@@ -234,11 +241,12 @@ void TService_Tessaline::CheckSupervisionTables() {
 void TService_Tessaline::ReloadConfiguration() {
     controllerServer_.ResetConnections();
     LoadControllers();
+    LoadControllerPeers();
     StartControllerServer();
 }
 
 void TService_Tessaline::LoadControllers() {
-    monitored_.fill(id_cent{});
+    monitored_.Reset();
     try {
         const auto rows = database_.Run([](DatabaseSession& session) {
             QSqlQuery query(session.IBDatabase1());
@@ -248,36 +256,36 @@ void TService_Tessaline::LoadControllers() {
                 ThrowQueryError(query);
             std::vector<ControllerRow> read;
             while (query.next())
-                read.push_back({query.value(0).toInt(), query.value(1).toString(),
-                                query.value(2).toString()});
+                read.push_back(
+                    {query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
             return read;
         });
-        for (const ControllerRow& row : rows) {
-            // The table has ten entries; a number outside 1 to 10 names no controller.
-            if (row.number < 1 || row.number > ControllerCount)
-                continue;
-            id_cent& entry = monitored_[static_cast<size_t>(row.number - 1)];
-            entry.monitored = true;
-            entry.label = row.label;
-            entry.siteCode = row.siteCode;
-        }
+        // The table has ten entries; a number outside 1 to 10 names no controller.
+        for (const ControllerRow& row : rows)
+            monitored_.SetController(row.number, row.label, row.siteCode);
     } catch (const std::exception&) {
         log_.WriteText(207, ServiceLog::Error);
     }
 }
 
 void TService_Tessaline::SetControllerMonitoring(int controller, QChar letter) {
-    if (controller < 1 || controller > ControllerCount)
+    monitored_.SetControllerMonitoring(controller, letter);
+}
+
+void TService_Tessaline::LoadControllerPeers() {
+    const bool check = ControllerEventServer::ReadCheckControllerPeers();
+    controllerServer_.SetCheckControllerPeers(check);
+    if (!check)
         return;
-    id_cent& entry = monitored_[static_cast<size_t>(controller - 1)];
-    if (letter == QLatin1Char('N')) {
-        entry.monitored = false;
-        return;
-    }
-    if (entry.monitored) {
-        // 30 ticks to connect and be identified before the communication alarm.
-        entry.alarmCounter = 30;
-        entry.alarmCounting = true;
+    // An unreadable table leaves every address empty: no first frame is accepted then.
+    try {
+        const auto addresses = database_.Run([](DatabaseSession& session) {
+            return MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
+        });
+        for (auto it = addresses.begin(); it != addresses.end(); ++it)
+            monitored_.SetAddress(it.key(), it.value());
+    } catch (const std::exception&) {
+        log_.WriteText(207, ServiceLog::Error);
     }
 }
 
@@ -312,7 +320,7 @@ void TService_Tessaline::StartControllerServer() {
 
         if (row->monitServ != QLatin1String("O"))
             return;
-        if (!controllerServer_.Open(static_cast<quint16>(port)))
+        if (!controllerServer_.Open(static_cast<quint16>(port), parameters_.controllerAddress))
             throw TessalineError(controllerServer_.ErrorString());
         status_.SetServer('C');
         log_.WriteText(208, ServiceLog::Information);
@@ -332,6 +340,8 @@ void TService_Tessaline::StopControllerServer() {
 }
 
 void TService_Tessaline::CloseDatabases() {
+    // The event in progress is written and acknowledged before its database goes.
+    controllerServer_.WaitForEventInProgress();
     database_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
 }
 
@@ -392,19 +402,44 @@ void TService_Tessaline::SendToLocalClient(const QByteArray& bytes, int connecti
 
 // ------------------------------------------------------------------ controller frames
 
-void TService_Tessaline::ProcessEvent(const QByteArray& frame, int connectionId,
-                                      std::function<void(bool processed)> done) {
+QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int connectionId,
+                                               std::function<void(bool processed)> done) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
     EventProcessor processor = eventProcessor_;
     database_.Post(
         [processor, frame, connectionId](DatabaseSession& session) {
             if (processor)
                 processor(session, frame, connectionId);
         },
-        this,
-        [done](std::exception_ptr error) {
+        nullptr,
+        // On the database thread, once the step's transaction has ended.
+        [this, promise, done](std::exception_ptr error) {
+            if (error)
+                log_.WriteLog(QStringLiteral("ProcessEvent : ") +
+                                  ExceptionChain(error).join(QLatin1Char('\n')),
+                              ServiceLog::Error);
+            promise->addResult(error == nullptr);
+            promise->finish();
             if (done)
-                done(error == nullptr);
+                QMetaObject::invokeMethod(
+                    this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
         });
+    return future;
+}
+
+ControllerServerServices TService_Tessaline::ControllerServices() {
+    ControllerServerServices services;
+    services.writeLog = [this](const QString& text, int level) { log_.WriteLog(text, level); };
+    services.text = [this](int n) { return log_.Text(n); };
+    services.setControllerStatus = [this](int n, char letter) { status_.SetController(n, letter); };
+    services.isStartPending = [this] { return timerDemarrage_.isActive(); };
+    services.handOver = [this](const QByteArray& frame, ConnectionId connection) {
+        // The processor's number of the connection; the server itself keeps the full id.
+        return ProcessEvent(frame, static_cast<int>(connection));
+    };
+    return services;
 }
 
 } // namespace tess

@@ -3,11 +3,13 @@
 #include "centralisation/ControllerEventServer.h"
 #include "centralisation/DatabaseThread.h"
 #include "centralisation/LocalCommandPort.h"
+#include "centralisation/MonitoredControllerTable.h"
 #include "centralisation/ServiceLog.h"
 #include "centralisation/ServiceParameters.h"
 #include "centralisation/ServiceStatusBlock.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -35,18 +37,10 @@ class TService_Tessaline : public QObject {
 public:
     static constexpr int ControllerCount = 10;
 
-    // One monitored controller, entry n - 1 for controller n.
-    struct id_cent {
-        // Listed in CENTRALES and its letter in MONIT_CENT is not "N".
-        bool monitored = false;
-        QString label;    // REGL_LIBELLE
-        QString siteCode; // CENT_COD_SITE as the database returns it as text
-        // Ticks of Timer_Tempo_Connexion left before the communication alarm; 0 = not counting.
-        int alarmCounter = 0;
-        // A lost connection restarts the alarm counter.
-        bool alarmCounting = false;
-    };
-    using MonitoredTable = std::array<id_cent, ControllerCount>;
+    // One monitored controller, entry n - 1 for controller n; the table the controller event
+    // server reads and counts down.
+    using id_cent = tess::id_cent;
+    using MonitoredTable = MonitoredControllerTable;
 
     // What `ProcessEvent` runs for one frame on the database thread: decoding and storage.
     // An exception means the frame was not processed (no acknowledgement).
@@ -79,6 +73,9 @@ public:
     void ReloadConfiguration();
     void LoadControllers();
     void SetControllerMonitoring(int controller, QChar letter);
+    // The machine setting CheckControllerPeers and, when it is on, the controllers' addresses
+    // (IDENTIFICATION.ADRESSE_IP) that their first frames must come from.
+    void LoadControllerPeers();
     void StartControllerServer();
     void StopControllerServer();
     void CloseDatabases();
@@ -99,9 +96,12 @@ public:
     // ------------------------------------------------------------ controller frames
     void SetEventProcessor(EventProcessor processor) { eventProcessor_ = std::move(processor); }
     // Runs the event processor on the frame on the database thread; `done` then runs on the
-    // main thread with true when the step ended normally.
-    void ProcessEvent(const QByteArray& frame, int connectionId,
-                      std::function<void(bool processed)> done = {});
+    // main thread with true when the step ended normally. The future ends on the database
+    // thread once the step's transaction has ended (true when committed): the controller event
+    // server waits on it when it must (stop, "A", restart, connection events). An error is
+    // logged there and leaves the frame unacknowledged.
+    QFuture<bool> ProcessEvent(const QByteArray& frame, int connectionId,
+                               std::function<void(bool processed)> done = {});
 
     // ------------------------------------------------------------ state
     const ServiceParameters& Parameters() const { return parameters_; }
@@ -126,6 +126,9 @@ signals:
     void StartSequenceEnded(bool running);
 
 private:
+    // What the controller event server takes of the service.
+    ControllerServerServices ControllerServices();
+
     ServiceParameters parameters_;
     ServiceLog log_;
     ServiceStatusBlock status_;
@@ -141,6 +144,7 @@ private:
     QString languageCode_;
 
     QTimer timerDemarrage_;
+    bool terminating_ = false;
     EventProcessor eventProcessor_;
 
     // Declared last: the servers go first, then the database thread closes the databases.

@@ -77,8 +77,7 @@ void ServiceFixture::SetUp() {
     ASSERT_TRUE(site_.Create(0)) << site_.LastError().toStdString();
     const QString application = InstalledApplicationDatabase();
     ASSERT_TRUE(QFile::copy(application, site_.Location() + "Tessaline.fdb"));
-    QFile::setPermissions(site_.Location() + "Tessaline.fdb",
-                          QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(site_.Location() + "Tessaline.fdb", QFile::ReadOwner | QFile::WriteOwner);
 
     Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey);
     QString password = QString::fromLatin1(TempSiteDatabase::Password);
