@@ -1,5 +1,6 @@
 #include "centralisation/EventDecoder.h"
 
+#include "centralisation/ControllerEventFrame.h"
 #include "centralisation/ServiceLog.h"
 
 #include <QVariant>
@@ -74,10 +75,8 @@ void EventDecoder::DecodeEvent(const QByteArray& frame, const QSqlRecord& row,
 
     // 2. The frame's controller, site code, class and action.
     e.EVEN_JXR = Byte(10);
-    const qint32 siteCode =
-        static_cast<qint32>((quint32(Byte(6)) << 24) | (quint32(Byte(7)) << 16) |
-                            (quint32(Byte(8)) << 8) | quint32(Byte(9)));
-    e.EVEN_COD_SITE = QString::number(siteCode).left(8);
+    // The same text the identification of the connection compares, cut to its column.
+    e.EVEN_COD_SITE = ControllerEventFrame::SiteCodeText(frame_).left(8);
     e.EVEN_NUMERO = Byte(14);
     e.EVEN_LIBELLE = ClassName(row);
     e.EVEN_NUM_ACTION = Byte(15);
