@@ -1,8 +1,89 @@
-// ServiceTessaline: starts and ends at once until its own part of the system is built.
-#include <QCoreApplication>
+// ServiceTessaline: the centralisation service, run in the foreground by systemd (Type=simple).
+//   ServiceTessaline                 runs the service until SIGTERM or SIGINT
+//   ServiceTessaline --install       writes the unit (enabled at boot) and the service key
+//   ServiceTessaline --uninstall     removes them
+#include "centralisation/ServiceInstaller.h"
+#include "centralisation/TService_Tessaline.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/ProcessRunner.h"
+#include "common/platform/TerminationSignals.h"
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+// The manager reads a changed unit folder of its own only after a reload.
+void ReloadServiceManager(const QString& unitFolder) {
+    if (unitFolder != tess::ServiceInstaller::DefaultUnitFolder)
+        return;
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (!systemctl.isEmpty())
+        tess::ProcessRunner::RunAndWait(systemctl, {QStringLiteral("daemon-reload")}, {}, 30000);
+}
+
+int InstallStep(bool install) {
+    QString error;
+    const tess::ServiceInstaller::Installation installation =
+        tess::ServiceInstaller::ForThisProgram();
+    const bool done = install ? tess::ServiceInstaller::Install(installation, error)
+                              : tess::ServiceInstaller::Uninstall(installation.unitFolder, error);
+    if (!done) {
+        std::fprintf(stderr, "ServiceTessaline: %s\n", qPrintable(error));
+        return 1;
+    }
+    ReloadServiceManager(installation.unitFolder);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    const QCommandLineOption install(QStringLiteral("install"));
+    const QCommandLineOption uninstall(QStringLiteral("uninstall"));
+    // Test runs move the service off the machine's fixed port and language file.
+    const QCommandLineOption commandPort(QStringLiteral("command-port"), QString(),
+                                         QStringLiteral("port"));
+    const QCommandLineOption commandAddress(QStringLiteral("command-address"), QString(),
+                                            QStringLiteral("address"));
+    const QCommandLineOption languageFile(QStringLiteral("language-file"), QString(),
+                                          QStringLiteral("file"));
+    parser.addOptions({install, uninstall, commandPort, commandAddress, languageFile});
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "ServiceTessaline: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(install) || parser.isSet(uninstall))
+        return InstallStep(parser.isSet(install));
+
+    tess::ServiceParameters parameters = tess::ServiceParameters::Defaults();
+    if (parser.isSet(commandPort))
+        parameters.commandPort = static_cast<quint16>(parser.value(commandPort).toUInt());
+    if (parser.isSet(commandAddress))
+        parameters.commandAddress = QHostAddress(parser.value(commandAddress));
+    if (parser.isSet(languageFile))
+        parameters.languageFile = parser.value(languageFile);
+
+    // The Firebird client takes SIGINT and SIGTERM at its first attachment; it does so now, so
+    // that the service's own handlers, installed next, stay in place.
+    tess::FirebirdEnvironment::Prepare();
+    tess::FirebirdEnvironment::SettleClientSignals();
+    tess::TerminationSignals termination;
+
+    tess::TService_Tessaline service(parameters);
+    if (!service.CommandPort().IsListening()) {
+        std::fprintf(stderr, "ServiceTessaline: command port: %s\n",
+                     qPrintable(service.CommandPort().ErrorString()));
+        return 1;
+    }
+    QObject::connect(&termination, &tess::TerminationSignals::Requested, &service,
+                     [&service](int) { service.Terminate(); });
+    service.ServiceStart();
+    return service.ServiceExecute();
 }

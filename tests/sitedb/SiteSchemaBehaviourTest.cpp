@@ -423,14 +423,15 @@ TEST_F(SiteSchemaBehaviourTest, CreationProcedureCanBeSelectedFrom) {
 // ---- triggers -------------------------------------------------------------------------------
 
 TEST_F(SiteSchemaBehaviourTest, UsersGetAndLoseTheirSupervisionRow) {
-    // User 1 came before the trigger: no supervision row.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), 0);
+    // User 1 came before the trigger: the default rows gave him his supervision row.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), 1);
     ASSERT_TRUE(Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (7, 'Sept')"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP WHERE UTI_ID = 7 AND APB_ID IS NULL "
                     "AND APB_DATE IS NULL AND MOD_ID IS NULL"),
               1);
     ASSERT_TRUE(Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO = 7"));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP WHERE UTI_ID = 1"), 1);
 }
 
 struct EventCase {
@@ -445,24 +446,35 @@ struct EventCase {
 class EventTriggerTest : public SiteSchemaBehaviourTest,
                          public ::testing::WithParamInterface<EventCase> {};
 
-// User 7 starts in zone 3 with last module 40; the event names zone 9 and module 55.
+// Users 1 (a default row) and 7 start in zone 3 with last module 40; the event names zone 9
+// and module 55.
 TEST_P(EventTriggerTest, EventsKeepTheUsersZoneAndLastModule) {
     const EventCase& c = GetParam();
     ASSERT_TRUE(Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (7, 'Sept')"));
-    ASSERT_TRUE(Exec("UPDATE T_UTILISATEURS_SUP SET APB_ID = 3, MOD_ID = 40 WHERE UTI_ID = 7"));
+    ASSERT_TRUE(Exec("UPDATE T_UTILISATEURS_SUP SET APB_ID = 3, MOD_ID = 40"));
     ASSERT_TRUE(Exec("INSERT INTO T_EVENEMENTS_EVEN (EVEN_JXR, EVEN_COD_SITE, EVEN_NUMERO, "
                      "EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION, EVEN_NUM_UTIL, "
                      "EVEN_NUM_MODUL, EVEN_NUM_AUTRE) VALUES (1, 'S1', ?, 'Classe', ?, 'Action', "
                      "?, 55, 9)",
                      {c.eventClass, c.action, c.user}))
         << site_->LastError().toStdString();
+    // The event's user follows it; the other one keeps his zone and module.
     QSqlQuery q(site_->Connection());
-    ASSERT_TRUE(q.exec("SELECT APB_ID, MOD_ID FROM T_UTILISATEURS_SUP WHERE UTI_ID = 7"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).isNull() ? QString() : q.value(0).toString(), QString(c.expectedZone));
-    EXPECT_EQ(q.value(1).isNull() ? QString() : q.value(1).toString(), QString(c.expectedModule));
-    // User 1 has no supervision row, so nothing was created for it.
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), 1);
+    for (const int user : {1, 7}) {
+        const bool named = user == c.user;
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT APB_ID, MOD_ID FROM T_UTILISATEURS_SUP "
+                                          "WHERE UTI_ID = %1")
+                               .arg(user)));
+        ASSERT_TRUE(q.next()) << user;
+        EXPECT_EQ(q.value(0).isNull() ? QString() : q.value(0).toString(),
+                  QString(named ? c.expectedZone : "3"))
+            << user;
+        EXPECT_EQ(q.value(1).isNull() ? QString() : q.value(1).toString(),
+                  QString(named ? c.expectedModule : "40"))
+            << user;
+    }
+    // An event names a user; it never creates a supervision row.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(SiteSchema, EventTriggerTest,
@@ -471,7 +483,9 @@ INSTANTIATE_TEST_SUITE_P(SiteSchema, EventTriggerTest,
                                            EventCase{"Access", 7, 1, 2, "3", "55"},
                                            EventCase{"OtherClass", 7, 2, 24, "3", "40"},
                                            EventCase{"OtherAction", 7, 1, 3, "3", "40"},
-                                           EventCase{"UserWithoutRow", 1, 1, 24, "3", "40"}),
+                                           EventCase{"DefaultUserZoneEntry", 1, 1, 24, "9", "40"},
+                                           EventCase{"DefaultUserAccess", 1, 1, 2, "3", "55"},
+                                           EventCase{"UserWithoutRow", 8, 1, 24, "3", "40"}),
                          [](const ::testing::TestParamInfo<EventCase>& info) {
                              return info.param.name;
                          });
@@ -674,7 +688,16 @@ TEST_P(DefaultRowsTest, NewDatabaseHoldsOnlyTheDefaultRows) {
     EXPECT_TRUE(q.value(2).isNull());
     EXPECT_FALSE(q.next());
 
-    // Every other table is empty, the supervision of user 1 included.
+    // User 1 has his supervision row, written after the trigger that gives every later user his.
+    ASSERT_TRUE(q.exec("SELECT UTI_ID, APB_ID, APB_DATE, MOD_ID FROM T_UTILISATEURS_SUP"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_TRUE(q.value(2).isNull());
+    EXPECT_TRUE(q.value(3).isNull());
+    EXPECT_FALSE(q.next());
+
+    // Every other table is empty.
     for (const char* table : {"SITES",
                               "CENTRALES",
                               "CONNEXION",
@@ -697,7 +720,6 @@ TEST_P(DefaultRowsTest, NewDatabaseHoldsOnlyTheDefaultRows) {
                               "T_JOURS_FERIES_FER",
                               "T_PAS_FERIES_PAF",
                               "T_EVENEMENTS_EVEN",
-                              "T_UTILISATEURS_SUP",
                               "T_LECTEURS_SUP",
                               "T_MODULES_SUP",
                               "T_HISTORIQUE_FIL",

@@ -187,10 +187,10 @@ TEST_F(SiteSchemaUpgradeTest, NewDatabasePassesAndIsLeftAsItIs) {
     ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET CLE_QUORVANE = ?", {"1111222233334444"}));
     const QStringList before = SiteCatalogueSnapshot::Take(site_.Connection());
     ASSERT_EQ(before, newSchema_);
-    // The default user is written before its supervision table exists: it has no row there,
-    // and the open must not add one.
+    // Every user has his supervision row, the default user included, and the open must not
+    // add one.
     const int supervisionRows = Count("SELECT COUNT(*) FROM T_UTILISATEURS_SUP");
-    ASSERT_EQ(supervisionRows, OlderSiteSchema::Users - 1);
+    ASSERT_EQ(supervisionRows, OlderSiteSchema::Users);
 
     EXPECT_EQ(Open(), 1);
 

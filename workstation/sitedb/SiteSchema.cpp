@@ -419,6 +419,11 @@ QList<SiteSchemaStatement> SiteSchema::Statements(int languageOffset,
         "  if (deleting) then\n"
         "    delete from t_utilisateurs_sup where uti_id = old.numero;\n"
         "END");
+    // User 1 is written before the trigger exists, so his supervision row is written here, after
+    // it: without it the zone trigger of the event table would never track him. Filed under an
+    // object name of its own so that the upgrade, which creates the table by its name and fills
+    // the rows of the users it finds, does not run it.
+    add(22, "T_UTILISATEURS_SUP_1", "INSERT INTO T_UTILISATEURS_SUP (UTI_ID) VALUES (?)", {1});
 
     add(23, "T_BADGES_BDG",
         "CREATE TABLE T_BADGES_BDG (\n"

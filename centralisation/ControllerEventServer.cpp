@@ -1,0 +1,487 @@
+#include "centralisation/ControllerEventServer.h"
+
+#include "centralisation/ControllerEventFrame.h"
+#include "centralisation/SocketErrorTexts.h"
+#include "common/platform/Registry.h"
+
+#include <QTcpSocket>
+
+namespace tess {
+
+namespace {
+
+constexpr int kAlarmTicks = MonitoredControllerTable::AlarmTicks;
+constexpr int kSilenceTicks = ControllerConnectionTable::SilenceTicks;
+
+// The remote address as dotted IPv4 text, also when the socket reports it IPv4-mapped.
+QString PeerAddressText(const QTcpSocket* socket) {
+    const QHostAddress peer = socket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : peer.toString();
+}
+
+} // namespace
+
+bool ControllerEventServer::ReadCheckControllerPeers() {
+    const QString value =
+        Registry::ReadString(Registry::Root::Machine, SettingsKey, CheckControllerPeersValue)
+            .trimmed();
+    return value == QLatin1String("1") || value.compare("true", Qt::CaseInsensitive) == 0 ||
+           value.compare("yes", Qt::CaseInsensitive) == 0 ||
+           value.compare("O", Qt::CaseInsensitive) == 0;
+}
+
+ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored,
+                                             ControllerServerServices services, QObject* parent)
+    : QObject(parent), monitored_(monitored), services_(std::move(services)),
+      frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
+    tempoTimer_.setInterval(1000);
+    defCentTimer_.setInterval(100);
+    connect(&tempoTimer_, &QTimer::timeout, this,
+            &ControllerEventServer::Timer_Tempo_ConnexionTimer);
+    connect(&defCentTimer_, &QTimer::timeout, this, &ControllerEventServer::Timer_Def_CentTimer);
+    connect(&server_, &QTcpServer::newConnection, this,
+            &ControllerEventServer::ServerSocket_MonitoringClientConnect);
+}
+
+ControllerEventServer::~ControllerEventServer() {
+    WaitForEventInProgress();
+    for (QTcpSocket* socket : std::as_const(sockets_)) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+    sockets_.clear();
+}
+
+void ControllerEventServer::SetIntervals(int silenceTickMs, int connectionEventMs) {
+    tempoTimer_.setInterval(silenceTickMs);
+    defCentTimer_.setInterval(connectionEventMs);
+}
+
+void ControllerEventServer::SetManualTicks(bool manual) {
+    manualTicks_ = manual;
+    if (manual) {
+        tempoTimer_.stop();
+        defCentTimer_.stop();
+    } else {
+        if (tempoArmed_)
+            tempoTimer_.start();
+        if (defCentArmed_)
+            defCentTimer_.start();
+    }
+}
+
+bool ControllerEventServer::Open(quint16 port, const QHostAddress& address) {
+    if (server_.isListening())
+        return true;
+    if (!server_.listen(address, port))
+        return false;
+    tempoArmed_ = true;
+    if (!manualTicks_)
+        tempoTimer_.start();
+    return true;
+}
+
+bool ControllerEventServer::Close() {
+    WaitForEventInProgress();
+    tempoArmed_ = false;
+    tempoTimer_.stop();
+    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
+        if (!connections_.Slot(slot).IsFree())
+            CloseConnection(slot);
+    }
+    // Connections without a slot (none should outlive their accept) close with the server.
+    const QList<ConnectionId> others = sockets_.keys();
+    for (ConnectionId connection : others)
+        CloseSocket(connection);
+    if (!server_.isListening())
+        return false;
+    server_.close();
+    return true;
+}
+
+void ControllerEventServer::ResetConnections() {
+    rejectedAddresses_.clear();
+    connections_.Reset();
+}
+
+char ControllerEventServer::PendingConnectionEvent(int n) const {
+    return n >= 0 && n < static_cast<int>(pendingEvents_.size()) ? pendingEvents_[n] : 0;
+}
+
+// --- Socket handlers -------------------------------------------------------------------------
+
+void ControllerEventServer::ServerSocket_MonitoringClientConnect() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        const ConnectionId connection = ++lastConnection_;
+        sockets_.insert(connection, socket);
+        if (sockets_.size() > ControllerConnectionTable::Size) {
+            // An 11th connection gets no slot and no log line.
+            CloseSocket(connection);
+            continue;
+        }
+        connect(socket, &QTcpSocket::readyRead, this,
+                [this, connection] { ServerSocket_MonitoringClientRead(connection); });
+        connect(socket, &QTcpSocket::disconnected, this,
+                [this, connection] { ServerSocket_MonitoringClientDisconnect(connection); });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, connection](QAbstractSocket::SocketError error) {
+                    ServerSocket_MonitoringClientError(connection, error);
+                });
+        AddConnection(PeerAddressText(socket), connection);
+        emit ConnectionAdded(connection);
+    }
+}
+
+void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId connection) {
+    QTcpSocket* socket = sockets_.value(connection);
+    if (!socket)
+        return;
+    const QByteArray data = socket->readAll();
+    if (data.isEmpty())
+        return;
+    // Until the start sequence has run, the configuration is not loaded: no answer at all.
+    if (services_.isStartPending && services_.isStartPending())
+        return;
+    if (AnswerPolling(data, connection))
+        return;
+    frameBuffer_.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
+                         data.left(ControllerEventFrame::MaxFrameBytes));
+    frameConnection_ = connection;
+    if (!IdentifyController(frameBuffer_, connection)) {
+        FillFrameBuffer();
+        return;
+    }
+    HandOverFrame(connection);
+}
+
+void ControllerEventServer::ServerSocket_MonitoringClientDisconnect(ConnectionId connection) {
+    RemoveConnection(connection);
+    if (QTcpSocket* socket = sockets_.take(connection)) {
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+}
+
+void ControllerEventServer::ServerSocket_MonitoringClientError(ConnectionId connection,
+                                                               QAbstractSocket::SocketError error) {
+    const int text = SocketErrorTextNumber(error);
+    if (text == 0)
+        return; // the peer closed: the disconnection handler frees the slot
+    Log(Text(269) + Text(text), ControllerServerServices::Error);
+    RemoveConnection(connection);
+    CloseSocket(connection);
+}
+
+// --- Connection table ------------------------------------------------------------------------
+
+void ControllerEventServer::AddConnection(const QString& address, ConnectionId connection) {
+    connections_.AddConnection(address, connection);
+}
+
+void ControllerEventServer::RemoveConnection(ConnectionId connection) {
+    const int slot = connections_.SlotOf(connection);
+    if (slot < 0)
+        return;
+    if (connections_.Slot(slot).IsBound())
+        ControllerDisconnected(slot);
+    connections_.Free(slot);
+}
+
+void ControllerEventServer::CloseConnection(int slot) {
+    const ConnectionId connection = connections_.Slot(slot).connection;
+    if (!sockets_.contains(connection))
+        return;
+    CloseSocket(connection);
+    if (connections_.Slot(slot).IsBound())
+        ControllerDisconnected(slot);
+    connections_.Free(slot);
+}
+
+void ControllerEventServer::CloseSocket(ConnectionId connection) {
+    QTcpSocket* socket = sockets_.take(connection);
+    if (!socket)
+        return;
+    // No handler of ours runs for this socket any more: its slot is dealt with by the caller.
+    socket->disconnect(this);
+    // What was written (an acknowledgement) still goes out before the close.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+}
+
+bool ControllerEventServer::AnswerPolling(const QByteArray& data, ConnectionId connection) {
+    const bool busy = busy_ || defCentArmed_;
+    if (!ControllerEventFrame::IsPolling(data) && !busy)
+        return false;
+    RefreshSilence(connection);
+    Send(connection, busy ? ControllerEventFrame::Busy() : ControllerEventFrame::AckPoll());
+    return true;
+}
+
+void ControllerEventServer::RefreshSilence(ConnectionId connection) {
+    const int slot = connections_.SlotOf(connection);
+    // An unbound connection is not refreshed: it must identify itself within its first ticks.
+    if (slot >= 0 && connections_.Slot(slot).IsBound())
+        connections_.Slot(slot).silence = kSilenceTicks;
+}
+
+// --- Identification --------------------------------------------------------------------------
+
+bool ControllerEventServer::IdentifyController(const QByteArray& frame, ConnectionId connection) {
+    const int slot = connections_.SlotOf(connection);
+    if (slot < 0)
+        return false;
+    TConnexion& entry = connections_.Slot(slot);
+    if (entry.IsBound()) {
+        if (checkPeers_ && CheckBoundFrame(frame, slot)) {
+            CloseConnection(slot);
+            return false;
+        }
+        entry.silence = kSilenceTicks;
+        return true;
+    }
+    const int n = ControllerEventFrame::ControllerNumber(frame);
+    if (CheckControllerNumber(n, slot) || CheckSiteCode(frame, slot) ||
+        (checkPeers_ && CheckControllerPeer(n, slot))) {
+        CloseConnection(slot);
+        return false;
+    }
+    RemoveRejectedAddress(entry.address);
+    entry.controller = n;
+    ControllerConnected(slot);
+    entry.silence = kSilenceTicks;
+    return true;
+}
+
+bool ControllerEventServer::CheckControllerNumber(int n, int slot) {
+    const QString& address = connections_.Slot(slot).address;
+    if (!MonitoredControllerTable::IsControllerNumber(n)) {
+        LogRefusal(address, Text(212) + QString::number(n), ControllerServerServices::Warning);
+        return true;
+    }
+    if (!monitored_.IsMonitored(n)) {
+        LogRefusal(address, Text(212) + QString::number(n) + Text(213),
+                   ControllerServerServices::Warning);
+        return true;
+    }
+    if (connections_.IsControllerBound(n)) {
+        LogRefusal(address, Text(212) + QString::number(n) + Text(214),
+                   ControllerServerServices::Warning);
+        return true;
+    }
+    return false;
+}
+
+bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
+    const int n = ControllerEventFrame::ControllerNumber(frame);
+    const QString code = ControllerEventFrame::SiteCodeText(frame);
+    // Compared as texts: a site code stored with a leading zero never matches.
+    if (code == monitored_.Entry(n).siteCode)
+        return false;
+    LogRefusal(connections_.Slot(slot).address, Text(215) + code + Text(217) + QString::number(n),
+               ControllerServerServices::Error);
+    return true;
+}
+
+bool ControllerEventServer::CheckControllerPeer(int n, int slot) {
+    const QString& address = connections_.Slot(slot).address;
+    if (!monitored_.Entry(n).address.isEmpty() && monitored_.Entry(n).address == address)
+        return false;
+    LogRefusal(address, Text(212) + QString::number(n) + QStringLiteral(" : ") + address,
+               ControllerServerServices::Warning);
+    return true;
+}
+
+bool ControllerEventServer::CheckBoundFrame(const QByteArray& frame, int slot) {
+    const int n = ControllerEventFrame::ControllerNumber(frame);
+    if (n != connections_.Slot(slot).controller) {
+        LogRefusal(connections_.Slot(slot).address, Text(212) + QString::number(n),
+                   ControllerServerServices::Warning);
+        return true;
+    }
+    return CheckSiteCode(frame, slot);
+}
+
+bool ControllerEventServer::IsRejectedAddress(const QString& address) const {
+    return rejectedAddresses_.contains(address);
+}
+
+void ControllerEventServer::AddRejectedAddress(const QString& address) {
+    if (!IsRejectedAddress(address))
+        rejectedAddresses_.append(address);
+}
+
+void ControllerEventServer::RemoveRejectedAddress(const QString& address) {
+    rejectedAddresses_.removeAll(address);
+}
+
+void ControllerEventServer::LogRefusal(const QString& address, const QString& text, int level) {
+    if (IsRejectedAddress(address))
+        return;
+    Log(text, level);
+    AddRejectedAddress(address);
+}
+
+// --- Frame processing ------------------------------------------------------------------------
+
+void ControllerEventServer::HandOverFrame(ConnectionId connection) {
+    frameInProgress_ = frameBuffer_;
+    frameConnection_ = connection;
+    const quint64 generation = ++generation_;
+    // Busy before the hand-over: every poll or frame meanwhile is answered "BUSY".
+    busy_ = true;
+    if (!services_.handOver) {
+        FrameProcessed(generation, true);
+        return;
+    }
+    future_ = services_.handOver(frameInProgress_, connection);
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, generation] {
+        const QFuture<bool> future = watcher->future();
+        watcher->deleteLater();
+        FrameProcessed(generation, future.resultCount() > 0 && future.result());
+    });
+    watcher->setFuture(future_);
+}
+
+void ControllerEventServer::WaitForEventInProgress() {
+    if (!busy_)
+        return;
+    future_.waitForFinished();
+    FrameProcessed(generation_, future_.resultCount() > 0 && future_.result());
+}
+
+void ControllerEventServer::FrameProcessed(quint64 generation, bool processed) {
+    // A frame already finished by WaitForEventInProgress, or an older one, is not finished
+    // twice.
+    if (!busy_ || generation != generation_)
+        return;
+    // The acknowledgement goes to the frame's own connection, only while it is still open; a
+    // frame whose processing failed stays unacknowledged, so the controller sends it again.
+    if (processed)
+        Send(frameConnection_, ControllerEventFrame::Acknowledgement(frameInProgress_));
+    const ConnectionId connection = frameConnection_;
+    FillFrameBuffer();
+    busy_ = false;
+    future_ = QFuture<bool>();
+    if (processed && sockets_.contains(connection))
+        emit FrameAcknowledged(connection);
+}
+
+void ControllerEventServer::FillFrameBuffer() {
+    frameBuffer_.fill(ControllerEventFrame::Filler);
+    frameConnection_ = 0;
+}
+
+// --- Connection events and alarms ------------------------------------------------------------
+
+void ControllerEventServer::ControllerConnected(int slot) {
+    const TConnexion& entry = connections_.Slot(slot);
+    const int n = entry.controller;
+    monitored_.Entry(n).alarmCounter = 0;
+    if (services_.setControllerStatus)
+        services_.setControllerStatus(n, 'C');
+    pendingEvents_[n] = 'C';
+    ArmConnectionEventTimer();
+    Log(Text(218) + QString::number(n) + Text(219) + entry.address,
+        ControllerServerServices::Information);
+}
+
+void ControllerEventServer::ControllerDisconnected(int slot) {
+    const int n = connections_.Slot(slot).controller;
+    if (!MonitoredControllerTable::IsControllerNumber(n))
+        return;
+    id_cent& controller = monitored_.Entry(n);
+    if (controller.alarmCounting)
+        controller.alarmCounter = kAlarmTicks;
+    if (services_.setControllerStatus)
+        services_.setControllerStatus(n, 'D');
+    pendingEvents_[n] = 'D';
+    ArmConnectionEventTimer();
+    Log(Text(218) + QString::number(n) + Text(220), ControllerServerServices::Information);
+}
+
+void ControllerEventServer::ArmConnectionEventTimer() {
+    defCentArmed_ = true;
+    if (!manualTicks_ && !defCentTimer_.isActive())
+        defCentTimer_.start();
+}
+
+void ControllerEventServer::Timer_Def_CentTimer() {
+    // A frame in progress goes first; the timer tries again at its next tick.
+    if (busy_)
+        return;
+    for (int n = 0; n < static_cast<int>(pendingEvents_.size()); ++n) {
+        const char letter = pendingEvents_[n];
+        if (letter == 0)
+            continue;
+        pendingEvents_[n] = 0;
+        RaiseConnectionEvent(n, letter);
+    }
+    const bool pending =
+        std::any_of(pendingEvents_.begin(), pendingEvents_.end(), [](char c) { return c != 0; });
+    if (!pending) {
+        defCentArmed_ = false;
+        defCentTimer_.stop();
+    }
+}
+
+void ControllerEventServer::RaiseConnectionEvent(int n, char letter) {
+    if (!services_.handOver)
+        return;
+    const QDateTime now = services_.now ? services_.now() : QDateTime::currentDateTime();
+    const QByteArray frame =
+        ControllerEventFrame::ConnectionEvent(n, letter, monitored_.Entry(n).siteCode, now);
+    // The main thread waits for the event, as it waits for nothing else: connection events
+    // are few, and no frame is accepted meanwhile.
+    services_.handOver(frame, 0).waitForFinished();
+}
+
+void ControllerEventServer::Timer_Tempo_ConnexionTimer() {
+    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
+        TConnexion& entry = connections_.Slot(slot);
+        if (entry.silence == 0)
+            continue;
+        if (--entry.silence > 0)
+            continue;
+        if (entry.IsBound())
+            Log(Text(262) + QString::number(entry.controller), ControllerServerServices::Error);
+        CloseConnection(slot);
+    }
+    for (int n = 1; n <= MonitoredControllerTable::Size; ++n) {
+        id_cent& controller = monitored_.Entry(n);
+        if (controller.alarmCounter == 0)
+            continue;
+        if (--controller.alarmCounter == 0)
+            RaiseCommunicationAlarm(n);
+    }
+}
+
+void ControllerEventServer::RaiseCommunicationAlarm(int n) {
+    if (services_.setControllerStatus)
+        services_.setControllerStatus(n, 'A');
+    Log(Text(261) + QString::number(n), ControllerServerServices::Error);
+}
+
+// --- Helpers ---------------------------------------------------------------------------------
+
+void ControllerEventServer::Send(ConnectionId connection, const QByteArray& bytes) {
+    QTcpSocket* socket = sockets_.value(connection);
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        socket->write(bytes);
+}
+
+void ControllerEventServer::Log(const QString& text, int level) const {
+    if (services_.writeLog)
+        services_.writeLog(text, level);
+}
+
+QString ControllerEventServer::Text(int n) const {
+    return services_.text ? services_.text(n) : QString();
+}
+
+} // namespace tess

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "centralisation/ControllerConnectionTable.h"
+#include "centralisation/ControllerServerServices.h"
+#include "centralisation/MonitoredControllerTable.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTimer>
+#include <array>
+
+class QTcpSocket;
+
+namespace tess {
+
+// The controller event server (`ServerSocket_Monitoring`): the controllers of the site connect
+// to it, poll it with "POLLING" and send it their event frames; each piece of data read from a
+// connection is one poll or one frame. It keeps the connection table, identifies a controller
+// on its first accepted frame, hands every accepted frame to the database thread for
+// `ProcessEvent` and acknowledges it with "ACK EVEN" once processed, answers "BUSY" meanwhile,
+// closes silent connections, raises the communication alarm of a monitored controller that
+// stays away and the connection events 318 and 317.
+//
+// Everything here runs on the main thread, so the connection table, the monitored table, the
+// rejected addresses and the pending connection events change on that thread only; the
+// database thread gets a copy of each frame. Connections are named by a unique id, so an
+// acknowledgement or a close meant for a connection that has gone never reaches the next one.
+class ControllerEventServer : public QObject {
+    Q_OBJECT
+public:
+    // Machine setting (registry key, value) that turns the peer check on.
+    static constexpr const char* SettingsKey = "Software\\KORVAL\\TESSALINE\\Centralisation";
+    static constexpr const char* CheckControllerPeersValue = "CheckControllerPeers";
+    // The machine setting CheckControllerPeers: "1", "true", "yes" or "O" turn it on; off when
+    // missing.
+    static bool ReadCheckControllerPeers();
+
+    ControllerEventServer(MonitoredControllerTable& monitored, ControllerServerServices services,
+                          QObject* parent = nullptr);
+    ~ControllerEventServer() override;
+
+    // Paces of `Timer_Tempo_Connexion` (1000 ms) and `Timer_Def_Cent` (100 ms). Manual ticks
+    // leave both timers stopped: the caller calls the tick handlers itself (tests do).
+    void SetIntervals(int silenceTickMs, int connectionEventMs);
+    void SetManualTicks(bool manual);
+
+    // The peer check (off by default): a first frame is accepted only from ADRESSE_IP of the
+    // claimed controller, and the later frames of a bound connection must carry its number and
+    // site code. Sites behind address translation, or whose IDENTIFICATION rows are not filled
+    // in yet, cannot use it.
+    void SetCheckControllerPeers(bool check) { checkPeers_ = check; }
+    bool CheckControllerPeers() const { return checkPeers_; }
+
+    // Opens the server on the port (all IPv4 addresses unless told otherwise) and starts
+    // `Timer_Tempo_Connexion`. False when the port cannot be listened on.
+    bool Open(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
+    bool IsOpen() const { return server_.isListening(); }
+    quint16 Port() const { return server_.serverPort(); }
+    QString ErrorString() const { return server_.errorString(); }
+    // `StopControllerServer`'s part: waits for the frame in progress (its row written and its
+    // acknowledgement sent), stops `Timer_Tempo_Connexion`, closes every connection (a bound
+    // one notes its controller disconnected) and the server. True when the server was open.
+    // `Timer_Def_Cent` and the pending connection events are left as they are.
+    bool Close();
+    // `ReloadConfiguration`'s part: the rejected address list emptied, every slot free.
+    void ResetConnections();
+
+    // True while a frame handed to the database thread has not been acknowledged.
+    bool IsBusy() const { return busy_; }
+    // Waits until the frame in progress has been processed, then sends its acknowledgement
+    // and clears the busy flag, as its end would have. Before the databases close or the
+    // server stops, so that the event's row is written and the controller hears of it.
+    void WaitForEventInProgress();
+
+    // The timer handlers (public so that the owner and tests can tick them).
+    void Timer_Tempo_ConnexionTimer();
+    void Timer_Def_CentTimer();
+    bool IsConnectionEventTimerArmed() const { return defCentArmed_; }
+
+    const ControllerConnectionTable& Connections() const { return connections_; }
+    const MonitoredControllerTable& Monitored() const { return monitored_; }
+    const QByteArray& FrameBuffer() const { return frameBuffer_; }
+    char PendingConnectionEvent(int n) const;
+    bool IsRejectedAddress(const QString& address) const;
+    // Active connections (sockets accepted and not closed).
+    int ActiveConnectionCount() const { return static_cast<int>(sockets_.size()); }
+
+signals:
+    // A connection was accepted and given its id (after the limit check, so only slotted ones).
+    void ConnectionAdded(ConnectionId connection);
+    // A frame was acknowledged on its connection.
+    void FrameAcknowledged(ConnectionId connection);
+
+private:
+    void ServerSocket_MonitoringClientConnect();
+    void ServerSocket_MonitoringClientRead(ConnectionId connection);
+    void ServerSocket_MonitoringClientDisconnect(ConnectionId connection);
+    void ServerSocket_MonitoringClientError(ConnectionId connection,
+                                            QAbstractSocket::SocketError error);
+
+    void AddConnection(const QString& address, ConnectionId connection);
+    void RemoveConnection(ConnectionId connection);
+    void CloseConnection(int slot);
+    // Closes the socket of the connection without touching the table.
+    void CloseSocket(ConnectionId connection);
+    bool AnswerPolling(const QByteArray& data, ConnectionId connection);
+    void RefreshSilence(ConnectionId connection);
+    bool IdentifyController(const QByteArray& frame, ConnectionId connection);
+    bool CheckControllerNumber(int n, int slot);
+    bool CheckSiteCode(const QByteArray& frame, int slot);
+    bool CheckControllerPeer(int n, int slot);
+    bool CheckBoundFrame(const QByteArray& frame, int slot);
+    void HandOverFrame(ConnectionId connection);
+    void FrameProcessed(quint64 generation, bool processed);
+    void FillFrameBuffer();
+
+    void AddRejectedAddress(const QString& address);
+    void RemoveRejectedAddress(const QString& address);
+    // Logs a refusal unless the address is already rejected, then rejects it.
+    void LogRefusal(const QString& address, const QString& text, int level);
+
+    void ControllerConnected(int slot);
+    void ControllerDisconnected(int slot);
+    void RaiseConnectionEvent(int n, char letter);
+    void RaiseCommunicationAlarm(int n);
+    void ArmConnectionEventTimer();
+
+    void Send(ConnectionId connection, const QByteArray& bytes);
+    void Log(const QString& text, int level) const;
+    QString Text(int n) const;
+
+    MonitoredControllerTable& monitored_;
+    ControllerServerServices services_;
+    QTcpServer server_;
+    QTimer tempoTimer_;   // Timer_Tempo_Connexion
+    QTimer defCentTimer_; // Timer_Def_Cent
+    bool manualTicks_ = false;
+    bool tempoArmed_ = false;
+    bool defCentArmed_ = false;
+    bool checkPeers_ = false;
+
+    ControllerConnectionTable connections_;
+    QHash<ConnectionId, QTcpSocket*> sockets_;
+    ConnectionId lastConnection_ = 0;
+    QStringList rejectedAddresses_;
+    std::array<char, 11> pendingEvents_{}; // index = controller number, 0 unused
+
+    // The frame in progress: the buffer, its connection, the copy handed over and its future.
+    QByteArray frameBuffer_;
+    ConnectionId frameConnection_ = 0;
+    QByteArray frameInProgress_;
+    bool busy_ = false;
+    quint64 generation_ = 0;
+    QFuture<bool> future_;
+};
+
+} // namespace tess

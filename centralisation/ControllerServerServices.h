@@ -1,0 +1,36 @@
+#pragma once
+
+#include "centralisation/ControllerConnectionTable.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <functional>
+
+namespace tess {
+
+// What the controller event server takes from the centralisation server around it. The
+// service and the workstation give their log, status block, start timer and database thread;
+// tests give recording stand-ins.
+struct ControllerServerServices {
+    // Log levels of `WriteLog` (the level is not written).
+    enum Level { Error = 1, Warning = 2, Information = 4 };
+
+    // `WriteLog` (text, level).
+    std::function<void(const QString& text, int level)> writeLog;
+    // Text n of the server in its language (the log texts 212 to 269).
+    std::function<QString(int n)> text;
+    // Status block byte n (controller 1 to 10) becomes "C", "D" or "A".
+    std::function<void(int controller, char letter)> setControllerStatus;
+    // True while `Timer_Demarrage` is armed: controller data is then dropped unanswered.
+    std::function<bool()> isStartPending;
+    // Hands a frame over to the database thread for `ProcessEvent` (frame, connection id; 0 for
+    // a connection event). The future ends once it has run: true when it ended normally,
+    // false after an error (caught and logged on the database thread).
+    std::function<QFuture<bool>(const QByteArray& frame, ConnectionId connection)> handOver;
+    // The local clock of the connection events (current local time when empty).
+    std::function<QDateTime()> now;
+};
+
+} // namespace tess

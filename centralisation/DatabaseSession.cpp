@@ -1,0 +1,109 @@
+#include "centralisation/DatabaseSession.h"
+
+#include "common/firebird/FirebirdEnvironment.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace tess {
+
+namespace {
+
+QString UniqueName(const char* component) {
+    return QLatin1String(component) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString ErrorText(const QSqlError& error) {
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// The driver detaches without looking at the result, and Firebird refuses to detach while a
+// transaction is open: the attachment would stay behind. The step's transaction ends first.
+void CloseConnection(QSqlDatabase db) {
+    if (!db.isOpen())
+        return;
+    db.rollback();
+    db.close();
+}
+
+} // namespace
+
+DatabaseSession::DatabaseSession()
+    : applicationName_(UniqueName("cnxApplication")), siteName_(UniqueName("IBDatabase1")) {
+    // The engine's configuration must be in place before the first attachment of the process.
+    FirebirdEnvironment::Prepare();
+    QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), applicationName_)
+        .setConnectOptions(QLatin1String(ApplicationConnectOptions));
+    QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), siteName_)
+        .setConnectOptions(QLatin1String(SiteConnectOptions));
+}
+
+DatabaseSession::~DatabaseSession() {
+    CloseDatabases();
+    QSqlDatabase::removeDatabase(applicationName_);
+    QSqlDatabase::removeDatabase(siteName_);
+}
+
+QSqlDatabase DatabaseSession::cnxApplication() const {
+    return QSqlDatabase::database(applicationName_, false);
+}
+
+QSqlDatabase DatabaseSession::IBDatabase1() const {
+    return QSqlDatabase::database(siteName_, false);
+}
+
+bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QString& user,
+                           const QString& password, QString& error) {
+    CloseConnection(db);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setDatabaseName(database);
+    const bool opened = db.open();
+    db.setPassword(QString());
+    error = opened ? QString() : ErrorText(db.lastError());
+    return opened;
+}
+
+bool DatabaseSession::OpenApplication(const QString& database, const QString& user,
+                                      const QString& password, QString& error) {
+    return Open(cnxApplication(), database, user, password, error);
+}
+
+bool DatabaseSession::OpenSite(const QString& database, const QString& user,
+                               const QString& password, QString& error) {
+    return Open(IBDatabase1(), database, user, password, error);
+}
+
+bool DatabaseSession::OpenEventCatalogue(QString& error) {
+    catalogue_.clear();
+    catalogueOpen_ = false;
+    QSqlQuery query(cnxApplication());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT * FROM T_EVENEMENTS_LIB"))) {
+        error = ErrorText(query.lastError());
+        return false;
+    }
+    while (query.next()) {
+        const QSqlRecord row = query.record();
+        catalogue_.insert(row.value(QStringLiteral("LIB_EV_ID")).toInt(), row);
+    }
+    catalogueOpen_ = true;
+    return true;
+}
+
+const QSqlRecord* DatabaseSession::FindEvent(int code) const {
+    if (!catalogueOpen_)
+        return nullptr;
+    const auto found = catalogue_.constFind(code);
+    return found == catalogue_.constEnd() ? nullptr : &found.value();
+}
+
+void DatabaseSession::CloseDatabases() {
+    catalogue_.clear();
+    catalogueOpen_ = false;
+    CloseConnection(cnxApplication());
+    CloseConnection(IBDatabase1());
+}
+
+} // namespace tess

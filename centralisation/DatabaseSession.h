@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+namespace tess {
+
+// The database side of the centralisation server, owned by its database thread: the
+// application database connection `cnxApplication`, the site database connection
+// `IBDatabase1` and the event catalogue `cdsTable_Even_Lib` held in memory while the databases
+// are open. Only the database thread touches it (a Qt SQL connection belongs to the thread that
+// made it); every other thread reaches it through `DatabaseThread`.
+class DatabaseSession {
+public:
+    // Texts of the application database are UTF8; the site database speaks ISO 8859-1, as the
+    // workstation's site module reads it.
+    static constexpr const char* ApplicationConnectOptions = "ISC_DPB_LC_CTYPE=UTF8";
+    static constexpr const char* SiteConnectOptions = "ISC_DPB_LC_CTYPE=ISO8859_1";
+
+    DatabaseSession();
+    ~DatabaseSession();
+    DatabaseSession(const DatabaseSession&) = delete;
+    DatabaseSession& operator=(const DatabaseSession&) = delete;
+
+    QSqlDatabase cnxApplication() const;
+    QSqlDatabase IBDatabase1() const;
+
+    // Closes the connection, then opens it on `database` with the user and password; the
+    // password is not kept once the attachment is made. False with the driver's message.
+    bool OpenApplication(const QString& database, const QString& user, const QString& password,
+                         QString& error);
+    bool OpenSite(const QString& database, const QString& user, const QString& password,
+                  QString& error);
+
+    // "SELECT * FROM T_EVENEMENTS_LIB" on the application database, every row kept by its
+    // LIB_EV_ID. False with the driver's message (the catalogue then stays closed).
+    bool OpenEventCatalogue(QString& error);
+    bool IsEventCatalogueOpen() const { return catalogueOpen_; }
+    // The catalogue row of an event code, or nullptr (also when the catalogue is closed).
+    const QSqlRecord* FindEvent(int code) const;
+    const QMap<int, QSqlRecord>& EventCatalogue() const { return catalogue_; }
+
+    // `CloseDatabases`: the catalogue, `cnxApplication` and `IBDatabase1`, in this order.
+    void CloseDatabases();
+
+private:
+    static bool Open(QSqlDatabase db, const QString& database, const QString& user,
+                     const QString& password, QString& error);
+
+    QString applicationName_;
+    QString siteName_;
+    QMap<int, QSqlRecord> catalogue_;
+    bool catalogueOpen_ = false;
+};
+
+} // namespace tess

@@ -1,0 +1,114 @@
+#include "centralisation/DatabaseThread.h"
+
+#include "common/platform/ExceptionChain.h"
+
+#include <QMetaObject>
+#include <QSqlError>
+
+#include <vector>
+
+namespace tess {
+
+DatabaseThread::DatabaseThread() {
+    thread_.setObjectName(QStringLiteral("CentralisationDatabase"));
+    thread_.start();
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    std::promise<void> made;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, &made] {
+            session_ = std::make_unique<DatabaseSession>();
+            made.set_value();
+        },
+        Qt::QueuedConnection);
+    made.get_future().wait();
+}
+
+DatabaseThread::~DatabaseThread() {
+    std::promise<void> ended;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, &ended] {
+            session_.reset();
+            delete worker_;
+            worker_ = nullptr;
+            ended.set_value();
+        },
+        Qt::QueuedConnection);
+    ended.get_future().wait();
+    thread_.quit();
+    thread_.wait();
+}
+
+bool DatabaseThread::IsDatabaseThread() const {
+    return QThread::currentThread() == &thread_;
+}
+
+void DatabaseThread::Wait(const Step& step) {
+    if (IsDatabaseThread()) {
+        step(*session_);
+        return;
+    }
+    std::promise<void> ended;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, &step, &ended] {
+            try {
+                Execute(step);
+                ended.set_value();
+            } catch (...) {
+                ended.set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    ended.get_future().get();
+}
+
+void DatabaseThread::Post(Step step, QObject* context, Done done) {
+    QPointer<QObject> target(context);
+    const bool here = context == nullptr && static_cast<bool>(done);
+    const bool answer = context != nullptr && static_cast<bool>(done);
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, step = std::move(step), target, here, answer, done = std::move(done)] {
+            std::exception_ptr error;
+            try {
+                Execute(step);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (here) {
+                done(error);
+                return;
+            }
+            if (!answer || !target)
+                return;
+            QMetaObject::invokeMethod(
+                target.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void DatabaseThread::Execute(const Step& step) {
+    std::vector<QSqlDatabase> started;
+    for (QSqlDatabase db : {session_->cnxApplication(), session_->IBDatabase1()})
+        if (db.isOpen() && db.transaction())
+            started.push_back(db);
+    try {
+        step(*session_);
+    } catch (...) {
+        for (QSqlDatabase& db : started)
+            if (db.isOpen())
+                db.rollback();
+        throw;
+    }
+    QString failure;
+    for (QSqlDatabase& db : started)
+        if (db.isOpen() && !db.commit())
+            failure = db.lastError().text();
+    if (!failure.isEmpty())
+        throw TessalineError(failure);
+}
+
+} // namespace tess

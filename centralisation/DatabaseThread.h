@@ -1,0 +1,70 @@
+#pragma once
+
+#include "centralisation/DatabaseSession.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace tess {
+
+// The one thread of the centralisation server that touches the databases: it owns the
+// `DatabaseSession` (both connections and the event catalogue) and runs every database step,
+// one after the other, in the order they were handed over. Each step runs in its own
+// transaction on every connection that is open when it starts: committed when the step
+// returns, rolled back when it throws.
+//
+// `Run` hands a step over and waits for its result (the start sequence needs it before its
+// next step); `Post` hands a step over and calls back on the caller's thread once it has ended
+// (the controller event server must keep answering its sockets meanwhile). A step must never
+// wait for the main thread.
+class DatabaseThread {
+public:
+    using Step = std::function<void(DatabaseSession&)>;
+    // Receives the step's exception, or nullptr when it ended normally.
+    using Done = std::function<void(std::exception_ptr)>;
+
+    DatabaseThread();
+    // Closes the databases on the thread, then ends it.
+    ~DatabaseThread();
+    DatabaseThread(const DatabaseThread&) = delete;
+    DatabaseThread& operator=(const DatabaseThread&) = delete;
+
+    // Runs the step and returns its result; its exception is thrown here. Called on the
+    // database thread itself (from inside a step), the step runs at once.
+    template <class F> auto Run(F&& step) -> std::invoke_result_t<F, DatabaseSession&> {
+        using Result = std::invoke_result_t<F, DatabaseSession&>;
+        if constexpr (std::is_void_v<Result>) {
+            Wait([&](DatabaseSession& session) { step(session); });
+        } else {
+            std::optional<Result> result;
+            Wait([&](DatabaseSession& session) { result.emplace(step(session)); });
+            return std::move(*result);
+        }
+    }
+
+    // Queues the step; `done` (when set) runs afterwards on the thread of `context`, unless
+    // `context` is gone by then; without a context, on the database thread itself, right after
+    // the step's transaction has ended (it must not wait for the main thread either).
+    void Post(Step step, QObject* context = nullptr, Done done = {});
+
+    bool IsDatabaseThread() const;
+
+private:
+    void Wait(const Step& step);
+    // Runs on the database thread: the step inside its transactions.
+    void Execute(const Step& step);
+
+    QThread thread_;
+    QObject* worker_ = nullptr;                // lives on thread_
+    std::unique_ptr<DatabaseSession> session_; // made, used and destroyed on thread_
+};
+
+} // namespace tess

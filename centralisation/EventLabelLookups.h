@@ -1,0 +1,64 @@
+#pragma once
+
+#include "centralisation/DecodedEvent.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+
+namespace tess {
+
+class ServiceLog;
+
+// The label lookups of the event decoding: each reads at most one row by the object's number
+// (bound, never written into the statement) and writes its label, and the row's sector mask
+// where the table has one, into the decoded event. Nothing is cached: an object renamed a
+// moment ago shows its new label in the next event.
+//
+// A row that is not found gives the not-found label (prefix, number, " erreur"); a database
+// error is written to the service log with the lookup's text and then counts as not found, so
+// a lookup never stops the decoding. The site lookups read `IBDatabase1`, the operator lookup
+// `cnxApplication`.
+class EventLabelLookups {
+public:
+    EventLabelLookups(QSqlDatabase application, QSqlDatabase site, const ServiceLog& log);
+
+    void LookupReader(int number, DecodedEvent& event);
+    void LookupApbZone(int number, DecodedEvent& event);
+    void LookupUserSchedule(int number, DecodedEvent& event);
+    void LookupAutomationSchedule(int number, DecodedEvent& event);
+    void LookupFamily(int number, DecodedEvent& event);
+    void LookupHolidayGroup(int number, DecodedEvent& event);
+    void LookupReaderGroup(int number, DecodedEvent& event);
+    void LookupSector(int number, DecodedEvent& event);
+    void LookupOutputGroup(int number, DecodedEvent& event);
+    void LookupLiftGroup(int number, DecodedEvent& event);
+    // The identifier detail of the user into `EVEN_NOM_UTIL`; left as it was when not found.
+    void LookupUserDetail(int number, DecodedEvent& event);
+    // The user's name into `EVEN_NOM_UTIL`. A user created after the event date holds a number
+    // that belonged to someone else then: "Utilisateur <n> effacé" and no sector mask. An
+    // event date or a creation date that is no real date counts as "not before creation".
+    void LookupUser(int number, const QDate& eventDate, DecodedEvent& event);
+    // The operator's name and sectors from the application database; no row changes nothing.
+    void LookupOperator(int number, DecodedEvent& event);
+
+    // One lookup of the shared shape: its statement (one bound number), the field it fills,
+    // whether the second column is a sector mask, the text of its not-found prefix (0: the
+    // field is left as it was) and the text of its log line.
+    struct Lookup {
+        const char* sql;
+        QString DecodedEvent::*field;
+        bool hasSector;
+        int notFoundText;
+        int logText;
+    };
+
+private:
+    void Run(const Lookup& lookup, int number, DecodedEvent& event);
+    void LogError(int logText, const QString& error) const;
+
+    QSqlDatabase application_;
+    QSqlDatabase site_;
+    const ServiceLog& log_;
+};
+
+} // namespace tess

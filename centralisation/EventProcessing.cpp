@@ -1,0 +1,35 @@
+#include "centralisation/EventProcessing.h"
+
+#include "centralisation/DatabaseSession.h"
+#include "centralisation/EventStore.h"
+#include "centralisation/ServiceLog.h"
+
+namespace tess {
+
+EventProcessing::EventProcessing(const ServiceLog& log, EventDecoder::Clock clock)
+    : log_(log), clock_(std::move(clock)) {}
+
+EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
+                                                      const QByteArray& frame) const {
+    Result result;
+    EventDecoder decoder(
+        session.cnxApplication(), session.IBDatabase1(),
+        [&session](int code) { return session.FindEvent(code); }, log_, clock_);
+    // Event code: class (byte 14) x 100 + action (byte 15); bytes past the frame read 0.
+    const auto byte = [&frame](int i) { return i < frame.size() ? int(quint8(frame[i])) : 0; };
+    const int code = byte(14) * 100 + byte(15);
+    const QSqlRecord* row = decoder.IsKnownEvent(code);
+    if (!row)
+        return result;
+    result.known = true;
+    decoder.DecodeEvent(frame, *row, result.event);
+    result.stored = EventStore(session.IBDatabase1(), log_).StoreEvent(result.event);
+    return result;
+}
+
+void EventProcessing::operator()(DatabaseSession& session, const QByteArray& frame,
+                                 int /*connectionId*/) const {
+    ProcessEvent(session, frame);
+}
+
+} // namespace tess

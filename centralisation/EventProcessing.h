@@ -1,0 +1,39 @@
+#pragma once
+
+#include "centralisation/DecodedEvent.h"
+#include "centralisation/EventDecoder.h"
+
+#include <QByteArray>
+
+namespace tess {
+
+class DatabaseSession;
+class ServiceLog;
+
+// What the service's `ProcessEvent` runs on the database thread for each accepted frame and
+// each connection event: `IsKnownEvent`, then `DecodeEvent` and `StoreEvent`. An event code
+// that is not in the catalogue is neither decoded nor stored; the frame is acknowledged all the
+// same. A store that fails is logged by the store and does not stop the processing: the
+// supervision tables and the gateway's event record follow the store whatever its outcome.
+class EventProcessing {
+public:
+    struct Result {
+        bool known = false;
+        bool stored = false;
+        DecodedEvent event;
+    };
+
+    explicit EventProcessing(const ServiceLog& log, EventDecoder::Clock clock = {});
+
+    // Over the session's connections and event catalogue; never throws.
+    Result ProcessEvent(DatabaseSession& session, const QByteArray& frame) const;
+
+    // The form `TService_Tessaline::SetEventProcessor` takes.
+    void operator()(DatabaseSession& session, const QByteArray& frame, int connectionId) const;
+
+private:
+    const ServiceLog& log_;
+    EventDecoder::Clock clock_;
+};
+
+} // namespace tess

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "centralisation/DecodedEvent.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace tess {
+
+class ServiceLog;
+
+// Writes a decoded event as one new row of `T_EVENEMENTS_EVEN`, the site's event history (the
+// live event window and the history only read it). `EVEN_ID` comes from the table's insert
+// trigger; a second trigger keeps the users' anti-passback zone from the rows written here.
+//
+// Every value is bound. Some labels do not fit their column as the schema defines it (a
+// not-found label longer than 16 characters, "°" or "é" in an ASCII column), and a controller
+// whose clock is not set sends a time that is no date: a row refused for such a value is tried
+// once more with every value fitted to its column (`Fitted`). Only when that fails too is the
+// failure written to the log (text 260); the event is then lost, and the processing of the
+// frame goes on (supervision, forwarding, acknowledgement).
+//
+// Runs on the database thread, inside the step's transaction on `IBDatabase1` when there is one.
+class EventStore {
+public:
+    EventStore(QSqlDatabase site, const ServiceLog& log);
+
+    // `StoreEvent`: true when the row was written, as decoded or fitted.
+    bool StoreEvent(const DecodedEvent& event);
+
+    // The event's values fitted to their columns: texts cut to their width, letters of the
+    // ASCII columns brought to their base letter ("é" to "e", "°" to "o", anything else to
+    // "?"), characters outside ISO 8859-1 likewise in the other text columns, and a time that
+    // is no date left out (NULL).
+    static QVariantList Fitted(const DecodedEvent& event);
+    // The event's values as decoded; none when a time text is no date (it cannot be bound).
+    static std::optional<QVariantList> AsDecoded(const DecodedEvent& event, QString& error);
+
+    // The message of the last refusal (the retry's when both failed).
+    const QString& LastError() const { return lastError_; }
+
+    static const char* const InsertStatement;
+
+private:
+    bool Insert(const QVariantList& values);
+
+    QSqlDatabase site_;
+    const ServiceLog& log_;
+    QString lastError_;
+};
+
+} // namespace tess

@@ -1,0 +1,87 @@
+#include "centralisation/LocalCommandPort.h"
+
+#include "centralisation/SocketErrorTexts.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace tess {
+
+LocalCommandPort::LocalCommandPort(QObject* parent) : QObject(parent) {
+    connect(&server_, &QTcpServer::newConnection, this, &LocalCommandPort::Accept);
+}
+
+LocalCommandPort::~LocalCommandPort() {
+    // The connections go first, without reporting their end to a half-destroyed port.
+    for (QTcpSocket* socket : std::as_const(sockets_)) {
+        socket->disconnect(this);
+        delete socket;
+    }
+    sockets_.clear();
+}
+
+bool LocalCommandPort::Listen(const QHostAddress& address, quint16 port) {
+    return server_.listen(address, port);
+}
+
+bool LocalCommandPort::IsLocalPeer(const QHostAddress& peer) {
+    bool ok = false;
+    const quint32 ipv4 = peer.toIPv4Address(&ok);
+    return ok && QHostAddress(ipv4).toString() == QLatin1String("127.0.0.1");
+}
+
+void LocalCommandPort::Accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (!IsLocalPeer(socket->peerAddress())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const int id = ++lastConnection_;
+        sockets_.insert(id, socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, id] {
+            const QByteArray data = socket->readAll();
+            if (!data.isEmpty())
+                emit DataReceived(data, id);
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, id](QAbstractSocket::SocketError error) {
+                    if (const int text = SocketErrorTextNumber(error))
+                        emit ClientError(id, text);
+                });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, id] {
+            sockets_.remove(id);
+            socket->deleteLater();
+            int expected = id;
+            gateway_.compare_exchange_strong(expected, 0);
+            emit ClientDisconnected(id);
+        });
+    }
+}
+
+void LocalCommandPort::SendToLocalClient(const QByteArray& bytes, int connectionId) {
+    if (connectionId == 0)
+        return;
+    if (QThread::currentThread() == thread()) {
+        Write(bytes, connectionId);
+        return;
+    }
+    QPointer<LocalCommandPort> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, bytes, connectionId] {
+            if (self)
+                self->Write(bytes, connectionId);
+        },
+        Qt::QueuedConnection);
+}
+
+void LocalCommandPort::Write(const QByteArray& bytes, int connectionId) {
+    QTcpSocket* socket = sockets_.value(connectionId);
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        socket->write(bytes);
+}
+
+} // namespace tess

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+namespace tess {
+
+// What the centralisation server takes from outside: the folders, the ports and the paces.
+// The service program uses the defaults; tests shorten the intervals, give port 0 and point
+// the folders at temporary ones.
+struct ServiceParameters {
+    // Where Tessaline.ini (section Centralisation: DatabasePath, DatabaseSite) and
+    // Tessaline.log lie; ends with a separator.
+    QString dataFolder;
+    // The file holding the language code `StrLangue`: always this fixed file, never one derived
+    // from the data folder, so that the service speaks the language of the machine.
+    QString languageFile = QStringLiteral("/var/lib/tessaline/Tessaline.ini");
+
+    // The local command port (status, stop, start, reload, gateway login).
+    QHostAddress commandAddress = QHostAddress(QHostAddress::AnyIPv4);
+    quint16 commandPort = 10023;
+    // The controller event server listens here, on the port in `MONIT_PORT` of `CONNEXION`.
+    QHostAddress controllerAddress = QHostAddress(QHostAddress::AnyIPv4);
+
+    // `Timer_Demarrage`: the first start sequence after `startDelayMs`, every later one after
+    // `restartDelayMs`.
+    int startDelayMs = 10000;
+    int restartDelayMs = 1000;
+    // `Timer_Tempo_Connexion` (silence and alarm counters) and `Timer_Def_Cent` (connection
+    // events) of the controller event server.
+    int silenceTickMs = 1000;
+    int connectionEventMs = 100;
+
+    // The service's own settings: data folder from the environment (DataFolder()).
+    static ServiceParameters Defaults();
+};
+
+} // namespace tess

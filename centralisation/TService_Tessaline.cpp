@@ -1,0 +1,445 @@
+#include "centralisation/TService_Tessaline.h"
+
+#include "centralisation/EventProcessing.h"
+#include "common/PasswordCipher.h"
+#include "common/RegistryHelpers.h"
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/Registry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPromise>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+const QString CentralisationSection = QStringLiteral("Centralisation");
+
+// A database file inside a folder given with or without its last separator.
+QString FileInFolder(const QString& folder, const QString& file) {
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + file;
+    return folder + QLatin1Char('/') + file;
+}
+
+[[noreturn]] void ThrowQueryError(const QSqlQuery& query) {
+    const QSqlError error = query.lastError();
+    throw TessalineError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+struct ControllerRow {
+    int number = 0;
+    QString label;
+    QString siteCode;
+};
+
+struct ConnexionRow {
+    QString monitCent;
+    QString monitPort;
+    QString monitServ;
+};
+
+} // namespace
+
+TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent)
+    : QObject(parent), parameters_(std::move(parameters)), log_(parameters_.dataFolder),
+      controllerServer_(monitored_, ControllerServices()) {
+    eventProcessor_ = EventProcessing(log_);
+    dataFolder_ = parameters_.dataFolder;
+    controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
+    timerDemarrage_.setInterval(parameters_.startDelayMs);
+    connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
+
+    // The command port listens from the loading of the service, whatever the state of the
+    // databases and of the controller server.
+    connect(&commandPort_, &LocalCommandPort::DataReceived, this,
+            &TService_Tessaline::ServerSocket_TessalineClientRead);
+    connect(&commandPort_, &LocalCommandPort::ClientError, this,
+            &TService_Tessaline::ServerSocket_TessalineClientError);
+    commandPort_.Listen(parameters_.commandAddress, parameters_.commandPort);
+}
+
+TService_Tessaline::~TService_Tessaline() {
+    timerDemarrage_.stop();
+    controllerServer_.Close();
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void TService_Tessaline::ServiceStart() {
+    commandPort_.SetGatewayConnection(0);
+
+    // The language of the machine, from its fixed settings file; an unreadable file keeps the
+    // language as it was.
+    IniFile languageFile(parameters_.languageFile);
+    if (languageFile.Load()) {
+        languageCode_ = languageFile.ReadString(CentralisationSection, QStringLiteral("StrLangue"));
+        log_.SetLanguageOffset(languageCode_ == QLatin1String("ESP") ? 1000 : 0);
+    }
+
+    dataFolder_ = parameters_.dataFolder;
+    log_.WriteText(202, ServiceLog::Information);
+    ResetStatus();
+    timerDemarrage_.setInterval(parameters_.startDelayMs);
+    timerDemarrage_.start();
+}
+
+void TService_Tessaline::ServiceStop() {
+    timerDemarrage_.stop();
+    log_.WriteText(203, ServiceLog::Information);
+    StopControllerServer();
+    CloseDatabases();
+}
+
+int TService_Tessaline::ServiceExecute() {
+    const int code = QCoreApplication::exec();
+    timerDemarrage_.stop();
+    StopControllerServer();
+    CloseDatabases();
+    return code;
+}
+
+void TService_Tessaline::Terminate() {
+    // A second signal while the loop winds down changes nothing.
+    if (terminating_)
+        return;
+    terminating_ = true;
+    ServiceStop();
+    // Queued, so that a stop asked before the loop runs still ends it at once.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+// ------------------------------------------------------------------ start sequence
+
+void TService_Tessaline::Timer_DemarrageTimer() {
+    timerDemarrage_.stop();
+    CloseDatabases();
+    if (controllerServer_.IsOpen()) {
+        // The start comes one tick later, once the controllers have been let go.
+        StopControllerServer();
+        timerDemarrage_.start();
+        return;
+    }
+    timerDemarrage_.setInterval(parameters_.restartDelayMs);
+
+    ReadDatabaseRegistry();
+    DecryptDatabasePassword(databasePass_);
+
+    const bool running = ReadIniSettings() && OpenApplicationDatabase() && OpenSiteDatabase();
+    if (running) {
+        CheckSupervisionTables();
+        ReloadConfiguration();
+    }
+    emit StartSequenceEnded(running);
+}
+
+void TService_Tessaline::ArmStartTimer() {
+    if (!timerDemarrage_.isActive())
+        timerDemarrage_.start();
+}
+
+void TService_Tessaline::ReadDatabaseRegistry() {
+    databaseLocal_.clear();
+    databaseUser_.clear();
+    databasePass_.clear();
+    try {
+        const auto read = [](const char* name, QString& into) {
+            if (const auto value = Registry::ReadValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                                       QLatin1String(name)))
+                into = *value;
+        };
+        read("DatabaseLocal", databaseLocal_);
+        read("DatabaseUser", databaseUser_);
+        read("DatabasePass", databasePass_);
+    } catch (const std::exception& e) {
+        log_.WriteText(200, ServiceLog::Error, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TService_Tessaline::DecryptDatabasePassword(QString& text) {
+    // Only the failure's reason is logged: neither the stored nor the clear password.
+    try {
+        text = PasswordCipher().Decrypt(text);
+    } catch (const std::exception& e) {
+        log_.WriteText(201, ServiceLog::Error, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TService_Tessaline::ReadIniSettings() {
+    databasePath_.clear();
+    databaseSite_.clear();
+    IniFile ini(dataFolder_ + QStringLiteral("Tessaline.ini"));
+    if (!ini.Load()) {
+        QFile file(ini.Path());
+        file.open(QIODevice::ReadOnly);
+        log_.WriteText(211, ServiceLog::Error,
+                       ini.Path() + QStringLiteral(" : ") + file.errorString() + QLatin1Char('\n'));
+        return false;
+    }
+    databasePath_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabasePath"));
+    databaseSite_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabaseSite"));
+    return CheckIniPaths();
+}
+
+bool TService_Tessaline::CheckIniPaths() {
+    if (!databasePath_.isEmpty() && !databaseSite_.isEmpty())
+        return true;
+    StopControllerServer();
+    CloseDatabases();
+    log_.WriteText(210, ServiceLog::Error);
+    return false;
+}
+
+bool TService_Tessaline::OpenApplicationDatabase() {
+    const QString database =
+        databaseLocal_ + FileInFolder(databasePath_, QStringLiteral("Tessaline.fdb"));
+    const bool opened = database_.Run([&](DatabaseSession& session) {
+        QString error;
+        return session.OpenApplication(database, databaseUser_, databasePass_, error) &&
+               session.OpenEventCatalogue(error);
+    });
+    if (opened)
+        return true;
+    CloseDatabases();
+    log_.WriteText(206, ServiceLog::Error);
+    return false;
+}
+
+bool TService_Tessaline::OpenSiteDatabase() {
+    const QString database = databaseLocal_ + FileInFolder(databasePath_, databaseSite_);
+    const bool opened = database_.Run([&](DatabaseSession& session) {
+        QString error;
+        return session.OpenSite(database, databaseUser_, databasePass_, error);
+    });
+    if (opened)
+        return true;
+    CloseDatabases();
+    log_.WriteText(205, ServiceLog::Error);
+    return false;
+}
+
+void TService_Tessaline::CheckSupervisionTables() {
+    supervision_ = database_.Run([](DatabaseSession& session) {
+        const QStringList tables = session.IBDatabase1().tables(QSql::Tables);
+        for (const QString& table : tables)
+            if (table.trimmed() == QLatin1String("T_LECTEURS_SUP"))
+                return true;
+        return false;
+    });
+}
+
+void TService_Tessaline::ReloadConfiguration() {
+    controllerServer_.ResetConnections();
+    LoadControllers();
+    LoadControllerPeers();
+    StartControllerServer();
+}
+
+void TService_Tessaline::LoadControllers() {
+    monitored_.Reset();
+    try {
+        const auto rows = database_.Run([](DatabaseSession& session) {
+            QSqlQuery query(session.IBDatabase1());
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral(
+                    "SELECT CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE FROM CENTRALES")))
+                ThrowQueryError(query);
+            std::vector<ControllerRow> read;
+            while (query.next())
+                read.push_back(
+                    {query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
+            return read;
+        });
+        // The table has ten entries; a number outside 1 to 10 names no controller.
+        for (const ControllerRow& row : rows)
+            monitored_.SetController(row.number, row.label, row.siteCode);
+    } catch (const std::exception&) {
+        log_.WriteText(207, ServiceLog::Error);
+    }
+}
+
+void TService_Tessaline::SetControllerMonitoring(int controller, QChar letter) {
+    monitored_.SetControllerMonitoring(controller, letter);
+}
+
+void TService_Tessaline::LoadControllerPeers() {
+    const bool check = ControllerEventServer::ReadCheckControllerPeers();
+    controllerServer_.SetCheckControllerPeers(check);
+    if (!check)
+        return;
+    // An unreadable table leaves every address empty: no first frame is accepted then.
+    try {
+        const auto addresses = database_.Run([](DatabaseSession& session) {
+            return MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
+        });
+        for (auto it = addresses.begin(); it != addresses.end(); ++it)
+            monitored_.SetAddress(it.key(), it.value());
+    } catch (const std::exception&) {
+        log_.WriteText(207, ServiceLog::Error);
+    }
+}
+
+void TService_Tessaline::StartControllerServer() {
+    try {
+        const std::optional<ConnexionRow> row = database_.Run([](DatabaseSession& session) {
+            QSqlQuery query(session.IBDatabase1());
+            query.setForwardOnly(true);
+            if (!query.exec(
+                    QStringLiteral("SELECT MONIT_CENT, MONIT_PORT, MONIT_SERV FROM CONNEXION")))
+                ThrowQueryError(query);
+            if (!query.next())
+                return std::optional<ConnexionRow>();
+            return std::optional<ConnexionRow>(ConnexionRow{
+                query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        });
+        if (!row)
+            return;
+
+        for (int n = 1; n <= ControllerCount; ++n) {
+            if (n > row->monitCent.size())
+                throw TessalineError(
+                    QStringLiteral("MONIT_CENT : caractère %1 hors limites").arg(n));
+            SetControllerMonitoring(n, row->monitCent.at(n - 1));
+        }
+
+        bool isNumber = false;
+        const int port = row->monitPort.trimmed().toInt(&isNumber);
+        if (!isNumber || port < 0 || port > 65535)
+            throw TessalineError(
+                QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(row->monitPort));
+
+        if (row->monitServ != QLatin1String("O"))
+            return;
+        if (!controllerServer_.Open(static_cast<quint16>(port), parameters_.controllerAddress))
+            throw TessalineError(controllerServer_.ErrorString());
+        status_.SetServer('C');
+        log_.WriteText(208, ServiceLog::Information);
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const TessalineError*>(&e);
+        log_.WriteText(209, ServiceLog::Error,
+                       error ? error->Message() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TService_Tessaline::StopControllerServer() {
+    const bool wasOpen = controllerServer_.IsOpen();
+    controllerServer_.Close();
+    if (wasOpen)
+        log_.WriteText(204, ServiceLog::Information);
+    ResetStatus();
+}
+
+void TService_Tessaline::CloseDatabases() {
+    // The event in progress is written and acknowledged before its database goes.
+    controllerServer_.WaitForEventInProgress();
+    database_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
+}
+
+void TService_Tessaline::ResetStatus() {
+    status_.Reset();
+}
+
+void TService_Tessaline::WriteLog(const QString& text, int level) const {
+    log_.WriteLog(text, level);
+}
+
+// ------------------------------------------------------------------ local command port
+
+bool TService_Tessaline::CheckGatewayLogin(const QByteArray& data, int connectionId) {
+    const int end = data.indexOf('\0');
+    const QByteArray text = end < 0 ? data : data.left(end);
+    if (text.contains("LOGIN FRONTAL"))
+        commandPort_.SetGatewayConnection(connectionId);
+    return commandPort_.GatewayConnection() == connectionId;
+}
+
+void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data,
+                                                          int connectionId) {
+    if (data.isEmpty())
+        return;
+    // The gateway's data is never a command and never answered.
+    if (CheckGatewayLogin(data, connectionId))
+        return;
+
+    switch (data.at(0)) {
+    case 'C':
+        SendToLocalClient(status_.Bytes(), connectionId);
+        break;
+    case 'A':
+        // The timer is left alone: the server stays stopped until the next command or restart.
+        CloseDatabases();
+        if (controllerServer_.IsOpen())
+            StopControllerServer();
+        SendToLocalClient(data, connectionId);
+        log_.WriteText(270, ServiceLog::Information);
+        break;
+    default:
+        // "M" and "R" both restart the start sequence; they differ only in the log text.
+        SendToLocalClient(data, connectionId);
+        log_.WriteText(data.at(0) == 'M' ? 271 : 272, ServiceLog::Information);
+        ArmStartTimer();
+        break;
+    }
+}
+
+void TService_Tessaline::ServerSocket_TessalineClientError(int /*connectionId*/, int textNumber) {
+    log_.WriteText(273, ServiceLog::Error, log_.Text(textNumber));
+}
+
+void TService_Tessaline::SendToLocalClient(const QByteArray& bytes, int connectionId) {
+    commandPort_.SendToLocalClient(bytes, connectionId);
+}
+
+// ------------------------------------------------------------------ controller frames
+
+QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int connectionId,
+                                               std::function<void(bool processed)> done) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    EventProcessor processor = eventProcessor_;
+    database_.Post(
+        [processor, frame, connectionId](DatabaseSession& session) {
+            if (processor)
+                processor(session, frame, connectionId);
+        },
+        nullptr,
+        // On the database thread, once the step's transaction has ended.
+        [this, promise, done](std::exception_ptr error) {
+            if (error)
+                log_.WriteLog(QStringLiteral("ProcessEvent : ") +
+                                  ExceptionChain(error).join(QLatin1Char('\n')),
+                              ServiceLog::Error);
+            promise->addResult(error == nullptr);
+            promise->finish();
+            if (done)
+                QMetaObject::invokeMethod(
+                    this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
+        });
+    return future;
+}
+
+ControllerServerServices TService_Tessaline::ControllerServices() {
+    ControllerServerServices services;
+    services.writeLog = [this](const QString& text, int level) { log_.WriteLog(text, level); };
+    services.text = [this](int n) { return log_.Text(n); };
+    services.setControllerStatus = [this](int n, char letter) { status_.SetController(n, letter); };
+    services.isStartPending = [this] { return timerDemarrage_.isActive(); };
+    services.handOver = [this](const QByteArray& frame, ConnectionId connection) {
+        // The processor's number of the connection; the server itself keeps the full id.
+        return ProcessEvent(frame, static_cast<int>(connection));
+    };
+    return services;
+}
+
+} // namespace tess

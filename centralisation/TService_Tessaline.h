@@ -1,0 +1,156 @@
+#pragma once
+
+#include "centralisation/ControllerEventServer.h"
+#include "centralisation/DatabaseThread.h"
+#include "centralisation/LocalCommandPort.h"
+#include "centralisation/MonitoredControllerTable.h"
+#include "centralisation/ServiceLog.h"
+#include "centralisation/ServiceParameters.h"
+#include "centralisation/ServiceStatusBlock.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+namespace tess {
+
+// `Service_Tessaline`: the centralisation server. It learns the open site from Tessaline.ini,
+// opens the application and site databases with the machine's database settings, serves the
+// controllers' event connections (`ControllerEventServer`), reports its state on the local
+// command port and writes what happens to `Tessaline.log`.
+//
+// Threads: the main thread owns both servers, the timers, the status block and the tables;
+// `Database()` owns the connections and the event catalogue and runs every database step. The
+// start sequence waits on the main thread for each step's result; controller frames are handed
+// over with `ProcessEvent` and answered once their step has ended.
+//
+// Lifecycle: constructed = the command port listens; `ServiceStart` = the first start sequence
+// armed; `ServiceStop` (the service manager's stop: SIGTERM) and the end of `ServiceExecute`
+// close everything.
+class TService_Tessaline : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ControllerCount = 10;
+
+    // One monitored controller, entry n - 1 for controller n; the table the controller event
+    // server reads and counts down.
+    using id_cent = tess::id_cent;
+    using MonitoredTable = MonitoredControllerTable;
+
+    // What `ProcessEvent` runs for one frame on the database thread: decoding and storage.
+    // An exception means the frame was not processed (no acknowledgement).
+    using EventProcessor =
+        std::function<void(DatabaseSession& session, const QByteArray& frame, int connectionId)>;
+
+    explicit TService_Tessaline(ServiceParameters parameters = ServiceParameters::Defaults(),
+                                QObject* parent = nullptr);
+    ~TService_Tessaline() override;
+
+    // ------------------------------------------------------------ lifecycle
+    void ServiceStart();
+    void ServiceStop();
+    // Runs the event loop until `Terminate`, then stops the timers and the controller server
+    // and closes the databases. Returns the loop's exit code.
+    int ServiceExecute();
+    // The service manager's stop (SIGTERM, SIGINT): `ServiceStop`, then the end of
+    // `ServiceExecute`. Safe before the loop runs.
+    void Terminate();
+
+    // ------------------------------------------------------------ start sequence
+    void Timer_DemarrageTimer();
+    void ReadDatabaseRegistry();
+    void DecryptDatabasePassword(QString& text);
+    bool ReadIniSettings();
+    bool CheckIniPaths();
+    bool OpenApplicationDatabase();
+    bool OpenSiteDatabase();
+    void CheckSupervisionTables();
+    void ReloadConfiguration();
+    void LoadControllers();
+    void SetControllerMonitoring(int controller, QChar letter);
+    // The machine setting CheckControllerPeers and, when it is on, the controllers' addresses
+    // (IDENTIFICATION.ADRESSE_IP) that their first frames must come from.
+    void LoadControllerPeers();
+    void StartControllerServer();
+    void StopControllerServer();
+    void CloseDatabases();
+    void ResetStatus();
+    // Arms `Timer_Demarrage` unless it is armed already (an armed timer keeps its expiry).
+    void ArmStartTimer();
+
+    void WriteLog(const QString& text, int level) const;
+
+    // ------------------------------------------------------------ local command port
+    void ServerSocket_TessalineClientRead(const QByteArray& data, int connectionId);
+    void ServerSocket_TessalineClientError(int connectionId, int textNumber);
+    // True when the connection is the gateway's (it just sent the login, or did earlier).
+    bool CheckGatewayLogin(const QByteArray& data, int connectionId);
+    // Safe from any thread.
+    void SendToLocalClient(const QByteArray& bytes, int connectionId);
+
+    // ------------------------------------------------------------ controller frames
+    void SetEventProcessor(EventProcessor processor) { eventProcessor_ = std::move(processor); }
+    // Runs the event processor on the frame on the database thread; `done` then runs on the
+    // main thread with true when the step ended normally. The future ends on the database
+    // thread once the step's transaction has ended (true when committed): the controller event
+    // server waits on it when it must (stop, "A", restart, connection events). An error is
+    // logged there and leaves the frame unacknowledged.
+    QFuture<bool> ProcessEvent(const QByteArray& frame, int connectionId,
+                               std::function<void(bool processed)> done = {});
+
+    // ------------------------------------------------------------ state
+    const ServiceParameters& Parameters() const { return parameters_; }
+    ServiceLog& Log() { return log_; }
+    ServiceStatusBlock& Status() { return status_; }
+    MonitoredTable& MonitoredControllers() { return monitored_; }
+    DatabaseThread& Database() { return database_; }
+    LocalCommandPort& CommandPort() { return commandPort_; }
+    ControllerEventServer& ControllerServer() { return controllerServer_; }
+
+    bool IsStartTimerArmed() const { return timerDemarrage_.isActive(); }
+    int StartTimerInterval() const { return timerDemarrage_.interval(); }
+    // The site database has the supervision tables (T_LECTEURS_SUP).
+    bool HasSupervisionTables() const { return supervision_; }
+    QString LanguageCode() const { return languageCode_; }
+    int LanguageOffset() const { return log_.LanguageOffset(); }
+    QString DatabasePath() const { return databasePath_; }
+    QString DatabaseSite() const { return databaseSite_; }
+
+signals:
+    // Each start sequence that got past its opening steps, and each that failed.
+    void StartSequenceEnded(bool running);
+
+private:
+    // What the controller event server takes of the service.
+    ControllerServerServices ControllerServices();
+
+    ServiceParameters parameters_;
+    ServiceLog log_;
+    ServiceStatusBlock status_;
+    MonitoredTable monitored_{};
+    bool supervision_ = false;
+
+    QString databasePath_;
+    QString dataFolder_;
+    QString databaseSite_;
+    QString databasePass_;
+    QString databaseLocal_;
+    QString databaseUser_;
+    QString languageCode_;
+
+    QTimer timerDemarrage_;
+    bool terminating_ = false;
+    EventProcessor eventProcessor_;
+
+    // Declared last: the servers go first, then the database thread closes the databases.
+    DatabaseThread database_;
+    LocalCommandPort commandPort_;
+    ControllerEventServer controllerServer_;
+};
+
+} // namespace tess

@@ -1,0 +1,143 @@
+// The local command port of the real service: status, stop, restart, gateway login, peers.
+#include "tests/centralisation/ServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+using test::CommandClient;
+using test::WaitFor;
+
+class CommandPortTest : public test::ServiceFixture {
+protected:
+    // A running service whose first start sequence has opened the controller server.
+    void StartRunning() {
+        AddConnexion("O");
+        MakeService();
+        ASSERT_TRUE(WaitForSequences(1));
+        ASSERT_TRUE(service_->ControllerServer().IsOpen());
+    }
+
+    bool DatabasesOpen() {
+        return service_->Database().Run([](DatabaseSession& session) {
+            return session.cnxApplication().isOpen() || session.IBDatabase1().isOpen() ||
+                   session.IsEventCatalogueOpen();
+        });
+    }
+};
+
+TEST_F(CommandPortTest, StatusAndCommandInOnePieceGivesOnlyTheStatus) {
+    StartRunning();
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.SendAndListen("CM"), QByteArray("CDDDDDDDDDD"));
+    EXPECT_FALSE(service_->IsStartTimerArmed());
+    EXPECT_EQ(CountLog("Commande marche centralisation"), 0);
+}
+
+TEST_F(CommandPortTest, StopEchoesClosesTheDatabasesAndTheServerAndLogsOnlyWhatItStopped) {
+    StartRunning();
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.Ask("A", 1), QByteArray("A"));
+    EXPECT_FALSE(DatabasesOpen());
+    EXPECT_FALSE(service_->ControllerServer().IsOpen());
+    EXPECT_EQ(client.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
+    EXPECT_EQ(LogTexts().mid(2),
+              (QStringList{"Serveur centralisation arrêté", "Commande arrêt centralisation"}));
+
+    // Already stopped: the echo and text 270 again, no text 204, and nothing restarts.
+    EXPECT_EQ(client.Ask("A", 1), QByteArray("A"));
+    EXPECT_EQ(CountLog("Commande arrêt centralisation"), 2);
+    EXPECT_EQ(CountLog("Serveur centralisation arrêté"), 1);
+    EXPECT_FALSE(service_->IsStartTimerArmed());
+}
+
+TEST_F(CommandPortTest, ReloadEchoesAndRestartsTheServerOneTickLaterTwoWhenItWasOpen) {
+    StartRunning();
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.Ask("R", 1), QByteArray("R"));
+    ASSERT_TRUE(WaitForSequences(2));
+    // The first tick only let the controllers go; the second one started again.
+    EXPECT_EQ(LogTexts().mid(2),
+              (QStringList{"Commande relance centralisation", "Serveur centralisation arrêté",
+                           "Serveur centralisation lancé"}));
+    EXPECT_EQ(client.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
+
+    // With the server stopped, the very next tick starts it.
+    client.Ask("A", 1);
+    EXPECT_EQ(client.Ask("M", 1), QByteArray("M"));
+    ASSERT_TRUE(WaitForSequences(3));
+    EXPECT_EQ(LogTexts().mid(5),
+              (QStringList{"Serveur centralisation arrêté", "Commande arrêt centralisation",
+                           "Commande marche centralisation", "Serveur centralisation lancé"}));
+    EXPECT_TRUE(DatabasesOpen());
+}
+
+TEST_F(CommandPortTest, ACommandDuringTheFirstDelayKeepsTheFirstExpiry) {
+    parameters_.startDelayMs = 60000;
+    AddConnexion("O");
+    MakeService();
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.Ask("R", 1), QByteArray("R"));
+    EXPECT_TRUE(service_->IsStartTimerArmed());
+    EXPECT_EQ(service_->StartTimerInterval(), 60000);
+    EXPECT_EQ(sequences_, 0);
+}
+
+TEST_F(CommandPortTest, TheGatewayLoginIsNeverAnsweredAndItsDataIsNoCommand) {
+    StartRunning();
+    CommandClient gateway(service_->CommandPort().Port());
+    EXPECT_EQ(gateway.SendAndListen(QByteArray("LOGIN FRONTAL\0", 14)), QByteArray());
+    EXPECT_EQ(gateway.SendAndListen("C"), QByteArray());
+    EXPECT_EQ(gateway.SendAndListen("A"), QByteArray());
+    EXPECT_TRUE(service_->ControllerServer().IsOpen());
+    const int gatewayId = service_->CommandPort().GatewayConnection();
+    EXPECT_NE(gatewayId, 0);
+
+    // Records reach the gateway, from the database thread too.
+    service_->Database().Run([&](DatabaseSession&) {
+        service_->SendToLocalClient("RECORD", service_->CommandPort().GatewayConnection());
+    });
+    EXPECT_EQ(gateway.Ask("", 6), QByteArray("RECORD"));
+
+    // Another client is answered as usual; its later login takes the gateway's place, and
+    // the former gateway's data is a command again.
+    CommandClient other(service_->CommandPort().Port());
+    EXPECT_EQ(other.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
+    EXPECT_EQ(other.SendAndListen("xxLOGIN FRONTALyy"), QByteArray());
+    EXPECT_NE(service_->CommandPort().GatewayConnection(), gatewayId);
+    EXPECT_EQ(gateway.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
+}
+
+TEST_F(CommandPortTest, TheGatewaysDisconnectionEndsItsRecords) {
+    MakeService();
+    {
+        CommandClient gateway(service_->CommandPort().Port());
+        gateway.SendAndListen("LOGIN FRONTAL");
+        EXPECT_NE(service_->CommandPort().GatewayConnection(), 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return service_->CommandPort().GatewayConnection() == 0; }));
+}
+
+TEST_F(CommandPortTest, APeerOtherThanTheLoopbackAddressIsClosedAtOnce) {
+    MakeService();
+    // 127.0.0.2 is still this machine, but not the text "127.0.0.1".
+    CommandClient stranger(service_->CommandPort().Port(), QHostAddress("127.0.0.2"));
+    EXPECT_TRUE(stranger.WaitClosed());
+    EXPECT_EQ(service_->CommandPort().ConnectionCount(), 0);
+
+    CommandClient local(service_->CommandPort().Port());
+    EXPECT_EQ(local.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
+    EXPECT_EQ(CountLog("Service Tessaline lancé"), 1);
+    EXPECT_EQ(LogTexts().size(), 1);
+}
+
+TEST(LocalCommandPortTest, IsLocalPeerAcceptsOnlyTheLoopbackText) {
+    EXPECT_TRUE(LocalCommandPort::IsLocalPeer(QHostAddress("127.0.0.1")));
+    EXPECT_TRUE(LocalCommandPort::IsLocalPeer(QHostAddress("::ffff:127.0.0.1")));
+    for (const char* other : {"127.0.0.2", "192.168.1.10", "::1", "0.0.0.0"})
+        EXPECT_FALSE(LocalCommandPort::IsLocalPeer(QHostAddress(other))) << other;
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,478 @@
+// The controller event server against fake controllers on loopback: answers, identification
+// and refusals, the frame buffer, silence and alarm counters, connection events and the
+// frame that outlives its connection.
+#include "tests/centralisation/EventServerFixture.h"
+
+#include "common/platform/Registry.h"
+
+#include <thread>
+
+namespace tess::test {
+namespace {
+
+using Kind = EventControllerSimulator::Answer::Kind;
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(static_cast<char>(value));
+    return bytes;
+}
+
+class ControllerEventServerTest : public EventServerFixture {};
+
+TEST_F(ControllerEventServerTest, PollBusyAndAcknowledgementAreByteExact) {
+    auto controller = Connect();
+    controller->SendPoll();
+    ASSERT_TRUE(controller->WaitForAnswers(1));
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK POLL"));
+
+    holdFrames = true;
+    QByteArray frame = Short(2);
+    frame[20] = 0x00;
+    frame[21] = 0x07;
+    controller->ClearAnswers();
+    controller->SetBusyRetry(10, 0); // this test sends its own retries
+    controller->SendRaw(frame);
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
+    EXPECT_TRUE(server->IsBusy());
+
+    // While the frame is processed, a poll and a frame are both answered "BUSY" and dropped.
+    controller->SendPoll();
+    ASSERT_TRUE(controller->WaitForAnswers(1));
+    controller->SendRaw(Short(2, 7777, 9));
+    ASSERT_TRUE(controller->WaitForAnswers(2));
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("BUSYBUSY"));
+    EXPECT_EQ(handed.size(), 1);
+
+    controller->ClearAnswers();
+    ReleaseHeld();
+    ASSERT_TRUE(controller->WaitForAnswers(1));
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK EVEN") + Bytes({0x02, 0x00, 0x07}));
+    EXPECT_FALSE(server->IsBusy());
+}
+
+TEST_F(ControllerEventServerTest, LongFrameIsAcknowledgedWithItsOwnCounter) {
+    auto controller = Bound(3);
+    auto fields = Fields(3);
+    fields.eventClass = 1;
+    fields.action = 2;
+    fields.counter = 0x1234; // low byte first: bytes 32, 33 = 34 12
+    fields.identifier = Bytes({0x12, 0x34, 0x56, 0x78, 0xA0, 0, 0, 0});
+    fields.digitCount = 9;
+    controller->ClearAnswers();
+    controller->SendEvent(EventControllerSimulator::LongFrame(fields));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK EVEN") + Bytes({0x03, 0x34, 0x12}));
+    EXPECT_EQ(handed.last().frame.left(34), EventControllerSimulator::LongFrame(fields));
+}
+
+TEST_F(ControllerEventServerTest, BusyFrameIsSentAgainAndAcknowledgedOnceTheOtherIsDone) {
+    holdFrames = true;
+    auto first = Connect("127.0.0.2");
+    first->SendEvent(Short(2));
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
+
+    auto second = Connect("127.0.0.3");
+    second->SendEvent(Short(3, 7777, 5));
+    ASSERT_TRUE(WaitFor([&] { return second->Count(Kind::Busy) >= 2; }));
+    EXPECT_EQ(handed.size(), 1);
+
+    ReleaseHeld();
+    ASSERT_TRUE(first->WaitForAcknowledgement());
+    // The connection event of controller 2 is raised between two frames: it goes first.
+    server->Timer_Def_CentTimer();
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
+    ReleaseHeld();
+    ASSERT_TRUE(second->WaitForAcknowledgement());
+    EXPECT_FALSE(second->HasEventPending());
+    EXPECT_EQ(second->Answers().last().bytes, QByteArray("ACK EVEN") + Bytes({0x03, 0x05, 0x00}));
+}
+
+TEST_F(ControllerEventServerTest, EleventhConnectionIsClosedAndTheOthersStay) {
+    std::vector<std::unique_ptr<EventControllerSimulator>> controllers;
+    for (int i = 0; i < 10; ++i)
+        controllers.push_back(Connect());
+    auto eleventh = std::make_unique<EventControllerSimulator>();
+    ASSERT_TRUE(eleventh->ConnectTo(server->Port()));
+    EXPECT_TRUE(eleventh->WaitForDisconnected());
+    EXPECT_EQ(server->ActiveConnectionCount(), 10);
+    for (auto& controller : controllers) {
+        EXPECT_TRUE(controller->IsConnected());
+        controller->SendPoll();
+        EXPECT_TRUE(controller->WaitForAnswers(1));
+    }
+    EXPECT_TRUE(log.isEmpty());
+}
+
+struct RefusalCase {
+    const char* name;
+    int controller;
+    qint32 siteCode;
+    QString siteCodeInTable; // CENT_COD_SITE of controller 2 as text
+    QString logLine;
+    int level;
+};
+
+class RefusalTest : public EventServerFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, FirstFrameIsRefusedAndLoggedOncePerAddress) {
+    const RefusalCase& c = GetParam();
+    monitored.SetController(2, "Hall", c.siteCodeInTable);
+    monitored.SetControllerMonitoring(2, 'O');
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto controller = Connect("127.0.0.5");
+        controller->SendRaw(Short(c.controller, c.siteCode));
+        EXPECT_TRUE(controller->WaitForDisconnected()) << attempt;
+        EXPECT_TRUE(controller->Answers().isEmpty());
+    }
+    EXPECT_EQ(log, QStringList{c.logLine});
+    EXPECT_EQ(levels, QList<int>{c.level});
+    EXPECT_TRUE(server->IsRejectedAddress("127.0.0.5"));
+    EXPECT_TRUE(handed.isEmpty());
+
+    // Another address is logged on its own.
+    auto other = Connect("127.0.0.6");
+    other->SendRaw(Short(c.controller, c.siteCode));
+    EXPECT_TRUE(other->WaitForDisconnected());
+    EXPECT_EQ(log, (QStringList{c.logLine, c.logLine}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalTest,
+    ::testing::Values(RefusalCase{"ControllerZero", 0, 7777, "7777", "Erreur centrale n° 0", 2},
+                      RefusalCase{"ControllerEleven", 11, 7777, "7777", "Erreur centrale n° 11", 2},
+                      RefusalCase{"NotListed", 6, 7777, "7777",
+                                  "Erreur centrale n° 6 centralisation désactivée.", 2},
+                      RefusalCase{"LetterN", 4, 7777, "7777",
+                                  "Erreur centrale n° 4 centralisation désactivée.", 2},
+                      RefusalCase{"SiteCodeWithLeadingZero", 2, 7777, "07777",
+                                  "Erreur code site : 7777, centrale n° 2", 1},
+                      RefusalCase{"OtherSiteCode", 2, 7778, "7777",
+                                  "Erreur code site : 7778, centrale n° 2", 1}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST_F(ControllerEventServerTest, SiteCodeBytesOfSevenThousandSevenHundredSeventySevenAreAccepted) {
+    auto controller = Connect();
+    const QByteArray frame = Short(2, 7777);
+    ASSERT_EQ(frame.mid(6, 4), Bytes({0x00, 0x00, 0x1E, 0x61}));
+    controller->SendEvent(frame);
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    EXPECT_EQ(status[2], 'C');
+    EXPECT_EQ(log, QStringList{"Centrale 2 connectée 127.0.0.1"});
+}
+
+TEST_F(ControllerEventServerTest, AlreadyBoundControllerIsRefusedAndTheFirstStays) {
+    auto first = Bound(2, "127.0.0.2");
+    auto second = Connect("127.0.0.3");
+    second->SendRaw(Short(2));
+    EXPECT_TRUE(second->WaitForDisconnected());
+    EXPECT_EQ(log.last(), "Erreur centrale n° 2 est déjà connectée.");
+    EXPECT_EQ(levels.last(), 2);
+
+    // A second refusal from that address is not logged again.
+    auto third = Connect("127.0.0.3");
+    third->SendRaw(Short(2));
+    EXPECT_TRUE(third->WaitForDisconnected());
+    EXPECT_EQ(LogCount("Erreur centrale n° 2 est déjà connectée."), 1);
+
+    first->ClearAnswers();
+    first->SendPoll();
+    ASSERT_TRUE(first->WaitForAnswers(1));
+    EXPECT_EQ(first->ReceivedBytes(), QByteArray("ACK POLL"));
+    EXPECT_EQ(status[2], 'C');
+}
+
+TEST_F(ControllerEventServerTest, AcceptedAddressIsLoggedAgainAfterItsNextRefusal) {
+    auto refused = Connect("127.0.0.4");
+    refused->SendRaw(Short(0));
+    ASSERT_TRUE(refused->WaitForDisconnected());
+    auto accepted = Bound(3, "127.0.0.4");
+    EXPECT_FALSE(server->IsRejectedAddress("127.0.0.4"));
+    auto again = Connect("127.0.0.4");
+    again->SendRaw(Short(0));
+    ASSERT_TRUE(again->WaitForDisconnected());
+    EXPECT_EQ(LogCount("Erreur centrale n° 0"), 2);
+}
+
+TEST_F(ControllerEventServerTest, HundredBytesGiveSixtyThreeAndTheFiller) {
+    auto controller = Connect();
+    controller->SendEvent(Short(2));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    // Before any frame was processed the buffer held zero bytes.
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].frame.size(), 64);
+    EXPECT_EQ(handed[0].frame.mid(22), QByteArray(42, '\0'));
+
+    server->Timer_Def_CentTimer();
+    QByteArray hundred = Short(2, 7777, 2);
+    hundred.append(QByteArray(78, 'x'));
+    ASSERT_EQ(hundred.size(), 100);
+    controller->SendEvent(hundred);
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    ASSERT_EQ(handed.size(), 3); // the frame, the connection event, the hundred bytes
+    EXPECT_EQ(handed[2].frame.size(), 64);
+    EXPECT_EQ(handed[2].frame.left(63), hundred.left(63));
+    EXPECT_EQ(handed[2].frame[63], '0');
+    EXPECT_EQ(server->FrameBuffer(), QByteArray(64, '0'));
+}
+
+TEST_F(ControllerEventServerTest, DataIsDroppedUnansweredWhileTheStartTimerRuns) {
+    startPending = true;
+    auto controller = Connect();
+    controller->SendPoll();
+    EventControllerSimulator::Settle();
+    controller->SendRaw(Short(2));
+    EventControllerSimulator::Settle();
+    EXPECT_TRUE(controller->ReceivedBytes().isEmpty());
+    EXPECT_TRUE(handed.isEmpty());
+    EXPECT_EQ(status[2], 'D');
+
+    startPending = false;
+    controller->SendPoll();
+    ASSERT_TRUE(controller->WaitForAnswers(1));
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK POLL"));
+}
+
+TEST_F(ControllerEventServerTest, UnboundConnectionClosesAfterThirtyTicksEvenWhenItPolls) {
+    auto controller = Connect();
+    for (int tick = 1; tick < 30; ++tick) {
+        server->Timer_Tempo_ConnexionTimer();
+        if (tick == 15) {
+            // Polls are answered but do not refresh a connection that never identified itself.
+            controller->SendPoll();
+            ASSERT_TRUE(controller->WaitForAnswers(1));
+        }
+    }
+    EventControllerSimulator::Settle();
+    EXPECT_TRUE(controller->IsConnected());
+    server->Timer_Tempo_ConnexionTimer();
+    EXPECT_TRUE(controller->WaitForDisconnected());
+    // Closed without a line of its own (the alarms of the absent controllers 2 and 3 are due).
+    EXPECT_EQ(log, (QStringList{"Alarme communication centrale n°2",
+                                "Alarme communication centrale n°3"}));
+    EXPECT_EQ(server->Connections().SlotOf(1), -1);
+}
+
+TEST_F(ControllerEventServerTest, SilentBoundConnectionClosesThenTheAlarmFollows) {
+    monitored.Entry(3).alarmCounter = 0; // only controller 2 counts here
+    auto controller = Bound(2);
+    log.clear();
+    levels.clear();
+    // A poll answered refreshes the silence of a bound connection.
+    for (int tick = 0; tick < 20; ++tick)
+        server->Timer_Tempo_ConnexionTimer();
+    controller->SendPoll();
+    ASSERT_TRUE(controller->WaitForAnswers(2));
+    for (int tick = 0; tick < 29; ++tick)
+        server->Timer_Tempo_ConnexionTimer();
+    EventControllerSimulator::Settle();
+    ASSERT_TRUE(controller->IsConnected());
+    EXPECT_EQ(status[2], 'C');
+
+    server->Timer_Tempo_ConnexionTimer();
+    EXPECT_TRUE(controller->WaitForDisconnected());
+    EXPECT_EQ(log, (QStringList{"Perte de dialogue, centrale n°2", "Centrale 2 déconnectée"}));
+    EXPECT_EQ(levels.first(), 1);
+    EXPECT_EQ(status[2], 'D');
+    EXPECT_EQ(server->PendingConnectionEvent(2), 'D');
+
+    // The alarm counter restarted at 30 on the loss; the tick that closed counted once.
+    for (int tick = 0; tick < 28; ++tick)
+        server->Timer_Tempo_ConnexionTimer();
+    EXPECT_EQ(status[2], 'D');
+    server->Timer_Tempo_ConnexionTimer();
+    EXPECT_EQ(status[2], 'A');
+    EXPECT_EQ(log.last(), "Alarme communication centrale n°2");
+    // One alarm per absence.
+    for (int tick = 0; tick < 40; ++tick)
+        server->Timer_Tempo_ConnexionTimer();
+    EXPECT_EQ(LogCount("Alarme communication centrale n°2"), 1);
+}
+
+TEST_F(ControllerEventServerTest, MonitoredControllerThatNeverComesRaisesItsAlarmOnly) {
+    for (int tick = 0; tick < 29; ++tick)
+        server->Timer_Tempo_ConnexionTimer();
+    EXPECT_EQ(status[2], 'D');
+    server->Timer_Tempo_ConnexionTimer();
+    EXPECT_EQ(status[2], 'A');
+    EXPECT_EQ(status[3], 'A');
+    EXPECT_EQ(status[4], 'D'); // taken out by "N"
+    EXPECT_EQ(status[5], 'D'); // not listed
+    EXPECT_EQ(log, (QStringList{"Alarme communication centrale n°2",
+                                "Alarme communication centrale n°3"}));
+
+    // Binding afterwards turns the byte back to "C".
+    auto controller = Bound(2);
+    EXPECT_EQ(status[2], 'C');
+}
+
+TEST_F(ControllerEventServerTest, ConnectionEventsReachProcessEventWithTheirTwentyTwoBytes) {
+    holdFrames = true;
+    auto controller = Connect();
+    controller->SendEvent(Short(2));
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
+    EXPECT_EQ(server->PendingConnectionEvent(2), 'C');
+    EXPECT_TRUE(server->IsConnectionEventTimerArmed());
+
+    // No connection event while a frame is processed.
+    server->Timer_Def_CentTimer();
+    EXPECT_EQ(handed.size(), 1);
+    ReleaseHeld();
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+
+    // While the timer is armed every poll is answered "BUSY".
+    controller->ClearAnswers();
+    controller->SendPoll();
+    ASSERT_TRUE(controller->WaitForAnswers(1));
+    EXPECT_EQ(controller->Answers().first().kind, Kind::Busy);
+
+    server->Timer_Def_CentTimer();
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed[1].connection, 0u);
+    EXPECT_EQ(handed[1].frame, Bytes({14, 12, 26, 15, 4,  27, 0x00, 0x00, 0x1E, 0x61, 2,
+                                      0,  0,  22, 3,  18, 0,  0,    2,    0,    0,    0}));
+    EXPECT_FALSE(server->IsConnectionEventTimerArmed());
+    EXPECT_EQ(server->PendingConnectionEvent(2), 0);
+
+    controller->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return status[2] == 'D'; }));
+    EXPECT_EQ(log.last(), "Centrale 2 déconnectée");
+    server->Timer_Def_CentTimer();
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_EQ(handed[2].frame[15], 17);
+    EXPECT_EQ(handed[2].frame.size(), 22);
+}
+
+TEST_F(ControllerEventServerTest, FrameOfAClosedConnectionIsNeverAcknowledgedOnTheNextOne) {
+    holdFrames = true;
+    auto first = Connect();
+    first->SendEvent(Short(2));
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
+    first->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return status[2] == 'D'; }));
+
+    // The new connection gets the freed slot; the old frame's end writes nothing to it.
+    auto second = Connect();
+    ReleaseHeld();
+    EventControllerSimulator::Settle();
+    EXPECT_TRUE(second->ReceivedBytes().isEmpty());
+    EXPECT_FALSE(server->IsBusy());
+    second->SendPoll();
+    ASSERT_TRUE(second->WaitForAnswers(1));
+    // Timer_Def_Cent still holds the connection events: "BUSY" until they are raised.
+    EXPECT_EQ(second->Answers().first().kind, Kind::Busy);
+}
+
+TEST_F(ControllerEventServerTest, FrameWhoseProcessingFailedStaysUnacknowledged) {
+    auto controller = Bound(2);
+    processResult = false;
+    controller->ClearAnswers();
+    controller->SetBusyRetry(10, 0);
+    controller->SendRaw(Short(2, 7777, 2));
+    ASSERT_TRUE(WaitFor([&] { return handed.size() == 3; }));
+    EventControllerSimulator::Settle();
+    EXPECT_TRUE(controller->ReceivedBytes().isEmpty());
+    EXPECT_FALSE(server->IsBusy());
+
+    processResult = true;
+    controller->SendEvent(Short(2, 7777, 2));
+    EXPECT_TRUE(controller->WaitForAcknowledgement());
+}
+
+TEST_F(ControllerEventServerTest, CloseWaitsForTheFrameInProgressAndSendsItsAcknowledgement) {
+    auto controller = Bound(2, "127.0.0.2");
+    holdFrames = true;
+    controller->ClearAnswers();
+    controller->SendRaw(Short(2, 7777, 3));
+    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
+    // The database thread ends the frame while the main thread is in Close.
+    auto promise = held.first();
+    std::thread worker([promise] { Finish(*promise, true); });
+    EXPECT_TRUE(server->Close());
+    worker.join();
+    EXPECT_FALSE(server->IsBusy());
+    EXPECT_TRUE(controller->WaitForDisconnected());
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK EVEN") + Bytes({0x02, 0x03, 0x00}));
+    EXPECT_EQ(status[2], 'D');
+    EXPECT_FALSE(server->IsOpen());
+}
+
+TEST_F(ControllerEventServerTest, ResetConnectionsForgetsRejectedAddresses) {
+    auto refused = Connect("127.0.0.7");
+    refused->SendRaw(Short(11));
+    ASSERT_TRUE(refused->WaitForDisconnected());
+    ASSERT_TRUE(server->IsRejectedAddress("127.0.0.7"));
+    server->Close();
+    server->ResetConnections();
+    EXPECT_FALSE(server->IsRejectedAddress("127.0.0.7"));
+}
+
+// --- Peer check --------------------------------------------------------------------------------
+
+class PeerCheckTest : public EventServerFixture {
+protected:
+    void SetUp() override {
+        EventServerFixture::SetUp();
+        monitored.SetAddress(2, "127.0.0.2");
+        server->SetCheckControllerPeers(true);
+    }
+};
+
+TEST_F(PeerCheckTest, FirstFrameOnlyFromTheControllersAddress) {
+    auto impostor = Connect("127.0.0.9");
+    impostor->SendRaw(Short(2));
+    EXPECT_TRUE(impostor->WaitForDisconnected());
+    EXPECT_EQ(log, QStringList{"Erreur centrale n° 2 : 127.0.0.9"});
+    EXPECT_EQ(status[2], 'D');
+
+    // No address in IDENTIFICATION: nobody may claim the controller.
+    auto noAddress = Connect("127.0.0.3");
+    noAddress->SendRaw(Short(3));
+    EXPECT_TRUE(noAddress->WaitForDisconnected());
+
+    auto genuine = Bound(2, "127.0.0.2");
+    EXPECT_EQ(status[2], 'C');
+}
+
+TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
+    auto controller = Bound(2, "127.0.0.2");
+    controller->SendEvent(Short(2, 7777, 2));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+
+    const auto before = handed.size();
+    controller->SendRaw(Short(2, 9999, 3));
+    EXPECT_TRUE(controller->WaitForDisconnected());
+    EXPECT_EQ(LogCount("Erreur code site : 9999, centrale n° 2"), 1);
+    EXPECT_EQ(handed.size(), before);
+
+    auto again = Bound(2, "127.0.0.2");
+    const auto bound = handed.size();
+    again->SendRaw(Short(3, 7777, 4));
+    EXPECT_TRUE(again->WaitForDisconnected());
+    EXPECT_EQ(handed.size(), bound);
+    EXPECT_EQ(log.last(), "Centrale 2 déconnectée");
+}
+
+TEST_F(ControllerEventServerTest, WithoutThePeerCheckLaterFramesAreNotCheckedAgain) {
+    auto controller = Bound(2);
+    controller->SendEvent(Short(5, 1, 2));
+    EXPECT_TRUE(controller->WaitForAcknowledgement());
+}
+
+TEST(ControllerEventServerSettings, PeerCheckIsOffUnlessTheMachineSettingTurnsItOn) {
+    const QString key = ControllerEventServer::SettingsKey;
+    Registry::DeleteKey(Registry::Root::Machine, key);
+    EXPECT_FALSE(ControllerEventServer::ReadCheckControllerPeers());
+    for (const char* on : {"1", "true", "O"}) {
+        Registry::WriteValue(Registry::Root::Machine, key, "CheckControllerPeers", on);
+        EXPECT_TRUE(ControllerEventServer::ReadCheckControllerPeers()) << on;
+    }
+    Registry::WriteValue(Registry::Root::Machine, key, "CheckControllerPeers", "0");
+    EXPECT_FALSE(ControllerEventServer::ReadCheckControllerPeers());
+    Registry::DeleteKey(Registry::Root::Machine, key);
+}
+
+} // namespace
+} // namespace tess::test

@@ -1,0 +1,106 @@
+// The database thread: steps run on it, one at a time, each in its own transaction.
+#include "centralisation/DatabaseThread.h"
+#include "common/platform/ExceptionChain.h"
+#include "tests/centralisation/ServiceFixture.h"
+#include "tests/support/TempFirebirdDatabase.h"
+
+#include <QSqlQuery>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+class DatabaseThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(db_.IsCreated()) << db_.Error().toStdString();
+        ASSERT_TRUE(db_.Execute({"CREATE TABLE T (N INTEGER)"}));
+    }
+
+    // Opens the file as the site connection of the thread.
+    void OpenSite() {
+        const bool opened = thread_.Run([&](DatabaseSession& session) {
+            QString error;
+            return session.OpenSite(db_.Path(), test::TempFirebirdDatabase::User,
+                                    test::TempFirebirdDatabase::Password, error);
+        });
+        ASSERT_TRUE(opened);
+    }
+
+    int Count() {
+        return thread_.Run([](DatabaseSession& session) {
+            QSqlQuery query(session.IBDatabase1());
+            return query.exec("SELECT COUNT(*) FROM T") && query.next() ? query.value(0).toInt()
+                                                                        : -1;
+        });
+    }
+
+    test::TempFirebirdDatabase db_;
+    DatabaseThread thread_;
+};
+
+TEST_F(DatabaseThreadTest, StepsRunOnTheirOwnThreadAndGiveTheirResultOrTheirError) {
+    QThread* main = QThread::currentThread();
+    QThread* ran = thread_.Run([](DatabaseSession&) { return QThread::currentThread(); });
+    EXPECT_NE(ran, main);
+    EXPECT_EQ(thread_.Run([](DatabaseSession&) { return QThread::currentThread(); }), ran);
+    EXPECT_FALSE(thread_.IsDatabaseThread());
+
+    EXPECT_THROW(thread_.Run([](DatabaseSession&) -> int { throw TessalineError("refused"); }),
+                 TessalineError);
+    // The thread goes on after a failed step.
+    EXPECT_EQ(thread_.Run([](DatabaseSession&) { return 7; }), 7);
+}
+
+TEST_F(DatabaseThreadTest, EachStepIsOneTransactionCommittedOrRolledBackAsAWhole) {
+    OpenSite();
+    thread_.Run([](DatabaseSession& session) {
+        QSqlQuery query(session.IBDatabase1());
+        ASSERT_TRUE(query.exec("INSERT INTO T VALUES (1)"));
+        ASSERT_TRUE(query.exec("INSERT INTO T VALUES (2)"));
+    });
+    EXPECT_EQ(Count(), 2);
+
+    EXPECT_THROW(thread_.Run([](DatabaseSession& session) {
+        QSqlQuery query(session.IBDatabase1());
+        query.exec("INSERT INTO T VALUES (3)");
+        throw TessalineError("half way");
+    }),
+                 TessalineError);
+    EXPECT_EQ(Count(), 2);
+
+    // Closing inside a step leaves no attachment behind: the file can be opened again.
+    thread_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
+    EXPECT_FALSE(thread_.Run([](DatabaseSession& s) { return s.IBDatabase1().isOpen(); }));
+    OpenSite();
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(DatabaseThreadTest, PostedStepsRunInOrderAndReportOnTheCallersThread) {
+    OpenSite();
+    QObject context;
+    std::vector<int> order;
+    std::vector<bool> onMain;
+    for (int n = 1; n <= 3; ++n)
+        thread_.Post(
+            [n](DatabaseSession& session) {
+                QSqlQuery query(session.IBDatabase1());
+                query.prepare("INSERT INTO T VALUES (?)");
+                query.addBindValue(n);
+                if (!query.exec() || n == 2)
+                    throw TessalineError("step failed");
+            },
+            &context,
+            [&, n](std::exception_ptr error) {
+                order.push_back(error ? -n : n);
+                onMain.push_back(QThread::currentThread() == context.thread());
+            });
+    ASSERT_TRUE(test::WaitFor([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{1, -2, 3}));
+    EXPECT_EQ(onMain, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(Count(), 2);
+}
+
+} // namespace
+} // namespace tess

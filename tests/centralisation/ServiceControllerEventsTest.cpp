@@ -1,0 +1,215 @@
+// The controller event server inside the service, on real databases: frames reach the event
+// processor on the database thread and are acknowledged after its transaction, an error leaves
+// the frame unacknowledged and its writes undone, "A" waits for the frame in progress, and the
+// peer check reads the controllers' addresses.
+#include "centralisation/ControllerEventServer.h"
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/Registry.h"
+#include "tests/centralisation/ServiceFixture.h"
+#include "tests/simulators/EventControllerSimulator.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tess {
+namespace {
+
+using test::CommandClient;
+using test::EventControllerSimulator;
+
+struct ProcessedFrame {
+    QByteArray frame;
+    int connectionId = 0;
+    bool databasesOpen = false;
+};
+
+class ServiceControllerEventsTest : public test::ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        ASSERT_TRUE(site_.Exec("CREATE TABLE TEST_FRAMES (COUNTER INTEGER)"));
+        ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE) "
+                               "VALUES (2, 'Hall', 7777)"));
+        AddConnexion("O");
+    }
+
+    void TearDown() override {
+        Registry::DeleteKey(Registry::Root::Machine, ControllerEventServer::SettingsKey);
+        ServiceFixture::TearDown();
+    }
+
+    // The service running with its controller server open, frames recorded (and a row written
+    // per frame) by the processor on the database thread.
+    void Start() {
+        MakeService(false);
+        service_->SetEventProcessor(
+            [this](DatabaseSession& session, const QByteArray& frame, int connectionId) {
+                if (gate_)
+                    gate_->acquire();
+                QSqlQuery insert(session.IBDatabase1());
+                insert.prepare("INSERT INTO TEST_FRAMES (COUNTER) VALUES (?)");
+                insert.addBindValue(static_cast<unsigned char>(frame[20]));
+                const bool written = insert.exec();
+                {
+                    QMutexLocker lock(&mutex_);
+                    processed_.append({frame, connectionId, session.IBDatabase1().isOpen()});
+                }
+                if (failOn_ != 0 && static_cast<unsigned char>(frame[20]) == failOn_)
+                    throw TessalineError("trame refusée");
+                if (!written && connectionId != 0)
+                    throw TessalineError("écriture impossible");
+            });
+        service_->ServiceStart();
+        ASSERT_TRUE(WaitForSequences(1));
+        ASSERT_TRUE(service_->ControllerServer().IsOpen());
+    }
+
+    QList<ProcessedFrame> Processed() {
+        QMutexLocker lock(&mutex_);
+        return processed_;
+    }
+
+    int Rows() { return site_.Scalar("SELECT COUNT(*) FROM TEST_FRAMES").toInt(); }
+
+    std::unique_ptr<EventControllerSimulator> Controller(const QString& from = QString()) {
+        auto controller = std::make_unique<EventControllerSimulator>();
+        controller->SetBusyRetry(20, 500);
+        if (!from.isEmpty())
+            controller->SetLocalAddress(QHostAddress(from));
+        EXPECT_TRUE(controller->ConnectTo(service_->ControllerServer().Port()));
+        return controller;
+    }
+
+    static QByteArray Frame(int controller, quint16 counter, qint32 siteCode = 7777) {
+        EventControllerSimulator::EventFields fields;
+        fields.controller = controller;
+        fields.siteCode = siteCode;
+        fields.eventClass = 1;
+        fields.action = 1;
+        fields.counter = counter;
+        return EventControllerSimulator::ShortFrame(fields);
+    }
+
+    QMutex mutex_;
+    QList<ProcessedFrame> processed_;
+    QSemaphore* gate_ = nullptr;
+    int failOn_ = 0;
+};
+
+TEST_F(ServiceControllerEventsTest, FrameAndConnectionEventReachTheProcessorAndAreStored) {
+    Start();
+    auto controller = Controller();
+    controller->SendEvent(Frame(2, 7));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    EXPECT_EQ(controller->Answers().last().bytes, QByteArray("ACK EVEN\x02\x07\x00", 11));
+    // The acknowledgement follows the commit: the row is there.
+    EXPECT_EQ(Rows(), 1);
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.Ask("C", 11), QByteArray("CDCDDDDDDDD"));
+
+    ASSERT_TRUE(test::WaitFor([&] { return Processed().size() == 2; }));
+    const QList<ProcessedFrame> frames = Processed();
+    EXPECT_EQ(frames[0].frame.left(22), Frame(2, 7));
+    EXPECT_NE(frames[0].connectionId, 0);
+    EXPECT_TRUE(frames[0].databasesOpen);
+    EXPECT_EQ(frames[1].frame.size(), 22);
+    EXPECT_EQ(frames[1].frame[15], 18);
+    EXPECT_EQ(frames[1].connectionId, 0);
+    EXPECT_EQ(CountLog("Centrale 2 connectée 127.0.0.1"), 1);
+}
+
+TEST_F(ServiceControllerEventsTest, AnErrorIsLoggedItsRowUndoneAndTheFrameLeftUnacknowledged) {
+    failOn_ = 9;
+    Start();
+    auto controller = Controller();
+    controller->SendEvent(Frame(2, 1));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    ASSERT_TRUE(test::WaitFor([&] { return Processed().size() == 2; })); // the frame and 318
+
+    controller->SetBusyRetry(20, 0);
+    controller->ClearAnswers();
+    controller->SendRaw(Frame(2, 9));
+    ASSERT_TRUE(WaitForLog("ProcessEvent : trame refusée"));
+    ASSERT_TRUE(test::WaitFor([&] { return !service_->ControllerServer().IsBusy(); }));
+    EventControllerSimulator::Settle();
+    EXPECT_EQ(controller->Count(EventControllerSimulator::Answer::Kind::AckEven), 0);
+    EXPECT_EQ(Rows(), 2); // the first frame and its connection event; not the failed one
+
+    // The daemon goes on.
+    controller->SendEvent(Frame(2, 10));
+    EXPECT_TRUE(controller->WaitForAcknowledgement());
+}
+
+TEST_F(ServiceControllerEventsTest, StopCommandWaitsForTheFrameInProgress) {
+    Start();
+    auto controller = Controller();
+    controller->SendEvent(Frame(2, 1));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    ASSERT_TRUE(test::WaitFor([&] { return Processed().size() == 2; }));
+
+    QSemaphore gate;
+    gate_ = &gate;
+    controller->ClearAnswers();
+    controller->SendRaw(Frame(2, 2));
+    ASSERT_TRUE(test::WaitFor([&] { return service_->ControllerServer().IsBusy(); }));
+    CommandClient client(service_->CommandPort().Port());
+    // The database thread finishes the frame while the main thread handles "A".
+    std::thread release([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.release(10);
+    });
+    EXPECT_EQ(client.Ask("A", 1), QByteArray("A"));
+    release.join();
+    EXPECT_TRUE(controller->WaitForDisconnected());
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK EVEN\x02\x02\x00", 11));
+    const QList<ProcessedFrame> frames = Processed();
+    ASSERT_GE(frames.size(), 3);
+    EXPECT_TRUE(frames[2].databasesOpen);
+    EXPECT_EQ(Rows(), 3);
+    gate_ = nullptr;
+}
+
+TEST_F(ServiceControllerEventsTest, PeerCheckAcceptsOnlyTheControllersAddress) {
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ControllerEventServer::SettingsKey,
+                                     ControllerEventServer::CheckControllerPeersValue, "1"));
+    ASSERT_TRUE(site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
+                           "VALUES (2, '127.0.0.2') MATCHING (NUM_CENT)"))
+        << site_.LastError().toStdString();
+    Start();
+    EXPECT_TRUE(service_->ControllerServer().CheckControllerPeers());
+
+    auto impostor = Controller("127.0.0.3");
+    impostor->SendRaw(Frame(2, 1));
+    EXPECT_TRUE(impostor->WaitForDisconnected());
+    EXPECT_EQ(CountLog("Erreur centrale n° 2 : 127.0.0.3"), 1);
+
+    auto genuine = Controller("127.0.0.2");
+    genuine->SendEvent(Frame(2, 1));
+    EXPECT_TRUE(genuine->WaitForAcknowledgement());
+}
+
+TEST_F(ServiceControllerEventsTest, PeerCheckIsOffByDefault) {
+    Start();
+    EXPECT_FALSE(service_->ControllerServer().CheckControllerPeers());
+    auto controller = Controller("127.0.0.3");
+    controller->SendEvent(Frame(2, 1));
+    EXPECT_TRUE(controller->WaitForAcknowledgement());
+}
+
+TEST_F(ServiceControllerEventsTest, ServiceStopClosesBoundControllers) {
+    Start();
+    auto controller = Controller();
+    controller->SendEvent(Frame(2, 1));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    service_->ServiceStop();
+    EXPECT_TRUE(controller->WaitForDisconnected());
+    EXPECT_FALSE(service_->ControllerServer().IsOpen());
+    EXPECT_EQ(service_->Status().Bytes(), QByteArray("DDDDDDDDDDD"));
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,132 @@
+// The ServiceTessaline program as systemd runs it: in the foreground, stopped by SIGTERM; and
+// its install step into a temporary unit folder.
+#include "centralisation/ServiceInstaller.h"
+#include "common/RegistryHelpers.h"
+#include "common/platform/Registry.h"
+#include "tests/centralisation/ServiceFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tess {
+namespace {
+
+using test::WaitFor;
+
+// A loopback port free right now.
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The fixture's databases and settings; the program finds Tessaline.ini in its own data folder.
+class ServiceProgramTest : public test::ServiceFixture {
+protected:
+    void SetUp() override {
+        test::ServiceFixture::SetUp();
+        ASSERT_TRUE(public_.isValid());
+        environment_ = QProcessEnvironment::systemEnvironment();
+        // The program's data folder is $PUBLIC/Documents/Korval/Tessaline/.
+        environment_.insert("PUBLIC", public_.path());
+        dataFolder_ = public_.path() + "/Documents/Korval/Tessaline/";
+        ASSERT_TRUE(QDir().mkpath(dataFolder_));
+        ASSERT_TRUE(QFile::copy(DataFolder() + "Tessaline.ini", dataFolder_ + "Tessaline.ini"));
+    }
+
+    QStringList ProgramLog() const {
+        QFile file(dataFolder_ + "Tessaline.log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList texts;
+        for (const QString& line :
+             QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            texts << line.section('\t', 1);
+        return texts;
+    }
+
+    int Run(const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.start(SERVICE_PROGRAM, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir public_;
+    QTemporaryDir languageFolder_;
+    QString dataFolder_;
+    QProcessEnvironment environment_;
+};
+
+TEST_F(ServiceProgramTest, RunsItsFirstSequenceAfterTenSecondsAndEndsOnSigtermWithCodeZero) {
+    AddConnexion("O");
+    QProcess service;
+    service.setProcessEnvironment(environment_);
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(SERVICE_PROGRAM,
+                  {"--command-address", "127.0.0.1", "--command-port", QString::number(FreePort()),
+                   "--language-file", languageFolder_.filePath("Tessaline.ini")});
+    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return ProgramLog().contains("Service Tessaline lancé"); }, 10000));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    // Ten seconds later the first sequence opens the databases and the controller server.
+    ASSERT_TRUE(
+        WaitFor([&] { return ProgramLog().contains("Serveur centralisation lancé"); }, 20000));
+    EXPECT_GE(sinceStart.elapsed(), 9000);
+    EXPECT_EQ(service.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    // The databases were attached when the signal came: the stop path still ran whole.
+    EXPECT_EQ(ProgramLog(),
+              (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
+                           "Service Tessaline arrêté", "Serveur centralisation arrêté"}));
+}
+
+TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemovesBoth) {
+    QTemporaryDir units;
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ServiceInstaller::SettingsKey,
+                                     "UnitFolder", units.path()));
+    Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey);
+    ASSERT_FALSE(RegistryKeyExists(ServiceRegistryKey));
+
+    ASSERT_EQ(Run({"--install"}), 0);
+    const QString unitPath = units.filePath("Service_Tessaline.service");
+    QFile unit(unitPath);
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(unit.readAll());
+    EXPECT_TRUE(text.contains("Type=simple\n"));
+    EXPECT_TRUE(text.contains(QString("ExecStart=\"%1\"\n").arg(SERVICE_PROGRAM)));
+    EXPECT_TRUE(text.contains("User=" + QFileInfo(dataFolder_).owner() + "\n"));
+    EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(public_.path())));
+    EXPECT_TRUE(text.contains("WantedBy=multi-user.target\n"));
+    EXPECT_FALSE(text.contains("PrivateTmp"));
+    const QFileInfo link(ServiceInstaller::WantsLink(units.path()));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.symLinkTarget(), unitPath);
+    EXPECT_TRUE(RegistryKeyExists(ServiceRegistryKey));
+
+    ASSERT_EQ(Run({"--uninstall"}), 0);
+    EXPECT_FALSE(QFile::exists(unitPath));
+    EXPECT_FALSE(QFileInfo(ServiceInstaller::WantsLink(units.path())).isSymLink());
+    EXPECT_FALSE(RegistryKeyExists(ServiceRegistryKey));
+    // Uninstalling what is gone is no failure.
+    EXPECT_EQ(Run({"--uninstall"}), 0);
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,221 @@
+// The start sequence on real databases: each failing step and its text, the controller table,
+// the language of the log.
+#include "common/platform/IniFile.h"
+#include "tests/centralisation/ServiceFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+using test::CommandClient;
+
+class StartSequenceTest : public test::ServiceFixture {
+protected:
+    // Starts the service and waits for its first start sequence.
+    bool RunFirstSequence() {
+        MakeService();
+        return WaitForSequences(1);
+    }
+    bool DatabasesOpen() {
+        return service_->Database().Run([](DatabaseSession& session) {
+            return session.cnxApplication().isOpen() || session.IBDatabase1().isOpen();
+        });
+    }
+};
+
+// Each opening step that fails writes its text, leaves the databases and the server closed,
+// and retries nothing.
+TEST_F(StartSequenceTest, EachFailingStepWritesItsTextAndLeavesEverythingClosed) {
+    const QString missingSite = "ABSENT.FDB";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"no DatabaseSite", [&] { WriteIni(site_.Location(), ""); },
+         "Erreur paramètres Tessaline.ini"},
+        {"unreadable ini",
+         [&] {
+             QFile::remove(DataFolder() + "Tessaline.ini");
+             QDir().mkpath(DataFolder() + "Tessaline.ini");
+         },
+         "Erreur lors du chargement du fichier .ini :\n"},
+        {"no site database", [&] { WriteIni(site_.Location(), missingSite); },
+         "Erreur lors de l'ouverture de la base de données du site"},
+        // Last: the application database is not put back.
+        {"no application database", [&] { QFile::remove(site_.Location() + "Tessaline.fdb"); },
+         "Erreur lors de l'ouverture de la base de données Tessaline"},
+    };
+    AddConnexion("O");
+    const QByteArray ini = [&] {
+        QFile file(DataFolder() + "Tessaline.ini");
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        sequences_ = 0;
+        ASSERT_TRUE(RunFirstSequence());
+        const QStringList lines = LogTexts();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], "Service Tessaline lancé");
+        EXPECT_TRUE(lines[1].startsWith(c.line)) << lines[1].toStdString();
+        EXPECT_FALSE(DatabasesOpen());
+        EXPECT_FALSE(service_->ControllerServer().IsOpen());
+        EXPECT_FALSE(service_->IsStartTimerArmed());
+        EXPECT_EQ(service_->Status().Bytes(), QByteArray("DDDDDDDDDDD"));
+
+        // Back to the working state for the next case.
+        service_.reset();
+        QFile::remove(DataFolder() + "Tessaline.log");
+        QDir(DataFolder() + "Tessaline.ini").removeRecursively();
+        QFile::remove(DataFolder() + "Tessaline.ini");
+        QFile file(DataFolder() + "Tessaline.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+}
+
+TEST_F(StartSequenceTest, ANineLetterMonitCentStopsAtTheMissingLetterAndKeepsTheServerClosed) {
+    AddConnexion("O", "OOOOOOOOO");
+    for (const int n : {1, 9, 10})
+        ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (?, ?)",
+                               {n, QString("C%1").arg(n)}));
+    ASSERT_TRUE(RunFirstSequence());
+    const QStringList lines = LogTexts();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("Erreur BD Connexion : ")) << lines[1].toStdString();
+    EXPECT_GT(lines[1].size(), QString("Erreur BD Connexion : ").size());
+    EXPECT_FALSE(service_->ControllerServer().IsOpen());
+    EXPECT_EQ(service_->Status().Server(), 'D');
+    // Controllers 1 to 9 got their monitoring; 10 did not.
+    const auto& table = service_->MonitoredControllers();
+    EXPECT_EQ(table[0].alarmCounter, 30);
+    EXPECT_EQ(table[8].alarmCounter, 30);
+    EXPECT_TRUE(table[9].monitored);
+    EXPECT_EQ(table[9].alarmCounter, 0);
+    // The databases stay open: only the server is refused.
+    EXPECT_TRUE(DatabasesOpen());
+}
+
+TEST_F(StartSequenceTest, APortThatIsNoNumberIsLoggedAndTheServerStaysClosed) {
+    AddConnexion("O", "OOOOOOOOOO", "1x");
+    ASSERT_TRUE(RunFirstSequence());
+    const QStringList lines = LogTexts();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("Erreur BD Connexion : ")) << lines[1].toStdString();
+    EXPECT_FALSE(service_->ControllerServer().IsOpen());
+}
+
+TEST_F(StartSequenceTest, ANewSiteWithoutConnexionRowOpensNoServerAndLogsNothing) {
+    ASSERT_TRUE(RunFirstSequence());
+    EXPECT_EQ(LogTexts(), QStringList{"Service Tessaline lancé"});
+    EXPECT_TRUE(DatabasesOpen());
+    EXPECT_FALSE(service_->ControllerServer().IsOpen());
+    EXPECT_EQ(service_->Status().Bytes(), QByteArray("DDDDDDDDDDD"));
+}
+
+TEST_F(StartSequenceTest, ServerOffLoadsTheConfigurationSilently) {
+    AddConnexion("N");
+    ASSERT_TRUE(RunFirstSequence());
+    EXPECT_EQ(LogTexts(), QStringList{"Service Tessaline lancé"});
+    EXPECT_TRUE(DatabasesOpen());
+    EXPECT_EQ(service_->Status().Server(), 'D');
+}
+
+TEST_F(StartSequenceTest, ControllersOutsideOneToTenAreSkippedAndNMeansNotMonitored) {
+    AddConnexion("O", "ONOOOOOOOO");
+    ASSERT_TRUE(site_.Exec("ALTER TABLE CENTRALES ADD TEST_ONLY INTEGER"));
+    for (const int n : {0, 1, 2, 3, 11, 12})
+        ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE) "
+                               "VALUES (?, ?, ?)",
+                               {n, QString("Centrale %1").arg(n), QString("07777")}))
+            << site_.LastError().toStdString();
+    ASSERT_TRUE(RunFirstSequence());
+    const auto& table = service_->MonitoredControllers();
+    EXPECT_TRUE(table[0].monitored);
+    EXPECT_EQ(table[0].label, "Centrale 1");
+    EXPECT_EQ(table[0].siteCode, "07777");
+    EXPECT_EQ(table[0].alarmCounter, 30);
+    EXPECT_TRUE(table[0].alarmCounting);
+    // Letter "N": listed but not monitored, no alarm counter.
+    EXPECT_FALSE(table[1].monitored);
+    EXPECT_EQ(table[1].alarmCounter, 0);
+    EXPECT_TRUE(table[2].monitored);
+    for (size_t i = 3; i < table.size(); ++i) {
+        EXPECT_FALSE(table[i].monitored) << i;
+        EXPECT_EQ(table[i].alarmCounter, 0) << i;
+    }
+    EXPECT_TRUE(service_->ControllerServer().IsOpen());
+}
+
+TEST_F(StartSequenceTest, TheSupervisionFlagFollowsTheSiteTables) {
+    ASSERT_TRUE(RunFirstSequence());
+    const bool expected = site_
+                              .Scalar("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                      "WHERE RDB$RELATION_NAME = 'T_LECTEURS_SUP'")
+                              .toInt() == 1;
+    EXPECT_EQ(service_->HasSupervisionTables(), expected);
+}
+
+TEST_F(StartSequenceTest, TheFixedLanguageFileChoosesTheLanguageWhateverTheDataFolderSays) {
+    // The data folder's own Tessaline.ini says French; the fixed file says Spanish.
+    IniFile ini(DataFolder() + "Tessaline.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("Centralisation", "StrLangue", "FR");
+    ASSERT_TRUE(ini.Save());
+    WriteLanguage("ESP");
+    AddConnexion("O");
+    ASSERT_TRUE(RunFirstSequence());
+    CommandClient client(service_->CommandPort().Port());
+    client.Ask("A", 1);
+    ASSERT_TRUE(WaitForLog("Comando parada centralización"));
+    EXPECT_EQ(LogTexts(),
+              (QStringList{"Servicio Tessaline iniciado", "Servidor centralización iniciado",
+                           "Comando parada centralización", "Comando parada centralización"}));
+}
+
+TEST_F(StartSequenceTest, AnyOtherLanguageCodeIsFrench) {
+    WriteLanguage("ESPAGNOL");
+    MakeService();
+    EXPECT_EQ(LogTexts(), QStringList{"Service Tessaline lancé"});
+    EXPECT_EQ(service_->LanguageOffset(), 0);
+}
+
+TEST_F(StartSequenceTest, TheServiceAndAWorkstationConnectionShareTheSiteFile) {
+    AddConnexion("O");
+    ASSERT_TRUE(RunFirstSequence());
+    // The fixture's connection stayed open all along; it changes the settings, and the reload
+    // reads them through the service's own connection.
+    ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET MONIT_SERV = 'N'"));
+    CommandClient client(service_->CommandPort().Port());
+    client.Ask("R", 1);
+    ASSERT_TRUE(WaitForSequences(2));
+    EXPECT_EQ(client.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
+    ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (5, 'E')"));
+    ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET MONIT_SERV = 'O'"));
+    client.Ask("R", 1);
+    ASSERT_TRUE(WaitForSequences(3));
+    EXPECT_EQ(client.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
+    EXPECT_TRUE(service_->MonitoredControllers()[4].monitored);
+}
+
+TEST_F(StartSequenceTest, StopLogsAndClosesEverything) {
+    AddConnexion("O");
+    ASSERT_TRUE(RunFirstSequence());
+    service_->ServiceStop();
+    EXPECT_EQ(LogTexts(),
+              (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
+                           "Service Tessaline arrêté", "Serveur centralisation arrêté"}));
+    EXPECT_FALSE(DatabasesOpen());
+    EXPECT_FALSE(service_->IsStartTimerArmed());
+    EXPECT_EQ(service_->Status().Bytes(), QByteArray("DDDDDDDDDDD"));
+}
+
+} // namespace
+} // namespace tess
