@@ -29,7 +29,9 @@ TEST_F(ControlWindowTest, TheWindowShowsTheServicesStatusAndItsSwitchDrivesTheSe
     TForm_Cde_Centralisation window(
         &owner, 0, sink, [this] { return site_.Connection(); }, processes,
         service_->CommandPort().Port());
-    window.Client().SetTickInterval(20);
+    // A command unanswered by the next tick ends the polling: the tick leaves the service time
+    // to close and open its databases on a loaded machine.
+    window.Client().SetTickInterval(250);
     window.show();
     ASSERT_TRUE(
         WaitFor([&] { return window.Label_Etat_Serveur->text() == "Serveur état marche"; }));
@@ -39,16 +41,17 @@ TEST_F(ControlWindowTest, TheWindowShowsTheServicesStatusAndItsSwitchDrivesTheSe
     // Off: the window saves MONIT_SERV "N" in the shared site file and sends "A".
     window.AdvSmoothSlider_Cde_Serveur->click();
     ASSERT_TRUE(WaitFor([&] { return !service_->ControllerServer().IsOpen(); }));
-    ASSERT_TRUE(WaitFor([&] { return window.Client().Answer() == QByteArray("DDDDDDDDDDD"); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return window.Client().Answer() == QByteArray("DDDDDDDDDDD"); }, 15000));
     EXPECT_TRUE(
-        WaitFor([&] { return window.Label_Etat_Serveur->text() != "Serveur état marche"; }));
+        WaitFor([&] { return window.Label_Etat_Serveur->text() != "Serveur état marche"; }, 1000));
     EXPECT_TRUE(WaitForLog("Commande arrêt centralisation"));
 
     // On: "M", and the service reads the "O" the window wrote.
     window.AdvSmoothSlider_Cde_Serveur->click();
     ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }));
     ASSERT_TRUE(
-        WaitFor([&] { return window.Label_Etat_Serveur->text() == "Serveur état marche"; }));
+        WaitFor([&] { return window.Label_Etat_Serveur->text() == "Serveur état marche"; }, 15000));
     EXPECT_TRUE(LogTexts().contains("Commande marche centralisation"));
     EXPECT_TRUE(sink.Texts().isEmpty());
 }
