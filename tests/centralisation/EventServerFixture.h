@@ -6,7 +6,6 @@
 #include "tests/simulators/EventControllerSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
 #include <QStringList>
@@ -122,14 +121,8 @@ protected:
         return controller;
     }
 
-    template <class Condition> static bool WaitFor(Condition done, int timeoutMs = 5000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+        return EventControllerSimulator::WaitUntil(done, timeoutMs);
     }
 
     int LogCount(const QString& text) const { return static_cast<int>(log.count(text)); }

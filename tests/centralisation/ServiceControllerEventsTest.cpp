@@ -107,7 +107,7 @@ TEST_F(ServiceControllerEventsTest, FrameAndConnectionEventReachTheProcessorAndA
     ASSERT_TRUE(controller->WaitForAcknowledgement());
     EXPECT_EQ(controller->Answers().last().bytes, QByteArray("ACK EVEN\x02\x07\x00", 11));
     // The acknowledgement follows the commit: the row is there.
-    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(site_.Scalar("SELECT COUNT(*) FROM TEST_FRAMES WHERE COUNTER = 7").toInt(), 1);
     CommandClient client(service_->CommandPort().Port());
     EXPECT_EQ(client.Ask("C", 11), QByteArray("CDCDDDDDDDD"));
 

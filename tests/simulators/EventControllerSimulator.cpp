@@ -38,16 +38,6 @@ void PutCounter(QByteArray& frame, int at, quint16 counter) {
     frame[at + 1] = static_cast<char>(counter >> 8);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArray EventControllerSimulator::ShortFrame(const EventFields& fields) {
@@ -146,6 +136,16 @@ bool EventControllerSimulator::WaitForAnswers(int count, int timeoutMs) {
 bool EventControllerSimulator::WaitForAcknowledgement(int timeoutMs) {
     return WaitUntil([this] { return Count(Answer::Kind::AckEven) > acknowledgementsAtSend_; },
                      timeoutMs);
+}
+
+bool EventControllerSimulator::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 void EventControllerSimulator::Settle(int rounds) {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTcpSocket>
 
+#include <functional>
+
 namespace tess::test {
 
 // A door controller's event connection on loopback, for the tests of the centralisation
@@ -78,6 +80,8 @@ public:
     bool WaitForAcknowledgement(int timeoutMs = 5000);
     // Lets pending socket traffic through without waiting for anything in particular.
     static void Settle(int rounds = 5);
+    // Runs the event loop until `done` holds (true) or the time is out (false).
+    static bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 signals:
     void AnswerReceived(const EventControllerSimulator::Answer& answer);
