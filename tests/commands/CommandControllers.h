@@ -2,6 +2,7 @@
 
 #include "common/link/TControllerIdentity.h"
 #include "common/platform/WindowMessages.h"
+#include "tests/dispatch/TwoControllers.h"
 #include "tests/simulators/ControllerSimulator.h"
 #include "tests/simulators/SimulatedCommandAnswers.h"
 
@@ -23,7 +24,7 @@ public:
         ok = true;
         for (int i = 0; i < Count; ++i) {
             const QString name(QChar('A' + i));
-            simulators[i].SetKeyText(QStringLiteral("key of ") + name);
+            simulators[i].SetKeyText(KeyText(i));
             answers[i].Install(simulators[i].Controller());
             ok = simulators[i].Listen() && ok;
             QObject::connect(&simulators[i], &ControllerSimulator::ConnectionAccepted,
@@ -33,25 +34,14 @@ public:
 
     // A complete identity reaching simulator i (0 to 2), or a port nobody listens on for -1.
     TControllerIdentity Identity(int i, const QString& label) const {
-        TControllerIdentity identity;
-        identity.present = true;
-        identity.REGL_LIBELLE = label;
-        identity.COD_DISTANT = "596302";
-        identity.COD_UTIL = "803417";
-        identity.REFERENCE = "6150";
-        identity.VERSION_ = "100.000";
-        identity.ADRESSE_IP = simulators[0].Host();
-        if (i < 0) {
-            QTcpServer closed;
-            closed.listen(QHostAddress::LocalHost, 0);
-            identity.PORT = closed.serverPort();
-            identity.ENCRYPT = QStringLiteral("key of A");
-        } else {
-            identity.PORT = simulators[i].Port();
-            identity.ENCRYPT = QStringLiteral("key of ") + QChar('A' + i);
-        }
-        return identity;
+        if (i >= 0)
+            return LoopbackIdentity(simulators[i].Port(), KeyText(i), label);
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        return LoopbackIdentity(closed.serverPort(), KeyText(0), label);
     }
+
+    static QString KeyText(int i) { return QStringLiteral("key of ") + QChar('A' + i); }
 
     std::array<ControllerSimulator, Count> simulators;
     std::array<SimulatedCommandAnswers, Count> answers;

@@ -121,6 +121,7 @@ struct FailureCase {
     int operation;      // the frame the controller answers badly
     QByteArray answer;  // empty: no answer at all
     const char* status; // the status line at the end, in red
+    int commandsSent;   // the command frame reached the controller (a resend counts)
 };
 
 class CommandFrameFailureTest : public CommandFrameEngineTest,
@@ -144,17 +145,18 @@ TEST_P(CommandFrameFailureTest, ShownWithTheLabelAndTheDispatchEnds) {
     EXPECT_FALSE(engine_.Slot(7).answered);
     EXPECT_EQ(controllers_.simulators[2].ConnectionCount(), 0);
     EXPECT_FALSE(engine_.AllAcknowledged());
+    EXPECT_EQ(Received(1).size(), 1 + c.commandsSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CommandFrameFailureTest,
-    ::testing::Values(FailureCase{"Password", opLogin, "PASSWORD",
-                                  "Parking, erreur identification"},
-                      FailureCase{"Hardware", opLogin, "HARDWARE", "Parking, erreur équipement"},
-                      FailureCase{"Busy", opLogin, "BUSY", "Parking, accès refusé, occupé"},
-                      FailureCase{"OtherLoginAnswer", opLogin, "HELLO", "Parking, erreur dialogue"},
-                      FailureCase{"Error", opCommand, "ERROR", "Parking, erreur commande"},
-                      FailureCase{"NoAnswerTwice", opCommand, "", "Parking, pas de réponse"}),
+    ::testing::Values(
+        FailureCase{"Password", opLogin, "PASSWORD", "Parking, erreur identification", 0},
+        FailureCase{"Hardware", opLogin, "HARDWARE", "Parking, erreur équipement", 0},
+        FailureCase{"Busy", opLogin, "BUSY", "Parking, accès refusé, occupé", 0},
+        FailureCase{"OtherLoginAnswer", opLogin, "HELLO", "Parking, erreur dialogue", 0},
+        FailureCase{"Error", opCommand, "ERROR", "Parking, erreur commande", 1},
+        FailureCase{"NoAnswerTwice", opCommand, "", "Parking, pas de réponse", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandFrameEngineTest, ConnectionErrorIsShownWithTheLabel) {
