@@ -1,5 +1,6 @@
 #include "common/dispatch/TControllerDispatcher.h"
 
+#include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 
 #include <QSqlQuery>
@@ -111,6 +112,31 @@ ControllerIdentityRows::LoadResult TControllerDispatcher::LoadTargets(QSqlDataba
     const auto result = ControllerIdentityRows::LoadTargets(db, identities);
     SetTargets(identities);
     return result;
+}
+
+bool TControllerDispatcher::IsLinkEnabled(QSqlDatabase db, MessageSink& sink,
+                                          const QString& connexionFailed) {
+    bool readOk = false;
+    const bool enabled = IsLinkEnabled(db, readOk);
+    if (!readOk) {
+        sink.Information(connexionFailed);
+        return false;
+    }
+    return enabled;
+}
+
+void TControllerDispatcher::LoadTargets(QSqlDatabase db, MessageSink& sink,
+                                        const QString& centralesFailed,
+                                        const QString& connexionFailed,
+                                        const QString& identificationFailed) {
+    const auto result = LoadTargets(db);
+    // In the order of the reads; each failure leaves the next read to run.
+    if (!result.centralesOk)
+        sink.Information(centralesFailed);
+    if (!result.connexionOk)
+        sink.Information(connexionFailed);
+    if (!result.identificationOk)
+        sink.Information(identificationFailed);
 }
 
 void TControllerDispatcher::SetTargets(const TControllerIdentities& identities) {
@@ -373,6 +399,7 @@ void TControllerDispatcher::PostDispatchDone() {
     dispatching_ = false;
     socketMark_ = MarkDispatchOver;
     link_.StopWatchdog();
+    emit DispatchOver();
     PostWindowMessage(doneReceiver_ ? doneReceiver_.data() : this, doneMessage_);
 }
 

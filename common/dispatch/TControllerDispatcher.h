@@ -15,6 +15,8 @@
 
 namespace tess {
 
+class MessageSink;
+
 // The colours of the status line.
 enum class TStatusColour { Green, Red, WindowText };
 
@@ -83,6 +85,11 @@ public:
     static bool IsLinkEnabled(QSqlDatabase db, bool& readOk);
     // Rebuilds id_cent from the site tables and the slots' target flags from it.
     ControllerIdentityRows::LoadResult LoadTargets(QSqlDatabase db);
+    // Both reads as a host runs them: each failed read shows the host's text in a message box,
+    // in the order of the reads; a failed CONNEXION read gives a link that is not enabled.
+    bool IsLinkEnabled(QSqlDatabase db, MessageSink& sink, const QString& connexionFailed);
+    void LoadTargets(QSqlDatabase db, MessageSink& sink, const QString& centralesFailed,
+                     const QString& connexionFailed, const QString& identificationFailed);
     // The same from identities already loaded.
     void SetTargets(const TControllerIdentities& identities);
     const TControllerIdentities& id_cent() const { return id_cent_; }
@@ -135,6 +142,9 @@ signals:
     void StatusChanged(const QString& line, tess::TStatusColour colour);
     // A connection to the current controller is being opened (the command frame's animation).
     void ConnectionStarted(int controller);
+    // The dispatch is over: emitted once per dispatch, as its end message is posted (the
+    // command frame stops its busy indicator here; the end message itself may go elsewhere).
+    void DispatchOver();
     // Emitted when this dispatcher receives its own end message (no done receiver set).
     void DispatchEnded();
 

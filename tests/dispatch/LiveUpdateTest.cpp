@@ -3,6 +3,7 @@
 // shown on the status line or in the failure box, saves refused while a dispatch runs, and
 // the batch of one frame per controller.
 #include "common/texts/MessageTable.h"
+#include "tests/dispatch/SiteControllerRows.h"
 #include "tests/dispatch/TwoControllers.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
@@ -43,27 +44,17 @@ protected:
     // A controller of the site (its CENTRALES row) and its identification row reaching the
     // simulator.
     void AddController(int number, const QString& label, const ControllerSimulator& simulator) {
-        const TControllerIdentity identity = controllers_.Identity(simulator, label);
-        ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (?, ?)",
-                               {number, label}))
-            << site_.LastError().toStdString();
-        AddIdentification(number, identity);
+        ASSERT_TRUE(InsertCentralesRow(site_, number, label)) << site_.LastError().toStdString();
+        AddIdentification(number, controllers_.Identity(simulator, label));
     }
 
     void AddIdentification(int number, const TControllerIdentity& identity) {
-        ASSERT_TRUE(
-            site_.Exec("INSERT INTO IDENTIFICATION (NUM_CENT, COD_DISTANT, COD_UTIL,"
-                       " REFERENCE, VERSION_, ADRESSE_IP, PORT, ENCRYPT)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                       {number, identity.COD_DISTANT, identity.COD_UTIL, identity.REFERENCE,
-                        identity.VERSION_, identity.ADRESSE_IP, identity.PORT, identity.ENCRYPT}))
+        ASSERT_TRUE(InsertIdentificationRow(site_, number, identity))
             << site_.LastError().toStdString();
     }
 
     void SetConnexion(const QString& demarrage, const QString& letters) {
-        ASSERT_TRUE(site_.Exec("DELETE FROM CONNEXION"));
-        ASSERT_TRUE(site_.Exec("INSERT INTO CONNEXION (DEMARRAGE, CENT_TCP_IP) VALUES (?, ?)",
-                               {demarrage, letters}))
+        ASSERT_TRUE(ReplaceConnexionRow(site_, demarrage, letters))
             << site_.LastError().toStdString();
     }
 

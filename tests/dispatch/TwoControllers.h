@@ -6,10 +6,27 @@
 #include "tests/simulators/ControllerSimulator.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QStringList>
 
 namespace tess::test {
+
+// A complete identity (the codes the simulators accept by default) reaching a loopback port.
+inline TControllerIdentity LoopbackIdentity(int port, const QString& keyText,
+                                            const QString& label) {
+    TControllerIdentity identity;
+    identity.present = true;
+    identity.REGL_LIBELLE = label;
+    identity.COD_DISTANT = "596302";
+    identity.COD_UTIL = "803417";
+    identity.REFERENCE = "6150";
+    identity.VERSION_ = "100.000";
+    identity.ADRESSE_IP = QHostAddress(QHostAddress::LocalHost).toString();
+    identity.PORT = port;
+    identity.ENCRYPT = keyText;
+    return identity;
+}
 
 // Two simulated controllers on loopback, each with its own key, and the order in which the
 // controllers' connections were accepted ("A" or "B"). Several controller numbers may point at
@@ -29,17 +46,7 @@ public:
 
     // A complete identity reaching one simulator, with its key.
     TControllerIdentity Identity(const ControllerSimulator& simulator, const QString& label) const {
-        TControllerIdentity identity;
-        identity.present = true;
-        identity.REGL_LIBELLE = label;
-        identity.COD_DISTANT = "596302";
-        identity.COD_UTIL = "803417";
-        identity.REFERENCE = "6150";
-        identity.VERSION_ = "100.000";
-        identity.ADRESSE_IP = simulator.Host();
-        identity.PORT = simulator.Port();
-        identity.ENCRYPT = &simulator == &a ? KeyA : KeyB;
-        return identity;
+        return LoopbackIdentity(simulator.Port(), &simulator == &a ? KeyA : KeyB, label);
     }
 
     // The controller numbers carried by the logins a simulator received, in order.

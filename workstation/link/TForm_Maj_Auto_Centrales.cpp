@@ -3,6 +3,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "workstation/link/StatusLine.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,18 +19,6 @@ namespace {
 
 // lstTextes 172: "Recommencez, centrales non accessibles".
 constexpr int kTextControllersBusy = 172;
-
-QColor ColourOf(TStatusColour colour, const QWidget* widget) {
-    switch (colour) {
-    case TStatusColour::Green:
-        return QColor(0, 128, 0);
-    case TStatusColour::Red:
-        return QColor(255, 0, 0);
-    case TStatusColour::WindowText:
-        break;
-    }
-    return widget->palette().color(QPalette::WindowText);
-}
 
 } // namespace
 
@@ -79,24 +68,12 @@ QString TForm_Maj_Auto_Centrales::Texte(Text index) const {
 }
 
 bool TForm_Maj_Auto_Centrales::IsLinkEnabled() {
-    bool readOk = false;
-    const bool enabled = TControllerDispatcher::IsLinkEnabled(database_(), readOk);
-    if (!readOk) {
-        sink_.Information(Texte(txtReadConnexionFailed));
-        return false;
-    }
-    return enabled;
+    return dispatcher_.IsLinkEnabled(database_(), sink_, Texte(txtReadConnexionFailed));
 }
 
 void TForm_Maj_Auto_Centrales::LoadTargets() {
-    const auto result = dispatcher_.LoadTargets(database_());
-    // In the order of the reads; each failure leaves the next read to run.
-    if (!result.centralesOk)
-        sink_.Information(Texte(txtReadCentralesFailed));
-    if (!result.connexionOk)
-        sink_.Information(Texte(txtReadConnexionFailed));
-    if (!result.identificationOk)
-        sink_.Information(Texte(txtReadIdentificationFailed));
+    dispatcher_.LoadTargets(database_(), sink_, Texte(txtReadCentralesFailed),
+                            Texte(txtReadConnexionFailed), Texte(txtReadIdentificationFailed));
 }
 
 bool TForm_Maj_Auto_Centrales::Send(const QByteArray& frame, int loginMode, int controller) {
@@ -134,10 +111,7 @@ bool TForm_Maj_Auto_Centrales::CanSave() {
 }
 
 void TForm_Maj_Auto_Centrales::ShowStatusLine(const QString& line, TStatusColour colour) {
-    QPalette palette = Edit_Attente_Trans->palette();
-    palette.setColor(QPalette::Text, ColourOf(colour, this));
-    Edit_Attente_Trans->setPalette(palette);
-    Edit_Attente_Trans->setText(line);
+    tess::ShowStatusLine(Edit_Attente_Trans, line, colour);
 }
 
 void TForm_Maj_Auto_Centrales::EndDispatch() {
