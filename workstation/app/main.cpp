@@ -1,5 +1,6 @@
 // The operator workstation: the libraries' parts handed to the run of the program.
 #include "common/firebird/FirebirdEnvironment.h"
+#include "workstation/access/AccessWindows.h"
 #include "workstation/core/QtMessageSink.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
@@ -73,6 +74,15 @@ int main(int argc, char** argv) {
         tess::TdmSite& site = SiteOf(*workstation->SiteModule());
         tess::TForm_Cde_Centralisation::Register(home.WindowFactory(), messages,
                                                  [&site] { return site.IBDatabase1(); });
+        // The live update is made after the home window: the lists ask for it at each use.
+        tess::AccessContext access;
+        access.site = &site;
+        access.application = &application;
+        access.messages = &messages;
+        access.liveUpdate = [&workstation] {
+            return qobject_cast<tess::TForm_Maj_Auto_Centrales*>(workstation->LiveUpdateWindow());
+        };
+        tess::RegisterAccessWindows(home.WindowFactory(), access);
         siteDialogs = std::make_unique<tess::SiteModuleDialogs>(
             application, site, messages,
             [&application, &site, &messages](QWidget* owner, tess::SiteChoice& choice) {
