@@ -55,6 +55,8 @@ void AccessFixture::LogIn(qint32 id, qint32 sectorMask, const QString& key, qint
     record.Name = QStringLiteral("Opérateur %1").arg(id);
     record.Type = id == 1 ? 1 : 4;
     record.SectorMask = sectorMask;
+    // The site module's lists follow the session's operator, as the workstation links them.
+    SetOperator(id, sectorMask);
     if (id != 1 && !key.isEmpty())
         app_.Exec("insert into RIGHTS (OPERATOR_ID,RIGHT_NAME,RIGHT_VALUE) values (?,?,?)",
                   {id, key, rights});

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 
 namespace tess::test {
@@ -331,7 +332,22 @@ TEST_F(ListWindowTest, OuvrirFrontsTheOpenEditorAndAjouterOpensANewOneInTheCasca
     auto* sectors = Open<TfrmSocietes>();
     sectors->ActionNouveauExecute();
     Pump();
-    EXPECT_NE(qobject_cast<TfrmSocieteEdition*>(sectors->FindEditor(0)), nullptr);
+    // The new sector's window carries the id the creation gave it.
+    EXPECT_NE(qobject_cast<TfrmSocieteEdition*>(sectors->FindEditor(2)), nullptr);
+}
+
+TEST_F(ListWindowTest, ASaveInTheSectorWindowReloadsTheList) {
+    auto* list = Open<TfrmSocietes>();
+    list->DBAdvSmoothListBox1ItemDblClick(ItemOf(*list, 1));
+    Pump();
+    auto* editor = qobject_cast<TfrmSocieteEdition*>(list->FindEditor(1));
+    ASSERT_NE(editor, nullptr);
+    editor->edLibelle->setText("Accueil");
+    Q_EMIT editor->edLibelle->textEdited("Accueil");
+    editor->btnValider->click();
+    Pump();
+    EXPECT_EQ(list->FindEditor(1), nullptr);
+    EXPECT_EQ(Labels(*list), QStringList{"Accueil"});
 }
 
 TEST_F(ListWindowTest, AnEditorThatStaysOpenKeepsItsRow) {

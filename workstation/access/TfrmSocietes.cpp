@@ -8,7 +8,7 @@ TfrmSocietes::TfrmSocietes(QWidget* owner, Session* session, const AccessContext
     : ListWindowBase(owner, session, context, ListWindowParameters::Sectors()) {}
 
 QWidget* TfrmSocietes::CreateEditor(qint32 id) {
-    return new TfrmSocieteEdition(this, OwnerSession(), id, Context().messages);
+    return new TfrmSocieteEdition(this, OwnerSession(), id, Context());
 }
 
 } // namespace tess
