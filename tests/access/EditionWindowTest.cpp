@@ -160,6 +160,30 @@ TEST_F(EditionWindowTest, AWriteTheDatabaseRefusesFailsTheSave) {
     EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
 }
 
+TEST_F(EditionWindowTest, TheRowAndWhatTheWindowWritesBesideItShareOneTransaction) {
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "members refused" : "members written");
+        AddZone(3, 1);
+        sink_.Clear();
+        auto* editor = Zone(3);
+        editor->renameSectorWithRow = true;
+        editor->failMembers = fail;
+        Type(*editor, "Hall");
+        editor->btnValider->click();
+        Pump();
+        EXPECT_EQ(IsOpen(editor), fail);
+        EXPECT_EQ(sink_.Texts(), fail ? QStringList{MessageTable::Textes(5)} : QStringList{});
+        EXPECT_EQ(Scalar("SELECT APB_LIBELLE FROM T_ANTIPASSBACK_APB WHERE APB_ID = 3").toString(),
+                  fail ? "Zone 3" : "Hall");
+        EXPECT_EQ(SectorLabel(1), fail ? "Secteur 1" : "Joint");
+        if (fail) {
+            editor->btnAnnuler->click();
+            Pump();
+        }
+        Exec("DELETE FROM T_ANTIPASSBACK_APB");
+    }
+}
+
 TEST_F(EditionWindowTest, ARecordThatCannotBeHandedOverStillClosesAndPosts) {
     SwitchLiveUpdateOn();
     AddZone(3, 1);

@@ -47,4 +47,10 @@ QByteArray TestZoneEditor::BuildRecord(TForm_Maj_Auto_Centrales& live) {
     return {};
 }
 
+bool TestZoneEditor::WriteMembers() {
+    if (renameSectorWithRow && !Context().site->UpdateSector(1, QStringLiteral("Joint"), 0))
+        return false;
+    return !failMembers;
+}
+
 } // namespace tess::test

@@ -16,11 +16,15 @@ public:
                    LastSectorRule lastSector = LastSectorRule::RefusedUnlessAllSectors);
 
     bool failBuild = false;
+    // Renames sector 1 through the site module in the row's transaction, then succeeds or not.
+    bool renameSectorWithRow = false;
+    bool failMembers = false;
 
 protected:
     int CreateRow(qint32& id) override;
     bool DeleteRow(qint32 id) override;
     QByteArray BuildRecord(TForm_Maj_Auto_Centrales& live) override;
+    bool WriteMembers() override;
 };
 
 } // namespace tess::test

@@ -375,11 +375,28 @@ bool EditionWindowBase::SaveRecord() {
         columns << parameters_.sectorColumn;
     columns << WrittenColumns();
     // A refused write, or a row that is gone, is a failed save: nothing is sent or posted.
-    if (!context_.site || !buffer_.Write(context_.site->ConnexionSite(), recordId_, columns)) {
+    if (!context_.site || !WriteRow(columns)) {
         Error(kTextWriteFailed);
         return false;
     }
     return true;
+}
+
+bool EditionWindowBase::WriteRow(const QStringList& columns) {
+    QSqlDatabase& db = context_.site->ConnexionSite();
+    const bool own = db.transaction();
+    bool written = false;
+    try {
+        written = buffer_.Write(db, recordId_, columns) && WriteMembers();
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!own)
+        return written;
+    if (written && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 QByteArray EditionWindowBase::BuildRecord(TForm_Maj_Auto_Centrales&) {

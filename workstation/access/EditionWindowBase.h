@@ -93,6 +93,10 @@ protected:
     virtual bool CheckFields(QString& error, int& page);
     // The window's own columns written with the label, validity and sector columns.
     virtual QStringList WrittenColumns() const { return {}; }
+    // What the window writes besides its row (member rows), in the row's transaction: the
+    // one-statement operations of the site module run on `ConnexionSite` and join it. False
+    // undoes the row's write too.
+    virtual bool WriteMembers() { return true; }
     // The controller record of the saved row (sets the live update's `RecordLabel`); empty:
     // nothing is sent. May throw.
     virtual QByteArray BuildRecord(TForm_Maj_Auto_Centrales& live);
@@ -121,6 +125,8 @@ private:
 
     void BuildComponents();
     bool LoadRow();
+    // The row and its members in one transaction.
+    bool WriteRow(const QStringList& columns);
     void FillSectorList();
     void ShowSectorMask();
     void ShowValidity(const ValidityLetter& validity);
