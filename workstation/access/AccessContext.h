@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
 #include <functional>
 
 namespace tess {
 
 class MessageSink;
+class Session;
+struct FicheOperateur;
 class TForm_Maj_Auto_Centrales;
 class TdmApplication;
 class TdmSite;
@@ -20,6 +24,11 @@ struct AccessContext {
     std::function<TForm_Maj_Auto_Centrales*()> liveUpdate;
 
     TForm_Maj_Auto_Centrales* LiveUpdate() const { return liveUpdate ? liveUpdate() : nullptr; }
+
+    // The operator of a window's session (an empty record without a session).
+    static const FicheOperateur& OperatorOf(const Session* session);
+    // `HasRight` for that operator on `key`, read from the application database now.
+    bool HasRight(const Session* session, const QString& key, qint32 mask) const;
 };
 
 } // namespace tess

@@ -139,8 +139,7 @@ void EditionWindowBase::BuildComponents() {
 // -------------------------------------------------------------------------- helpers
 
 const FicheOperateur& EditionWindowBase::OperatorRecord() const {
-    static const FicheOperateur nobody;
-    return session_ ? session_->OperatorRecord() : nobody;
+    return AccessContext::OperatorOf(session_);
 }
 
 SiteOperator EditionWindowBase::Operator() const {
@@ -148,8 +147,7 @@ SiteOperator EditionWindowBase::Operator() const {
 }
 
 bool EditionWindowBase::OperatorHasRight(qint32 mask) const {
-    return context_.application && HasRight(context_.application->cnxApplication(),
-                                            OperatorRecord(), parameters_.rightsKey, mask);
+    return context_.HasRight(session_, parameters_.rightsKey, mask);
 }
 
 void EditionWindowBase::Error(int textIndex) const {

@@ -9,7 +9,6 @@
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
-#include "workstation/core/TdmApplication.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
