@@ -256,6 +256,26 @@ TEST_F(ListWindowTest, WithTheLiveUpdateOffADeletionSendsNothing) {
     EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
 }
 
+TEST_F(ListWindowTest, ADeletionTheDatabaseRefusesIsReportedAndSendsNothing) {
+    SwitchLiveUpdateOn();
+    AddFamily(7, "Quai 7");
+    Exec("CREATE EXCEPTION E_KEEP 'kept'");
+    Exec("CREATE TRIGGER KEEP_FAMILY_7 FOR T_FAMILLES_FAM BEFORE DELETE AS BEGIN "
+         "IF (OLD.FAM_ID = 7) THEN EXCEPTION E_KEEP; END");
+    auto* list = Open<TfrmFamilles>();
+    Select(*list, 7);
+    sink_.Clear();
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->ActionSupprimerExecute();
+    ASSERT_EQ(sink_.Texts().size(), 2);
+    EXPECT_EQ(sink_.Texts().last(), MessageTable::Textes(6));
+    EXPECT_EQ(sink_.Messages().back().kind, MessageKind::Error);
+    EXPECT_EQ(Count("T_FAMILLES_FAM WHERE FAM_ID = 7"), 1);
+    EXPECT_NE(ItemOf(*list, 7), -1); // read again all the same
+    EXPECT_FALSE(LiveUpdate().Busy);
+    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
+}
+
 TEST_F(ListWindowTest, ABusyLiveUpdateRefusesTheDeletionBeforeAnyQuestion) {
     SwitchLiveUpdateOn();
     AddFamily(7, "Quai 7");
