@@ -11,6 +11,13 @@ template <typename Window> HomeWindowFactory::WindowMaker ListWindow() {
     return [](QWidget* owner, Session* session, int) { return new Window(owner, session); };
 }
 
+// A list window of a later library, until that library registers it.
+HomeWindowFactory::WindowMaker PlaceholderList(const QString& name, const QString& title) {
+    return [=](QWidget* owner, Session* session, int) {
+        return new PlaceholderListWindow(owner, session, name, title);
+    };
+}
+
 HomeWindowFactory::WindowMaker Dialog(const QString& name, const QString& title,
                                       int helpContext = 0) {
     return [=](QWidget* owner, Session*, int) {
@@ -30,14 +37,18 @@ HomeWindowFactory::WindowMaker ValidationCommand(int kind) {
 
 HomeWindowFactory::HomeWindowFactory() {
     // Board "Paramétrage": list windows.
-    Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>());
+    Register(
+        QStringLiteral("settings_families"),
+        PlaceholderList(QStringLiteral("frmFamilles"), QString::fromUtf8("Paramétrage familles")));
     Register(QStringLiteral("settings_readerGroups"), ListWindow<TfrmGroupeLecteurs>());
     Register(QStringLiteral("settings_automationSchedules"),
              ListWindow<TfrmHorairesAutomatismes>());
     Register(QStringLiteral("settings_usersSchedules"), ListWindow<TfrmHorairesUtilisateurs>());
     Register(QStringLiteral("settings_IDs"), ListWindow<TfrmBadges>());
     Register(QStringLiteral("settings_closedDays"), ListWindow<TfrmJoursFeries>());
-    Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>());
+    Register(
+        QStringLiteral("settings_areas"),
+        PlaceholderList(QStringLiteral("frmSocietes"), QString::fromUtf8("Paramétrage secteurs")));
     Register(QStringLiteral("settings_users"), ListWindow<TfrmUtilisateurs>());
     Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>());
     Register(QStringLiteral("connection_equipment"), ListWindow<TfrmEquipement>());

@@ -53,15 +53,9 @@ TfrmUtilisateurs::TfrmUtilisateurs(QWidget* owner, Session* session)
 TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
                             QStringLiteral("Equipements")) {}
-TfrmFamilles::TfrmFamilles(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmFamilles"),
-                            QStringLiteral("Familles d'utilisateurs")) {}
 TfrmGroupeLecteurs::TfrmGroupeLecteurs(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeLecteurs"),
                             QStringLiteral("Groupes de lecteurs")) {}
-TfrmSocietes::TfrmSocietes(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmSocietes"),
-                            QStringLiteral("Secteurs")) {}
 TfrmZonesAPB::TfrmZonesAPB(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmZonesAPB"),
                             QStringLiteral("Zones anti-passback")) {}

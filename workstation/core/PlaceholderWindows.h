@@ -56,20 +56,10 @@ class TfrmEquipement : public PlaceholderListWindow {
 public:
     TfrmEquipement(QWidget* owner, Session* session);
 };
-class TfrmFamilles : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmFamilles(QWidget* owner, Session* session);
-};
 class TfrmGroupeLecteurs : public PlaceholderListWindow {
     Q_OBJECT
 public:
     TfrmGroupeLecteurs(QWidget* owner, Session* session);
-};
-class TfrmSocietes : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmSocietes(QWidget* owner, Session* session);
 };
 class TfrmZonesAPB : public PlaceholderListWindow {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "workstation/program/WorkstationProgram.h"
 
+#include "workstation/access/AccessWindows.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
@@ -64,15 +65,26 @@ WorkstationProgram::WorkstationProgram(MessageSink& messages) : messages_(messag
 WorkstationProgram::~WorkstationProgram() = default;
 
 void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink& messages,
-                                         TdmApplication& application, TdmSite& site) {
+                                         TdmApplication& application, TdmSite& site,
+                                         std::function<TForm_Maj_Auto_Centrales*()> liveUpdate) {
     TForm_Cde_Centralisation::Register(factory, messages, [&site] { return site.IBDatabase1(); });
     RegisterConnectionWindow(factory, messages, application, site);
+    AccessContext access;
+    access.site = &site;
+    access.application = &application;
+    access.messages = &messages;
+    access.liveUpdate = std::move(liveUpdate);
+    RegisterAccessWindows(factory, access);
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
     TdmApplication& application = *run_->ApplicationModule();
     TdmSite& site = SiteOf(*run_->SiteModule());
-    RegisterWindows(home.WindowFactory(), messages_, application, site);
+    // The live update is made after the home window: the windows ask for it at each use.
+    WorkstationApplication* run = run_;
+    RegisterWindows(home.WindowFactory(), messages_, application, site, [run] {
+        return qobject_cast<TForm_Maj_Auto_Centrales*>(run->LiveUpdateWindow());
+    });
     MessageSink& messages = messages_;
     siteDialogs_ = std::make_unique<SiteModuleDialogs>(
         application, site, messages,

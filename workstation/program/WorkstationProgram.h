@@ -2,6 +2,7 @@
 
 #include "workstation/core/WorkstationApplication.h"
 
+#include <functional>
 #include <memory>
 
 namespace tess {
@@ -12,6 +13,7 @@ class SiteArchives;
 class SiteModuleDialogs;
 class TdmApplication;
 class TdmSite;
+class TForm_Maj_Auto_Centrales;
 
 // What the `Tessaline` program is made of above the core: the site module and its opener, the
 // site dialogs and archives, the live update window, and every real window of the subsystems
@@ -33,8 +35,11 @@ public:
 
     // Every real window of the subsystems, by the name the home window asks for: replaces the
     // stand-in of that name. Each registration is one line; later windows go here too.
+    // `liveUpdate` gives the live update window, made after the registrations (none: the
+    // windows send nothing).
     static void RegisterWindows(HomeWindowFactory& factory, MessageSink& messages,
-                                TdmApplication& application, TdmSite& site);
+                                TdmApplication& application, TdmSite& site,
+                                std::function<TForm_Maj_Auto_Centrales*()> liveUpdate = {});
 
 private:
     void PrepareHome(TfrmAccueil& home);

@@ -1,0 +1,24 @@
+#include "workstation/access/AccessWindows.h"
+
+#include "workstation/access/TfrmFamilles.h"
+#include "workstation/access/TfrmSocietes.h"
+#include "workstation/core/HomeWindowFactory.h"
+
+namespace tess {
+
+namespace {
+
+template <typename Window> HomeWindowFactory::WindowMaker ListWindow(const AccessContext& context) {
+    return [context](QWidget* owner, Session* session, int) {
+        return new Window(owner, session, context);
+    };
+}
+
+} // namespace
+
+void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context) {
+    factory.Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>(context));
+    factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
+}
+
+} // namespace tess

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "workstation/access/AccessContext.h"
+
+namespace tess {
+
+class HomeWindowFactory;
+
+// Registers the windows of the equipment and access rules with the home window's factory, in
+// place of their stand-ins: the family list ("settings_families") and the sector list
+// ("settings_areas").
+void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context);
+
+} // namespace tess

@@ -1,0 +1,63 @@
+#include "workstation/access/EditionRowBuffer.h"
+
+#include "workstation/sitedb/SiteOperationSupport.h"
+
+#include <QSqlRecord>
+
+namespace tess {
+
+EditionRowBuffer::EditionRowBuffer(QString table, QString idColumn)
+    : table_(std::move(table)), idColumn_(std::move(idColumn)) {}
+
+bool EditionRowBuffer::Read(QSqlDatabase& db, qint32 id) {
+    bool found = false;
+    TRecordRow row;
+    QSqlQuery query(db);
+    // Table and key are the window's own names; only the id is a value.
+    const int code = SiteOperationSupport::Select(
+        query, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table_, idColumn_), {id},
+        [&](const QSqlQuery& result) {
+            const QSqlRecord record = result.record();
+            for (int i = 0; i < record.count(); ++i)
+                row.insert(record.fieldName(i).toUpper(), result.value(i));
+            found = true;
+            return false;
+        });
+    if (code != SiteOperationSupport::Success || !found)
+        return false;
+    row_ = row;
+    return true;
+}
+
+bool EditionRowBuffer::Write(QSqlDatabase& db, qint32 id, const QStringList& columns) {
+    if (columns.isEmpty() || !db.isOpen())
+        return false;
+    QStringList assignments;
+    QVariantList values;
+    for (const QString& column : columns) {
+        assignments << column + QStringLiteral("=?");
+        values << row_.value(column);
+    }
+    values << id;
+    const bool own = db.transaction();
+    int written = 0;
+    int code = SiteOperationSupport::OtherFailure;
+    {
+        QSqlQuery query(db);
+        code = SiteOperationSupport::Execute(
+            query,
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                .arg(table_, assignments.join(QLatin1Char(',')), idColumn_),
+            values, &written);
+    }
+    const bool ok = code == SiteOperationSupport::Success && written > 0;
+    if (own) {
+        if (ok && db.commit())
+            return true;
+        db.rollback();
+        return false;
+    }
+    return ok;
+}
+
+} // namespace tess

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/records/TRecordRow.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+// The edit buffer of an edition window: one row of a site table read by its key, changed in
+// memory, and written back by its key with bound values in one transaction.
+class EditionRowBuffer {
+public:
+    EditionRowBuffer(QString table, QString idColumn);
+
+    // Reads the row of `id` (every column, names upper case); false when the read failed or
+    // there is no such row.
+    bool Read(QSqlDatabase& db, qint32 id);
+    TRecordRow& Row() { return row_; }
+    const TRecordRow& Row() const { return row_; }
+    QVariant Value(const QString& column) const { return row_.value(column); }
+    void SetValue(const QString& column, const QVariant& value) { row_.insert(column, value); }
+
+    // Writes `columns` of the buffer into row `id`. One transaction: joined when the connection
+    // already holds one, else begun and committed here. False, and rolled back, when the
+    // database refuses the statement or no row was written (the row was deleted meanwhile).
+    bool Write(QSqlDatabase& db, qint32 id, const QStringList& columns);
+
+private:
+    QString table_;
+    QString idColumn_;
+    TRecordRow row_;
+};
+
+} // namespace tess

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class QMdiArea;
+class QObject;
+class QWidget;
+
+namespace tess {
+
+// How the list windows find, place, front and close the MDI edition windows of the main
+// window. An edition window is known by its class name (without namespace, as
+// "TfrmSocieteEdition") and by the id of its row, the int property "RecordId".
+class EditionWindowLookup {
+public:
+    static constexpr const char* RecordIdProperty = "RecordId";
+
+    static QString ClassNameOf(const QObject* window);
+    // The first open edition window of that class and row among the area's children.
+    static QWidget* Find(QMdiArea* area, const QString& className, int recordId);
+    // Puts a new edition window into the area at `position` (area coordinates) and shows it;
+    // without an area it is shown as a window of its own.
+    static void Place(QMdiArea* area, QWidget* editor, const QPoint& position);
+    static void BringToFront(QWidget* editor);
+    // Asks the window to close through its own close protocol; false when it stays open.
+    static bool Close(QWidget* editor);
+};
+
+} // namespace tess

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/records/TNumberedTableRecord.h"
+
+#include <QString>
+#include <functional>
+
+namespace tess {
+
+class TdmSite;
+
+// One row of the list windows' parameter table: what tells the family list from the sector
+// list (and later lists from both). `ListWindowBase` runs the whole pattern from it.
+struct ListWindowParameters {
+    // How a gated action shows that the operator may not use it.
+    enum class Gate { Hide, Disable };
+
+    QString objectName;  // "frmFamilles"
+    QString caption;     // "Paramétrage familles"
+    int helpContext = 0; // 7003
+    // The select list up to the table, with its trailing blank:
+    // "select FAM_LIBELLE, FAM_ID, FAM_VALIDE from T_FAMILLES_FAM ". Columns label, id,
+    // validity in this order.
+    QString selectClause;
+    // The row's sector mask, tested against the operator's (not for operator 1).
+    QString rowMaskExpression;   // "FAM_SOCIETE"
+    QString orderClause;         // " ORDER BY FAM_LIBELLE ASC"
+    int singularText = 0;        // lstTextes 97 "famille"
+    int pluralText = 0;          // lstTextes 98 "familles"
+    int excludedText = 17;       // lstTextes 17 "Exclue"
+    QString rightsKey;           // "settings_families"
+    Gate addGate = Gate::Hide;   // Ajouter without RightAdd
+    Gate popupGate = Gate::Hide; // Ouvrir and Supprimer in the popup
+    qint32 protectedId = 0;      // the row never deleted
+    qint32 newRecordId = -1;     // the id an edition window gets for a new row
+    QString editorClass;         // class name of the MDI edition window of a row
+    int deleteQuestion = 0;      // lstTextes 100 "Voulez-vous supprimer cette famille ?"
+    std::function<bool(TdmSite&, qint32)> deleteRow; // TdmSite::DeleteFamily
+    // The table's kind for the deletion record and its index rule.
+    const TNumberedTableRecord::Kind* recordKind = nullptr;
+
+    static ListWindowParameters Families();
+    static ListWindowParameters Sectors();
+};
+
+} // namespace tess
