@@ -52,6 +52,8 @@ TEST(OperatorFormatsTest, OperatorGroupPacksAndUnpacks) {
         EXPECT_EQ(OperatorGroup::Unpack(c.packed), c.group) << c.packed;
     }
     EXPECT_EQ(OperatorGroup::Unpack(3), (OperatorGroup{RightsTypeStandard, 0, 0}));
+    // What a type-2 operator saved with rights model item 1 and filter model item 2 stores.
+    EXPECT_EQ(RightsTypeLetter(OperatorGroup::Unpack(530).RightsType), "M");
     // Readers ignore bits 12 and up.
     EXPECT_EQ(OperatorGroup::Unpack(0x7123), (OperatorGroup{3, 2, 1}));
     EXPECT_EQ(OperatorGroup::Unpack(-1), (OperatorGroup{15, 15, 15}));
