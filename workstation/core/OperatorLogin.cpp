@@ -1,6 +1,7 @@
 #include "workstation/core/OperatorLogin.h"
 
 #include "common/platform/ExceptionChain.h"
+#include "workstation/core/OperatorPassword.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
 
@@ -13,10 +14,14 @@ OperatorLogin::Check OperatorLogin::CheckPassword(const QString& name, const QSt
         return Check::DatabaseClosed;
     if (password.isEmpty())
         return Check::EmptyPassword;
-    // The name's digest comes first, so one password typed for two operators gives two texts.
-    QString text = application_.Md5Text(name) + QLatin1Char(':') + password;
-    application_.EncryptPassword(text);
-    return application_.CheckOperatorLogin(name, text) ? Check::Accepted : Check::Refused;
+    QString stored;
+    try {
+        stored = OperatorPassword::StoredForm(application_, name, password);
+    } catch (const TessalineError&) {
+        // The cipher failed and said so; a password that cannot be enciphered opens nothing.
+        return Check::Refused;
+    }
+    return application_.CheckOperatorLogin(name, stored) ? Check::Accepted : Check::Refused;
 }
 
 bool OperatorLogin::OpenSession(qint32 operatorId) {

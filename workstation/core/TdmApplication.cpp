@@ -1,7 +1,6 @@
 #include "workstation/core/TdmApplication.h"
 
 #include "common/LanguageSettings.h"
-#include "common/texts/MessageTable.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
@@ -9,6 +8,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
+#include "common/texts/MessageTable.h"
 #include "workstation/core/DefaultRights.h"
 #include "workstation/core/Session.h"
 
@@ -236,12 +236,12 @@ QString TdmApplication::Md5Text(const QString& text) const {
     return PasswordCipher::Md5Text(text);
 }
 
-void TdmApplication::EncryptPassword(QString& text) const {
-    cipher_.EncryptPassword(text, [this](const QString& m) { ReportCipherFailure(m); });
+bool TdmApplication::EncryptPassword(QString& text) const {
+    return cipher_.EncryptPassword(text, [this](const QString& m) { ReportCipherFailure(m); });
 }
 
-void TdmApplication::DecryptPassword(QString& text) const {
-    cipher_.DecryptPassword(text, [this](const QString& m) { ReportCipherFailure(m); });
+bool TdmApplication::DecryptPassword(QString& text) const {
+    return cipher_.DecryptPassword(text, [this](const QString& m) { ReportCipherFailure(m); });
 }
 
 // ------------------------------------------------------------------ operators

@@ -75,11 +75,12 @@ public:
     // one; null just ends it.
     void SetCurrentSession(std::unique_ptr<Session> session);
 
-    // --- password cipher (failures are shown through the message sink; the text then stays)
+    // --- password cipher (failures are shown through the message sink; the text then stays
+    // and the result is false)
 
     QString Md5Text(const QString& text) const;
-    void EncryptPassword(QString& text) const;
-    void DecryptPassword(QString& text) const;
+    bool EncryptPassword(QString& text) const;
+    bool DecryptPassword(QString& text) const;
 
     // --- operators
 

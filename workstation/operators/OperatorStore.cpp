@@ -1,0 +1,95 @@
+#include "workstation/operators/OperatorStore.h"
+
+#include "common/platform/ExceptionChain.h"
+#include "workstation/operators/ApplicationStatement.h"
+
+namespace tess {
+
+namespace {
+
+// The first column of the first row as an integer; NULL and no row read as 0.
+qint32 FirstInteger(const QList<ApplicationStatement::Row>& rows) {
+    if (rows.isEmpty() || rows.first().isEmpty())
+        return 0;
+    return rows.first().first().toInt();
+}
+
+} // namespace
+
+qint32 OperatorStore::LargestOperatorId() const {
+    try {
+        return FirstInteger(ApplicationStatement::Rows(
+            db_, QStringLiteral("select max(OPR_ID) as lastoprid from T_OPERATEURS_OPR")));
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::LargestOperatorId"));
+    }
+}
+
+qint32 OperatorStore::NextOperatorId() const {
+    return LargestOperatorId() + 1;
+}
+
+qint32 OperatorStore::CountOperators() const {
+    try {
+        return FirstInteger(ApplicationStatement::Rows(
+            db_, QStringLiteral("select COUNT(*) as compte from T_OPERATEURS_OPR")));
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::CountOperators"));
+    }
+}
+
+qint32 OperatorStore::LinkedSiteOf(const QString& name) const {
+    try {
+        return FirstInteger(ApplicationStatement::Rows(
+            db_, QStringLiteral("SELECT OPR_SITE FROM T_OPERATEURS_OPR WHERE OPR_NOM=?"), {name}));
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::LinkedSiteOf"));
+    }
+}
+
+void OperatorStore::DeleteOperatorRights(qint32 operatorId) const {
+    try {
+        ApplicationStatement::Execute(db_, QStringLiteral("DELETE FROM RIGHTS where OPERATOR_ID=?"),
+                                      {operatorId});
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::DeleteOperatorRights"));
+    }
+}
+
+void OperatorStore::InsertOperatorRight(qint32 operatorId, const QString& key, qint32 value) const {
+    try {
+        ApplicationStatement::Execute(
+            db_,
+            QStringLiteral(
+                "insert into RIGHTS (RIGHT_VALUE,OPERATOR_ID,RIGHT_NAME) values (?,?,?)"),
+            {value, operatorId, key});
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::InsertOperatorRight"));
+    }
+}
+
+QList<TJournalEntry> OperatorStore::ReadJournal() const {
+    try {
+        const QList<ApplicationStatement::Row> rows = ApplicationStatement::Rows(
+            db_, QStringLiteral("Select DATETIME,OPR_NAME,ACTION_ID,ACTION_PARAMETERS,SITE from "
+                                "JOURNAL order by DATETIME desc"));
+        QList<TJournalEntry> entries;
+        entries.reserve(rows.size());
+        for (const ApplicationStatement::Row& row : rows)
+            entries.append({row.at(0).toDateTime(), row.at(1).toString(), row.at(2).toInt(),
+                            row.at(3).toString(), row.at(4).toString()});
+        return entries;
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::ReadJournal"));
+    }
+}
+
+void OperatorStore::PurgeJournal() const {
+    try {
+        ApplicationStatement::Execute(db_, QStringLiteral("DELETE FROM JOURNAL"));
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::PurgeJournal"));
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tess {
+
+// One entry of the operators' journal, as the operator editor shows it.
+struct TJournalEntry {
+    QDateTime DateTime;
+    QString OperatorName;
+    qint32 ActionId = 0; // a string resource number, language offset included
+    QString Parameters;  // the values of its "%s" placeholders, separated by ";"
+    QString Site;
+};
+
+// The statements of the operator administration on the application connection
+// (`cnxApplication`): ids, counts, the linked site of a name, custom rights and the journal.
+// Every value is a bound parameter. Each statement commits by itself, unless the caller holds
+// the connection's transaction, in which case it runs inside it (`ApplicationStatement`).
+// Failures throw an error that names the operation, with the database's message nested.
+class OperatorStore {
+public:
+    explicit OperatorStore(QSqlDatabase cnxApplication) : db_(cnxApplication) {}
+
+    // The largest stored `OPR_ID`, 0 when there is no operator.
+    qint32 LargestOperatorId() const;
+    // The id of a new operator: the largest plus 1 (gaps are not reused; 1 for an empty table).
+    qint32 NextOperatorId() const;
+    // The number of operators.
+    qint32 CountOperators() const;
+    // `OPR_SITE` of the first operator of that name (exact comparison), 0 when there is none or
+    // it has no linked site.
+    qint32 LinkedSiteOf(const QString& name) const;
+
+    // Removes the operator's custom rights.
+    void DeleteOperatorRights(qint32 operatorId) const;
+    // Adds one custom right (a value of 0 is stored like any other).
+    void InsertOperatorRight(qint32 operatorId, const QString& key, qint32 value) const;
+
+    // Every journal entry, newest first.
+    QList<TJournalEntry> ReadJournal() const;
+    // Deletes every journal entry, of every operator and site.
+    void PurgeJournal() const;
+
+private:
+    QSqlDatabase db_;
+};
+
+} // namespace tess
