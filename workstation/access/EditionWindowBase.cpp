@@ -1,10 +1,10 @@
 #include "workstation/access/EditionWindowBase.h"
 
-#include "common/link/TLoginFrame.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EditionWindowLookup.h"
+#include "workstation/access/LiveUpdateSend.h"
 #include "workstation/access/SectorChecks.h"
 #include "workstation/access/ValidityLetter.h"
 #include "workstation/core/Rights.h"
@@ -33,15 +33,13 @@ namespace tess {
 
 namespace {
 // lstTextes 3 read error, 4 creation error, 5 write error, 6 deletion error, 27 the save
-// question, 172 live update busy, 173 handing the record over failed; lstInfos 76 the last
-// sector.
+// question, 172 live update busy; lstInfos 76 the last sector.
 constexpr int kTextReadFailed = 3;
 constexpr int kTextCreateFailed = 4;
 constexpr int kTextWriteFailed = 5;
 constexpr int kTextDeleteFailed = 6;
 constexpr int kTextSaveQuestion = 27;
 constexpr int kTextControllersBusy = 172;
-constexpr int kTextSendFailed = 173;
 constexpr int kInfoLastSector = 76;
 constexpr int kSectorIdRole = Qt::UserRole + 1;
 } // namespace
@@ -405,20 +403,7 @@ void EditionWindowBase::SendRecord() {
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
     if (!live)
         return;
-    bool sent = false;
-    try {
-        const QByteArray frame = BuildRecord(*live);
-        if (frame.isEmpty())
-            return;
-        live->LoadTargets();
-        sent = live->Send(frame, lmStandard, 0);
-    } catch (...) {
-        sent = false;
-    }
-    if (!sent) {
-        Error(kTextSendFailed);
-        live->Busy = false;
-    }
+    SendThroughLiveUpdate(*live, context_.messages, [&] { return BuildRecord(*live); });
 }
 
 // -------------------------------------------------------------------------- close
