@@ -6,9 +6,8 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/access/LiveUpdateSend.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
-#include "workstation/sitedb/SiteOperationSupport.h"
+#include "workstation/schedules/MemberRewrite.h"
 
-#include <QSqlQuery>
 #include <QTime>
 #include <set>
 
@@ -185,32 +184,17 @@ QString ScheduleModel::CounterText() const {
 bool ScheduleModel::RewriteSteps(QSqlDatabase db, MessageSink* messages) const {
     const QString table = QLatin1String(kind_.stepTable);
     const QString id = QLatin1String(kind_.stepIdColumn);
-    const bool own = db.isOpen() && db.transaction();
-    bool ok = db.isOpen();
-    if (ok) {
-        QSqlQuery query(db);
-        ok = SiteOperationSupport::IsSuccess(SiteOperationSupport::Execute(
-            query, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(table, id), {number_}));
-    }
-    // Nothing is inserted after a refused delete: the old steps stay as they were.
-    const QString insert =
+    QList<QVariantList> rows;
+    for (const TPasHoraire& step : steps_)
+        if (step.minute != EndOfLine)
+            rows.append(
+                {number_, step.day, step.on ? 1 : 0, QTime(step.minute / 60, step.minute % 60, 0)});
+    const bool ok = RewriteMembers(
+        db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(table, id), {number_},
         QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
             .arg(table, id, QLatin1String(kind_.dayColumn), QLatin1String(kind_.activityColumn),
-                 QLatin1String(kind_.timeColumn));
-    for (auto it = steps_.begin(); ok && it != steps_.end(); ++it) {
-        if (it->minute == EndOfLine)
-            continue;
-        QSqlQuery query(db);
-        ok = SiteOperationSupport::IsSuccess(SiteOperationSupport::Execute(
-            query, insert,
-            {number_, it->day, it->on ? 1 : 0, QTime(it->minute / 60, it->minute % 60, 0)}));
-    }
-    if (own) {
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
-    }
+                 QLatin1String(kind_.timeColumn)),
+        rows);
     if (!ok && messages)
         messages->Error(MessageTable::Textes(kTextWriteFailed));
     return ok;

@@ -2,6 +2,7 @@
 
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "workstation/schedules/DialogCloseQuestion.h"
 #include "workstation/schedules/ScheduleModel.h"
 
 #include <QCheckBox>
@@ -13,8 +14,7 @@
 namespace tess {
 
 namespace {
-// lstTextes 27 the save question, 104 "Dates invalides".
-constexpr int kTextSaveQuestion = 27;
+// lstTextes 104 "Dates invalides".
 constexpr int kTextInvalidDates = 104;
 
 QTime TimeOf(int minute) {
@@ -99,19 +99,10 @@ bool TdlgPlageHoraireEdition::ValidateSlot() {
 }
 
 void TdlgPlageHoraireEdition::done(int result) {
-    if (result == QDialog::Rejected && changed_ && messages_) {
-        switch (messages_->Question(MessageTable::Textes(kTextSaveQuestion),
-                                    MessageButtons::YesNoCancel)) {
-        case MessageAnswer::Cancel:
-            return;
-        case MessageAnswer::Yes:
-        case MessageAnswer::Ok:
-            result = QDialog::Accepted;
-            break;
-        case MessageAnswer::No:
-            break;
-        }
-    }
+    const std::optional<int> asked = CloseBoxResult(messages_, changed_, result);
+    if (!asked)
+        return;
+    result = *asked;
     if (result == QDialog::Accepted && !ValidateSlot())
         return;
     QDialog::done(result);
