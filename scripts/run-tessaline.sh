@@ -2,6 +2,30 @@
 # Installs what is missing, builds, installs the application database into the data folder
 # when none is there, and starts the workstation on the embedded Firebird default.
 set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: scripts/run-tessaline.sh [--help]
+
+Installs the missing Debian packages (apt-get, through sudo when not root), builds into build/
+(or $TESSALINE_BUILD_DIR), installs the application database Tessaline.fdb into the data folder
+when none is there, then starts the workstation Tessaline on the embedded Firebird default.
+
+Data folder: $PUBLIC/Documents/Korval/Tessaline, else $ALLUSERSPROFILE/Documents/Korval/Tessaline,
+else /var/lib/tessaline. Registry: /etc/tessaline/registry.ini (machine) and
+~/.config/tessaline/registry.ini (user)
+($TESSALINE_REGISTRY_DIR moves both).
+
+  -h, --help   print this text and do nothing else
+USAGE
+}
+
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  "") ;;
+  *) usage >&2; exit 2 ;;
+esac
+
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"

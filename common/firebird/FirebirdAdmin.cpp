@@ -16,9 +16,18 @@ namespace {
 // character set and the dialect.
 class ParameterBlock {
 public:
+    // A text parameter's length travels in one byte.
+    static constexpr qsizetype MaxTextBytes = 255;
+
     ParameterBlock() { bytes_.append(char(isc_dpb_version1)); }
 
+    // A longer value is refused rather than cut: its length byte would wrap and the client would
+    // read the rest of the value as further parameters.
     void AddText(char tag, const QByteArray& value) {
+        if (value.size() > MaxTextBytes) {
+            valid_ = false;
+            return;
+        }
         bytes_.append(tag);
         bytes_.append(char(value.size()));
         bytes_.append(value);
@@ -30,9 +39,11 @@ public:
             bytes_.append(char((value >> (8 * i)) & 0xFF)); // the block is little-endian
     }
     const QByteArray& Bytes() const { return bytes_; }
+    bool IsValid() const { return valid_; }
 
 private:
     QByteArray bytes_;
+    bool valid_ = true;
 };
 
 ParameterBlock Credentials(const QString& user, const QString& password) {
@@ -152,6 +163,12 @@ FirebirdAdmin::Result Failed(const ISC_STATUS* status) {
     return result;
 }
 
+// The client's own error for parameters it cannot take, for a block refused before any call.
+FirebirdAdmin::Result RefusedParameters() {
+    const ISC_STATUS status[] = {isc_arg_gds, isc_bad_dpb_content, isc_arg_end};
+    return Failed(status);
+}
+
 FirebirdAdmin::Result Succeeded() {
     FirebirdAdmin::Result result;
     result.ok = true;
@@ -168,6 +185,8 @@ FirebirdAdmin::Result FirebirdAdmin::CreateDatabase(const QString& databaseStrin
     dpb.AddInteger(isc_dpb_page_size, static_cast<quint32>(pageSize));
     dpb.AddText(isc_dpb_set_db_charset, characterSet.toLatin1());
     dpb.AddInteger(isc_dpb_sql_dialect, 3);
+    if (!dpb.IsValid())
+        return RefusedParameters();
     const QByteArray path = databaseString.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
@@ -182,6 +201,8 @@ FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
                                                   const QString& user, const QString& password) {
     FirebirdEnvironment::Prepare();
     const ParameterBlock dpb = Credentials(user, password);
+    if (!dpb.IsValid())
+        return RefusedParameters();
     const QByteArray path = databaseString.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
@@ -201,6 +222,8 @@ FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString, 
                                                  const QString& password) {
     FirebirdEnvironment::Prepare();
     const ParameterBlock dpb = Credentials(user, password);
+    if (!dpb.IsValid())
+        return RefusedParameters();
     const QByteArray path = databaseString.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <ibase.h>
 
 namespace tess {
 
@@ -37,6 +38,16 @@ void FirebirdEnvironment::Prepare() {
         QDir().mkpath(LockFolder());
         qputenv("FIREBIRD_LOCK", QFile::encodeName(LockFolder()));
     }
+}
+
+void FirebirdEnvironment::SettleClientSignals() {
+    // An attachment without a database name: refused at once, without loading an engine, but
+    // it runs the client's one-time set-up, which installs its SIGINT and SIGTERM handlers.
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    isc_attach_database(status, 0, "", &handle, 0, nullptr);
+    if (handle)
+        isc_detach_database(status, &handle);
 }
 
 } // namespace tess

@@ -13,6 +13,11 @@ namespace tess {
 class FirebirdEnvironment {
 public:
     static void Prepare();
+    // The Firebird client installs its own SIGINT and SIGTERM handlers at a process's first
+    // attachment, and on those signals shuts itself down, closing every connection. Called after
+    // Prepare() and before the program installs its TerminationSignals, this makes the client
+    // install them now, so that the program's handlers, installed next, stay in place.
+    static void SettleClientSignals();
     static QString Root();
     static QString LockFolder();
 };

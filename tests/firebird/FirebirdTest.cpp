@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 using tess::FirebirdAdmin;
 using tess::test::TempFirebirdDatabase;
@@ -43,4 +44,39 @@ TEST(FirebirdAdmin, CreateRefusesAnExistingFileAndDropRemovesIt) {
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.failure, FirebirdAdmin::Failure::FileMissing)
         << missing.message.toStdString();
+}
+
+// A user or password over 255 bytes cannot be written in the attachment block (its length
+// travels in one byte): it is refused before any call, with the client's own error, and no file
+// is made or dropped. 255 bytes still reach the engine, which judges them.
+TEST(FirebirdAdmin, RefusesAUserOrPasswordOver255BytesBeforeAnyCall) {
+    TempFirebirdDatabase db;
+    ASSERT_TRUE(db.IsCreated());
+    const QString newFile = db.Folder() + "/NEW.FDB";
+    const struct {
+        const char* what;
+        QString user;
+        QString password;
+    } refused[] = {
+        {"user of 256 bytes", QString(256, 'U'), "masterkey"},
+        {"password of 256 bytes", "SYSDBA", QString(256, 'p')},
+        {"128 two-byte characters", "SYSDBA", QString(128, QChar(0xE9))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const FirebirdAdmin::Result results[] = {
+            FirebirdAdmin::ProbeAttach(db.Path(), c.user, c.password),
+            FirebirdAdmin::CreateDatabase(newFile, c.user, c.password),
+            FirebirdAdmin::DropDatabase(db.Path(), c.user, c.password),
+        };
+        for (const FirebirdAdmin::Result& result : results) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.code, isc_bad_dpb_content) << result.message.toStdString();
+            EXPECT_EQ(result.failure, FirebirdAdmin::Failure::Other);
+        }
+        EXPECT_FALSE(QFile::exists(newFile));
+        EXPECT_TRUE(QFile::exists(db.Path()));
+    }
+    const auto longest = FirebirdAdmin::ProbeAttach(db.Path(), QString(255, 'U'), "masterkey");
+    EXPECT_NE(longest.code, isc_bad_dpb_content) << longest.message.toStdString();
 }

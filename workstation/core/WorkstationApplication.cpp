@@ -115,6 +115,15 @@ bool WorkstationApplication::Start() {
     return true;
 }
 
+void WorkstationApplication::EndOnRequest() {
+    if (home_ && home_->isVisible()) {
+        home_->QueryEndSession();
+        if (home_->close())
+            return; // its Closed signal ends the loop
+    }
+    QCoreApplication::exit(0);
+}
+
 void WorkstationApplication::ShowStartupFailure(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);

@@ -66,6 +66,11 @@ public:
     // The end of the run: the guard released first, then the modules and windows freed in the
     // reverse order of their creation.
     void Finish();
+    // The ordinary end asked from outside the program (a termination signal, the end of the
+    // desktop session): the home window closes without its question, which ends the message
+    // loop; `Finish` then ends the session (journal entry 78), closes the site and the
+    // connections and releases the guard.
+    void EndOnRequest();
     // The top-level handler's box for a failure of the start-up.
     void ShowStartupFailure(std::exception_ptr failure);
 

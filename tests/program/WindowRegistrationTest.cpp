@@ -1,0 +1,227 @@
+// The program's own window registrations (WorkstationProgram::RegisterWindows, the function the
+// home window's preparation calls in `main`): every home tile, and every other window the home
+// window asks for by name, opens its real window as soon as that window's class exists in the
+// sources, never the stand-in. This guards each later window against being built and tested
+// but left unregistered. The transfer window is then driven from its tile to a write that a
+// controller on loopback acknowledges.
+#include "common/platform/MessageSink.h"
+#include "common/texts/MessageTable.h"
+#include "tests/core/ApplicationDatabaseTest.h"
+#include "tests/simulators/ControllerSimulator.h"
+#include "tests/sitedb/TempSiteDatabase.h"
+#include "workstation/core/HomeWindowFactory.h"
+#include "workstation/core/PlaceholderWindows.h"
+#include "workstation/core/Session.h"
+#include "workstation/link/TForm_Connexion.h"
+#include "workstation/program/WorkstationProgram.h"
+#include "workstation/sitedb/SiteSchemaSettings.h"
+#include "workstation/sitedb/TdmSite.h"
+#include "workstation/sitedb/TdmSiteOpener.h"
+
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <memory>
+
+namespace tess::test {
+namespace {
+
+// Every name the home window creates a window by, with the class of its real window and the
+// number it passes (the object kind of a validation command window).
+struct NamedWindow {
+    const char* name;
+    const char* windowClass;
+    int argument;
+};
+
+const NamedWindow HomeWindows[] = {
+    {"command_readerGroups", "TForm_Cde_Divers", 6},
+    {"command_outputGroups", "TForm_Cde_Divers", 12},
+    {"command_families", "TForm_Cde_Divers", 7},
+    {"command_userSchedule", "TForm_Cde_Divers", 9},
+    {"command_areas", "TForm_Cde_Divers", 8},
+    {"command_APBAreas", "TForm_Cde_APB", 0},
+    {"command_automationScheduler", "TForm_Cde_Divers", 10},
+    {"command_users", "TForm_Cde_Util", 0},
+    {"command_elevatorGroups", "TForm_Cde_Divers", 13},
+    {"command_closedDays", "TForm_Cde_Divers", 11},
+    {"command_accessPoint", "TForm_Cde_Lecteurs", 0},
+    {"command_log", "TfrmHistorique", 0},
+    {"command_crysisManagement", "TForm_Cde_Crise", 0},
+    {"command_personsPresent", "TDialogComptage", 0},
+    {"settings_families", "TfrmFamilles", 0},
+    {"settings_readerGroups", "TfrmGroupeLecteurs", 0},
+    {"settings_automationSchedules", "TfrmHorairesAutomatismes", 0},
+    {"settings_usersSchedules", "TfrmHorairesUtilisateurs", 0},
+    {"settings_IDs", "TfrmBadges", 0},
+    {"settings_closedDays", "TfrmJoursFeries", 0},
+    {"settings_areas", "TfrmSocietes", 0},
+    {"settings_users", "TfrmUtilisateurs", 0},
+    {"settings_APBAreas", "TfrmZonesAPB", 0},
+    {"connection_settings", "TForm_Connexion", 0},
+    {"connection_time", "TForm_Cde_Centrales", 0},
+    {"connection_diagnostic", "TForm_Diagnostic_Equipements", 0},
+    {"connection_search", "TForm_Find_Centrales", 0},
+    {"connection_equipment", "TfrmEquipement", 0},
+    {"TdlgOperateurEdition", "TdlgOperateurEdition", 0},
+    {"TfrmEvenements", "TfrmEvenements", 1},
+    {"TFormCentralisation", "TFormCentralisation", 0},
+    {"TForm_Cde_Centralisation", "TForm_Cde_Centralisation", 'S'},
+};
+
+const char* const StandInHeader = "workstation/core/PlaceholderWindows.h";
+
+QString ReadSource(const QString& relativePath) {
+    QFile file(QStringLiteral(TESSALINE_SOURCE_DIR "/") + relativePath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QRegularExpression ClassDefinition(const QString& className) {
+    return QRegularExpression(QStringLiteral("\\bclass\\s+%1\\s*(final\\s*)?[:{]")
+                                  .arg(QRegularExpression::escape(className)));
+}
+
+// The window classes defined in the workstation's sources, the stand-ins left out: a class
+// found here is built, so its tile must open it.
+QSet<QString> BuiltWindowClasses() {
+    QSet<QString> built;
+    QDirIterator it(QStringLiteral(TESSALINE_SOURCE_DIR "/workstation"), {"*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList headers;
+    while (it.hasNext())
+        headers << it.next();
+    for (const NamedWindow& window : HomeWindows) {
+        const QRegularExpression definition = ClassDefinition(window.windowClass);
+        for (const QString& header : headers) {
+            if (header.endsWith(QLatin1String(StandInHeader)))
+                continue;
+            QFile file(header);
+            if (file.open(QIODevice::ReadOnly) &&
+                definition.match(QString::fromUtf8(file.readAll())).hasMatch()) {
+                built.insert(window.windowClass);
+                break;
+            }
+        }
+    }
+    return built;
+}
+
+QString ShortClassName(const QObject* object) {
+    return QString::fromLatin1(object->metaObject()->className()).section(QStringLiteral("::"), -1);
+}
+
+bool IsStandIn(const QObject* window) {
+    static const QString standIns = ReadSource(StandInHeader);
+    return window->inherits("tess::PlaceholderDialog") ||
+           window->inherits("tess::PlaceholderListWindow") ||
+           ClassDefinition(ShortClassName(window)).match(standIns).hasMatch();
+}
+
+// A connected application database, an open site and a session, as when the operator reaches
+// the boards.
+class ProgramWindowsTest : public ApplicationDatabaseTest {
+protected:
+    void SetUp() override {
+        ApplicationDatabaseTest::SetUp();
+        Connect();
+        ASSERT_TRUE(siteFile_.Create(0)) << siteFile_.LastError().toStdString();
+        settings_ = {siteFile_.Location(), TempSiteDatabase::User, TempSiteDatabase::Password, 0};
+        site_ =
+            std::make_unique<TdmSite>([this] { return settings_; }, SiteSchemaSettings::Defaults());
+        ASSERT_EQ(site_->OpenSite(siteFile_.FileName()), 1);
+        opener_ = std::make_unique<TdmSiteOpener>(*site_);
+        session_ = std::make_unique<Session>(*app_, *opener_);
+        ASSERT_TRUE(app_->LoadOperator(1, session_->OperatorRecord()));
+        WorkstationProgram::RegisterWindows(factory_, sink_, *app_, *site_);
+    }
+    void TearDown() override {
+        session_.reset();
+        opener_.reset();
+        site_.reset();
+        ApplicationDatabaseTest::TearDown();
+    }
+
+    std::unique_ptr<QWidget> Open(const char* name, int argument = 0) {
+        return std::unique_ptr<QWidget>(
+            factory_.Create(QString::fromLatin1(name), &owner_, session_.get(), argument));
+    }
+
+    TempSiteDatabase siteFile_;
+    SiteConnectionSettings settings_;
+    std::unique_ptr<TdmSite> site_;
+    std::unique_ptr<TdmSiteOpener> opener_;
+    std::unique_ptr<Session> session_;
+    HomeWindowFactory factory_;
+    QWidget owner_;
+};
+
+TEST_F(ProgramWindowsTest, EveryWindowWhoseClassIsBuiltOpensItselfNeverItsStandIn) {
+    const QSet<QString> built = BuiltWindowClasses();
+    // The scan itself: the windows built so far are found.
+    ASSERT_TRUE(built.contains("TForm_Connexion"));
+    ASSERT_TRUE(built.contains("TForm_Cde_Centralisation"));
+
+    for (const NamedWindow& named : HomeWindows) {
+        SCOPED_TRACE(named.name);
+        const std::unique_ptr<QWidget> window = Open(named.name, named.argument);
+        ASSERT_TRUE(window) << "nothing registered under this name";
+        if (built.contains(named.windowClass)) {
+            EXPECT_EQ(ShortClassName(window.get()), QString(named.windowClass));
+            EXPECT_FALSE(IsStandIn(window.get())) << "the stand-in opens instead of the window";
+        } else {
+            EXPECT_TRUE(IsStandIn(window.get())) << ShortClassName(window.get()).toStdString();
+        }
+    }
+}
+
+TEST_F(ProgramWindowsTest, TheTransferTileWritesAControllerOnLoopback) {
+    ControllerSimulator controller;
+    controller.SetKeyText("clef");
+    ASSERT_TRUE(controller.Listen());
+    // Controller 1 of the new site, reached over TCP/IP on loopback, ticked for the transfer.
+    ASSERT_EQ(site_->AddController(ControllerNumber{1}, "6150"), 0);
+    ASSERT_TRUE(siteFile_.Exec("DELETE FROM IDENTIFICATION"));
+    ASSERT_TRUE(siteFile_.Exec(
+        "INSERT INTO IDENTIFICATION (NUM_CENT, COD_DISTANT, COD_UTIL, REFERENCE, VERSION_, "
+        "ENCRYPT, ADRESSE_IP, PORT, ADRESSE_LAN, PORT_LAN) VALUES (1, '596302', '803417', "
+        "'6150', '100.000', 'clef', ?, ?, ?, ?)",
+        {controller.Host(), controller.Port(), controller.Host(), controller.Port()}))
+        << siteFile_.LastError().toStdString();
+    ASSERT_TRUE(siteFile_.Exec("DELETE FROM CONNEXION"));
+    ASSERT_TRUE(siteFile_.Exec("INSERT INTO CONNEXION (RESEAU, FONCTIONNEMENT, DEMARRAGE, "
+                               "MEM_REGLAGES, CENT_TCP_IP, CENT_USB) VALUES ('T', 'P', 'N', 'O', "
+                               "'ONNNNNNNNN', -1)"))
+        << siteFile_.LastError().toStdString();
+
+    const std::unique_ptr<QWidget> window = Open("connection_settings");
+    auto* form = qobject_cast<TForm_Connexion*>(window.get());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->IsSelectionValid()) << sink_.Texts().join('\n').toStdString();
+    form->Button_ParametrageClick();
+    form->SrcList->findItems("Centrales", Qt::MatchExactly).first()->setSelected(true);
+    form->IncludeBtnClick();
+    form->RadioButton_PcToController->setChecked(true);
+
+    QString end = QStringLiteral("no end");
+    QEventLoop loop;
+    QObject::connect(&form->Transfer(), &ParameterTransfer::Finished, &loop,
+                     [&](const QString& text, bool) {
+                         end = text;
+                         loop.quit();
+                     });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    form->Button_ConnexionClick();
+    loop.exec();
+
+    EXPECT_EQ(end, MessageTable::Textes(187));
+    EXPECT_GT(controller.ReceivedPlain().size(), 2) << "login, records and end frame";
+}
+
+} // namespace
+} // namespace tess::test

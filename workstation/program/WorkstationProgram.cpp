@@ -1,0 +1,120 @@
+#include "workstation/program/WorkstationProgram.h"
+
+#include "workstation/core/HomeWindowFactory.h"
+#include "workstation/core/Session.h"
+#include "workstation/core/TdmApplication.h"
+#include "workstation/core/TfrmAccueil.h"
+#include "workstation/events/SiteArchives.h"
+#include "workstation/events/TForm_Cde_Centralisation.h"
+#include "workstation/events/TdmSiteDatabaseActions.h"
+#include "workstation/link/TForm_Connexion.h"
+#include "workstation/link/TForm_Maj_Auto_Centrales.h"
+#include "workstation/sitedb/SiteModuleDialogs.h"
+#include "workstation/sitedb/TAssistantSite.h"
+#include "workstation/sitedb/TdmSite.h"
+#include "workstation/sitedb/TdmSiteOpener.h"
+
+namespace tess {
+
+namespace {
+
+constexpr int SpanishOffset = 1000;
+
+TdmSite& SiteOf(QObject& module) {
+    return static_cast<TdmSite&>(module);
+}
+
+// The connection settings of every site database, read from the application module at each
+// use so that a change of the machine's settings applies to the next open.
+TdmSite::SettingsProvider SiteSettings(TdmApplication& application) {
+    return [&application] {
+        SiteConnectionSettings settings;
+        application.GetDatabaseSettings(settings.user, settings.password, settings.location);
+        application.DecryptPassword(settings.password);
+        settings.languageOffset = application.LanguageOffset();
+        return settings;
+    };
+}
+
+// "CONNEXION && PARAMETRAGES": the connection settings and the parameter transfer of the open
+// site, over the site module's two connections and the application database (the operators).
+void RegisterConnectionWindow(HomeWindowFactory& factory, MessageSink& messages,
+                              TdmApplication& application, TdmSite& site) {
+    factory.Register(QStringLiteral("connection_settings"),
+                     [&messages, &application, &site](QWidget* owner, Session* session, int) {
+                         TransferDatabases databases;
+                         databases.site = site.ConnexionSite();
+                         databases.member = site.IBDatabase1();
+                         databases.application = application.cnxApplication();
+                         databases.createOutputs = [&site](int module, char letter) {
+                             return site.CreateVxmOutputs(module, letter);
+                         };
+                         const QString operatorCode =
+                             session ? session->OperatorRecord().Code : QString();
+                         return new TForm_Connexion(
+                             messages, site.ConnexionSite(), std::move(databases), operatorCode,
+                             application.LanguageOffset() == SpanishOffset, owner);
+                     });
+}
+
+} // namespace
+
+WorkstationProgram::WorkstationProgram(MessageSink& messages) : messages_(messages) {}
+
+WorkstationProgram::~WorkstationProgram() = default;
+
+void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink& messages,
+                                         TdmApplication& application, TdmSite& site) {
+    TForm_Cde_Centralisation::Register(factory, messages, [&site] { return site.IBDatabase1(); });
+    RegisterConnectionWindow(factory, messages, application, site);
+}
+
+void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
+    TdmApplication& application = *run_->ApplicationModule();
+    TdmSite& site = SiteOf(*run_->SiteModule());
+    RegisterWindows(home.WindowFactory(), messages_, application, site);
+    MessageSink& messages = messages_;
+    siteDialogs_ = std::make_unique<SiteModuleDialogs>(
+        application, site, messages,
+        [&application, &site, &messages](QWidget* owner, SiteChoice& choice) {
+            return TAssistantSite::RunModal(owner, application, site, messages, choice);
+        });
+    home.SetSiteDialogs(*siteDialogs_);
+    siteArchives_ = std::make_unique<SiteArchives>(application, site, home.LifeCycle(),
+                                                   static_cast<SiteLifeCycleHost&>(home),
+                                                   *siteDialogs_, messages_);
+    home.SetSiteArchives(siteArchives_.get());
+}
+
+WorkstationApplication::Parts WorkstationProgram::Parts() {
+    WorkstationApplication::Parts parts;
+    parts.createSiteModule = [] { return std::make_unique<TdmSite>(); };
+    parts.createSiteOpener = [](QObject& site) {
+        return std::make_unique<TdmSiteOpener>(SiteOf(site));
+    };
+    parts.createSiteDatabaseActions =
+        [](QObject& site, TdmApplication& application) -> std::unique_ptr<SiteDatabaseActions> {
+        return std::make_unique<TdmSiteDatabaseActions>(SiteOf(site), SiteSettings(application));
+    };
+    parts.linkSiteModule = [](QObject& site, TdmApplication& application) {
+        // The lists of the site follow the sectors of whoever is logged in now.
+        SiteOf(site).SetOperatorProvider([&application] {
+            SiteOperator who;
+            if (const Session* session = application.CurrentSession()) {
+                who.id = session->OperatorRecord().Id;
+                who.sectorMask = session->OperatorRecord().SectorMask;
+            }
+            return who;
+        });
+        SiteOf(site).SetSettingsProvider(SiteSettings(application));
+    };
+    parts.prepareHome = [this](TfrmAccueil& home) { PrepareHome(home); };
+    parts.createLiveUpdateWindow = [this](QObject& site) -> std::unique_ptr<QWidget> {
+        TdmSite& dmSite = SiteOf(site);
+        return std::make_unique<TForm_Maj_Auto_Centrales>(
+            messages_, [&dmSite] { return dmSite.IBDatabase1(); });
+    };
+    return parts;
+}
+
+} // namespace tess
