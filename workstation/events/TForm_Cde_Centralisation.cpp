@@ -1,5 +1,6 @@
 #include "workstation/events/TForm_Cde_Centralisation.h"
 
+#include "common/ControllerNumberPrefix.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "workstation/core/HomeWindowFactory.h"
@@ -231,9 +232,7 @@ void TForm_Cde_Centralisation::LoadControllers() {
 void TForm_Cde_Centralisation::ShowControllers() {
     for (int i = 0; i < CentralisationSettingsStore::ControllerCount; ++i) {
         const int n = i + 1;
-        const QString prefix =
-            n < 10 ? QStringLiteral("n° %1 : ").arg(n) : QStringLiteral("n°%1 : ").arg(n);
-        Label_Selection_Centrale[i]->setText(prefix + controllers_[i].label);
+        Label_Selection_Centrale[i]->setText(ControllerNumberPrefix(n) + controllers_[i].label);
         CheckBox_Selection_Centrale[i]->setVisible(controllers_[i].present);
         Label_Selection_Centrale[i]->setVisible(controllers_[i].present);
     }
