@@ -2,6 +2,7 @@
 
 #include "common/ControllerNumberPrefix.h"
 #include "common/ProcessHelpers.h"
+#include "common/TextColour.h"
 #include "common/VersionInfo.h"
 #include "notification/NotificationTexts.h"
 
@@ -38,16 +39,6 @@ QIcon StateIcon(const QColor& colour) {
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(3, 3, 26, 26));
     return QIcon(pixmap);
-}
-
-void SetColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QColor WindowTextColour() {
-    return QPalette().color(QPalette::WindowText);
 }
 
 void OpenInTextViewer(const QString& path) {
@@ -343,7 +334,7 @@ void TFormAccueil::SetImage(int index) {
 }
 
 void TFormAccueil::SetStateLabel(const QColor& colour, const QString& text) {
-    SetColour(Label_Etat_Centralisation, colour);
+    SetTextColour(Label_Etat_Centralisation, colour);
     Label_Etat_Centralisation->setText(text);
 }
 
@@ -398,7 +389,7 @@ void TFormAccueil::ShowServiceStopped(bool error) {
 
 void TFormAccueil::SetControllerState(int controller, const QColor& colour, const QString& text) {
     QLabel* label = Label_Selection_Centrale[controller - 1];
-    SetColour(label, colour);
+    SetTextColour(label, colour);
     // "Centrale n" and the state, a blank between them as in the control window.
     label->setToolTip(Text(ControllerName + controller - 1) + QLatin1Char(' ') + text);
 }
