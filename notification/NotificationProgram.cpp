@@ -49,6 +49,9 @@ bool NotificationProgram::Start() {
             window->EndSession();
     });
     window_->FormCreate();
+    // The start attached to the site database: should the Firebird client have taken the
+    // signals there, ours are put back.
+    termination_->Install();
     return true;
 }
 

@@ -17,22 +17,24 @@ bool SystemTrayIcon::IsAvailable() const {
 }
 
 bool SystemTrayIcon::Add() {
-    if (!IsAvailable())
-        return false;
-    icon_.show();
-    return true;
+    // Shown with its first icon: an icon without a picture is not shown by the desktop.
+    added_ = true;
+    return IsAvailable();
 }
 
 bool SystemTrayIcon::Modify(const QIcon& icon, const QString& tip, int balloonKind,
                             const QString& title, const QString& text) {
     icon_.setIcon(icon);
     icon_.setToolTip(tip);
+    if (added_ && !icon_.isVisible() && IsAvailable())
+        icon_.show();
     if (balloonKind != BalloonNone && icon_.isVisible())
         icon_.showMessage(title, text, QSystemTrayIcon::Critical);
     return IsAvailable();
 }
 
 bool SystemTrayIcon::Delete() {
+    added_ = false;
     icon_.hide();
     return IsAvailable();
 }

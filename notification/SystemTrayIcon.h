@@ -20,6 +20,7 @@ public:
 
 private:
     QSystemTrayIcon icon_;
+    bool added_ = false;
 };
 
 } // namespace tess

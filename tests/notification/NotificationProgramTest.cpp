@@ -2,16 +2,22 @@
 // (how the workstation ends it, waiting 3 s) with its tray icon removed. In process with a
 // recording tray, and the real program.
 #include "notification/NotificationProgram.h"
+#include "common/CentralisationIni.h"
+#include "common/DatabaseMachineSettings.h"
 #include "common/ProcessHelpers.h"
 #include "common/TessalineBlackStyle.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/IniFile.h"
 #include "common/platform/TitledWindowRegistry.h"
 #include "tests/events/CommandPortStandIn.h"
 #include "tests/notification/RecordingTray.h"
+#include "tests/sitedb/TempSiteDatabase.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,7 +81,26 @@ TEST_F(NotificationProgramTest, SigtermSetsTheQuitFlagDeletesTheTrayIconAndEndsT
     EXPECT_EQ(standIn_.Connections(), 0);
 }
 
+// Whether the process has loaded Firebird's embedded engine, which its first attachment does.
+bool HasAttached(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libEngine12");
+}
+
 TEST_F(NotificationProgramTest, TheRealProgramRunsOnceAndEndsOnSigtermWithinTheWait) {
+    // A site named where the program looks: its start attaches to the site database.
+    ASSERT_TRUE(DatabaseMachineSettings::Write(QString(), TempSiteDatabase::User,
+                                               TempSiteDatabase::Password));
+    TempSiteDatabase site;
+    ASSERT_TRUE(site.Create(0)) << site.LastError().toStdString();
+    site.Connection().close();
+    // DataFolder() is the program's as well: both read the test's environment.
+    IniFile ini(TessalineIniPath(DataFolder()));
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("Centralisation", "DatabasePath", site.Location());
+    ini.WriteString("Centralisation", "DatabaseSite", site.FileName());
+    ASSERT_TRUE(ini.Save());
+
     QProcess first;
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -85,6 +110,7 @@ TEST_F(NotificationProgramTest, TheRealProgramRunsOnceAndEndsOnSigtermWithinTheW
     ASSERT_TRUE(first.waitForStarted(30000));
     ASSERT_TRUE(WaitUntil([&] { return !Owners().isEmpty(); }, 30000));
     EXPECT_EQ(Owners(), QList<qint64>({first.processId()}));
+    ASSERT_TRUE(WaitUntil([&] { return HasAttached(first.processId()); }, 30000));
 
     QProcess second;
     second.setProcessEnvironment(environment);
@@ -92,8 +118,12 @@ TEST_F(NotificationProgramTest, TheRealProgramRunsOnceAndEndsOnSigtermWithinTheW
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(HasAttached(second.processId()));
     EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(Owners(), QList<qint64>({first.processId()}));
 
+    // After its attachment, the signal is still the program's own: an ordinary end.
+    QTest::qWait(300);
     ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
     const bool ended = first.waitForFinished(3000);
     if (!ended) {
