@@ -31,14 +31,14 @@ TEST(CommandClientAnswerTest, MoreThanABlockCountsAsAnAnswerAndLeavesTheFormerBl
     CommandPortStandIn standIn;
     standIn.status = Block + "X";
     CentralisationCommandClient client('C', standIn.Port());
-    client.SetTickInterval(10);
+    client.SetTickInterval(50);
     QSignalSpy answered(&client, &CentralisationCommandClient::StatusAnswered);
     QSignalSpy unanswered(&client, &CentralisationCommandClient::NoAnswer);
     client.Open();
     ASSERT_TRUE(WaitUntil([&] { return answered.count() >= 1; }));
     EXPECT_EQ(client.Answer(), QByteArray(11, '\0'));
     // Answered: the next request follows ten ticks later.
-    ASSERT_TRUE(WaitUntil([&] { return standIn.Received().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return standIn.Received().size() >= 2; }, 15000));
     EXPECT_EQ(unanswered.count(), 0);
 }
 

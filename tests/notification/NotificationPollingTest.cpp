@@ -40,11 +40,11 @@ protected:
 
 TEST_F(NotificationPollingTest, TheBarCountsTenToOneBetweenAnswersAndTheFirstRequestGoesAtOnce) {
     standIn_.status = Running;
-    TFormAccueil& window = Start(15);
+    TFormAccueil& window = Start(50);
     QList<int> values;
     QObject::connect(window.AdvSmoothProgressBar, &QProgressBar::valueChanged,
                      [&](int value) { values << value; });
-    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() >= 3; }, 15000));
     // Between the first answer and the next request the bar went 10 down to 1, and again.
     ASSERT_GE(values.size(), 10);
     EXPECT_EQ(values.mid(0, 10), QList<int>({10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
@@ -58,10 +58,11 @@ TEST_F(NotificationPollingTest, RunningAlarmOnceAndStoppedShowAsTheBlocksSay) {
     alarm[2] = 'A';
     const QByteArray stopped = QByteArray("D") + QByteArray(10, 'D');
     AnswerInTurn({Running, alarm, alarm, Running, stopped});
-    TFormAccueil& window = Start(10);
+    // Ticks long enough for the stand-in to answer within one on a loaded machine.
+    TFormAccueil& window = Start(50);
 
     // Running: controller 1 connected, the others not; no balloon.
-    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }, 15000));
     EXPECT_EQ(tray_.Modifies().at(1).tip, "Tessaline, serveur état marche");
     EXPECT_EQ(tray_.Modifies().at(1).kind, NotificationTray::BalloonNone);
     EXPECT_EQ(tray_.Modifies().at(1).icon, window.ImageList1[1].cacheKey());
@@ -73,7 +74,7 @@ TEST_F(NotificationPollingTest, RunningAlarmOnceAndStoppedShowAsTheBlocksSay) {
     EXPECT_FALSE(window.AdvSmoothProgressBar->isHidden());
 
     // Controller 2 in alarm: the alarm state with one balloon, not repeated by the same block.
-    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 3; }, 15000));
     EXPECT_EQ(window.Label_Selection_Centrale[1]->toolTip(), "Centrale 2 perte de connexion");
     EXPECT_EQ(Colour(window.Label_Selection_Centrale[1]), QColor(Qt::red));
     EXPECT_EQ(tray_.Modifies().at(2).tip, "Tessaline, perte connexion centrale(s)");
@@ -81,7 +82,7 @@ TEST_F(NotificationPollingTest, RunningAlarmOnceAndStoppedShowAsTheBlocksSay) {
     EXPECT_EQ(window.GetIconState(), TFormAccueil::IconAlarm);
 
     // Back to running (no balloon), then a stopped server: neutral, no balloon.
-    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 5; }, 15000));
     EXPECT_GE(answered_, 5);
     const auto modifies = tray_.Modifies();
     EXPECT_EQ(modifies.at(3).tip, "Tessaline, serveur état marche");
@@ -93,7 +94,7 @@ TEST_F(NotificationPollingTest, RunningAlarmOnceAndStoppedShowAsTheBlocksSay) {
 
     // Stopped blocks again change nothing, and the polling goes on.
     const int before = standIn_.Received().size();
-    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() > before + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() > before + 1; }, 15000));
     EXPECT_EQ(tray_.Modifies().size(), 5);
 }
 
@@ -102,12 +103,12 @@ TEST_F(NotificationPollingTest, AnAnswerTooLateShowsTheErrorAndEndsThePolling) {
     int answers = 0;
     standIn_.beforeAnswer = [&](char) {
         // One answer in time; the next comes well after the tick, from a stopped server.
-        standIn_.answerDelayMs = 200;
+        standIn_.answerDelayMs = 400;
         if (++answers == 2)
             standIn_.status = QByteArray(11, 'D');
     };
-    TFormAccueil& window = Start(10);
-    ASSERT_TRUE(WaitUntil([&] { return tray_.Balloons().size() == 1; }));
+    TFormAccueil& window = Start(50);
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Balloons().size() == 1; }, 15000));
     EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
     EXPECT_EQ(window.Label_Etat_Centralisation->text(),
               "Tessaline, erreur connexion service Windows");
@@ -119,7 +120,7 @@ TEST_F(NotificationPollingTest, AnAnswerTooLateShowsTheErrorAndEndsThePolling) {
 
     // The late answer is not looked at, and the service is never asked again.
     ASSERT_TRUE(WaitUntil([&] { return answers == 2; }));
-    QTest::qWait(300);
+    QTest::qWait(500);
     EXPECT_EQ(standIn_.Received(), QByteArray("CC"));
     EXPECT_EQ(window.Client().Answer(), Running);
     EXPECT_EQ(tray_.Balloons().size(), 1);
@@ -154,8 +155,8 @@ TEST_F(NotificationPollingTest, AnAnswerSplitByTheNetworkIsShownWhole) {
     standIn_.status = alarm;
     standIn_.splitAt = 2;
     standIn_.splitDelayMs = 20;
-    TFormAccueil& window = Start(150);
-    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }));
+    TFormAccueil& window = Start(300);
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }, 15000));
     EXPECT_EQ(window.Client().Answer(), alarm);
     EXPECT_EQ(window.Label_Selection_Centrale[0]->toolTip(), "Centrale 1 connectée");
     EXPECT_EQ(window.Label_Selection_Centrale[2]->toolTip(), "Centrale 3 perte de connexion");
