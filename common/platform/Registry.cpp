@@ -3,6 +3,7 @@
 #include "common/platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcessEnvironment>
@@ -50,6 +51,18 @@ QString Registry::NormaliseKey(const QString& key) {
     while (k.startsWith('\\'))
         k.remove(0, 1);
     return k;
+}
+
+bool Registry::IsReadable(Root root, QString* reason) {
+    IniFile ini(RootFile(root));
+    if (ini.Load())
+        return true;
+    if (reason) {
+        QFile file(ini.Path());
+        file.open(QIODevice::ReadOnly);
+        *reason = ini.Path() + QStringLiteral(" : ") + file.errorString();
+    }
+    return false;
 }
 
 bool Registry::KeyExists(Root root, const QString& key) {

@@ -17,6 +17,10 @@ public:
 
     static QString RootFile(Root root);
 
+    // False when the root exists but cannot be read (its values then all read as absent);
+    // `reason` then names the file and the system's reason.
+    static bool IsReadable(Root root, QString* reason = nullptr);
+
     // True when the key, or a key below it, exists.
     static bool KeyExists(Root root, const QString& key);
     static std::optional<QString> ReadValue(Root root, const QString& key, const QString& name);

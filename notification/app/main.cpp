@@ -1,14 +1,25 @@
-// NotificationTessaline: starts and ends at once until its own part of the system is built. Its
-// termination signals are in place for when it runs an event loop: SIGTERM, SIGINT and SIGHUP
-// then end that loop as its ordinary close does.
-#include "common/platform/TerminationSignals.h"
+// NotificationTessaline: the tray program that shows whether the centralisation service and its
+// controllers are connected (notification/NotificationProgram).
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/DataFolder.h"
+#include "notification/NotificationProgram.h"
+#include "notification/SystemTrayIcon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    tess::TerminationSignals termination;
-    QObject::connect(&termination, &tess::TerminationSignals::Requested, &app,
-                     [] { QCoreApplication::exit(0); });
-    return 0;
+    QApplication app(argc, argv);
+    // A second start ends at once, before anything is shown or opened.
+    if (tess::NotificationProgram::AnotherInstanceRuns())
+        return 0;
+    tess::FirebirdEnvironment::Prepare();
+    // The Firebird client takes SIGINT and SIGTERM at its first attachment; settled now, the
+    // program's own handlers installed by the run stay in place.
+    tess::FirebirdEnvironment::SettleClientSignals();
+
+    tess::SystemTrayIcon tray;
+    tess::TFormAccueil::Options options;
+    options.dataFolder = tess::DataFolder();
+    tess::NotificationProgram program(app, tray, options);
+    return program.Run();
 }

@@ -78,6 +78,11 @@ protected:
     // Shows the window and lets its first-show message connect and open the session.
     void Show() {
         home_ = std::make_unique<TestHome>(*app_, sites_, sink_);
+        // Opening a site starts the notification program: not from these tests.
+        WorkspaceProcesses processes = WorkspaceProcesses::Defaults();
+        processes.endNotificationProgram = [] {};
+        processes.startNotificationProgram = [] {};
+        home_->SetWorkspaceProcesses(processes);
         home_->show();
         QApplication::processEvents();
         QApplication::processEvents();

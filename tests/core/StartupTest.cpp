@@ -1,6 +1,7 @@
 // The run of the workstation: the second start refused with its message and exit code 0, the
 // creation and freeing orders, the guard released before the modules go, and a failing start
 // shown by the top-level handler.
+#include "common/TessalineBlackStyle.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/SingleInstance.h"
@@ -8,7 +9,6 @@
 #include "tests/core/AlwaysOpenSites.h"
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TdmApplication.h"
-#include "workstation/core/TessalineBlackStyle.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/WorkstationApplication.h"
 

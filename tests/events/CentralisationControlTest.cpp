@@ -66,6 +66,22 @@ TEST_F(CentralisationControlTest, ShownWindowPollsTheStatusEveryTenTicksAndShows
     EXPECT_TRUE(sink_.Texts().isEmpty());
 }
 
+TEST_F(CentralisationControlTest, AStatusBlockSplitByTheNetworkIsShownWhole) {
+    ASSERT_TRUE(db_.Create(0));
+    standIn_.status = QByteArray("C") + "NNA" + "C" + QByteArray(6, 'N');
+    standIn_.splitAt = 2;
+    standIn_.splitDelayMs = 20;
+    auto window = Make(0, standIn_.Port(), 300);
+    window->show();
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->Label_Etat_Serveur->text() != "Serveur état inconnu"; }));
+    EXPECT_EQ(window->Client().Answer(), standIn_.status);
+    EXPECT_EQ(window->Label_Etat_Serveur->text(), "Serveur état marche");
+    EXPECT_EQ(window->Label_Selection_Centrale[2]->toolTip(), "Centrale 3 perte de connexion");
+    EXPECT_EQ(window->Label_Selection_Centrale[3]->toolTip(), "Centrale 4 connectée");
+    EXPECT_TRUE(sink_.Texts().isEmpty());
+}
+
 TEST_F(CentralisationControlTest, HiddenReloadReportsDoneOnAnswerOnSilenceAndOnRefusal) {
     {
         auto window = Make('R', standIn_.Port());

@@ -12,6 +12,8 @@ CommandPortStandIn::CommandPortStandIn() {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            ++connections_;
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                 const QByteArray bytes = socket->readAll();
                 received_ += bytes;
@@ -24,7 +26,18 @@ CommandPortStandIn::CommandPortStandIn() {
                             return;
                         if (beforeAnswer)
                             beforeAnswer(command);
-                        target->write(command == 'C' ? status : QByteArray(1, command));
+                        const QByteArray answer = command == 'C' ? status : QByteArray(1, command);
+                        if (command != 'C' || splitAt <= 0 || splitAt >= answer.size()) {
+                            target->write(answer);
+                            return;
+                        }
+                        target->write(answer.left(splitAt));
+                        target->flush();
+                        const QByteArray rest = answer.mid(splitAt);
+                        QTimer::singleShot(splitDelayMs, this, [target, rest] {
+                            if (target)
+                                target->write(rest);
+                        });
                     });
                 }
             });

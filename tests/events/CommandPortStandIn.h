@@ -18,16 +18,23 @@ public:
 
     quint16 Port() const { return server_.serverPort(); }
     QByteArray Received() const { return received_; }
+    // Connections accepted so far.
+    int Connections() const { return connections_; }
 
     QByteArray status = QByteArray("C") + QByteArray(10, 'N');
     int answerDelayMs = 0;
     bool silent = false;
+    // When above 0, the status block goes out in two pieces, the first of `splitAt` bytes, the
+    // second `splitDelayMs` later, as TCP may deliver it.
+    int splitAt = 0;
+    int splitDelayMs = 0;
     // Called with each command just before its answer goes out.
     std::function<void(char)> beforeAnswer;
 
 private:
     QTcpServer server_;
     QByteArray received_;
+    int connections_ = 0;
 };
 
 // Pumps the event loop until `done` holds or `ms` pass; the result of `done`.

@@ -1,6 +1,7 @@
 // Entry point of every test program: a headless application object, and an environment that
 // keeps the tests away from the machine's own settings, registry and Firebird lock folder.
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/TitledWindowRegistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,5 +29,11 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A real workstation started by a test starts the notification program, which outlives it
+    // by design: it goes with the test, as the workstation itself ends it (it registered in
+    // this test's own runtime folder).
+    tess::TitledWindowRegistry::EndOwners(QStringLiteral("Tessaline serveur centralisation"),
+                                          {QStringLiteral("NotificationTessaline")}, 3000);
+    return result;
 }

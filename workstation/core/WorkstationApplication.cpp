@@ -1,5 +1,6 @@
 #include "workstation/core/WorkstationApplication.h"
 
+#include "common/TessalineBlackStyle.h"
 #include "common/TextHelpers.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
@@ -9,7 +10,6 @@
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TFormSplash.h"
 #include "workstation/core/TdmApplication.h"
-#include "workstation/core/TessalineBlackStyle.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmMessages.h"
 

@@ -1,5 +1,7 @@
 #include "workstation/events/TForm_Cde_Centralisation.h"
 
+#include "common/ControllerNumberPrefix.h"
+#include "common/TextColour.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "workstation/core/HomeWindowFactory.h"
@@ -23,16 +25,6 @@ const QStringList WindowTexts = {
 };
 
 const QString ControllersReadError = QStringLiteral("BD erreur Centrales");
-
-void SetColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QColor WindowTextColour() {
-    return QPalette().color(QPalette::WindowText);
-}
 
 } // namespace
 
@@ -188,11 +180,11 @@ void TForm_Cde_Centralisation::ShowErrorBox(const QString& caption, const QStrin
 void TForm_Cde_Centralisation::ShowServiceStatus() {
     const QByteArray& answer = client_.Answer();
     if (answer.at(0) == 'C') {
-        SetColour(Label_Etat_Serveur, Qt::darkGreen);
+        SetTextColour(Label_Etat_Serveur, Qt::darkGreen);
         Label_Etat_Serveur->setText(WindowText(TextServerRunning));
         AdvSmoothProgressBar->show();
     } else {
-        SetColour(Label_Etat_Serveur, WindowTextColour());
+        SetTextColour(Label_Etat_Serveur, WindowTextColour());
         Label_Etat_Serveur->setText(WindowText(TextServerStopped));
         AdvSmoothProgressBar->hide();
     }
@@ -210,7 +202,7 @@ void TForm_Cde_Centralisation::ShowServiceStatus() {
 void TForm_Cde_Centralisation::SetControllerState(int controller, const QColor& colour,
                                                   const QString& text) {
     QLabel* label = Label_Selection_Centrale[controller - 1];
-    SetColour(label, colour);
+    SetTextColour(label, colour);
     label->setToolTip(QStringLiteral("Centrale %1 ").arg(controller) + text);
 }
 
@@ -231,9 +223,7 @@ void TForm_Cde_Centralisation::LoadControllers() {
 void TForm_Cde_Centralisation::ShowControllers() {
     for (int i = 0; i < CentralisationSettingsStore::ControllerCount; ++i) {
         const int n = i + 1;
-        const QString prefix =
-            n < 10 ? QStringLiteral("n° %1 : ").arg(n) : QStringLiteral("n°%1 : ").arg(n);
-        Label_Selection_Centrale[i]->setText(prefix + controllers_[i].label);
+        Label_Selection_Centrale[i]->setText(ControllerNumberPrefix(n) + controllers_[i].label);
         CheckBox_Selection_Centrale[i]->setVisible(controllers_[i].present);
         Label_Selection_Centrale[i]->setVisible(controllers_[i].present);
     }

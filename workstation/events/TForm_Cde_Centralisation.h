@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/CentralisationCommandClient.h"
+#include "common/CentralisationSettingsStore.h"
 #include "workstation/core/WorkspaceProcesses.h"
-#include "workstation/events/CentralisationCommandClient.h"
-#include "workstation/events/CentralisationSettingsStore.h"
 
 #include <QCheckBox>
 #include <QDialog>

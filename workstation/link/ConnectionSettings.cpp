@@ -1,5 +1,6 @@
 #include "workstation/link/ConnectionSettings.h"
 
+#include "common/ControllerNumberPrefix.h"
 #include "workstation/link/TransferRecordSteps.h"
 
 #include <QSqlQuery>
@@ -63,8 +64,7 @@ bool ConnectionSettings::Save(QSqlDatabase db) const {
 }
 
 QString ConnectionSettings::ChoiceText(int controller, const QString& label) {
-    return (controller == 10 ? QStringLiteral("n°") : QStringLiteral("n° ")) +
-           QString::number(controller) + QStringLiteral(" : ") + label;
+    return ControllerNumberPrefix(controller) + label;
 }
 
 int ConnectionSettings::ChoiceNumber(const QString& text) {

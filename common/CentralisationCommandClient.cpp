@@ -1,4 +1,4 @@
-#include "workstation/events/CentralisationCommandClient.h"
+#include "common/CentralisationCommandClient.h"
 
 #include <QHostAddress>
 
@@ -18,6 +18,8 @@ void CentralisationCommandClient::Open() {
     timer_.stop();
     countdown_ = 0;
     pending_ = 0;
+    gathered_.clear();
+    failed_ = false;
     state_ = State::NotConnected;
     socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port_);
 }
@@ -25,6 +27,7 @@ void CentralisationCommandClient::Open() {
 void CentralisationCommandClient::Close() {
     timer_.stop();
     socket_.abort();
+    state_ = State::NotConnected;
 }
 
 void CentralisationCommandClient::Connected() {
@@ -45,6 +48,7 @@ void CentralisationCommandClient::Tick() {
                 current_ = 'C';
         }
         if (current_ != 0) {
+            gathered_.clear();
             socket_.write(&current_, 1);
             state_ = State::Waiting;
         }
@@ -53,7 +57,7 @@ void CentralisationCommandClient::Tick() {
         const char command = current_;
         current_ = 0;
         countdown_ = 0;
-        state_ = State::Ready;
+        state_ = endOnNoAnswer_ ? State::NotConnected : State::Ready;
         emit NoAnswer(command);
         break;
     }
@@ -72,7 +76,7 @@ void CentralisationCommandClient::Tick() {
     case State::NotConnected:
         break;
     }
-    if (!failed_)
+    if (!failed_ && state_ != State::NotConnected)
         timer_.start();
 }
 
@@ -80,6 +84,22 @@ void CentralisationCommandClient::ReadAnswer() {
     if (socket_.bytesAvailable() <= 0)
         return;
     const QByteArray data = socket_.readAll();
+    // Polling ended: what comes late is not looked at.
+    if (state_ == State::NotConnected)
+        return;
+    if (state_ == State::Waiting && current_ == 'C') {
+        // The status block is taken once all of it has come, so that a block split by the
+        // network is never shown half old, half new. More than a block in one go is not the
+        // status block: the former one stays, and the command counts as answered.
+        gathered_ += data;
+        if (gathered_.size() < AnswerSize)
+            return;
+        if (gathered_.size() == AnswerSize)
+            answer_ = gathered_;
+        gathered_.clear();
+        state_ = State::Answered;
+        return;
+    }
     // A short answer overwrites the start of the block (a one-byte echo only byte 0); a longer
     // one is not the status block and is dropped. Either way the command was answered.
     if (data.size() <= AnswerSize)

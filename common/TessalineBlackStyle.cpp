@@ -1,4 +1,4 @@
-#include "workstation/core/TessalineBlackStyle.h"
+#include "common/TessalineBlackStyle.h"
 
 #include <QApplication>
 #include <QMenu>

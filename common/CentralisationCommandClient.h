@@ -7,10 +7,11 @@
 
 namespace tess {
 
-// The workstation's client of the centralisation service's local command port: one-byte
-// commands ("C" status, "M" controller server on, "A" off, "R" reload Tessaline.ini), one in
-// flight at a time, paced by a 1000 ms tick. A command whose answer has not come by the next
-// tick has failed; after each answer to "C" the next "C" goes ten ticks later.
+// The client of the centralisation service's local command port, shared by the workstation's
+// control window and the notification program: one-byte commands ("C" status, "M" controller
+// server on, "A" off, "R" reload Tessaline.ini), one in flight at a time, paced by a 1000 ms
+// tick. A command whose answer has not come by the next tick has failed; after each answer to
+// "C" the next "C" goes ten ticks later.
 class CentralisationCommandClient : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,10 @@ public:
     void Close();
     // Tests shorten the tick.
     void SetTickInterval(int ms) { timer_.setInterval(ms); }
+    // With it, an unanswered command ends the polling for good (the notification program's
+    // rule): the client stops ticking until it is opened again and a late answer is dropped.
+    // Without it (the control window's rule) it stays ready for the next command.
+    void SetEndOnNoAnswer(bool end) { endOnNoAnswer_ = end; }
 
     void SetCurrentCommand(char command) { current_ = command; }
     // Taken at the next ready tick; a newer one replaces a command not yet taken.
@@ -72,7 +77,10 @@ private:
     char current_ = 0;
     int countdown_ = 0;
     QByteArray answer_;
+    // The bytes of the answer to "C" gathered so far: TCP may hand the block over in pieces.
+    QByteArray gathered_;
     bool failed_ = false;
+    bool endOnNoAnswer_ = false;
 };
 
 } // namespace tess

@@ -1,4 +1,4 @@
-#include "workstation/events/CentralisationSettingsStore.h"
+#include "common/CentralisationSettingsStore.h"
 
 #include <QSqlQuery>
 #include <QVariant>

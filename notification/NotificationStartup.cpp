@@ -1,0 +1,171 @@
+#include "notification/NotificationStartup.h"
+
+#include "common/CentralisationIni.h"
+#include "common/PasswordCipher.h"
+#include "common/RegistryHelpers.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/Registry.h"
+#include "notification/NotificationTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <stdexcept>
+
+namespace tess {
+
+namespace {
+
+const QString CentralisationSection = QStringLiteral("Centralisation");
+// Site databases speak 8-bit ISO 8859-1, as the workstation opens them.
+const QString SiteConnectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=ISO8859_1");
+
+bool DecipherWithSharedCipher(QString& text, QString& reason) {
+    try {
+        text = PasswordCipher().Decrypt(text);
+        return true;
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+QString WithReason(int textIndex, const QString& reason) {
+    return NotificationTexts::Text(textIndex) + QLatin1Char(' ') + reason;
+}
+
+} // namespace
+
+NotificationStartup::NotificationStartup(QString dataFolder, Decipher decipher)
+    : dataFolder_(std::move(dataFolder)),
+      decipher_(decipher ? std::move(decipher) : Decipher(DecipherWithSharedCipher)),
+      connectionName_(QStringLiteral("notification-") +
+                      QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+NotificationStartup::~NotificationStartup() {
+    CloseDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+void NotificationStartup::SetPendingError(int kind, const QString& text) {
+    pending_ = {kind, text};
+}
+
+void NotificationStartup::ReadDatabaseRegistry() {
+    QString reason;
+    if (!Registry::IsReadable(Registry::Root::Machine, &reason)) {
+        SetPendingError(NotificationTray::BalloonError,
+                        WithReason(NotificationTexts::DatabaseRegistryError, reason));
+        return;
+    }
+    const auto read = [](const QString& name, QString& into) {
+        if (const auto value =
+                Registry::ReadValue(Registry::Root::Machine, DatabaseRegistryKey, name))
+            into = *value;
+    };
+    read(QStringLiteral("DatabaseLocal"), databaseLocal_);
+    read(QStringLiteral("DatabaseUser"), databaseUser_);
+    read(QStringLiteral("DatabasePass"), databasePass_);
+}
+
+void NotificationStartup::DecryptDatabasePassword() {
+    // Only the failure's reason is shown, never the stored or the clear password.
+    QString reason;
+    if (!decipher_(databasePass_, reason))
+        SetPendingError(NotificationTray::BalloonError,
+                        WithReason(NotificationTexts::PasswordError, reason));
+}
+
+bool NotificationStartup::ReadIniSettings() {
+    IniFile ini(TessalineIniPath(dataFolder_));
+    if (!ini.Load()) {
+        SetPendingError(NotificationTray::BalloonError,
+                        NotificationTexts::Text(NotificationTexts::IniFileError));
+        return false;
+    }
+    databasePath_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabasePath"));
+    databaseSite_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabaseSite"));
+    return CheckIniPaths();
+}
+
+bool NotificationStartup::CheckIniPaths() {
+    if (!databasePath_.isEmpty() && !databaseSite_.isEmpty())
+        return true;
+    CloseDatabase();
+    SetPendingError(NotificationTray::BalloonError,
+                    NotificationTexts::Text(NotificationTexts::IniSettingsError));
+    return false;
+}
+
+QString NotificationStartup::DatabaseName() const {
+    return databaseLocal_ + QDir(databasePath_).filePath(databaseSite_);
+}
+
+bool NotificationStartup::OpenDatabase() {
+    QSqlDatabase db = QSqlDatabase::contains(connectionName_)
+                          ? QSqlDatabase::database(connectionName_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
+    db.setConnectOptions(SiteConnectOptions);
+    db.setDatabaseName(DatabaseName());
+    db.setUserName(databaseUser_);
+    db.setPassword(databasePass_);
+    if (db.open())
+        return true;
+    // The database's own message is not shown: the balloon tells what failed.
+    CloseDatabase();
+    SetPendingError(NotificationTray::BalloonError,
+                    NotificationTexts::Text(NotificationTexts::DatabaseOpenError));
+    return false;
+}
+
+void NotificationStartup::CloseDatabase() {
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    db.close();
+}
+
+bool NotificationStartup::IsDatabaseOpen() const {
+    return QSqlDatabase::contains(connectionName_) &&
+           QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+bool NotificationStartup::ReadControllerLabels() {
+    CentralisationSettingsStore store(QSqlDatabase::database(connectionName_, false));
+    if (store.LoadControllers(controllers_))
+        return true;
+    SetPendingError(NotificationTray::BalloonError,
+                    NotificationTexts::Text(NotificationTexts::ControllersError));
+    return false;
+}
+
+bool NotificationStartup::ReadMonitoredControllers() {
+    CentralisationSettingsStore store(QSqlDatabase::database(connectionName_, false));
+    CentralisationSettingsStore::Settings settings;
+    const auto read = store.LoadSettings(settings);
+    if (read == CentralisationSettingsStore::Read::NoRow)
+        return true;
+    if (read == CentralisationSettingsStore::Read::Loaded) {
+        const QString& letters = settings.monitoredControllers;
+        for (int n = 1; n <= ControllerCount; ++n) {
+            if (letters.size() < n)
+                break;
+            monitored_[n - 1] = letters.at(n - 1) != QLatin1Char('N') && IsPresent(n);
+        }
+        if (letters.size() >= ControllerCount)
+            return true;
+    }
+    SetPendingError(NotificationTray::BalloonError,
+                    NotificationTexts::Text(NotificationTexts::ConnexionError));
+    return false;
+}
+
+bool NotificationStartup::IsPresent(int controller) const {
+    return controller >= 1 && controller <= ControllerCount && controllers_[controller - 1].present;
+}
+
+bool NotificationStartup::IsMonitored(int controller) const {
+    return controller >= 1 && controller <= ControllerCount && monitored_[controller - 1];
+}
+
+} // namespace tess

@@ -1,0 +1,397 @@
+#include "notification/TFormAccueil.h"
+
+#include "common/ControllerNumberPrefix.h"
+#include "common/ProcessHelpers.h"
+#include "common/TextColour.h"
+#include "common/VersionInfo.h"
+#include "notification/NotificationTexts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tess {
+
+namespace {
+
+using namespace NotificationTexts;
+
+// ImageList1: neutral (grey), service running (green), alarm (red) discs.
+QIcon StateIcon(const QColor& colour) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(3, 3, 26, 26));
+    return QIcon(pixmap);
+}
+
+void OpenInTextViewer(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+TFormAccueil::TFormAccueil(NotificationTray& tray, Options options, QWidget* parent)
+    : QWidget(parent), tray_(tray), options_(std::move(options)),
+      startup_(options_.dataFolder, options_.decipher), client_('C', options_.port) {
+    setObjectName(QStringLiteral("FormAccueil"));
+    setWindowTitle(CentralisationServerWindowTitle);
+    trayAvailable_ = tray_.IsAvailable();
+    // Always on top, with only the system menu; no task-bar entry while the notification area
+    // gives the way back to the window.
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                            Qt::WindowStaysOnTopHint;
+    if (trayAvailable_)
+        flags |= Qt::Tool;
+    setWindowFlags(flags);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    ImageList1 = {StateIcon(Qt::gray), StateIcon(Qt::darkGreen), StateIcon(Qt::red)};
+
+    ListBoxCentralisationNotification = new QListWidget(this);
+    ListBoxCentralisationNotification->setObjectName(
+        QStringLiteral("ListBoxCentralisationNotification"));
+    ListBoxCentralisationNotification->addItems(NotificationTexts::All());
+    ListBoxCentralisationNotification->hide();
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(32, 32);
+    Label_Notice = new QLabel(this);
+    Label_Notice->setObjectName(QStringLiteral("Label_Notice"));
+    Label_Version = new QLabel(this);
+    Label_Version->setObjectName(QStringLiteral("Label_Version"));
+    Label2 = new QLabel(QStringLiteral("Centrale(s) surveillance des connexions. "), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label_Etat_Centralisation =
+        new QLabel(QStringLiteral("Tessaline, serveur centralisation arrêté."), this);
+    Label_Etat_Centralisation->setObjectName(QStringLiteral("Label_Etat_Centralisation"));
+    Label_Etat_Centralisation->setAlignment(Qt::AlignCenter);
+    Label_Balloon = new QLabel(this);
+    Label_Balloon->setObjectName(QStringLiteral("Label_Balloon"));
+    Label_Balloon->setAlignment(Qt::AlignCenter);
+    Label_Balloon->setWordWrap(true);
+    Label_Balloon->hide();
+    Button1 = new QPushButton(QStringLiteral("Consulter l'historique"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button_Quitter = new QPushButton(QStringLiteral("Quitter"), this);
+    Button_Quitter->setObjectName(QStringLiteral("Button_Quitter"));
+    Button_Quitter->hide(); // never offered
+    AdvSmoothProgressBar = new QProgressBar(this);
+    AdvSmoothProgressBar->setObjectName(QStringLiteral("AdvSmoothProgressBar"));
+    AdvSmoothProgressBar->setRange(0, CentralisationCommandClient::StatusTicks);
+    AdvSmoothProgressBar->setValue(0);
+    AdvSmoothProgressBar->setFormat(QStringLiteral("%p%"));
+
+    auto* selection = new QWidget;
+    auto* selectionLayout = new QGridLayout(selection);
+    selectionLayout->setContentsMargins(4, 2, 4, 2);
+    selectionLayout->setVerticalSpacing(1);
+    for (int i = 0; i < ControllerCount; ++i) {
+        const int n = i + 1;
+        auto* check = new QCheckBox(selection);
+        check->setObjectName(QStringLiteral("CheckBox_Selection_Centrale_%1").arg(n));
+        check->setEnabled(false);
+        check->hide();
+        auto* label = new QLabel(QStringLiteral("Centrale %1").arg(n), selection);
+        label->setObjectName(QStringLiteral("Label_Selection_Centrale_%1").arg(n));
+        label->setToolTip(QStringLiteral("Centrale déconnectée."));
+        label->hide();
+        selectionLayout->addWidget(check, i, 0);
+        selectionLayout->addWidget(label, i, 1);
+        CheckBox_Selection_Centrale[i] = check;
+        Label_Selection_Centrale[i] = label;
+    }
+    selectionLayout->setColumnStretch(1, 1);
+    selectionLayout->setRowStretch(ControllerCount, 1);
+    ScrollBox_Selection_Centrales = new QScrollArea(this);
+    ScrollBox_Selection_Centrales->setObjectName(QStringLiteral("ScrollBox_Selection_Centrales"));
+    ScrollBox_Selection_Centrales->setWidget(selection);
+    ScrollBox_Selection_Centrales->setWidgetResizable(true);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(Image1);
+    auto* versions = new QVBoxLayout;
+    versions->addWidget(Label_Notice);
+    versions->addWidget(Label_Version);
+    header->addLayout(versions, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(3);
+    layout->addLayout(header);
+    layout->addWidget(Label2);
+    layout->addWidget(ScrollBox_Selection_Centrales, 1);
+    layout->addWidget(Label_Etat_Centralisation);
+    layout->addWidget(Label_Balloon);
+    layout->addWidget(AdvSmoothProgressBar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addStretch(1);
+    buttons->addWidget(Button_Quitter);
+    layout->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &TFormAccueil::Button1Click);
+    connect(Button_Quitter, &QPushButton::clicked, this, &TFormAccueil::Button_QuitterClick);
+    connect(&tray_, &NotificationTray::Clicked, this, &TFormAccueil::TrayClicked);
+    connect(&tray_, &NotificationTray::BalloonClicked, this, &TFormAccueil::TrayBalloonClicked);
+
+    client_.SetEndOnNoAnswer(true);
+    connect(&client_, &CentralisationCommandClient::CountdownShown, this,
+            [this](int position) { AdvSmoothProgressBar->setValue(position); });
+    connect(&client_, &CentralisationCommandClient::StatusAnswered, this,
+            &TFormAccueil::ShowServiceStatus);
+    connect(&client_, &CentralisationCommandClient::NoAnswer, this,
+            [this](char) { ShowServiceStopped(true); });
+    connect(&client_, &CentralisationCommandClient::ConnectionFailed, this, [this] {
+        client_.Close();
+        ShowServiceStopped(true);
+    });
+}
+
+TFormAccueil::~TFormAccueil() {
+    FormDestroy();
+}
+
+QString TFormAccueil::Text(int index) const {
+    const QListWidgetItem* item = ListBoxCentralisationNotification->item(index);
+    return item ? item->text() : QString();
+}
+
+// ------------------------------------------------------------------------ creation and end
+
+void TFormAccueil::FormCreate() {
+    quit_ = false;
+    SetPendingError(NotificationTray::BalloonNone, QString());
+    iconState_ = IconNeutral;
+    SetImage(IconNeutral);
+    // The tray icon first: a start-up error is shown in its balloon.
+    UpdateTrayIcon(TrayAction::Add, NotificationTray::BalloonNone, QString());
+    UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonNone, QString());
+
+    Label_Notice->setText(Text(Notice) + GetVersionInfoValue(QStringLiteral("LegalCopyright")));
+    Label_Version->setText(Text(Version) + GetVersionInfoValue(QStringLiteral("ProductVersion")));
+
+    startup_.ReadDatabaseRegistry();
+    startup_.DecryptDatabasePassword();
+    StartMonitoring();
+
+    // Without a notification area nothing would lead back to a hidden window.
+    if (!trayAvailable_)
+        ShowPlaced();
+}
+
+void TFormAccueil::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    client_.Close();
+    startup_.CloseDatabase();
+    UpdateTrayIcon(TrayAction::Delete, NotificationTray::BalloonNone, QString());
+}
+
+void TFormAccueil::EndSession() {
+    quit_ = true;
+    close();
+}
+
+void TFormAccueil::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: only the end of the program closes the window; the close box hides it.
+    if (!quit_) {
+        event->ignore();
+        if (trayAvailable_)
+            hide();
+        else
+            showMinimized();
+        return;
+    }
+    event->accept();
+    FormDestroy();
+    emit Closed();
+}
+
+void TFormAccueil::Button_QuitterClick() {
+    EndSession();
+}
+
+void TFormAccueil::Button1Click() {
+    // The service's log in the data folder.
+    const QString path = QDir(options_.dataFolder).filePath(QStringLiteral("Tessaline.log"));
+    if (options_.logViewer)
+        options_.logViewer(path);
+    else
+        OpenInTextViewer(path);
+}
+
+// ------------------------------------------------------------------------ tray icon
+
+bool TFormAccueil::UpdateTrayIcon(TrayAction action, int balloonKind, const QString& text) {
+    switch (action) {
+    case TrayAction::Add:
+        return tray_.Add();
+    case TrayAction::Delete:
+        return tray_.Delete();
+    case TrayAction::Modify:
+        if (balloonKind != NotificationTray::BalloonNone && !trayAvailable_) {
+            Label_Balloon->setText(text);
+            Label_Balloon->show();
+        }
+        return tray_.Modify(ImageList1[imageIndex_], Label_Etat_Centralisation->text(), balloonKind,
+                            Text(BalloonTitle), text);
+    }
+    return false;
+}
+
+void TFormAccueil::TrayClicked() {
+    if (isVisible())
+        hide();
+    else
+        ShowPlaced();
+}
+
+void TFormAccueil::TrayBalloonClicked() {
+    if (!isVisible())
+        ShowPlaced();
+}
+
+void TFormAccueil::ShowPlaced() {
+    const auto place = [this] {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            const QSize size = frameGeometry().size();
+            move(area.x() + area.width() - size.width() - RightMargin,
+                 area.y() + area.height() - size.height() - BottomMargin);
+        }
+    };
+    place();
+    show();
+    // The frame's size is known once the window is shown the first time.
+    place();
+}
+
+// ------------------------------------------------------------------------ start-up
+
+void TFormAccueil::SetPendingError(int kind, const QString& text) {
+    startup_.SetPendingError(kind, text);
+}
+
+void TFormAccueil::StartMonitoring() {
+    client_.Close();
+    startup_.CloseDatabase();
+    if (startup_.ReadIniSettings() && startup_.OpenDatabase())
+        LoadControllers();
+    if (startup_.HasPendingError()) {
+        // Shown once; the service is then never contacted.
+        const NotificationStartup::PendingError pending = startup_.Pending();
+        startup_.ClearPendingError();
+        UpdateTrayIcon(TrayAction::Modify, pending.kind, pending.text);
+        return;
+    }
+    // No countdown, "C" due at the first tick once connected.
+    client_.SetCurrentCommand('C');
+    client_.Open();
+}
+
+void TFormAccueil::LoadControllers() {
+    startup_.ReadControllerLabels();
+    ShowControllerLabels();
+    startup_.ReadMonitoredControllers();
+    for (int n = 1; n <= ControllerCount; ++n)
+        CheckBox_Selection_Centrale[n - 1]->setChecked(startup_.IsMonitored(n));
+    startup_.CloseDatabase();
+}
+
+void TFormAccueil::ShowControllerLabels() {
+    const auto& controllers = startup_.Controllers();
+    for (int i = 0; i < ControllerCount; ++i) {
+        Label_Selection_Centrale[i]->setText(ControllerNumberPrefix(i + 1) + controllers[i].label);
+        Label_Selection_Centrale[i]->setVisible(controllers[i].present);
+        CheckBox_Selection_Centrale[i]->setVisible(controllers[i].present);
+    }
+}
+
+// ------------------------------------------------------------------------ state display
+
+void TFormAccueil::SetImage(int index) {
+    imageIndex_ = index;
+    Image1->setPixmap(ImageList1[index].pixmap(32, 32));
+}
+
+void TFormAccueil::SetStateLabel(const QColor& colour, const QString& text) {
+    SetTextColour(Label_Etat_Centralisation, colour);
+    Label_Etat_Centralisation->setText(text);
+}
+
+void TFormAccueil::ShowServiceStatus() {
+    const QByteArray& block = client_.Answer();
+    bool alarm = false;
+    for (int n = 1; n <= ControllerCount; ++n) {
+        const char state = block.at(n);
+        if (state == 'A') {
+            SetControllerState(n, Qt::red, Text(ControllerLost));
+            alarm = true;
+        } else if (state == 'C') {
+            SetControllerState(n, Qt::darkGreen, Text(ControllerConnected));
+        } else {
+            SetControllerState(n, WindowTextColour(), Text(ControllerDisconnected));
+        }
+    }
+    if (block.at(0) == 'C') {
+        // A lasting alarm gives one balloon only: nothing changes while the state holds.
+        if (alarm && iconState_ != IconAlarm) {
+            iconState_ = IconAlarm;
+            SetImage(IconAlarm);
+            SetStateLabel(Qt::red, Text(AlarmState));
+            UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonError, Text(AlarmBalloon));
+        } else if (!alarm && iconState_ != IconRunning) {
+            iconState_ = IconRunning;
+            SetImage(IconRunning);
+            SetStateLabel(Qt::darkGreen, Text(ServerRunningState));
+            AdvSmoothProgressBar->show();
+            UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonNone, QString());
+        }
+    } else if (iconState_ != IconNeutral) {
+        ShowServiceStopped(false);
+    }
+}
+
+void TFormAccueil::ShowServiceStopped(bool error) {
+    AdvSmoothProgressBar->hide();
+    iconState_ = IconNeutral;
+    if (error) {
+        SetImage(IconAlarm);
+        SetStateLabel(Qt::red, Text(ServiceErrorState));
+        UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonError,
+                       Text(ServiceErrorBalloon));
+    } else {
+        SetImage(IconNeutral);
+        // The frame colour of the design is the plain text colour of the style.
+        SetStateLabel(WindowTextColour(), Text(ServerStoppedState));
+        UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonNone, QString());
+    }
+}
+
+void TFormAccueil::SetControllerState(int controller, const QColor& colour, const QString& text) {
+    QLabel* label = Label_Selection_Centrale[controller - 1];
+    SetTextColour(label, colour);
+    // "Centrale n" and the state, a blank between them as in the control window.
+    label->setToolTip(Text(ControllerName + controller - 1) + QLatin1Char(' ') + text);
+}
+
+} // namespace tess

@@ -1,0 +1,210 @@
+// The polling of the service's status block and what the window, its icon and its balloons say
+// of it, against the stand-in of the service's command port.
+#include "tests/notification/NotificationFixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+namespace tess::test {
+namespace {
+
+const QByteArray Running = QByteArray("C") + "C" + QByteArray(9, 'D');
+
+class NotificationPollingTest : public NotificationFixture {
+protected:
+    void SetUp() override {
+        NotificationFixture::SetUp();
+        CreateSite();
+        AddControllers({1, 2, 3});
+    }
+
+    // The status blocks the stand-in gives, one per "C" in order; the last one repeats.
+    void AnswerInTurn(QList<QByteArray> blocks) {
+        standIn_.beforeAnswer = [this, blocks](char command) {
+            if (command != 'C')
+                return;
+            standIn_.status = blocks.at(std::min<int>(answered_, blocks.size() - 1));
+            ++answered_;
+        };
+    }
+
+    QColor Colour(const QLabel* label) const {
+        return label->palette().color(QPalette::WindowText);
+    }
+
+    int answered_ = 0;
+};
+
+TEST_F(NotificationPollingTest, TheBarCountsTenToOneBetweenAnswersAndTheFirstRequestGoesAtOnce) {
+    standIn_.status = Running;
+    TFormAccueil& window = Start(50);
+    QList<int> values;
+    QObject::connect(window.AdvSmoothProgressBar, &QProgressBar::valueChanged,
+                     [&](int value) { values << value; });
+    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() >= 3; }, 15000));
+    // Between the first answer and the next request the bar went 10 down to 1, and again.
+    ASSERT_GE(values.size(), 10);
+    EXPECT_EQ(values.mid(0, 10), QList<int>({10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(standIn_.Received().left(3), QByteArray("CCC"));
+    EXPECT_EQ(standIn_.Connections(), 1);
+    EXPECT_EQ(window.AdvSmoothProgressBar->maximum(), 10);
+}
+
+TEST_F(NotificationPollingTest, RunningAlarmOnceAndStoppedShowAsTheBlocksSay) {
+    QByteArray alarm = Running;
+    alarm[2] = 'A';
+    const QByteArray stopped = QByteArray("D") + QByteArray(10, 'D');
+    AnswerInTurn({Running, alarm, alarm, Running, stopped});
+    // Ticks long enough for the stand-in to answer within one on a loaded machine.
+    TFormAccueil& window = Start(50);
+
+    // Running: controller 1 connected, the others not; no balloon.
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }, 15000));
+    EXPECT_EQ(tray_.Modifies().at(1).tip, "Tessaline, serveur état marche");
+    EXPECT_EQ(tray_.Modifies().at(1).kind, NotificationTray::BalloonNone);
+    EXPECT_EQ(tray_.Modifies().at(1).icon, window.ImageList1[1].cacheKey());
+    EXPECT_EQ(window.Label_Selection_Centrale[0]->toolTip(), "Centrale 1 connectée");
+    EXPECT_EQ(Colour(window.Label_Selection_Centrale[0]), QColor(Qt::darkGreen));
+    EXPECT_EQ(window.Label_Selection_Centrale[1]->toolTip(), "Centrale 2 déconnectée");
+    EXPECT_EQ(window.Label_Selection_Centrale[9]->toolTip(), "Centrale 10 déconnectée");
+    EXPECT_EQ(window.GetIconState(), TFormAccueil::IconRunning);
+    EXPECT_FALSE(window.AdvSmoothProgressBar->isHidden());
+
+    // Controller 2 in alarm: the alarm state with one balloon, not repeated by the same block.
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 3; }, 15000));
+    EXPECT_EQ(window.Label_Selection_Centrale[1]->toolTip(), "Centrale 2 perte de connexion");
+    EXPECT_EQ(Colour(window.Label_Selection_Centrale[1]), QColor(Qt::red));
+    EXPECT_EQ(tray_.Modifies().at(2).tip, "Tessaline, perte connexion centrale(s)");
+    EXPECT_EQ(tray_.Modifies().at(2).icon, window.ImageList1[2].cacheKey());
+    EXPECT_EQ(window.GetIconState(), TFormAccueil::IconAlarm);
+
+    // Back to running (no balloon), then a stopped server: neutral, no balloon.
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 5; }, 15000));
+    EXPECT_GE(answered_, 5);
+    const auto modifies = tray_.Modifies();
+    EXPECT_EQ(modifies.at(3).tip, "Tessaline, serveur état marche");
+    EXPECT_EQ(modifies.at(4).tip, "Tessaline, serveur état arrêt");
+    EXPECT_EQ(modifies.at(4).icon, window.ImageList1[0].cacheKey());
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Perte de connexion centrale(s)"}));
+    EXPECT_EQ(window.GetIconState(), TFormAccueil::IconNeutral);
+    EXPECT_TRUE(window.AdvSmoothProgressBar->isHidden());
+
+    // Stopped blocks again change nothing, and the polling goes on.
+    const int before = standIn_.Received().size();
+    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() > before + 1; }, 15000));
+    EXPECT_EQ(tray_.Modifies().size(), 5);
+}
+
+TEST_F(NotificationPollingTest, AnAnswerTooLateShowsTheErrorAndEndsThePolling) {
+    standIn_.status = Running;
+    int answers = 0;
+    standIn_.beforeAnswer = [&](char) {
+        // One answer in time; the next comes well after the tick, from a stopped server.
+        standIn_.answerDelayMs = 400;
+        if (++answers == 2)
+            standIn_.status = QByteArray(11, 'D');
+    };
+    TFormAccueil& window = Start(50);
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Balloons().size() == 1; }, 15000));
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
+    EXPECT_EQ(window.Label_Etat_Centralisation->text(),
+              "Tessaline, erreur connexion service Windows");
+    EXPECT_EQ(Colour(window.Label_Etat_Centralisation), QColor(Qt::red));
+    EXPECT_EQ(tray_.Modifies().last().icon, window.ImageList1[2].cacheKey());
+    EXPECT_EQ(window.GetIconState(), TFormAccueil::IconNeutral);
+    EXPECT_TRUE(window.AdvSmoothProgressBar->isHidden());
+    EXPECT_EQ(window.Client().GetState(), CentralisationCommandClient::State::NotConnected);
+
+    // The late answer is not looked at, and the service is never asked again.
+    ASSERT_TRUE(WaitUntil([&] { return answers == 2; }));
+    QTest::qWait(500);
+    EXPECT_EQ(standIn_.Received(), QByteArray("CC"));
+    EXPECT_EQ(window.Client().Answer(), Running);
+    EXPECT_EQ(tray_.Balloons().size(), 1);
+    EXPECT_EQ(window.Label_Etat_Centralisation->text(),
+              "Tessaline, erreur connexion service Windows");
+}
+
+TEST_F(NotificationPollingTest, ARefusedConnectionShowsTheErrorAtOnce) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    TFormAccueil::Options options;
+    options.dataFolder = data_.path();
+    options.port = closedPort;
+    window_ = std::make_unique<TFormAccueil>(tray_, options);
+    window_->Client().SetTickInterval(10);
+    window_->FormCreate();
+    ASSERT_TRUE(WaitUntil([&] { return !tray_.Balloons().isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
+    EXPECT_EQ(window_->Label_Etat_Centralisation->text(),
+              "Tessaline, erreur connexion service Windows");
+    EXPECT_EQ(window_->Client().GetState(), CentralisationCommandClient::State::NotConnected);
+}
+
+TEST_F(NotificationPollingTest, AnAnswerSplitByTheNetworkIsShownWhole) {
+    QByteArray alarm = Running;
+    alarm[3] = 'A';
+    standIn_.status = alarm;
+    standIn_.splitAt = 2;
+    standIn_.splitDelayMs = 20;
+    TFormAccueil& window = Start(300);
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }, 15000));
+    EXPECT_EQ(window.Client().Answer(), alarm);
+    EXPECT_EQ(window.Label_Selection_Centrale[0]->toolTip(), "Centrale 1 connectée");
+    EXPECT_EQ(window.Label_Selection_Centrale[2]->toolTip(), "Centrale 3 perte de connexion");
+    EXPECT_EQ(window.Label_Etat_Centralisation->text(), "Tessaline, perte connexion centrale(s)");
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Perte de connexion centrale(s)"}));
+}
+
+TEST_F(NotificationPollingTest, TheCloseBoxHidesAndTheTrayIconShowsAndHidesAtTheBottomRight) {
+    TFormAccueil& window = Start(1000);
+    EXPECT_FALSE(window.isVisible());
+
+    tray_.Click();
+    ASSERT_TRUE(window.isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(frame.left(), screen.width() - frame.width() - 5);
+    EXPECT_EQ(frame.top(), screen.height() - frame.height() - 45);
+
+    tray_.Click();
+    EXPECT_FALSE(window.isVisible());
+    tray_.Click();
+    ASSERT_TRUE(window.isVisible());
+
+    // The close box: hidden, not ended.
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.IsDestroyed());
+    EXPECT_NE(tray_.Last().action, "delete");
+
+    // A balloon click shows it only when hidden.
+    emit tray_.BalloonClicked();
+    EXPECT_TRUE(window.isVisible());
+    emit tray_.BalloonClicked();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(NotificationPollingTest, WithoutANotificationAreaTheWindowStaysReachable) {
+    tray_.available = false;
+    WriteIni(site_.Location(), QString());
+    TFormAccueil& window = Start(1000);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowType(), Qt::Window);
+    EXPECT_EQ(window.Label_Balloon->text(), "Erreur paramètres Tessaline.ini");
+    EXPECT_FALSE(window.Label_Balloon->isHidden());
+    window.close();
+    EXPECT_FALSE(window.IsDestroyed());
+    EXPECT_TRUE(window.isMinimized() || window.isVisible());
+}
+
+} // namespace
+} // namespace tess::test

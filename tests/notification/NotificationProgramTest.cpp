@@ -1,0 +1,140 @@
+// The run of the notification program: one instance a user, and its end on a termination signal
+// (how the workstation ends it, waiting 3 s) with its tray icon removed. In process with a
+// recording tray, and the real program.
+#include "notification/NotificationProgram.h"
+#include "common/CentralisationIni.h"
+#include "common/DatabaseMachineSettings.h"
+#include "common/ProcessHelpers.h"
+#include "common/TessalineBlackStyle.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/TitledWindowRegistry.h"
+#include "tests/events/CommandPortStandIn.h"
+#include "tests/notification/RecordingTray.h"
+#include "tests/sitedb/TempSiteDatabase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tess::test {
+namespace {
+
+class NotificationProgramTest : public ::testing::Test {
+protected:
+    TFormAccueil::Options Options() {
+        TFormAccueil::Options options;
+        options.dataFolder = data_.path(); // no Tessaline.ini: a start-up error, no polling
+        options.port = standIn_.Port();
+        return options;
+    }
+    static QList<qint64> Owners() {
+        return TitledWindowRegistry::Owners(CentralisationServerWindowTitle);
+    }
+
+    QTemporaryDir data_;
+    CommandPortStandIn standIn_;
+    RecordingTray tray_;
+};
+
+TEST_F(NotificationProgramTest, AStartWhileAnotherInstanceRunsDoesNothing) {
+    // Another live process registered under the title.
+    const qint64 other = ::getppid();
+    const QString entry = TitledWindowRegistry::EntryFile(CentralisationServerWindowTitle, other);
+    {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(CentralisationServerWindowTitle.toUtf8());
+    }
+    EXPECT_TRUE(NotificationProgram::AnotherInstanceRuns());
+    {
+        NotificationProgram program(*qApp, tray_, Options());
+        EXPECT_FALSE(program.Start());
+        EXPECT_EQ(program.Window(), nullptr);
+    }
+    EXPECT_TRUE(tray_.calls.isEmpty());
+    EXPECT_EQ(Owners(), QList<qint64>({other}));
+    QFile::remove(entry);
+    EXPECT_FALSE(NotificationProgram::AnotherInstanceRuns());
+}
+
+TEST_F(NotificationProgramTest, SigtermSetsTheQuitFlagDeletesTheTrayIconAndEndsTheRun) {
+    NotificationProgram program(*qApp, tray_, Options());
+    ASSERT_TRUE(program.Start());
+    EXPECT_NE(qobject_cast<TessalineBlackStyle*>(QApplication::style()), nullptr);
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_EQ(Owners(), QList<qint64>({QCoreApplication::applicationPid()}));
+    TFormAccueil* window = program.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur paramètres Tessaline.ini"}));
+
+    ::raise(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return window->IsDestroyed(); }, 3000));
+    EXPECT_TRUE(window->QuitFlag());
+    EXPECT_EQ(tray_.Last().action, "delete");
+    EXPECT_EQ(standIn_.Connections(), 0);
+}
+
+// Whether the process has loaded Firebird's embedded engine, which its first attachment does.
+bool HasAttached(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libEngine12");
+}
+
+TEST_F(NotificationProgramTest, TheRealProgramRunsOnceAndEndsOnSigtermWithinTheWait) {
+    // A site named where the program looks: its start attaches to the site database.
+    ASSERT_TRUE(DatabaseMachineSettings::Write(QString(), TempSiteDatabase::User,
+                                               TempSiteDatabase::Password));
+    TempSiteDatabase site;
+    ASSERT_TRUE(site.Create(0)) << site.LastError().toStdString();
+    site.Connection().close();
+    // DataFolder() is the program's as well: both read the test's environment.
+    IniFile ini(TessalineIniPath(DataFolder()));
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("Centralisation", "DatabasePath", site.Location());
+    ini.WriteString("Centralisation", "DatabaseSite", site.FileName());
+    ASSERT_TRUE(ini.Save());
+
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(NOTIFICATION_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    ASSERT_TRUE(WaitUntil([&] { return !Owners().isEmpty(); }, 30000));
+    EXPECT_EQ(Owners(), QList<qint64>({first.processId()}));
+    ASSERT_TRUE(WaitUntil([&] { return HasAttached(first.processId()); }, 30000));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(NOTIFICATION_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(HasAttached(second.processId()));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(Owners(), QList<qint64>({first.processId()}));
+
+    // After its attachment, the signal is still the program's own: an ordinary end.
+    QTest::qWait(300);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    const bool ended = first.waitForFinished(3000);
+    if (!ended) {
+        first.kill();
+        first.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running 3 s after SIGTERM";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(Owners().isEmpty());
+}
+
+} // namespace
+} // namespace tess::test

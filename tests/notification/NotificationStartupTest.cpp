@@ -1,0 +1,241 @@
+// The start of the notification window: its settings and the site's controllers read once, each
+// failure shown as one error balloon after which the service is never contacted.
+#include "common/platform/Registry.h"
+#include "tests/notification/NotificationFixture.h"
+#include "tests/support/TempFirebirdDatabase.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+namespace tess::test {
+namespace {
+
+class NotificationStartupTest : public NotificationFixture {
+protected:
+    void TearDown() override {
+        // The registry case leaves a folder in place of the machine root.
+        const QString machine = Registry::RootFile(Registry::Root::Machine);
+        if (QFileInfo(machine).isDir())
+            QDir(machine).removeRecursively();
+    }
+
+    // Every visible text of the window and every balloon, to look for a secret in.
+    QString EverythingShown() const {
+        QString all = tray_.Balloons().join('\n');
+        for (const QLabel* label : window_->findChildren<QLabel*>())
+            all += '\n' + label->text() + '\n' + label->toolTip();
+        for (const RecordingTray::Call& call : tray_.calls)
+            all += '\n' + call.tip;
+        return all;
+    }
+};
+
+TEST_F(NotificationStartupTest, AnEmptyDatabaseSiteGivesOneBalloonAndNoConnection) {
+    CreateSite();
+    WriteIni(site_.Location(), QString());
+    TFormAccueil& window = Start();
+
+    ASSERT_EQ(tray_.calls.size(), 3);
+    EXPECT_EQ(tray_.calls[0].action, "add");
+    // Icon and tip first, without a balloon: the icon exists before any error is shown.
+    EXPECT_EQ(tray_.calls[1].kind, NotificationTray::BalloonNone);
+    EXPECT_EQ(tray_.calls[1].tip, "Tessaline, serveur centralisation arrêté.");
+    EXPECT_EQ(tray_.calls[1].icon, window.ImageList1[0].cacheKey());
+    EXPECT_EQ(tray_.calls[2].kind, NotificationTray::BalloonError);
+    EXPECT_EQ(tray_.calls[2].title, "Tessaline, centralisation événements");
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur paramètres Tessaline.ini"}));
+
+    QTest::qWait(200);
+    EXPECT_EQ(standIn_.Connections(), 0);
+    EXPECT_EQ(tray_.calls.size(), 3);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.GetIconState(), TFormAccueil::IconNeutral);
+    EXPECT_FALSE(window.Startup().IsDatabaseOpen());
+}
+
+class StartupFailureTest;
+
+// Each failure of the start, the text its balloon begins with.
+struct FailureCase {
+    const char* name;
+    std::function<void(StartupFailureTest&)> arrange;
+    QString balloonStart;
+};
+
+class StartupFailureTest : public NotificationStartupTest,
+                           public ::testing::WithParamInterface<int> {
+public:
+    static const std::vector<FailureCase>& Cases();
+
+protected:
+    std::unique_ptr<TempFirebirdDatabase> bare_;
+    bool failDecipher_ = false;
+};
+
+const std::vector<FailureCase>& StartupFailureTest::Cases() {
+    static const std::vector<FailureCase> cases = {
+        {"Registry",
+         [](StartupFailureTest& t) {
+             t.CreateSite();
+             const QString machine = Registry::RootFile(Registry::Root::Machine);
+             QFile::remove(machine);
+             QDir().mkpath(machine);
+         },
+         QStringLiteral("Erreur lecture identifications BD ") +
+             Registry::RootFile(Registry::Root::Machine) + " : "},
+        {"Password",
+         [](StartupFailureTest& t) {
+             t.CreateSite();
+             t.failDecipher_ = true;
+         },
+         QStringLiteral("Erreur lors du décryptage du mot de passe BD clé refusée")},
+        {"IniFile",
+         [](StartupFailureTest& t) {
+             t.CreateSite();
+             const QString ini = TessalineIniPath(t.data_.path());
+             QFile::remove(ini);
+             QDir().mkpath(ini);
+         },
+         QStringLiteral("Erreur fichier Tessaline.ini")},
+        {"Open",
+         [](StartupFailureTest& t) { t.WriteIni(t.data_.path(), QStringLiteral("S404.FDB")); },
+         QStringLiteral("Erreur ouverture BD site")},
+        {"Centrales",
+         [](StartupFailureTest& t) {
+             // A database whose CONNEXION reads and whose CENTRALES does not exist.
+             t.bare_ = std::make_unique<TempFirebirdDatabase>();
+             ASSERT_TRUE(t.bare_->IsCreated()) << t.bare_->Error().toStdString();
+             ASSERT_TRUE(t.bare_->Execute(
+                 {"CREATE TABLE CONNEXION (MONIT_CENT VARCHAR(10), MONIT_PORT VARCHAR(10), "
+                  "MONIT_SERV VARCHAR(1))",
+                  "INSERT INTO CONNEXION (MONIT_CENT) VALUES ('OOOOOOOOOO')"}))
+                 << t.bare_->Error().toStdString();
+             t.WriteIni(t.bare_->Folder(), QStringLiteral("TEST.FDB"));
+         },
+         QStringLiteral("BD erreur Centrales")},
+        {"MonitoredNineLetters",
+         [](StartupFailureTest& t) {
+             t.CreateSite();
+             t.AddControllers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+             t.Exec("INSERT INTO CONNEXION (MONIT_CENT) VALUES ('OOOOOOOOO')");
+         },
+         QStringLiteral("BD erreur Connexion")},
+    };
+    return cases;
+}
+
+TEST_P(StartupFailureTest, ShowsItsTextInOneBalloonAndNeverContactsTheService) {
+    const FailureCase& failure = Cases().at(GetParam());
+    failure.arrange(*this);
+    if (HasFatalFailure())
+        return;
+    NotificationStartup::Decipher decipher;
+    if (failDecipher_)
+        decipher = [](QString&, QString& reason) {
+            reason = QStringLiteral("clé refusée");
+            return false;
+        };
+    TFormAccueil& window = Start(20, decipher);
+
+    ASSERT_EQ(tray_.Balloons().size(), 1) << tray_.Balloons().join(" | ").toStdString();
+    EXPECT_TRUE(tray_.Balloons().first().startsWith(failure.balloonStart))
+        << tray_.Balloons().first().toStdString();
+    QTest::qWait(150);
+    EXPECT_EQ(standIn_.Connections(), 0);
+    EXPECT_EQ(tray_.Balloons().size(), 1);
+    EXPECT_EQ(window.Label_Etat_Centralisation->text(),
+              "Tessaline, serveur centralisation arrêté.");
+    EXPECT_FALSE(window.Startup().IsDatabaseOpen());
+    EXPECT_FALSE(EverythingShown().contains(TempSiteDatabase::Password));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StartupFailureTest, ::testing::Range(0, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(StartupFailureTest::Cases().at(info.param).name);
+                         });
+
+TEST_F(NotificationStartupTest, NineMonitoredLettersTickWhatTheyHold) {
+    CreateSite();
+    AddControllers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Exec("INSERT INTO CONNEXION (MONIT_CENT) VALUES ('OOOOOOOON')");
+    TFormAccueil& window = Start();
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(window.CheckBox_Selection_Centrale[n - 1]->isChecked()) << n;
+    EXPECT_FALSE(window.CheckBox_Selection_Centrale[8]->isChecked());
+    EXPECT_FALSE(window.CheckBox_Selection_Centrale[9]->isChecked());
+    EXPECT_EQ(tray_.Balloons(), QStringList({"BD erreur Connexion"}));
+}
+
+TEST_F(NotificationStartupTest, OnlyTheSitesControllersOneToTenAreShownWithTheirNumber) {
+    CreateSite();
+    Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (1, 'Entree')");
+    Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (3, 'Hall')");
+    Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (11, 'Onze')");
+    TFormAccueil& window = Start();
+
+    EXPECT_EQ(window.Label_Selection_Centrale[0]->text(), "n° 1 : Entree");
+    EXPECT_EQ(window.Label_Selection_Centrale[2]->text(), "n° 3 : Hall");
+    for (int n = 1; n <= 10; ++n) {
+        const bool shown = n == 1 || n == 3;
+        EXPECT_EQ(!window.Label_Selection_Centrale[n - 1]->isHidden(), shown) << n;
+        EXPECT_EQ(!window.CheckBox_Selection_Centrale[n - 1]->isHidden(), shown) << n;
+        EXPECT_FALSE(window.CheckBox_Selection_Centrale[n - 1]->isEnabled()) << n;
+    }
+    EXPECT_EQ(window.Label_Selection_Centrale[9]->text(), "n°10 : ");
+    EXPECT_TRUE(tray_.Balloons().isEmpty());
+}
+
+TEST_F(NotificationStartupTest, AlternatingMonitoredLettersTickTheOddControllers) {
+    CreateSite();
+    AddControllers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Exec("INSERT INTO CONNEXION (MONIT_CENT) VALUES ('ONONONONON')");
+    TFormAccueil& window = Start();
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(window.CheckBox_Selection_Centrale[n - 1]->isChecked(), n % 2 == 1) << n;
+    EXPECT_TRUE(tray_.Balloons().isEmpty());
+}
+
+TEST_F(NotificationStartupTest, AbsentControllersStayUntickedWhateverTheirLetter) {
+    CreateSite();
+    AddControllers({2});
+    Exec("INSERT INTO CONNEXION (MONIT_CENT) VALUES ('OOOOOOOOOO')");
+    TFormAccueil& window = Start();
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(window.CheckBox_Selection_Centrale[n - 1]->isChecked(), n == 2) << n;
+}
+
+TEST_F(NotificationStartupTest, ANewSiteWithoutConnexionRowTicksNothingAndPollsTheService) {
+    CreateSite();
+    AddControllers({1, 2});
+    ASSERT_EQ(site_.Scalar("SELECT COUNT(*) FROM CONNEXION").toInt(), 0);
+    TFormAccueil& window = Start();
+    EXPECT_FALSE(window.CheckBox_Selection_Centrale[0]->isChecked());
+    EXPECT_FALSE(window.CheckBox_Selection_Centrale[1]->isChecked());
+    EXPECT_TRUE(tray_.Balloons().isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().startsWith("C"); }));
+    EXPECT_EQ(standIn_.Connections(), 1);
+    // The site database was only open during the start.
+    EXPECT_FALSE(window.Startup().IsDatabaseOpen());
+}
+
+TEST_F(NotificationStartupTest, VersionsAndTheLogButton) {
+    CreateSite();
+    TFormAccueil& window = Start();
+    EXPECT_TRUE(window.Label_Version->text().startsWith("Version :"));
+    EXPECT_GT(window.Label_Version->text().size(), QString("Version :").size());
+    EXPECT_TRUE(window.Button_Quitter->isHidden());
+    window.Button1->click();
+    EXPECT_EQ(opened_, QStringList({QDir(data_.path()).filePath("Tessaline.log")}));
+    EXPECT_EQ(window.windowTitle(), "Tessaline serveur centralisation");
+    EXPECT_EQ(window.size(), QSize(452, 292));
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.windowType(), Qt::Tool);
+}
+
+} // namespace
+} // namespace tess::test
