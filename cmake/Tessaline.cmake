@@ -15,6 +15,86 @@ function(tessaline_rescan_moc_on_new_files target sources)
   endif()
 endfunction()
 
+# Precompiled headers: cmake/pch/TessalinePch.h for the libraries and programs, and
+# cmake/pch/TessalineTestPch.h for the test programs. The compiler takes a precompiled header
+# only when the Qt module definitions (QT_GUI_LIB, QT_SQL_LIB...) it was made with are the
+# user's, so one is made for each set of Qt modules that targets link, by a small target of its
+# own, and every target with that set reuses it. A header the compiler finds unusable anyway is
+# reported (-Winvalid-pch) and read as plain text, so a mismatch costs time, never correctness.
+# TESSALINE_PCH=OFF builds without them.
+option(TESSALINE_PCH "Build with precompiled headers" ON)
+
+# Qt's test module defines the folder of each test target (QT_TESTCASE_BUILDDIR,
+# QT_TESTCASE_SOURCEDIR) for QFINDTESTDATA and QTEST_MAIN, which the tests do not use (GoogleTest
+# runs them; they find the project's files through TESSALINE_SOURCE_DIR). Those definitions
+# would make every test folder's precompiled header differ, so they are left out.
+if(TESSALINE_PCH AND TARGET Qt6::Test)
+  get_target_property(test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${test_definitions}")
+endif()
+
+# The Qt modules (Core, Sql, Widgets...) that reach a target linking <libs>, through the
+# project's own libraries; sorted, without duplicates.
+function(tessaline_qt_modules out)
+  set(queue ${ARGN})
+  set(seen "")
+  set(modules Core)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6::(.+)$")
+      list(APPEND modules ${CMAKE_MATCH_1})
+      if(CMAKE_MATCH_1 STREQUAL "Widgets")
+        list(APPEND modules Gui)
+      endif()
+    elseif(TARGET ${item})
+      get_target_property(imported ${item} IMPORTED)
+      get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+      if(NOT imported AND interface)
+        list(APPEND queue ${interface})
+      endif()
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES modules)
+  list(SORT modules)
+  set(${out} ${modules} PARENT_SCOPE)
+endfunction()
+
+# Makes <target> reuse the precompiled header of its kind (LIBRARY: libraries and programs,
+# TEST: test programs) made for the Qt modules that <libs> bring; the first target of a set
+# creates its maker.
+function(tessaline_use_precompiled_header target kind)
+  if(NOT TESSALINE_PCH)
+    return()
+  endif()
+  tessaline_qt_modules(modules ${ARGN})
+  list(JOIN modules "_" suffix)
+  string(TOLOWER "tess_pch_${kind}_${suffix}" maker)
+  if(NOT TARGET ${maker})
+    set(anchor ${CMAKE_BINARY_DIR}/pch/${maker}.cpp)
+    if(NOT EXISTS ${anchor})
+      file(WRITE ${anchor} "// Compiles a shared precompiled header; holds no code.\n")
+    endif()
+    add_library(${maker} STATIC ${anchor})
+    set_target_properties(${maker} PROPERTIES AUTOMOC OFF)
+    target_include_directories(${maker} PRIVATE ${PROJECT_SOURCE_DIR})
+    list(TRANSFORM modules PREPEND "Qt6::" OUTPUT_VARIABLE qt_targets)
+    target_link_libraries(${maker} PRIVATE ${qt_targets})
+    if(kind STREQUAL "TEST")
+      target_link_libraries(${maker} PRIVATE GTest::gtest GTest::gmock)
+      target_precompile_headers(${maker} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TessalineTestPch.h)
+    else()
+      target_compile_options(${maker} PRIVATE -Wall -Wextra)
+      target_precompile_headers(${maker} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TessalinePch.h)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${maker})
+endfunction()
+
 # tessaline_library(<target> [LIBS <dep>...])
 function(tessaline_library target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -31,6 +111,7 @@ function(tessaline_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  tessaline_use_precompiled_header(${target} LIBRARY ${ARG_LIBS})
 endfunction()
 
 # tessaline_program(<target> [LIBS <dep>...]): a thin main.cpp over the libraries.
@@ -38,6 +119,7 @@ function(tessaline_program target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  tessaline_use_precompiled_header(${target} LIBRARY ${ARG_LIBS})
 endfunction()
 
 # tessaline_test(<target> [LIBS <dep>...]): every *.cpp of the current folder, run under
@@ -48,8 +130,13 @@ function(tessaline_test target)
   add_executable(${target} ${sources})
   tessaline_rescan_moc_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE tess_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
-  # Failure messages print Qt strings as text in every test program.
-  target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QStringPrinter.h)
+  # Failure messages print Qt strings as text in every test program: the printer comes with the
+  # tests' precompiled header, or is included by itself when those are off.
+  if(TESSALINE_PCH)
+    tessaline_use_precompiled_header(${target} TEST tess_testsupport ${ARG_LIBS})
+  else()
+    target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QStringPrinter.h)
+  endif()
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALINE_FIREBIRD_ROOT=${TESSALINE_FIREBIRD_ROOT}"
     DISCOVERY_TIMEOUT 60)

@@ -8,7 +8,6 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,9 +15,10 @@
 namespace tess::test {
 namespace {
 
-// The source tree, from this file's place in it.
+// The source tree, as the build names it (__FILE__ is relative to the build folder when the
+// compiler cache rewrites paths under the checkout).
 QString SourceRoot() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("../..");
+    return QStringLiteral(TESSALINE_SOURCE_DIR);
 }
 
 class OperatorRecordTest : public ::testing::Test {
