@@ -86,6 +86,7 @@ function(tessaline_use_precompiled_header target kind)
     target_link_libraries(${maker} PRIVATE ${qt_targets})
     if(kind STREQUAL "TEST")
       target_link_libraries(${maker} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${maker} PRIVATE ${TESSALINE_TEST_COMPILE_OPTIONS})
       target_precompile_headers(${maker} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TessalineTestPch.h)
     else()
       target_compile_options(${maker} PRIVATE -Wall -Wextra)
@@ -122,6 +123,12 @@ function(tessaline_program target)
   tessaline_use_precompiled_header(${target} LIBRARY ${ARG_LIBS})
 endfunction()
 
+# Test programs are compiled without optimisation (debugging information kept): their own code
+# runs for microseconds, while optimising GoogleTest's expansions was most of their compile
+# time. The libraries they test keep the build type's flags, so the tests check the code the
+# programs run.
+set(TESSALINE_TEST_COMPILE_OPTIONS -O0)
+
 # tessaline_test(<target> [LIBS <dep>...]): every *.cpp of the current folder, run under
 # CTest headless (offscreen Qt platform).
 function(tessaline_test target)
@@ -130,6 +137,7 @@ function(tessaline_test target)
   add_executable(${target} ${sources})
   tessaline_rescan_moc_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE tess_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_options(${target} PRIVATE ${TESSALINE_TEST_COMPILE_OPTIONS})
   # Failure messages print Qt strings as text in every test program: the printer comes with the
   # tests' precompiled header, or is included by itself when those are off.
   if(TESSALINE_PCH)
