@@ -21,6 +21,9 @@ endfunction()
 # user's, so one is made for each set of Qt modules that targets link, by a small target of its
 # own, and every target with that set reuses it. A header the compiler finds unusable anyway is
 # reported (-Winvalid-pch) and read as plain text, so a mismatch costs time, never correctness.
+# The headers are named relative to the include path, not by absolute path: the generated file
+# that includes them is then the same in every clone, so the compiler cache that serves a fresh
+# clone also has its precompiled headers, and with them every file that uses one.
 # TESSALINE_PCH=OFF builds without them.
 option(TESSALINE_PCH "Build with precompiled headers" ON)
 
@@ -87,13 +90,59 @@ function(tessaline_use_precompiled_header target kind)
     if(kind STREQUAL "TEST")
       target_link_libraries(${maker} PRIVATE GTest::gtest GTest::gmock)
       target_compile_options(${maker} PRIVATE ${TESSALINE_TEST_COMPILE_OPTIONS})
-      target_precompile_headers(${maker} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TessalineTestPch.h)
+      target_precompile_headers(${maker} PRIVATE [["cmake/pch/TessalineTestPch.h"]])
     else()
       target_compile_options(${maker} PRIVATE -Wall -Wextra)
-      target_precompile_headers(${maker} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TessalinePch.h)
+      target_precompile_headers(${maker} PRIVATE [["cmake/pch/TessalinePch.h"]])
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${maker})
+  # When the compiler cache falls back to preprocessing (a definition naming a folder of this
+  # clone, for instance), this keeps the precompiled header in the preprocessed text as a
+  # reference the cache hashes, instead of a failure to use it; without -E it does nothing.
+  target_compile_options(${target} PRIVATE -fpch-preprocess)
+endfunction()
+
+# A definition whose value names a folder of this checkout (TESSALINE_SOURCE_DIR="/path/...")
+# differs from clone to clone, and a compiler cache that hashes the command line of files using
+# a precompiled header then misses all of the target's files. Run at the end of the target's
+# folder (after its own target_compile_definitions), this gives such a definition only to the
+# source files that name it; it stays on the whole target when one of its headers names it.
+function(tessaline_localise_path_definitions target)
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  get_target_property(sources ${target} SOURCES)
+  if(NOT definitions OR NOT sources)
+    return()
+  endif()
+  set(kept "")
+  foreach(definition IN LISTS definitions)
+    string(FIND "${definition}" "${PROJECT_SOURCE_DIR}" in_source)
+    string(FIND "${definition}" "${PROJECT_BINARY_DIR}" in_build)
+    if(NOT definition MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=" OR (in_source EQUAL -1 AND in_build EQUAL -1))
+      list(APPEND kept "${definition}")
+      continue()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(users "")
+    set(in_header FALSE)
+    foreach(source IN LISTS sources)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      if(EXISTS ${path})
+        file(STRINGS ${path} mentions REGEX "${name}")
+        if(mentions AND path MATCHES "\\.(h|hpp)$")
+          set(in_header TRUE)
+        elseif(mentions)
+          list(APPEND users ${path})
+        endif()
+      endif()
+    endforeach()
+    if(in_header)
+      list(APPEND kept "${definition}")
+    elseif(users)
+      set_property(SOURCE ${users} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
 endfunction()
 
 # tessaline_library(<target> [LIBS <dep>...])
@@ -138,6 +187,10 @@ function(tessaline_test target)
   tessaline_rescan_moc_on_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE tess_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${TESSALINE_TEST_COMPILE_OPTIONS})
+  if(TESSALINE_PCH)
+    cmake_language(EVAL CODE
+                   "cmake_language(DEFER CALL tessaline_localise_path_definitions [[${target}]])")
+  endif()
   # Failure messages print Qt strings as text in every test program: the printer comes with the
   # tests' precompiled header, or is included by itself when those are off.
   if(TESSALINE_PCH)
