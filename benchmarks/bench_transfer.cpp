@@ -14,6 +14,7 @@
 #include "common/link/ControllerCipher.h"
 #include "common/link/TControllerLink.h"
 #include "tests/simulators/ControllerSimulator.h"
+#include "tests/support/DatabaseTemplates.h"
 #include "tests/transfer/TransferSites.h"
 #include "workstation/link/ParameterTransfer.h"
 
@@ -357,6 +358,8 @@ BENCHMARK(BM_ReadBackTenThousandUsers)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     tess::bench::BenchEnvironment environment;
+    // The site databases are written the way the programs write theirs.
+    tess::test::DatabaseTemplates::KeepForcedWrites(true);
     QCoreApplication app(argc, argv);
     const int code = environment.Run(argc, argv);
     delete sites;

@@ -8,6 +8,12 @@ build="${TESSALINE_BUILD_DIR:-$root/build}"
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tessaline-ccache}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The precompiled headers are made anew in every build folder, so their time stamps are always
+# recent; ccache hashes their contents instead, and the definitions they saw are the target's.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# Every compilation hashes its precompiled header (a few hundred megabytes); the inode cache
+# keeps each file's hash by device, inode, size and times, so it is read once, not per file.
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 mkdir -p "$CCACHE_DIR"
 launcher=()

@@ -1,9 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; prints CTest's summary.
+# Installs what is missing, builds, and runs every test; prints CTest's summary, then the build
+# and test times and the ten slowest tests (scripts/ci-timing.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TESSALINE_BUILD_DIR:-$root/build}"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
+exec "$(cd "$(dirname "$0")" && pwd)/ci-timing.sh"

@@ -6,44 +6,51 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
+#include "tests/support/DatabaseTemplates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 namespace tess::test {
 
 namespace {
 
 // Installed once per test program by the installation script, then copied for each test.
-const QTemporaryDir& InstalledTemplate() {
-    static QTemporaryDir dir;
-    static bool installed = [] {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral(TESSALINE_SOURCE_DIR "/install/install-application-database.sh"),
-             dir.path(), FirebirdEnvironment::Root()});
-        process.waitForFinished(60000);
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }();
-    EXPECT_TRUE(installed) << "the installation script failed";
-    return dir;
+QString InstalledTemplate() {
+    const QString script =
+        QStringLiteral(TESSALINE_SOURCE_DIR "/install/install-application-database.sh");
+    QString error;
+    const QString path = DatabaseTemplates::Template(
+        QStringLiteral("application"),
+        [&script](const QString& folder, QString& failure) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(QStringLiteral("/bin/sh"), {script, folder, FirebirdEnvironment::Root()});
+            process.waitForFinished(60000);
+            if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+                failure = QString::fromLocal8Bit(process.readAll());
+                return QString();
+            }
+            return folder + QStringLiteral("/Tessaline.fdb");
+        },
+        error, {script, QStringLiteral(TESSALINE_SOURCE_DIR "/install/Tessaline.sql")});
+    EXPECT_FALSE(path.isEmpty()) << "the installation script failed: " << error.toStdString();
+    return path;
 }
 
 } // namespace
 
 void ApplicationDatabaseTest::SetUp() {
-    const QTemporaryDir& installed = InstalledTemplate();
-    ASSERT_TRUE(QFile::exists(installed.filePath("Tessaline.fdb")));
+    const QString installed = InstalledTemplate();
+    ASSERT_TRUE(QFile::exists(installed));
     QDir(DataFolder()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(DataFolder()));
-    ASSERT_TRUE(QFile::copy(installed.filePath("Tessaline.fdb"), DataFolder() + "Tessaline.fdb"));
-    QFile::setPermissions(DataFolder() + "Tessaline.fdb", QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    ASSERT_TRUE(DatabaseTemplates::CopyTo(installed, DataFolder() + "Tessaline.fdb", error))
+        << error.toStdString();
     Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey);
     Registry::DeleteKey(Registry::Root::User, LanguageSettings::RegistryKey);
     QString password = QStringLiteral("masterkey");

@@ -8,7 +8,6 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>

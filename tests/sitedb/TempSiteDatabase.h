@@ -12,6 +12,8 @@ namespace tess::test {
 
 // A new site database created the way `TdmSite` creates one (free name, file, whole script) in
 // a temporary folder, with the connection the creation leaves open. Removed at the end.
+// The script runs once per test program for each language and set of schema settings; each
+// test gets a copy of that database under a free name of its own (see DatabaseTemplates).
 class TempSiteDatabase {
 public:
     static constexpr const char* User = "SYSDBA";

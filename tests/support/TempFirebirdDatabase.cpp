@@ -2,6 +2,7 @@
 
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "tests/support/DatabaseTemplates.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,9 +15,17 @@ TempFirebirdDatabase::TempFirebirdDatabase(const QString& fileName, bool create)
     FirebirdEnvironment::Prepare();
     if (!create)
         return;
-    const auto result = FirebirdAdmin::CreateDatabase(Path(), User, Password);
-    created_ = result.ok;
-    error_ = result.message;
+    // Every empty database is alike: one is created per test program, then copied.
+    const QString empty = DatabaseTemplates::Template(
+        QStringLiteral("empty"),
+        [](const QString& folder, QString& error) {
+            const QString path = folder + QStringLiteral("/EMPTY.FDB");
+            const auto result = FirebirdAdmin::CreateDatabase(path, User, Password);
+            error = result.message;
+            return result.ok ? path : QString();
+        },
+        error_);
+    created_ = !empty.isEmpty() && DatabaseTemplates::CopyTo(empty, Path(), error_);
 }
 
 TempFirebirdDatabase::~TempFirebirdDatabase() {

@@ -7,7 +7,8 @@
 namespace tess::test {
 
 // A Firebird database file in a temporary folder, created empty (page size 16384, ISO8859_1,
-// dialect 3) in embedded mode, and removed with its folder at the end of the test.
+// dialect 3) in embedded mode, and removed with its folder at the end of the test. The file is
+// a copy of one empty database made once per test program, without forced writes.
 class TempFirebirdDatabase {
 public:
     static constexpr const char* User = "SYSDBA";
