@@ -50,6 +50,10 @@ protected:
     // Waits long enough to see that no dispatch ran.
     bool NothingSent();
 
+    // A one-letter column read back without the driver's padding.
+    QString Letter(const QString& sql, const QVariantList& values = {}) {
+        return Scalar(sql, values).toString().trimmed();
+    }
     // The journal rows of an action (language offset included), and their parameters.
     QStringList JournalParameters(int action);
 
