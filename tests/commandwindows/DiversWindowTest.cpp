@@ -145,16 +145,19 @@ TEST_F(DiversWindowTest, ReaderGroupsNeedMembersInsideTheOperatorsSectors) {
     OneController();
     AddReader(1, "R1", "O", 2);
     AddReader(2, "R2", "O", 3);
-    for (int group = 1; group <= 3; ++group)
+    for (int group = 1; group <= 4; ++group)
         Exec("INSERT INTO T_GRP_LECTEURS_GRL (GRL_ID, GRL_LIBELLE, GRL_VALIDE) VALUES (?, ?, 'O')",
              {group, QStringLiteral("G%1").arg(group)});
     Exec("INSERT INTO TJ_GRL_LEC (GRL_ID, NUM_LECT) VALUES (1, 1)");
     Exec("INSERT INTO TJ_GRL_LEC (GRL_ID, NUM_LECT) VALUES (2, 1)");
     Exec("INSERT INTO TJ_GRL_LEC (GRL_ID, NUM_LECT) VALUES (2, 2)");
-    // Group 3 has no member: never listed.
+    // Group 3 has no member: never listed. Group 4's member reader is gone: outside every
+    // operator's sectors.
+    Exec("INSERT INTO TJ_GRL_LEC (GRL_ID, NUM_LECT) VALUES (4, 1)");
+    Exec("INSERT INTO TJ_GRL_LEC (GRL_ID, NUM_LECT) VALUES (4, 99)");
     auto all = OpenKind(6);
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(Numbers(*all), (QStringList{"1", "2"}));
+    EXPECT_EQ(Numbers(*all), (QStringList{"1", "2", "4"}));
     LogIn(2, 2);
     auto restricted = OpenKind(6);
     ASSERT_TRUE(WaitForEnd());
@@ -166,6 +169,31 @@ TEST_F(DiversWindowTest, ReaderGroupsNeedMembersInsideTheOperatorsSectors) {
     Command(*window, 1, true);
     EXPECT_EQ(controllers_.answers[0].Heads().last(), Bytes({8, 6, 1, 'O', 0, 0}));
     EXPECT_EQ(Letter("SELECT GRL_VALIDE FROM T_GRP_LECTEURS_GRL WHERE GRL_ID = 1"), "O");
+}
+
+TEST_F(DiversWindowTest, LiftGroupsNeedMembersInsideTheOperatorsSectors) {
+    OneController();
+    Exec("DELETE FROM TJ_GRA_LEC");
+    Exec("DELETE FROM T_GRP_ASCENSEURS_GRA");
+    AddReader(1, "R1", "O", 2);
+    AddReader(2, "R2", "O", 6);
+    for (int group = 1; group <= 3; ++group)
+        Exec("INSERT INTO T_GRP_ASCENSEURS_GRA (GRA_ID, GRA_LIBELLE, GRA_VALIDE) VALUES (?, ?, ?)",
+             {group, QStringLiteral("A%1").arg(group), group == 3 ? "N" : "O"});
+    Exec("INSERT INTO TJ_GRA_LEC (GRA_ID, LEC_ID) VALUES (1, 1)");
+    Exec("INSERT INTO TJ_GRA_LEC (GRA_ID, LEC_ID) VALUES (2, 2)");
+    Exec("INSERT INTO TJ_GRA_LEC (GRA_ID, LEC_ID) VALUES (3, 1)");
+    auto all = OpenKind(13);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Numbers(*all), (QStringList{"1", "2"}));
+    LogIn(2, 2);
+    auto restricted = OpenKind(13);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Numbers(*restricted), QStringList{"1"});
+    LogIn(3, 2 | 4);
+    auto wider = OpenKind(13);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Numbers(*wider), (QStringList{"1", "2"}));
 }
 
 TEST_F(DiversWindowTest, SectorsByTheOperatorsBitsAndSpanishJournal) {

@@ -63,30 +63,35 @@ TForm_Cde_APB::TForm_Cde_APB(QWidget* owner, Session* session, const CommandCont
     FormCreate();
 }
 
-// For an operator other than operator 1 a zone is listed when every reader of the zone has
-// sectors that meet the operator's and lie inside them; a zone without readers counts one row
-// without a mask and is not listed.
 CommandWindowBase::RowQuery TForm_Cde_APB::Rows() const {
-    QStringList lines{QStringLiteral(
-        "Select distinct APB_ID, APB_LIBELLE, APB_VALIDE FROM t_antipassback_apb as t1 ")};
-    QVariantList values;
-    if (IsSectorFiltered()) {
-        lines << QStringLiteral(" left join lecteurs  on (t1.apb_id = lecteurs.zone_apb) ")
-              << QStringLiteral(" WHERE ")
-              << QStringLiteral(" ( SELECT COUNT(*) FROM t_antipassback_apb as t2 ")
-              << QStringLiteral("left join lecteurs as l2  on (t2.apb_id = l2.zone_apb) ")
-              << QStringLiteral(" WHERE t2.APB_ID = t1.APB_ID ")
-              << QStringLiteral(" AND (BIN_AND(l2.SOCIETE,%1) != 0 ) ").arg(kMask)
-              << QStringLiteral(" AND (BIN_AND(l2.SOCIETE,BIN_NOT(%1)) = 0 ) ").arg(kMask)
-              << QStringLiteral(" ) =  ")
-              << QStringLiteral(" (SELECT COUNT(*) FROM t_antipassback_apb as t3 left join "
-                                "lecteurs as l3  on (t3.apb_id = l3.zone_apb) WHERE t3.apb_id = "
-                                "t1.APB_ID)");
-        values << SiteOperationSupport::MaskValue(SectorMask())
-               << SiteOperationSupport::MaskValue(SectorMask());
+    return ZoneRows(IsSectorFiltered(), SectorMask());
+}
+
+// For an operator other than operator 1 a zone is listed when it has readers (column ZONE_APB
+// of LECTEURS) and every one of them has sectors that meet the operator's and lie inside them.
+// The readers are counted in one grouped pass rather than by two correlated counts for each
+// reader row, which grow with the square of the site's readers.
+CommandWindowBase::RowQuery TForm_Cde_APB::ZoneRows(bool filtered, qint32 sectorMask) {
+    RowQuery rows{QStringLiteral("Select distinct APB_ID, APB_LIBELLE, APB_VALIDE FROM "
+                                 "t_antipassback_apb as t1 "),
+                  {},
+                  QStringLiteral("APB_ID"),
+                  QStringLiteral("APB_LIBELLE"),
+                  QStringLiteral("APB_VALIDE")};
+    if (filtered) {
+        rows.sql = SiteOperationSupport::Lines(
+            {QStringLiteral("SELECT t1.APB_ID, t1.APB_LIBELLE, t1.APB_VALIDE FROM "
+                            "T_ANTIPASSBACK_APB t1 JOIN ("),
+             QStringLiteral(" SELECT l.ZONE_APB AS ZONE_OF, COUNT(*) AS READERS,"),
+             QStringLiteral(" SUM(IIF(BIN_AND(l.SOCIETE,%1) <> 0 AND"
+                            " BIN_AND(l.SOCIETE,BIN_NOT(%1)) = 0, 1, 0)) AS INSIDE")
+                 .arg(kMask),
+             QStringLiteral(" FROM LECTEURS l GROUP BY l.ZONE_APB) c ON (c.ZONE_OF = t1.APB_ID)"),
+             QStringLiteral(" WHERE c.READERS = c.INSIDE")});
+        rows.values << SiteOperationSupport::MaskValue(sectorMask)
+                    << SiteOperationSupport::MaskValue(sectorMask);
     }
-    return {SiteOperationSupport::Lines(lines), values, QStringLiteral("APB_ID"),
-            QStringLiteral("APB_LIBELLE"), QStringLiteral("APB_VALIDE")};
+    return rows;
 }
 
 QByteArray TForm_Cde_APB::StateQuery() const {

@@ -19,6 +19,10 @@ public:
 
     TForm_Cde_APB(QWidget* owner, Session* session, const CommandContext& context);
 
+    // The zones an operator may see: every zone for operator 1 (`filtered` false), else the
+    // zones whose every reader lies inside the operator's sectors.
+    static RowQuery ZoneRows(bool filtered, qint32 sectorMask);
+
     // Clears the anti-passback position of every user in the current row's zone; false (with
     // its message box) when the write failed.
     bool ResetZoneOccupants();

@@ -15,19 +15,21 @@ QString WithMasks(QString text) {
     return text.replace(QStringLiteral("%d"), kMask);
 }
 
-// A group is listed when every member reader's sectors meet the operator's and lie inside
-// them: the count of such members equals the count of all members.
-QString MemberFilter(const QString& joinTable, const QString& readerColumn,
-                     const QString& groupColumn) {
-    return WithMasks(
-        QStringLiteral(" WHERE(") +
-        QStringLiteral(" SELECT COUNT(*) FROM %1 as tj2").arg(joinTable) +
-        QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj2.%1)").arg(readerColumn) +
-        QStringLiteral(" WHERE (BIN_AND(lecteurs.SOCIETE,%d) != 0) ") +
-        QStringLiteral(" AND (BIN_AND(lecteurs.SOCIETE,BIN_NOT(%d)) = 0) ") +
-        QStringLiteral("  AND tj2.%1 = tj1.%1 ) =  ").arg(groupColumn) +
-        QStringLiteral("(SELECT COUNT(*) FROM %1 as tj3 where tj3.%2 = tj1.%2 ) ")
-            .arg(joinTable, groupColumn));
+// A group is listed when it has members and every member reader's sectors meet the
+// operator's and lie inside them (a member whose reader is missing counts as outside). The
+// members are counted in one grouped pass: comparing two correlated counts for each member row
+// reads the member table once per member row, minutes on a site of 500 groups of 64 readers.
+QString GroupStatement(const QString& groupTable, const QString& prefix, const QString& joinTable,
+                       const QString& readerColumn) {
+    return QStringLiteral("SELECT g.%2ID, g.%2LIBELLE, g.%2VALIDE FROM %1 g JOIN ("
+                          "SELECT tj.%2ID AS MEMBER_OF, COUNT(*) AS MEMBERS, "
+                          "SUM(IIF(BIN_AND(l.SOCIETE,%d) <> 0 AND "
+                          "BIN_AND(l.SOCIETE,BIN_NOT(%d)) = 0, 1, 0)) AS INSIDE "
+                          "FROM %3 tj LEFT JOIN LECTEURS l ON (l.NUM_LECT = tj.%4) "
+                          "GROUP BY tj.%2ID) c ON (c.MEMBER_OF = g.%2ID) "
+                          "WHERE c.MEMBERS = c.INSIDE")
+        .arg(groupTable, prefix, joinTable, readerColumn)
+        .replace(QStringLiteral("%d"), kMask);
 }
 
 QString MaskFilter(const QString& column, const QString& meets, const QString& inside) {
@@ -48,13 +50,14 @@ std::array<ValidationKinds::Kind, 8> MakeKinds() {
                  QStringLiteral(" LEFT JOIN t_grp_lecteurs_grl on "
                                 "(t_grp_lecteurs_grl.grl_id = tj1.grl_id)") +
                  QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj1.num_lect) "),
-             MemberFilter(QStringLiteral("TJ_GRL_LEC"), QStringLiteral("num_lect"),
-                          QStringLiteral("grl_id")),
+             GroupStatement(QStringLiteral("T_GRP_LECTEURS_GRL"), QStringLiteral("GRL_"),
+                            QStringLiteral("TJ_GRL_LEC"), QStringLiteral("NUM_LECT")),
              2,
              QStringLiteral("UPDATE T_GRP_LECTEURS_GRL SET GRL_VALIDE = "),
              QStringLiteral("WHERE GRL_ID = "),
              91,
-             109};
+             109,
+             true};
     kinds[1] = Kind{7,
                     QStringLiteral("FAM_"),
                     QStringLiteral("SELECT FAM_ID, FAM_LIBELLE, FAM_VALIDE FROM T_FAMILLES_FAM "),
@@ -123,13 +126,14 @@ std::array<ValidationKinds::Kind, 8> MakeKinds() {
                  QStringLiteral(" LEFT JOIN T_GRP_ASCENSEURS_GRA on "
                                 "(T_GRP_ASCENSEURS_GRA.gra_id = tj1.gra_id)") +
                  QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj1.LEC_ID) "),
-             MemberFilter(QStringLiteral("TJ_GRA_LEC"), QStringLiteral("LEC_ID"),
-                          QStringLiteral("gra_id")),
+             GroupStatement(QStringLiteral("T_GRP_ASCENSEURS_GRA"), QStringLiteral("GRA_"),
+                            QStringLiteral("TJ_GRA_LEC"), QStringLiteral("LEC_ID")),
              2,
              QStringLiteral("UPDATE T_GRP_ASCENSEURS_GRA SET GRA_VALIDE = "),
              QStringLiteral(" WHERE GRA_ID = "),
              98,
-             116};
+             116,
+             true};
     return kinds;
 }
 
@@ -142,7 +146,9 @@ const ValidationKinds::Kind& ValidationKinds::Of(int kind) {
 
 QString ValidationKinds::Statement(int kind, bool filtered) {
     const Kind& k = Of(kind);
-    return filtered ? k.select + k.filter : k.select;
+    if (!filtered || k.filterMarks == 0)
+        return k.select;
+    return k.filterReplaces ? k.filter : k.select + k.filter;
 }
 
 QVariantList ValidationKinds::StatementValues(int kind, bool filtered, qint32 sectorMask) {

@@ -19,13 +19,15 @@ public:
         int kind = 0;
         QString prefix; // of the columns: "GRL_", ..., none for sectors
         QString select; // the statement for operator 1
-        // The sector filter for any other operator, each "?" the operator's mask.
+        // The sector filter for any other operator, each "?" the operator's mask: appended to
+        // `select`, or for the groups of member readers the whole statement.
         QString filter;
         int filterMarks = 0;
         QString updateHead; // "UPDATE <table> SET <prefix>VALIDE = "
         QString keyHead;    // "WHERE <prefix>ID = " (as the kind writes it)
         int validateAction = 0;
         int excludeAction = 0;
+        bool filterReplaces = false;
 
         QString NumberColumn() const { return prefix + QStringLiteral("ID"); }
         QString LabelColumn() const { return prefix + QStringLiteral("LIBELLE"); }
@@ -37,7 +39,7 @@ public:
     static const Kind& Of(int kind);
 
     // The listing statement, joined without separators, with the bound masks: for an operator
-    // other than operator 1 the filter follows, one mask value per mark.
+    // other than operator 1 the filter follows (or replaces it), one mask value per mark.
     static QString Statement(int kind, bool filtered);
     static QVariantList StatementValues(int kind, bool filtered, qint32 sectorMask);
     // The validity update: its two lines joined by a line break, the letter and the number
