@@ -54,17 +54,6 @@ protected:
         EXPECT_TRUE(WaitForEnd());
         return window;
     }
-    static int RowOf(const Zones& window, int zone) {
-        for (int row = 0; row < window.Grid->rowCount(); ++row)
-            if (Cell(window, row, Zones::colNumber) == QString::number(zone))
-                return row;
-        return -1;
-    }
-    void Select(Zones& window, int zone) {
-        const int row = RowOf(window, zone);
-        ASSERT_GE(row, 0);
-        window.Grid->setCurrentCell(row, 1);
-    }
     QStringList Labels(const Zones& window) {
         QStringList labels;
         for (int row = 0; row < window.Grid->rowCount(); ++row)

@@ -87,6 +87,19 @@ QStringList CommandWindowFixture::JournalParameters(int action) {
     return parameters;
 }
 
+int CommandWindowFixture::RowOf(const CommandWindowBase& window, int number) {
+    for (int row = 0; row < window.Grid->rowCount(); ++row)
+        if (Cell(window, row, 0) == QString::number(number))
+            return row;
+    return -1;
+}
+
+void CommandWindowFixture::Select(CommandWindowBase& window, int number) {
+    const int row = RowOf(window, number);
+    ASSERT_GE(row, 0) << number;
+    window.Grid->setCurrentCell(row, 1);
+}
+
 QString CommandWindowFixture::Status(const CommandWindowBase& window) {
     return window.FrameExploitation->Edit_Attente_Trans->text();
 }

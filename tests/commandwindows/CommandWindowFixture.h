@@ -57,6 +57,9 @@ protected:
     // The journal rows of an action (language offset included), and their parameters.
     QStringList JournalParameters(int action);
 
+    // The grid row of entity `number`, -1 when none; selecting it as a click would.
+    static int RowOf(const CommandWindowBase& window, int number);
+    static void Select(CommandWindowBase& window, int number);
     static QString Status(const CommandWindowBase& window);
     static QColor StatusColour(const CommandWindowBase& window);
     static QString Cell(const CommandWindowBase& window, int row, int column);

@@ -45,17 +45,6 @@ protected:
         EXPECT_TRUE(WaitForEnd());
         return window;
     }
-    static int RowOf(const Divers& window, int number) {
-        for (int row = 0; row < window.Grid->rowCount(); ++row)
-            if (Cell(window, row, Divers::colNumber) == QString::number(number))
-                return row;
-        return -1;
-    }
-    void Select(Divers& window, int number) {
-        const int row = RowOf(window, number);
-        ASSERT_GE(row, 0);
-        window.Grid->setCurrentCell(row, 1);
-    }
     static QStringList Numbers(const Divers& window) {
         QStringList numbers;
         for (int row = 0; row < window.Grid->rowCount(); ++row)

@@ -46,19 +46,6 @@ protected:
         return window;
     }
 
-    static int RowOf(const Readers& window, int numLect) {
-        for (int row = 0; row < window.Grid->rowCount(); ++row)
-            if (Cell(window, row, Readers::colNumber) == QString::number(numLect))
-                return row;
-        return -1;
-    }
-
-    void Select(Readers& window, int numLect) {
-        const int row = RowOf(window, numLect);
-        ASSERT_GE(row, 0);
-        window.Grid->setCurrentCell(row, 1);
-    }
-
     QString Validity(int numLect) {
         return Scalar("SELECT VALIDE FROM LECTEURS WHERE NUM_LECT = ?", {numLect})
             .toString()

@@ -166,7 +166,7 @@ void CommandWindowBase::SendStateQuery() {
     }
 }
 
-void CommandWindowBase::ShowQueryAnswer() {
+bool CommandWindowBase::ShowAnswers() {
     bool shown = false;
     for (int row = 0; row < Grid->rowCount(); ++row) {
         if (CellText(row, 0).isEmpty())
@@ -180,7 +180,11 @@ void CommandWindowBase::ShowQueryAnswer() {
         shown = ShowRowState(row, answer) || shown;
     }
     Redraw();
-    if (!shown)
+    return shown;
+}
+
+void CommandWindowBase::ShowQueryAnswer() {
+    if (!ShowAnswers())
         return;
     FrameExploitation->ShowStatus(ExecutedText(), TStatusColour::WindowText);
     Grid->setEnabled(true);

@@ -117,6 +117,9 @@ protected:
     virtual void SelectCell(int row);
 
     // --- helpers
+    // Shows the states of every row whose controller gave a query answer; false when no row
+    // was shown (no controller answered).
+    bool ShowAnswers();
     void SetCell(int row, int column, const QString& text);
     QString CellText(int row, int column) const;
     // Picture `picture` in the cell, whose text is emptied so that only the picture shows.

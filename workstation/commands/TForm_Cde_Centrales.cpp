@@ -145,17 +145,9 @@ bool TForm_Cde_Centrales::ShowRowState(int row, const TCommandAnswer& answer) {
     return true;
 }
 
+// The grid only displays: an answer enables the command box alone.
 void TForm_Cde_Centrales::ShowQueryAnswer() {
-    bool shown = false;
-    for (int row = 0; row < Grid->rowCount(); ++row) {
-        const int controller = ControllerOfRow(row);
-        if (controller < 1 || controller > MaxControllers)
-            continue;
-        const TCommandAnswer answer(FrameExploitation->Slot(controller));
-        if (answer.IsQueryAnswer())
-            shown = ShowRowState(row, answer) || shown;
-    }
-    if (!shown)
+    if (!ShowAnswers())
         return;
     FrameExploitation->ShowStatus(Text(txtExecuted), TStatusColour::WindowText);
     GroupBox_Commande->setEnabled(true);

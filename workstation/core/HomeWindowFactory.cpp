@@ -3,8 +3,6 @@
 #include "workstation/core/PlaceholderWindows.h"
 #include "workstation/core/Session.h"
 
-#include <QStringList>
-
 namespace tess {
 
 namespace {
@@ -30,18 +28,7 @@ HomeWindowFactory::WindowMaker Dialog(const QString& name, const QString& title,
 // The validation command window of one kind of object (6 reader groups ... 13 lift groups),
 // until the command windows register it.
 HomeWindowFactory::WindowMaker ValidationCommand(int kind) {
-    static const QStringList captions = {
-        QStringLiteral("Commandes groupes de lecteurs."),
-        QStringLiteral("Commandes familles."),
-        QStringLiteral("Commandes secteurs."),
-        QStringLiteral("Commandes horloges utilisateurs."),
-        QStringLiteral("Commandes horloges automatismes."),
-        QString::fromUtf8("Commandes jours fériés."),
-        QStringLiteral("Commandes groupes de sorties."),
-        QStringLiteral("Commandes groupes ascenseurs."),
-    };
-    const int item = kind - 6;
-    return Dialog(QStringLiteral("Form_Cde_Divers"), captions.value(item), 6002 + item);
+    return Dialog(QStringLiteral("Form_Cde_Divers"), QStringLiteral("Commandes"), 6002 + kind - 6);
 }
 
 } // namespace
