@@ -15,6 +15,7 @@ void SimulatedCommandAnswers::Clear() {
     states_.clear();
     answers_.clear();
     heads_.clear();
+    frames_.clear();
 }
 
 void SimulatedCommandAnswers::Install(SimulatedController& controller) {
@@ -30,6 +31,7 @@ QByteArray SimulatedCommandAnswers::Answer(const QByteArray& frame) {
         head[1] = static_cast<char>(StatusCheckClass);
     }
     heads_ << head;
+    frames_ << frame;
     const int objectClass = static_cast<unsigned char>(head[1]);
     if (const auto answer = answers_.find(objectClass); answer != answers_.end())
         return answer->second;

@@ -35,11 +35,14 @@ public:
     // The frames answered, in order: the first 6 bytes of each query or command; 07 15 00 00
     // 00 00 for a status check that came inside a login.
     const QList<QByteArray>& Heads() const { return heads_; }
+    // The same frames whole, as they arrived (the link's padding included).
+    const QList<QByteArray>& Frames() const { return frames_; }
 
 private:
     std::map<int, QByteArray> states_;
     std::map<int, QByteArray> answers_;
     QList<QByteArray> heads_;
+    QList<QByteArray> frames_;
 };
 
 } // namespace tess::test

@@ -25,12 +25,10 @@ HomeWindowFactory::WindowMaker Dialog(const QString& name, const QString& title,
     };
 }
 
+// The validation command window of one kind of object (6 reader groups ... 13 lift groups),
+// until the command windows register it.
 HomeWindowFactory::WindowMaker ValidationCommand(int kind) {
-    return [kind](QWidget* owner, Session*, int) {
-        auto* window = new TForm_Cde_Divers(owner, kind);
-        window->ApplyKind();
-        return window;
-    };
+    return Dialog(QStringLiteral("Form_Cde_Divers"), QStringLiteral("Commandes"), 6002 + kind - 6);
 }
 
 } // namespace

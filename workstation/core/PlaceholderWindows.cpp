@@ -91,26 +91,6 @@ void TfrmGroupeAscenseurs::FormClose(CloseAction& action) {
     TfrmParentChild::FormClose(action);
 }
 
-TForm_Cde_Divers::TForm_Cde_Divers(QWidget* owner, int kind)
-    : PlaceholderDialog(owner, QStringLiteral("Form_Cde_Divers"), QString()), kind_(kind) {}
-
-void TForm_Cde_Divers::ApplyKind() {
-    static const QStringList captions = {
-        QStringLiteral("Validation groupes de lecteurs"),
-        QStringLiteral("Validation familles"),
-        QStringLiteral("Validation secteurs"),
-        QStringLiteral("Validation horaires utilisateurs"),
-        QStringLiteral("Validation horaires automatismes"),
-        QStringLiteral("Validation jours fériés"),
-        QStringLiteral("Validation groupes de sorties"),
-        QStringLiteral("Validation groupes d'ascenseurs"),
-    };
-    const int item = kind_ - 6;
-    if (item >= 0 && item < captions.size())
-        setWindowTitle(captions.at(item));
-    setProperty("HelpContext", 6002 + item);
-}
-
 TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmEvenements"));

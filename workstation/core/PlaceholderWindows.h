@@ -103,19 +103,6 @@ protected:
 
 // --- command and maintenance windows
 
-// The validation command window of one kind of object (6 reader groups ... 13 lift groups).
-class TForm_Cde_Divers : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    TForm_Cde_Divers(QWidget* owner, int kind);
-    // Caption from the window's own list (item kind - 6), help context 6002 + (kind - 6).
-    void ApplyKind();
-    int Kind() const { return kind_; }
-
-private:
-    int kind_;
-};
-
 // --- events and history
 
 // The live event window: borderless, top level, placed by the home window over its client

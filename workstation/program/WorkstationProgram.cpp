@@ -1,6 +1,7 @@
 #include "workstation/program/WorkstationProgram.h"
 
 #include "workstation/access/AccessWindows.h"
+#include "workstation/commands/CommandWindows.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
@@ -75,6 +76,11 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     access.messages = &messages;
     access.liveUpdate = std::move(liveUpdate);
     RegisterAccessWindows(factory, access);
+    CommandContext commands;
+    commands.messages = &messages;
+    commands.database = [&site] { return site.IBDatabase1(); };
+    commands.languageOffset = [&application] { return application.LanguageOffset(); };
+    RegisterCommandWindows(factory, commands);
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {

@@ -1,0 +1,168 @@
+// Loading the rows of the command windows on a large site: the reader groups (kind 6) and the
+// lift groups (kind 13) of the validation command window, 500 groups of 64 member readers each,
+// and the anti-passback zones, for operator 1 and for a restricted operator, whose statements
+// compare each group's count of readers inside his sectors with its count of readers. Each
+// load runs the window's statement on the site module's second connection and reads every row
+// (goal: under 1 s each).
+#include "workstation/commands/TForm_Cde_APB.h"
+#include "workstation/commands/ValidationKinds.h"
+#include "workstation/sitedb/SiteConnectionSettings.h"
+#include "workstation/sitedb/SiteOperationSupport.h"
+#include "workstation/sitedb/SiteSchemaSettings.h"
+#include "workstation/sitedb/TdmSite.h"
+
+#include "benchmarks/BenchEnvironment.h"
+#include <QApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+using tess::CommandWindowBase;
+using tess::SiteOperationSupport;
+using tess::ValidationKinds;
+
+constexpr int Groups = 500;
+constexpr int Members = 64;
+constexpr int Readers = 640; // ten controllers of 64 readers
+constexpr int InsideReaders = 576;
+constexpr qint32 RestrictedMask = 1 | 2;
+
+// The site: readers 0-575 in sector 1, 576-639 in sector 4; groups 1-250 of sector-1 readers
+// only, groups 251-500 with one sector-4 reader each (hidden from the restricted operator);
+// zone z holds the readers whose number mod 500 is z - 1.
+class Site {
+public:
+    bool Make() {
+        const tess::SiteConnectionSettings settings{dir_.path() + '/', "SYSDBA", "masterkey", 0};
+        site_ = std::make_unique<tess::TdmSite>([settings] { return settings; },
+                                                tess::SiteSchemaSettings::Defaults());
+        site_->SetOperatorProvider([] {
+            return tess::SiteOperator{tess::SiteOperator::Administrator, -1};
+        });
+        QString fileName;
+        if (!site_->CreateSiteDatabase(fileName) ||
+            site_->InsertSiteRecord(QStringLiteral("Banc"), QDateTime::currentDateTime()) != 1 ||
+            site_->OpenSite(fileName) != 1)
+            return false;
+        QSqlDatabase db = site_->IBDatabase1();
+        db.transaction();
+        QSqlQuery query(db);
+        bool ok = SiteOperationSupport::Execute(query, "DELETE FROM LECTEURS") == 0 &&
+                  SiteOperationSupport::Execute(query, "DELETE FROM T_ANTIPASSBACK_APB") == 0;
+        for (int zone = 1; ok && zone <= Groups; ++zone)
+            ok = SiteOperationSupport::Execute(
+                     query,
+                     "INSERT INTO T_ANTIPASSBACK_APB (APB_ID, APB_LIBELLE, APB_VALIDE)"
+                     " VALUES (?, ?, 'O')",
+                     {zone, QStringLiteral("Zone %1").arg(zone)}) == 0;
+        for (int reader = 0; ok && reader < Readers; ++reader)
+            ok = SiteOperationSupport::Execute(
+                     query,
+                     "INSERT INTO LECTEURS (NUM_LECT, ID_CENTRALE, LIBELLE, SOCIETE, ZONE_APB)"
+                     " VALUES (?, ?, ?, ?, ?)",
+                     {reader, reader / 64 + 1, QStringLiteral("L%1").arg(reader),
+                      reader < InsideReaders ? 1 : 4, reader % Groups + 1}) == 0;
+        for (int group = 1; ok && group <= Groups; ++group) {
+            const QString label = QStringLiteral("G%1").arg(group);
+            ok =
+                SiteOperationSupport::Execute(query,
+                                              "INSERT INTO T_GRP_LECTEURS_GRL (GRL_ID, GRL_LIBELLE)"
+                                              " VALUES (?, ?)",
+                                              {group, label}) == 0 &&
+                SiteOperationSupport::Execute(
+                    query, "INSERT INTO T_GRP_ASCENSEURS_GRA (GRA_ID, GRA_LIBELLE) VALUES (?, ?)",
+                    {group, label}) == 0;
+            for (int k = 0; ok && k < Members; ++k) {
+                int reader = (group * Members + k) % InsideReaders;
+                if (group > Groups / 2 && k == 0)
+                    reader = InsideReaders + group % (Readers - InsideReaders);
+                ok = SiteOperationSupport::Execute(
+                         query, "INSERT INTO TJ_GRL_LEC (GRL_ID, NUM_LECT) VALUES (?, ?)",
+                         {group, reader}) == 0 &&
+                     SiteOperationSupport::Execute(
+                         query, "INSERT INTO TJ_GRA_LEC (GRA_ID, LEC_ID) VALUES (?, ?)",
+                         {group, reader}) == 0;
+            }
+        }
+        return ok && db.commit();
+    }
+
+    // Runs the statement and reads every row; the number of rows, -1 on a failure.
+    int Load(const CommandWindowBase::RowQuery& rows) {
+        QSqlDatabase db = site_->IBDatabase1();
+        QSqlQuery query(db);
+        int count = 0;
+        const int code =
+            SiteOperationSupport::Select(query, rows.sql, rows.values, [&](const QSqlQuery& row) {
+                benchmark::DoNotOptimize(row.value(0));
+                ++count;
+                return true;
+            });
+        return code == 0 ? count : -1;
+    }
+
+private:
+    QTemporaryDir dir_{QDir::tempPath() + "/tessaline-bench-commands-XXXXXX"};
+    std::unique_ptr<tess::TdmSite> site_;
+};
+
+Site* TheSite() {
+    static Site* site = [] {
+        auto* made = new Site;
+        return made->Make() ? made : nullptr;
+    }();
+    return site;
+}
+
+CommandWindowBase::RowQuery KindRows(int kind, bool filtered) {
+    const ValidationKinds::Kind& k = ValidationKinds::Of(kind);
+    return {ValidationKinds::Statement(kind, filtered),
+            ValidationKinds::StatementValues(kind, filtered, RestrictedMask), k.NumberColumn(),
+            k.LabelColumn(), k.ValidityColumn()};
+}
+
+void Run(benchmark::State& state, const CommandWindowBase::RowQuery& rows, int expected) {
+    Site* site = TheSite();
+    if (!site) {
+        state.SkipWithError("the site could not be made");
+        return;
+    }
+    int count = 0;
+    for (auto _ : state)
+        count = site->Load(rows);
+    state.counters["rows"] = count;
+    if (count != expected)
+        state.SkipWithError("unexpected number of rows");
+}
+
+void BM_ReaderGroups(benchmark::State& state) {
+    const bool filtered = state.range(0) != 0;
+    Run(state, KindRows(6, filtered), filtered ? Groups / 2 : Groups);
+}
+void BM_LiftGroups(benchmark::State& state) {
+    const bool filtered = state.range(0) != 0;
+    Run(state, KindRows(13, filtered), filtered ? Groups / 2 : Groups);
+}
+void BM_Zones(benchmark::State& state) {
+    const bool filtered = state.range(0) != 0;
+    // Zones 77 to 140 hold a sector-4 reader (576-639 mod 500).
+    Run(state, tess::TForm_Cde_APB::ZoneRows(filtered, RestrictedMask),
+        filtered ? Groups - (Readers - InsideReaders) : Groups);
+}
+
+BENCHMARK(BM_ReaderGroups)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiftGroups)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zones)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tess::bench::BenchEnvironment environment;
+    QApplication app(argc, argv);
+    return environment.Run(argc, argv);
+}
