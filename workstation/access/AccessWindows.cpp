@@ -1,6 +1,7 @@
 #include "workstation/access/AccessWindows.h"
 
 #include "workstation/access/TfrmFamilles.h"
+#include "workstation/access/TfrmGroupeSorties.h"
 #include "workstation/access/TfrmSocietes.h"
 #include "workstation/core/HomeWindowFactory.h"
 
@@ -19,6 +20,8 @@ template <typename Window> HomeWindowFactory::WindowMaker ListWindow(const Acces
 void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context) {
     factory.Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>(context));
     factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
+    // Opened by the equipment window's "Groupes de sorties", by class name.
+    factory.Register(QStringLiteral("TfrmGroupeSorties"), ListWindow<TfrmGroupeSorties>(context));
 }
 
 } // namespace tess
