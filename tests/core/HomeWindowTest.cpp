@@ -326,8 +326,8 @@ TEST_F(HomeWindowTest, ListWindowsHideTheNavigationAndGiveItBackWhenClosed) {
     EXPECT_FALSE(home_->PanelFond->isHidden());
 }
 
-// A list opened from the equipment window, as the output group list behaves towards the home
-// window: its name, `Tag` 1 while open and 0 from the start of its close.
+// A list opened from the equipment window, as the output and lift group lists behave towards the
+// home window: its name, `Tag` 1 while open and 0 from the start of its close.
 class EquipmentGroupListStandIn : public TfrmParentChild {
 public:
     EquipmentGroupListStandIn(QWidget* owner, const QString& name) : TfrmParentChild(owner) {
@@ -347,8 +347,8 @@ TEST_F(HomeWindowTest, ClosingAnOutputOrLiftGroupListReopensTheEquipmentWindow) 
     OpenSite();
     for (const bool lift : {false, true}) {
         TfrmParentChild* group =
-            lift ? static_cast<TfrmParentChild*>(new TfrmGroupeAscenseurs(home_.get(), nullptr))
-                 : new EquipmentGroupListStandIn(home_.get(), QStringLiteral("frmGroupeSorties"));
+            new EquipmentGroupListStandIn(home_.get(), lift ? QStringLiteral("frmGroupeAscenseurs")
+                                                            : QStringLiteral("frmGroupeSorties"));
         group->SubWindow()->show();
         Pump();
         EXPECT_EQ(group->Tag(), 1);

@@ -1,6 +1,7 @@
 #include "workstation/access/AccessWindows.h"
 
 #include "workstation/access/TfrmFamilles.h"
+#include "workstation/access/TfrmGroupeAscenseurs.h"
 #include "workstation/access/TfrmGroupeSorties.h"
 #include "workstation/access/TfrmSocietes.h"
 #include "workstation/core/HomeWindowFactory.h"
@@ -22,6 +23,9 @@ void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& cont
     factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
     // Opened by the equipment window's "Groupes de sorties", by class name.
     factory.Register(QStringLiteral("TfrmGroupeSorties"), ListWindow<TfrmGroupeSorties>(context));
+    // Opened by the equipment window's "Groupes Ascenseurs", by class name.
+    factory.Register(QStringLiteral("TfrmGroupeAscenseurs"),
+                     ListWindow<TfrmGroupeAscenseurs>(context));
 }
 
 } // namespace tess

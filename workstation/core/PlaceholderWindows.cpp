@@ -69,17 +69,6 @@ TfrmJoursFeries::TfrmJoursFeries(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmJoursFeries"),
                             QStringLiteral("Jours fériés")) {}
 
-TfrmGroupeAscenseurs::TfrmGroupeAscenseurs(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeAscenseurs"),
-                            QStringLiteral("Groupes d'ascenseurs")) {
-    SetTag(1);
-}
-
-void TfrmGroupeAscenseurs::FormClose(CloseAction& action) {
-    SetTag(0);
-    TfrmParentChild::FormClose(action);
-}
-
 TForm_Cde_Divers::TForm_Cde_Divers(QWidget* owner, int kind)
     : PlaceholderDialog(owner, QStringLiteral("Form_Cde_Divers"), QString()), kind_(kind) {}
 

@@ -82,17 +82,6 @@ public:
     TfrmJoursFeries(QWidget* owner, Session* session);
 };
 
-// The lift-group list, opened from the equipment window: `Tag` 1 while open, 0 once closing,
-// which tells the home window to reopen the equipment window.
-class TfrmGroupeAscenseurs : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmGroupeAscenseurs(QWidget* owner, Session* session);
-
-protected:
-    void FormClose(CloseAction& action) override;
-};
-
 // --- command and maintenance windows
 
 // The validation command window of one kind of object (6 reader groups ... 13 lift groups).
