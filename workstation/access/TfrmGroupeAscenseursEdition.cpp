@@ -5,20 +5,14 @@
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QComboBox>
-#include <QHeaderView>
-#include <QLabel>
 #include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace tess {
 
 namespace {
-// lstTextes 3 read error, 4 creation error (also: no free number), 5 write error, 25 "Aucun".
+// lstTextes 3 read error, 5 write error, 25 "Aucun".
 constexpr int kTextReadFailed = 3;
-constexpr int kTextCreateFailed = 4;
 constexpr int kTextWriteFailed = 5;
 constexpr int kTextNone = 25;
 constexpr int kGroupRole = Qt::UserRole;
@@ -27,26 +21,19 @@ constexpr int kGroupRole = Qt::UserRole;
 TfrmGroupeAscenseursEdition::TfrmGroupeAscenseursEdition(QWidget* owner, Session* session,
                                                          qint32 recordId,
                                                          const AccessContext& context)
-    : EditionWindowBase(owner, session, recordId, context, LiftGroupParameters()) {
-    auto* page = new QWidget(PageControl1);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    AdvStringGrid1 = new QTableWidget(0, ColumnCount, page);
-    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
-    AdvStringGrid1->setHorizontalHeaderLabels(
-        {QString::fromUtf8("N°"), QStringLiteral("Cent."), QStringLiteral("Bus"),
-         QStringLiteral("Adr."), QStringLiteral("Lect."), QString::fromUtf8("Libellé"),
-         QString::fromUtf8("Associé"), QStringLiteral("Groupe de sortie"), QStringLiteral("Visu")});
-    AdvStringGrid1->verticalHeader()->hide();
-    AdvStringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    : GroupEditionWindow(owner, session, recordId, context,
+                         {QStringLiteral("frmGroupeAscenseursEdition"),
+                          QString::fromUtf8("Paramétrage groupe d'ascenseurs"), 9007,
+                          QStringLiteral("T_GRP_ASCENSEURS_GRA"), QStringLiteral("GRA"),
+                          // Saving a lift group is a right of the equipment; no sector test.
+                          QStringLiteral("connection_equipment")},
+                         {QString::fromUtf8("N°"), QStringLiteral("Cent."), QStringLiteral("Bus"),
+                          QStringLiteral("Adr."), QStringLiteral("Lect."),
+                          QString::fromUtf8("Libellé"), QString::fromUtf8("Associé"),
+                          QStringLiteral("Groupe de sortie"), QStringLiteral("Visu")}) {
     const QFontMetrics metrics = AdvStringGrid1->fontMetrics();
     AdvStringGrid1->setColumnWidth(ColLabel, metrics.horizontalAdvance(QString(20, 'X')));
     AdvStringGrid1->setColumnWidth(ColOutputGroup, metrics.horizontalAdvance(QString(16, 'X')));
-    layout->addWidget(AdvStringGrid1);
-    PageControl1->addTab(page, QString());
-    PageControl1->tabBar()->hide();
-    PageControl1->show();
     resize(760, 560);
 
     connect(AdvStringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -63,39 +50,12 @@ TfrmGroupeAscenseursEdition::TfrmGroupeAscenseursEdition(QWidget* owner, qint32 
           owner, context.application ? context.application->CurrentSession() : nullptr, recordId,
           context) {}
 
-EditionWindowParameters TfrmGroupeAscenseursEdition::LiftGroupParameters() {
-    EditionWindowParameters p;
-    p.objectName = QStringLiteral("frmGroupeAscenseursEdition");
-    p.caption = QString::fromUtf8("Paramétrage groupe d'ascenseurs");
-    p.helpContext = 9007;
-    p.table = QStringLiteral("T_GRP_ASCENSEURS_GRA");
-    p.idColumn = QStringLiteral("GRA_ID");
-    p.labelColumn = QStringLiteral("GRA_LIBELLE");
-    p.validityColumn = QStringLiteral("GRA_VALIDE");
-    p.excludedCaption = QStringLiteral("Exclu");
-    p.newRecordId = 0;
-    // All 100 numbers taken while the list still offered Ajouter: as a failed creation.
-    p.fullText = kTextCreateFailed;
-    // Saving a lift group is a right of the equipment; no sector test.
-    p.rightsKey = QStringLiteral("connection_equipment");
-    p.saveGate = EditionWindowParameters::SaveGate::Disable;
-    p.sectorTest = false;
-    p.labelErrorsAtOnce = true;
-    return p;
-}
-
 int TfrmGroupeAscenseursEdition::CreateRow(qint32& id) {
     return Context().site && Context().site->CreateLiftGroup(id) ? 0 : -1;
 }
 
 bool TfrmGroupeAscenseursEdition::DeleteRow(qint32 id) {
     return Context().site && Context().site->DeleteLiftGroup(id);
-}
-
-void TfrmGroupeAscenseursEdition::FormShow() {
-    EditionWindowBase::FormShow();
-    // Lift groups reach the controllers with the next transfer, never through the live update.
-    Label_Maj_Auto->hide();
 }
 
 void TfrmGroupeAscenseursEdition::LoadControls(const TRecordRow&) {
@@ -110,11 +70,7 @@ void TfrmGroupeAscenseursEdition::LoadControls(const TRecordRow&) {
         Error(kTextReadFailed);
     filling_ = true;
     AdvStringGrid1->setRowCount(static_cast<int>(readers.size()));
-    const auto cell = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        item->setFlags(Qt::ItemIsEnabled);
-        return item;
-    };
+    const auto cell = &GroupEditionWindow::Cell;
     for (int row = 0; row < readers.size(); ++row) {
         const LiftReader& reader = readers[row];
         AdvStringGrid1->setItem(row, ColNumber, cell(QString::number(reader.number)));
@@ -216,8 +172,8 @@ void TfrmGroupeAscenseursEdition::AdvStringGrid1CheckBoxChange(int row, bool che
         AdvStringGrid1->item(row, ColOutputGroup)->setText(QString());
         AdvStringGrid1->item(row, ColOutputGroup)->setData(kGroupRole, 0);
         AdvStringGrid1->item(row, ColView)->setIcon(QIcon());
-        if (QWidget* combo = AdvStringGrid1->cellWidget(row, ColOutputGroup))
-            AdvStringGrid1->removeCellWidget(row, ColOutputGroup), (void)combo;
+        // The drop-down goes with the membership.
+        AdvStringGrid1->removeCellWidget(row, ColOutputGroup);
     }
     MembersChanged = true;
     Modified = true;

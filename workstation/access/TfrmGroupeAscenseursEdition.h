@@ -1,10 +1,8 @@
 #pragma once
 
-#include "workstation/access/EditionWindowBase.h"
+#include "workstation/access/GroupEditionWindow.h"
 #include "workstation/access/LiftGroupReaders.h"
 #include "workstation/core/TdmApplication.h"
-
-class QTableWidget;
 
 namespace tess {
 
@@ -16,7 +14,7 @@ namespace tess {
 // A member's output group is kept as its `GRS_ID` in the cell, so the group chosen is the group
 // stored, whatever the labels. The member rows are rewritten only after a change in the grid,
 // in the transaction of the group row, and never from a grid that failed to load.
-class TfrmGroupeAscenseursEdition : public EditionWindowBase {
+class TfrmGroupeAscenseursEdition : public GroupEditionWindow {
     Q_OBJECT
 public:
     enum Column {
@@ -37,8 +35,6 @@ public:
     // The view dialog of the family and user editors: the operator of the current session.
     TfrmGroupeAscenseursEdition(QWidget* owner, qint32 recordId, const AccessContext& context);
 
-    static EditionWindowParameters LiftGroupParameters();
-
     bool MembersChanged = false;
     // The output groups offered: "Aucun" (0) first, then every group by number.
     const TextObjectList& OutputGroups() const { return outputGroups_; }
@@ -58,15 +54,12 @@ public:
     // The member rows the grid gives now.
     QList<LiftGroupMember> GridMembers() const;
 
-    QTableWidget* AdvStringGrid1 = nullptr;
-
 protected:
     int CreateRow(qint32& id) override;
     bool DeleteRow(qint32 id) override;
     void LoadControls(const TRecordRow& row) override;
     bool CheckFields(QString& error, int& page) override;
     bool WriteMembers() override;
-    void FormShow() override;
     // Shows the output group editor of `outputGroup` modally.
     virtual void OpenOutputGroup(qint32 outputGroup);
 

@@ -3,70 +3,34 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/sitedb/TdmSite.h"
 
-#include <QHeaderView>
-#include <QLabel>
 #include <QScrollBar>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace tess {
 
 namespace {
-// lstTextes 3 read error, 4 creation error (also: no free number), 5 write error.
+// lstTextes 3 read error, 5 write error.
 constexpr int kTextReadFailed = 3;
-constexpr int kTextCreateFailed = 4;
 constexpr int kTextWriteFailed = 5;
 } // namespace
 
 TfrmGroupeSortiesEdition::TfrmGroupeSortiesEdition(QWidget* owner, Session* session,
                                                    qint32 recordId, const AccessContext& context)
-    : EditionWindowBase(owner, session, recordId, context, OutputGroupParameters()) {
-    auto* page = new QWidget(PageControl1);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    AdvStringGrid1 = new QTableWidget(0, ColumnCount, page);
-    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
-    AdvStringGrid1->setHorizontalHeaderLabels(
-        {QString::fromUtf8("N°"), QStringLiteral("Centrale"), QStringLiteral("Bus"),
-         QStringLiteral("Adresse"), QStringLiteral("Sortie"), QString::fromUtf8("Libellé"),
-         QString::fromUtf8("Associé"), QString()});
+    : GroupEditionWindow(owner, session, recordId, context,
+                         {QStringLiteral("frmGroupeSortiesEdition"),
+                          QString::fromUtf8("Paramétrage groupe de sorties"), 9006,
+                          QStringLiteral("T_GRP_SORTIES_GRS"), QStringLiteral("GRS"),
+                          QStringLiteral("settings_outputGroups")},
+                         {QString::fromUtf8("N°"), QStringLiteral("Centrale"),
+                          QStringLiteral("Bus"), QStringLiteral("Adresse"),
+                          QStringLiteral("Sortie"), QString::fromUtf8("Libellé"),
+                          QString::fromUtf8("Associé"), QString()}) {
     AdvStringGrid1->setColumnHidden(ColModule, true);
-    AdvStringGrid1->verticalHeader()->hide();
-    AdvStringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(AdvStringGrid1);
-    PageControl1->addTab(page, QString());
-    PageControl1->tabBar()->hide();
-    PageControl1->show();
-
     int width = 0;
-    for (int column = 0; column < ColumnCount; ++column)
-        if (!AdvStringGrid1->isColumnHidden(column))
-            width += AdvStringGrid1->columnWidth(column);
+    for (int column = 0; column < ColModule; ++column)
+        width += AdvStringGrid1->columnWidth(column);
     width += ColumnCount + AdvStringGrid1->verticalScrollBar()->sizeHint().width() + 4;
     resize(width + 24, 560);
-}
-
-EditionWindowParameters TfrmGroupeSortiesEdition::OutputGroupParameters() {
-    EditionWindowParameters p;
-    p.objectName = QStringLiteral("frmGroupeSortiesEdition");
-    p.caption = QString::fromUtf8("Paramétrage groupe de sorties");
-    p.helpContext = 9006;
-    p.table = QStringLiteral("T_GRP_SORTIES_GRS");
-    p.idColumn = QStringLiteral("GRS_ID");
-    p.labelColumn = QStringLiteral("GRS_LIBELLE");
-    p.validityColumn = QStringLiteral("GRS_VALIDE");
-    p.excludedCaption = QStringLiteral("Exclu");
-    p.newRecordId = 0;
-    // All 100 numbers taken while the list still offered Ajouter: as a failed creation.
-    p.fullText = kTextCreateFailed;
-    p.rightsKey = QStringLiteral("settings_outputGroups");
-    p.saveGate = EditionWindowParameters::SaveGate::Disable;
-    p.sectorTest = false;
-    p.labelErrorsAtOnce = true;
-    return p;
 }
 
 int TfrmGroupeSortiesEdition::CreateRow(qint32& id) {
@@ -76,12 +40,6 @@ int TfrmGroupeSortiesEdition::CreateRow(qint32& id) {
 bool TfrmGroupeSortiesEdition::DeleteRow(qint32 id) {
     // The group created here has no member rows yet; the operation removes both kinds.
     return Context().site && Context().site->DeleteOutputGroup(id);
-}
-
-void TfrmGroupeSortiesEdition::FormShow() {
-    EditionWindowBase::FormShow();
-    // Output groups reach the controllers with the next transfer, never through the live update.
-    Label_Maj_Auto->hide();
 }
 
 bool TfrmGroupeSortiesEdition::ReadMembers(QList<OutputGroupMember>& members) {
@@ -111,11 +69,7 @@ void TfrmGroupeSortiesEdition::LoadControls(const TRecordRow&) {
 void TfrmGroupeSortiesEdition::FillGrid(const QList<GroupOutput>& outputs) {
     AdvStringGrid1->setUpdatesEnabled(false);
     AdvStringGrid1->setRowCount(static_cast<int>(outputs.size()));
-    const auto cell = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        item->setFlags(Qt::ItemIsEnabled);
-        return item;
-    };
+    const auto cell = &GroupEditionWindow::Cell;
     for (int row = 0; row < outputs.size(); ++row) {
         const GroupOutput& output = outputs[row];
         AdvStringGrid1->setItem(row, ColNumber, cell(QString::number(output.number)));

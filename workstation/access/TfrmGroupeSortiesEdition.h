@@ -1,9 +1,7 @@
 #pragma once
 
-#include "workstation/access/EditionWindowBase.h"
+#include "workstation/access/GroupEditionWindow.h"
 #include "workstation/access/OutputGroupOutputs.h"
-
-class QTableWidget;
 
 namespace tess {
 
@@ -16,7 +14,7 @@ namespace tess {
 // from the list or as the lift group editor's view dialog; without it the window is a view.
 // The group row and its member rows are written in one transaction, and a save is refused
 // when the modules or the membership could not be read: the grid would not hold the members.
-class TfrmGroupeSortiesEdition : public EditionWindowBase {
+class TfrmGroupeSortiesEdition : public GroupEditionWindow {
     Q_OBJECT
 public:
     // Grid columns.
@@ -35,15 +33,11 @@ public:
     TfrmGroupeSortiesEdition(QWidget* owner, Session* session, qint32 recordId,
                              const AccessContext& context);
 
-    static EditionWindowParameters OutputGroupParameters();
-
     // Only the check box of an output row may be changed.
     bool AdvStringGrid1CanEditCell(int row, int column) const;
     // The outputs as the grid shows them now (check boxes included).
     QList<GroupOutput> GridOutputs() const;
     bool MembersLoaded() const { return membersLoaded_; }
-
-    QTableWidget* AdvStringGrid1 = nullptr;
 
     void done(int result) override;
 
@@ -53,7 +47,6 @@ protected:
     void LoadControls(const TRecordRow& row) override;
     bool CheckFields(QString& error, int& page) override;
     bool WriteMembers() override;
-    void FormShow() override;
     void closeEvent(QCloseEvent* event) override;
 
     // The group's member rows (a seam for a failing read).
