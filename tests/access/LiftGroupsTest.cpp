@@ -266,6 +266,30 @@ TEST_F(LiftGroupsTest, TheListFollowsTheSectorsAndAddsFewerThanOneHundred) {
     EXPECT_EQ(list->Tag(), 0);
 }
 
+TEST_F(LiftGroupsTest, TheViewDialogOfOtherEditorsTakesTheCurrentSessionsOperator) {
+    AddGroup(1);
+    auto current = std::make_unique<Session>(app_.Module(), sites_);
+    current->OperatorRecord().Id = 5;
+    current->OperatorRecord().Type = 4;
+    app_.Exec("insert into RIGHTS (OPERATOR_ID,RIGHT_NAME,RIGHT_VALUE) values (5, ?, ?)",
+              {kEquipment, RightModify});
+    Session* operatorFive = current.get();
+    app_.Module().SetCurrentSession(std::move(current));
+    {
+        TfrmGroupeAscenseursEdition dialog(&owner_, 1, context_);
+        EXPECT_EQ(dialog.OwnerSession(), operatorFive);
+        dialog.show();
+        Pump();
+        EXPECT_TRUE(dialog.CanModify);
+        Check(dialog, 131, true);
+        dialog.btnValider->click();
+        Pump();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(Members(1), QStringList{"131:0"});
+    app_.Module().SetCurrentSession(nullptr);
+}
+
 TEST_F(LiftGroupsTest, TheListIsRegisteredUnderItsClassName) {
     HomeWindowFactory factory;
     RegisterAccessWindows(factory, context_);
