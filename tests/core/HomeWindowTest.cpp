@@ -331,13 +331,29 @@ TEST_F(HomeWindowTest, ListWindowsHideTheNavigationAndGiveItBackWhenClosed) {
     EXPECT_FALSE(home_->PanelFond->isHidden());
 }
 
+// A list opened from the equipment window, as the output and lift group lists behave towards the
+// home window: its name, `Tag` 1 while open and 0 from the start of its close.
+class EquipmentGroupListStandIn : public TfrmParentChild {
+public:
+    EquipmentGroupListStandIn(QWidget* owner, const QString& name) : TfrmParentChild(owner) {
+        setObjectName(name);
+        SetTag(1);
+    }
+
+protected:
+    void FormClose(CloseAction& action) override {
+        SetTag(0);
+        TfrmParentChild::FormClose(action);
+    }
+};
+
 TEST_F(HomeWindowTest, ClosingAnOutputOrLiftGroupListReopensTheEquipmentWindow) {
     Show();
     OpenSite();
     for (const bool lift : {false, true}) {
         TfrmParentChild* group =
-            lift ? static_cast<TfrmParentChild*>(new TfrmGroupeAscenseurs(home_.get(), nullptr))
-                 : new TfrmGroupeSorties(home_.get(), nullptr);
+            new EquipmentGroupListStandIn(home_.get(), lift ? QStringLiteral("frmGroupeAscenseurs")
+                                                            : QStringLiteral("frmGroupeSorties"));
         group->SubWindow()->show();
         Pump();
         EXPECT_EQ(group->Tag(), 1);

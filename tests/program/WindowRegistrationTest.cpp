@@ -68,6 +68,8 @@ const NamedWindow HomeWindows[] = {
     {"connection_diagnostic", "TForm_Diagnostic_Equipements", 0},
     {"connection_search", "TForm_Find_Centrales", 0},
     {"connection_equipment", "TfrmEquipement", 0},
+    {"TfrmGroupeSorties", "TfrmGroupeSorties", 0},
+    {"TfrmGroupeAscenseurs", "TfrmGroupeAscenseurs", 0},
     {"TdlgOperateurEdition", "TdlgOperateurEdition", 0},
     {"TfrmEvenements", "TfrmEvenements", 1},
     {"TFormCentralisation", "TFormCentralisation", 0},

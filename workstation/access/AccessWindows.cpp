@@ -1,6 +1,8 @@
 #include "workstation/access/AccessWindows.h"
 
 #include "workstation/access/TfrmFamilles.h"
+#include "workstation/access/TfrmGroupeAscenseurs.h"
+#include "workstation/access/TfrmGroupeSorties.h"
 #include "workstation/access/TfrmSocietes.h"
 #include "workstation/core/HomeWindowFactory.h"
 
@@ -19,6 +21,11 @@ template <typename Window> HomeWindowFactory::WindowMaker ListWindow(const Acces
 void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context) {
     factory.Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>(context));
     factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
+    // Opened by the equipment window's "Groupes de sorties", by class name.
+    factory.Register(QStringLiteral("TfrmGroupeSorties"), ListWindow<TfrmGroupeSorties>(context));
+    // Opened by the equipment window's "Groupes Ascenseurs", by class name.
+    factory.Register(QStringLiteral("TfrmGroupeAscenseurs"),
+                     ListWindow<TfrmGroupeAscenseurs>(context));
 }
 
 } // namespace tess

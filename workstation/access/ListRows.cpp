@@ -14,7 +14,7 @@ constexpr int kTextValid = 10;
 QString ListRows::Statement(const ListWindowParameters& parameters, const SiteOperator& op,
                             QVariantList& values) {
     QString sql = parameters.selectClause;
-    if (SiteOperationSupport::IsFiltered(op)) {
+    if (SiteOperationSupport::IsFiltered(op) && !parameters.rowMaskExpression.isEmpty()) {
         sql += QStringLiteral(" WHERE (") +
                SiteOperationSupport::MeetsCondition(parameters.rowMaskExpression) +
                QStringLiteral(") ");

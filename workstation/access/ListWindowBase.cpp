@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace tess {
 
@@ -173,7 +174,9 @@ bool ListWindowBase::LiveUpdateOn() const {
 
 void ListWindowBase::FormShow() {
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
-    Label_Maj_Auto->setVisible(live && live->IsLinkEnabled());
+    // A table without a controller record (output and lift groups) reaches the controllers
+    // with the next transfer only: no live update, no busy check.
+    Label_Maj_Auto->setVisible(parameters_.recordKind && live && live->IsLinkEnabled());
     UpdateAddAction();
     if (!LoadRows())
         return;
@@ -194,6 +197,8 @@ bool ListWindowBase::LoadRows() {
     if (code != SiteOperationSupport::Success) {
         read_.clear();
         ShowRows();
+        if (parameters_.readFailureThrows)
+            throw std::runtime_error(MessageTable::Textes(kTextReadFailed).toStdString());
         if (context_.messages)
             context_.messages->Error(MessageTable::Textes(kTextReadFailed));
         // Closed once this handler is over: the show or filter event that runs it is still
@@ -255,7 +260,9 @@ void ListWindowBase::ApplyGate(QAction* action, bool allowed, ListWindowParamete
 }
 
 void ListWindowBase::UpdateAddAction() {
-    ApplyGate(ActionNouveau, OperatorHasRight(RightAdd), parameters_.addGate);
+    const bool room =
+        !parameters_.roomForRow || (context_.site && parameters_.roomForRow(*context_.site));
+    ApplyGate(ActionNouveau, room && OperatorHasRight(RightAdd), parameters_.addGate);
 }
 
 void ListWindowBase::DBAdvSmoothListBox1FilterChange(const QString& text) {

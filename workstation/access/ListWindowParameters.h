@@ -22,7 +22,8 @@ struct ListWindowParameters {
     // "select FAM_LIBELLE, FAM_ID, FAM_VALIDE from T_FAMILLES_FAM ". Columns label, id,
     // validity in this order.
     QString selectClause;
-    // The row's sector mask, tested against the operator's (not for operator 1).
+    // The row's sector mask, tested against the operator's (not for operator 1); empty: every
+    // operator sees every row.
     QString rowMaskExpression;   // "FAM_SOCIETE"
     QString orderClause;         // " ORDER BY FAM_LIBELLE ASC"
     int singularText = 0;        // lstTextes 97 "famille"
@@ -36,8 +37,15 @@ struct ListWindowParameters {
     QString editorClass;         // class name of the MDI edition window of a row
     int deleteQuestion = 0;      // lstTextes 100 "Voulez-vous supprimer cette famille ?"
     std::function<bool(TdmSite&, qint32)> deleteRow; // TdmSite::DeleteFamily
-    // The table's kind for the deletion record and its index rule.
+    // The table's kind for the deletion record and its index rule; null: the table is not
+    // sent through the live update (no record, no busy check, `Label_Maj_Auto` hidden).
     const TNumberedTableRecord::Kind* recordKind = nullptr;
+    // Whether the table has room for another row (tables with a capacity); read before the
+    // rows, at each show. Empty: always room.
+    std::function<bool(TdmSite&)> roomForRow;
+    // A failed read of the rows: shown (lstTextes 3) and the list closes, or thrown to the
+    // application's error handler with the list left open and empty.
+    bool readFailureThrows = false;
 
     static ListWindowParameters Families();
     static ListWindowParameters Sectors();

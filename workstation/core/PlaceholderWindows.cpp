@@ -69,28 +69,6 @@ TfrmJoursFeries::TfrmJoursFeries(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmJoursFeries"),
                             QStringLiteral("Jours fériés")) {}
 
-TfrmGroupeSorties::TfrmGroupeSorties(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeSorties"),
-                            QStringLiteral("Groupes de sorties")) {
-    SetTag(1);
-}
-
-void TfrmGroupeSorties::FormClose(CloseAction& action) {
-    SetTag(0);
-    TfrmParentChild::FormClose(action);
-}
-
-TfrmGroupeAscenseurs::TfrmGroupeAscenseurs(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeAscenseurs"),
-                            QStringLiteral("Groupes d'ascenseurs")) {
-    SetTag(1);
-}
-
-void TfrmGroupeAscenseurs::FormClose(CloseAction& action) {
-    SetTag(0);
-    TfrmParentChild::FormClose(action);
-}
-
 TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmEvenements"));

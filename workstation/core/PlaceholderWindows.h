@@ -82,25 +82,6 @@ public:
     TfrmJoursFeries(QWidget* owner, Session* session);
 };
 
-// The output-group and lift-group lists, opened from the equipment window: `Tag` 1 while open,
-// 0 once closing, which tells the home window to reopen the equipment window.
-class TfrmGroupeSorties : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmGroupeSorties(QWidget* owner, Session* session);
-
-protected:
-    void FormClose(CloseAction& action) override;
-};
-class TfrmGroupeAscenseurs : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmGroupeAscenseurs(QWidget* owner, Session* session);
-
-protected:
-    void FormClose(CloseAction& action) override;
-};
-
 // --- command and maintenance windows
 
 // --- events and history
