@@ -344,7 +344,7 @@ TEST_F(TransferFixture, StopQuestionPollsThenGoesOnOrStops) {
     for (bool usb : {false, true}) {
         SCOPED_TRACE(usb ? "USB" : "TCP");
         auto transfer = Transfer(sites_->SourceDatabases());
-        transfer->SetTimings(400, 60, 10);
+        transfer->SetTimings(1000, 60, 10);
         QString end;
         QObject::connect(transfer.get(), &ParameterTransfer::Finished,
                          [&](const QString& text, bool) { end = text; });
@@ -365,7 +365,7 @@ TEST_F(TransferFixture, StopQuestionPollsThenGoesOnOrStops) {
         ASSERT_TRUE(WaitUntil([&] { return !asked.isEmpty() || transfer->State() == tsIdle; }));
         ASSERT_TRUE(transfer->AskStop());
         const QByteArray waiting = TRecordFrame::Request(TTableCode::tcModuleOutputs, 0).left(2);
-        Wait(250); // longer than the watchdog: no resend, no failure while the question is shown
+        Wait(1100); // longer than the watchdog: no resend, no failure while the question is shown
         EXPECT_EQ(transfer->State(), tsStopAsked);
         EXPECT_GE(transfer->PollsSent(), 3);
         const QByteArray pending = transfer->LastFrame();
