@@ -14,6 +14,7 @@
 #include "workstation/sitedb/TAssistantSite.h"
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/sitedb/TdmSiteOpener.h"
+#include "workstation/users/UserWindows.h"
 
 namespace tess {
 
@@ -75,6 +76,7 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     access.messages = &messages;
     access.liveUpdate = std::move(liveUpdate);
     RegisterAccessWindows(factory, access);
+    RegisterUserWindows(factory, access);
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
