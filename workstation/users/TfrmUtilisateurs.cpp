@@ -291,7 +291,7 @@ void TfrmUtilisateurs::OutilsExecute() {
 void TfrmUtilisateurs::Exporter1Click() {
     if (!OperatorHasRight(RightImportExport))
         return;
-    TFormUtilisateurExport window(this);
+    TFormUtilisateurExport window(this, OwnerSession(), Context());
     window.exec();
 }
 
