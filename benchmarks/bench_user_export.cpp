@@ -9,6 +9,7 @@
 #include "workstation/users/UserExportQuery.h"
 
 #include "benchmarks/BenchEnvironment.h"
+#include "benchmarks/BenchSite.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr const char* User = "SYSDBA";
-constexpr const char* Password = "masterkey";
 constexpr int Users = 10000;
 
 bool Fill(QSqlDatabase& db) {
@@ -46,22 +45,15 @@ bool Fill(QSqlDatabase& db) {
 }
 
 void BM_ExportTenThousandUsers(benchmark::State& state) {
-    QTemporaryDir dir(QDir::tempPath() + "/tessaline-bench-export-XXXXXX");
-    const tess::SiteConnectionSettings settings{dir.path() + '/', User, Password, 0};
-    tess::TdmSite site([settings] { return settings; }, tess::SiteSchemaSettings::Defaults());
-    site.SetOperatorProvider([] {
-        return tess::SiteOperator{tess::SiteOperator::Administrator, -1};
-    });
-    QString fileName;
-    if (!site.CreateSiteDatabase(fileName) ||
-        site.InsertSiteRecord(QStringLiteral("Banc"), QDateTime::currentDateTime()) != 1 ||
-        site.OpenSite(fileName) != 1 || !Fill(site.ConnexionSite())) {
+    tess::bench::BenchSite bench(QStringLiteral("export"));
+    tess::TdmSite& site = bench.Site();
+    if (!bench.IsOpen() || !Fill(site.ConnexionSite())) {
         state.SkipWithError("the site database could not be filled");
         return;
     }
     const tess::SiteOperator op{tess::SiteOperator::Administrator, -1};
     const QList<bool> exported(tess::UserExportLines::ColumnCount, true);
-    const QString path = dir.filePath(QStringLiteral("users.csv"));
+    const QString path = bench.FilePath(QStringLiteral("users.csv"));
     for (auto _ : state) {
         QSqlDatabase& db = site.IBDatabase1();
         QStringList captions;
@@ -84,9 +76,6 @@ void BM_ExportTenThousandUsers(benchmark::State& state) {
         state.counters["users"] = double(rows.size());
         state.counters["file_kb"] = double(QFileInfo(path).size()) / 1024.0;
     }
-    site.CloseSite();
-    int connected = 0;
-    site.DropSiteDatabase(fileName, connected);
 }
 
 BENCHMARK(BM_ExportTenThousandUsers)->Unit(benchmark::kSecond)->Iterations(1);

@@ -8,6 +8,7 @@
 #include "workstation/users/UserListQuery.h"
 
 #include "benchmarks/BenchEnvironment.h"
+#include "benchmarks/BenchSite.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr const char* User = "SYSDBA";
-constexpr const char* Password = "masterkey";
 constexpr int Users = 10000;
 
 double ResidentMb() {
@@ -73,16 +72,9 @@ bool Fill(QSqlDatabase& db) {
 }
 
 void BM_LoadTenThousandUsers(benchmark::State& state) {
-    QTemporaryDir dir(QDir::tempPath() + "/tessaline-bench-userlist-XXXXXX");
-    const tess::SiteConnectionSettings settings{dir.path() + '/', User, Password, 0};
-    tess::TdmSite site([settings] { return settings; }, tess::SiteSchemaSettings::Defaults());
-    site.SetOperatorProvider([] {
-        return tess::SiteOperator{tess::SiteOperator::Administrator, -1};
-    });
-    QString fileName;
-    if (!site.CreateSiteDatabase(fileName) ||
-        site.InsertSiteRecord(QStringLiteral("Banc"), QDateTime::currentDateTime()) != 1 ||
-        site.OpenSite(fileName) != 1 || !Fill(site.ConnexionSite())) {
+    tess::bench::BenchSite bench(QStringLiteral("userlist"));
+    tess::TdmSite& site = bench.Site();
+    if (!bench.IsOpen() || !Fill(site.ConnexionSite())) {
         state.SkipWithError("the site database could not be filled");
         return;
     }
@@ -114,9 +106,6 @@ void BM_LoadTenThousandUsers(benchmark::State& state) {
                                     .toStdString()
                                     .c_str());
     }
-    site.CloseSite();
-    int connected = 0;
-    site.DropSiteDatabase(fileName, connected);
 }
 
 BENCHMARK(BM_LoadTenThousandUsers)->Unit(benchmark::kSecond)->Iterations(1);
