@@ -306,6 +306,18 @@ TEST_F(UserListWindowTest, ExportAndImportNeedTheImportExportRight) {
     EXPECT_FALSE(opened);
 }
 
+TEST_F(UserListWindowTest, ExporterWithTheRightOpensTheExportWindowModally) {
+    auto* list = OpenUsers();
+    QString opened;
+    OnNextModal([&opened](QWidget* modal) {
+        ASSERT_NE(modal, nullptr);
+        opened = EditionWindowLookup::ClassNameOf(modal);
+        modal->close();
+    });
+    list->Exporter1Click();
+    EXPECT_EQ(opened, "TFormUtilisateurExport");
+}
+
 TEST_F(UserListWindowTest, ImportIsRefusedWhileAUserEditorIsOpen) {
     AddUser(2, "DEUX");
     int wizards = 0;
