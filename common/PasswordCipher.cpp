@@ -128,6 +128,16 @@ QChar PasswordCipher::CodePage1252ToChar(unsigned char byte) {
     return QChar(static_cast<char16_t>(byte));
 }
 
+char PasswordCipher::CharToCodePage1252(QChar c) {
+    const char16_t code = c.unicode();
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<char>(code);
+    for (int byte = 0x80; byte <= 0x9F; ++byte)
+        if (CodePage1252ToChar(static_cast<unsigned char>(byte)) == c)
+            return static_cast<char>(byte);
+    return '?';
+}
+
 QString PasswordCipher::Md5Text(const QString& text) {
     const QByteArray digest = Md5(Utf16LeBytes(text));
     QString result;

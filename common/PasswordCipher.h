@@ -52,6 +52,9 @@ public:
     static QByteArray Utf16LeBytes(const QString& text);
     static QString FromUtf16LeBytes(const QByteArray& bytes);
     static QChar CodePage1252ToChar(unsigned char byte);
+    // The inverse through the same table: the code page 1252 byte of `c`, or '?' for a
+    // character the page does not hold.
+    static char CharToCodePage1252(QChar c);
     // Base64 decoding by groups of four characters: characters after the last full group are
     // ignored, characters outside the alphabet count as 0, "=" in the third or fourth place
     // shortens the group. Never fails.

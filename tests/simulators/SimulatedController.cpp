@@ -122,6 +122,11 @@ QByteArray SimulatedController::NormalAnswer(Session& session, const QByteArray&
         const int tableLength = TControllerRecordHeader::BodyLength(head.tableCode);
         if (tableLength == 0 || frame.size() < TControllerRecordHeader::Size + head.bodyLength)
             return "ERROR";
+        // The user deletion: the head alone under the user-deletion login removes the user.
+        if (head.bodyLength == 0 && session.loginMode == lmUserDelete) {
+            records_.erase({head.tableCode, head.index});
+            return "ACK";
+        }
         const QByteArray body = frame.mid(TControllerRecordHeader::Size, head.bodyLength);
         // A one-byte zero body removes the entry (the deletion frame of the list windows).
         if (head.bodyLength == 1 && body.at(0) == '\0') {

@@ -15,28 +15,51 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
     painter->save();
-    const QRect area = option.rect.adjusted(8, 2, -8, -2);
-    const int half = area.height() / 2;
+    QRect area = option.rect.adjusted(8, 2, -8, -2);
+    const QVariant picture = index.data(PictureRole);
+    if (picture.isValid()) {
+        const QPixmap pixmap = picture.value<QPixmap>();
+        const QRect box(area.right() - 40, area.top() + (area.height() - 50) / 2, 40, 50);
+        painter->drawPixmap(box, pixmap);
+        area.setRight(box.left() - 4);
+    }
+    const QVariant notes = index.data(NotesRole);
+    QRect lines = area;
+    if (notes.isValid())
+        lines.setHeight(46);
+    const int half = lines.height() / 2;
     QFont caption = option.font;
     caption.setBold(true);
     painter->setFont(caption);
     const bool selected = option.state & QStyle::State_Selected;
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    // A caption with a colour of its own (a forbidden user's, red) keeps it.
+    const QVariant captionColour = index.data(Qt::ForegroundRole);
+    if (captionColour.isValid())
+        painter->setPen(captionColour.value<QColor>());
     painter->drawText(QRect(area.left(), area.top(), area.width(), half),
                       Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     painter->setFont(option.font);
     const QVariant colour = index.data(InfoColourRole);
     if (colour.isValid())
         painter->setPen(colour.value<QColor>());
-    painter->drawText(QRect(area.left(), area.top() + half, area.width(), area.height() - half),
+    painter->drawText(QRect(area.left(), area.top() + half, area.width(), lines.height() - half),
                       Qt::AlignLeft | Qt::AlignVCenter, index.data(InfoRole).toString());
+    if (notes.isValid()) {
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        // The notes sit 50 pixels down the item, as the user list drew them.
+        painter->drawText(QRect(option.rect.left() + 3, option.rect.top() + 50, area.width(),
+                                option.rect.height() - 50),
+                          Qt::AlignLeft | Qt::AlignTop, notes.toString());
+    }
     painter->restore();
 }
 
 QSize ListItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(ItemHeight);
+    size.setHeight(itemHeight_);
     return size;
 }
 

@@ -5,7 +5,8 @@
 namespace tess {
 
 // Paints a list window's item as the smooth list did: the label as caption, the info line
-// (validity text, red for an excluded row) under it, 40 pixels high.
+// (validity text, red for an excluded row) under it, 40 pixels high; an item with notes or a
+// picture (the user list, 78 pixels) shows them too.
 class ListItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -15,11 +16,19 @@ public:
     static constexpr int InfoColourRole = Qt::UserRole + 2;
     static constexpr int IdRole = Qt::UserRole + 3;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // The notes line under the info line, and a picture (QPixmap) at the item's right.
+    static constexpr int NotesRole = Qt::UserRole + 4;
+    static constexpr int PictureRole = Qt::UserRole + 5;
+
+    explicit ListItemDelegate(QObject* parent = nullptr, int itemHeight = ItemHeight)
+        : QStyledItemDelegate(parent), itemHeight_(itemHeight) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int itemHeight_;
 };
 
 } // namespace tess

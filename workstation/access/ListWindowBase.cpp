@@ -210,6 +210,18 @@ bool ListWindowBase::LoadRows() {
     return true;
 }
 
+void ListWindowBase::ShowRows(const QList<ListRow>& rows) {
+    read_ = rows;
+    ShowRows();
+}
+
+void ListWindowBase::DecorateItem(QStandardItem& item, int index) const {
+    const ListItemInfo info = ListRows::ItemInfo(shown_[index].validity, parameters_);
+    item.setData(info.text, ListItemDelegate::InfoRole);
+    if (info.red)
+        item.setData(QColor(Qt::red), ListItemDelegate::InfoColourRole);
+}
+
 void ListWindowBase::ShowRows() {
     const qint32 current = RowAt(DBAdvSmoothListBox1->currentIndex().row())
                                ? RowAt(DBAdvSmoothListBox1->currentIndex().row())->id
@@ -219,12 +231,10 @@ void ListWindowBase::ShowRows() {
     DBAdvSmoothListBox1->setUpdatesEnabled(false);
     model_->clear();
     int keep = -1;
-    for (const ListRow& row : shown_) {
+    for (int i = 0; i < shown_.size(); ++i) {
+        const ListRow& row = shown_[i];
         auto* item = new QStandardItem(row.label);
-        const ListItemInfo info = ListRows::ItemInfo(row.validity, parameters_);
-        item->setData(info.text, ListItemDelegate::InfoRole);
-        if (info.red)
-            item->setData(QColor(Qt::red), ListItemDelegate::InfoColourRole);
+        DecorateItem(*item, i);
         item->setData(row.id, ListItemDelegate::IdRole);
         item->setEditable(false);
         if (row.id == current)
@@ -335,10 +345,7 @@ void ListWindowBase::ActionSupprimerExecute() {
         return;
     if (RefusedWhileBusy())
         return;
-    if (!context_.messages ||
-        context_.messages->Question(MessageTable::Textes(parameters_.deleteQuestion) +
-                                        QLatin1Char('\n') + ListRows::QuotedLabel(label),
-                                    MessageButtons::YesNo) != MessageAnswer::Yes)
+    if (!ConfirmDeletion(label))
         return;
     // The row's editor closes first, through its own close protocol; while it stays open
     // (Cancel at its question) the row it edits is not deleted under it.
@@ -349,10 +356,22 @@ void ListWindowBase::ActionSupprimerExecute() {
         return;
     if (!DeleteRow(id)) {
         context_.messages->Error(MessageTable::Textes(kTextDeleteFailed));
-    } else if (LiveUpdateOn()) {
-        SendDeleteRecord(id, label);
+        if (parameters_.reloadAfterFailedDeletion)
+            FormShow();
+        return;
     }
+    if (LiveUpdateOn())
+        SendDeleteRecord(id, label);
+    // The deleted row's item is gone: nothing is selected any more.
+    SelectedIndex = -1;
     FormShow();
+}
+
+bool ListWindowBase::ConfirmDeletion(const QString& label) {
+    return context_.messages &&
+           context_.messages->Question(MessageTable::Textes(parameters_.deleteQuestion) +
+                                           QLatin1Char('\n') + ListRows::QuotedLabel(label),
+                                       MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
 void ListWindowBase::SendDeleteRecord(qint32 id, const QString& label) {

@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QStandardItem;
 class QMenu;
 class QStandardItemModel;
 class QToolBar;
@@ -43,8 +44,8 @@ public:
 
     // The rows shown (after the filter box), in order; item i of the list is row i.
     const QList<ListRow>& Rows() const { return shown_; }
-    QString HeaderCaption() const;
-    bool IsFiltered() const { return !filterText_.isEmpty(); }
+    virtual QString HeaderCaption() const;
+    virtual bool IsFiltered() const { return !filterText_.isEmpty(); }
     // The live update counts as on while `Label_Maj_Auto` is shown (from the last show).
     bool LiveUpdateOn() const;
 
@@ -52,9 +53,9 @@ public:
     int SelectedIndex = -1;
 
     // --- the handlers, named as the window's components
-    void UpdateAddAction();
-    void UpdateHeaderCaption();
-    void SendDeleteRecord(qint32 id, const QString& label);
+    virtual void UpdateAddAction();
+    virtual void UpdateHeaderCaption();
+    virtual void SendDeleteRecord(qint32 id, const QString& label);
     void ActionNouveauExecute();
     void ActionOuvrirExecute();
     void ActionSupprimerExecute();
@@ -62,7 +63,7 @@ public:
     void PopupMenu1Popup(const QPoint& position);
     void DBAdvSmoothListBox1ItemDblClick(int index);
     void DBAdvSmoothListBox1KeyDown(int key);
-    void DBAdvSmoothListBox1FilterChange(const QString& text);
+    virtual void DBAdvSmoothListBox1FilterChange(const QString& text);
 
     // The open MDI edition window of this list's kind for row `id`, or null.
     QWidget* FindEditor(qint32 id) const;
@@ -92,22 +93,30 @@ protected:
     // Deletes the row; false when the database refused.
     virtual bool DeleteRow(qint32 id);
 
+    // The question asked before row `label` is deleted; true for Yes.
+    virtual bool ConfirmDeletion(const QString& label);
+    // Reads the rows and fills the list; false when the read failed. A list that reads its
+    // rows another way hands them over with `ShowRows`.
+    virtual bool LoadRows();
+    // Fills the list box with `rows` (after the filter box).
+    void ShowRows(const QList<ListRow>& rows);
+    // Sets item `index` (of `Rows()`) besides its caption; by default its validity line.
+    virtual void DecorateItem(QStandardItem& item, int index) const;
+
     const AccessContext& Context() const { return context_; }
     const FicheOperateur& OperatorRecord() const;
     bool OperatorHasRight(qint32 mask) const;
-
-private:
-    void BuildComponents();
-    // Reads the rows and fills the list; false when the read failed.
-    bool LoadRows();
-    void ShowRows();
     // The row of item `index`, or null.
     const ListRow* RowAt(int index) const;
     void OpenEditor(qint32 id);
-    // Asks an open editor of the row to close; false when it stays open.
-    bool CloseEditorOf(qint32 id);
     bool RefusedWhileBusy();
     void ApplyGate(QAction* action, bool allowed, ListWindowParameters::Gate gate);
+
+private:
+    void BuildComponents();
+    void ShowRows();
+    // Asks an open editor of the row to close; false when it stays open.
+    bool CloseEditorOf(qint32 id);
 
     Session* session_;
     AccessContext context_;

@@ -37,6 +37,8 @@ struct ListWindowParameters {
     QString editorClass;         // class name of the MDI edition window of a row
     int deleteQuestion = 0;      // lstTextes 100 "Voulez-vous supprimer cette famille ?"
     std::function<bool(TdmSite&, qint32)> deleteRow; // TdmSite::DeleteFamily
+    // Whether the list reads its rows again after a deletion the database refused.
+    bool reloadAfterFailedDeletion = true;
     // The table's kind for the deletion record and its index rule; null: the table is not
     // sent through the live update (no record, no busy check, `Label_Maj_Auto` hidden).
     const TNumberedTableRecord::Kind* recordKind = nullptr;

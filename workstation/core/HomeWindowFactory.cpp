@@ -47,7 +47,9 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(
         QStringLiteral("settings_areas"),
         PlaceholderList(QStringLiteral("frmSocietes"), QString::fromUtf8("Paramétrage secteurs")));
-    Register(QStringLiteral("settings_users"), ListWindow<TfrmUtilisateurs>());
+    Register(QStringLiteral("settings_users"),
+             PlaceholderList(QStringLiteral("frmUtilisateurs"),
+                             QString::fromUtf8("Paramétrage utilisateurs")));
     Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>());
     Register(QStringLiteral("connection_equipment"), ListWindow<TfrmEquipement>());
 
@@ -90,6 +92,9 @@ HomeWindowFactory::HomeWindowFactory() {
                     QStringLiteral("Recherche automatique centrales"), 9003));
 
     // Windows the home window opens outside the boards.
+    Register(QStringLiteral("TwizImportUtilisateur"),
+             Dialog(QStringLiteral("wizImportUtilisateur"),
+                    QStringLiteral("Importation des utilisateurs")));
     Register(QStringLiteral("TdlgOperateurEdition"), [](QWidget* owner, Session* session, int id) {
         return new TdlgOperateurEdition(owner, session, id);
     });

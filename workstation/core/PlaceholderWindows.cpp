@@ -47,9 +47,6 @@ PlaceholderDialog::PlaceholderDialog(QWidget* owner, const QString& name, const 
 TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
                             QStringLiteral("Paramétrage identifiants")) {}
-TfrmUtilisateurs::TfrmUtilisateurs(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmUtilisateurs"),
-                            QStringLiteral("Paramétrage utilisateurs")) {}
 TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
                             QStringLiteral("Equipements")) {}

@@ -46,11 +46,6 @@ class TfrmBadges : public PlaceholderListWindow {
 public:
     TfrmBadges(QWidget* owner, Session* session);
 };
-class TfrmUtilisateurs : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmUtilisateurs(QWidget* owner, Session* session);
-};
 class TfrmEquipement : public PlaceholderListWindow {
     Q_OBJECT
 public:

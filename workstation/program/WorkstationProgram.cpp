@@ -15,6 +15,7 @@
 #include "workstation/sitedb/TAssistantSite.h"
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/sitedb/TdmSiteOpener.h"
+#include "workstation/users/UserWindows.h"
 
 namespace tess {
 
@@ -81,6 +82,7 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     commands.database = [&site] { return site.IBDatabase1(); };
     commands.languageOffset = [&application] { return application.LanguageOffset(); };
     RegisterCommandWindows(factory, commands);
+    RegisterUserWindows(factory, access);
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {

@@ -224,6 +224,10 @@ public:
     // Users (1 to 10000) and their detail rows.
     bool AddUserInfoRow(qint32 number);
     bool DeleteUser(qint32 number);
+    // The user's two rows deleted, his personal codes deleted and his other identifiers freed
+    // (status 0), all in one transaction: a refused step leaves the user and his identifiers
+    // as they were, and no identifier keeps the number of a deleted user.
+    bool DeleteUserWithIdentifiers(qint32 number);
     bool CountUsers(qint32& count);
     // Every user but `excluded` whose sectors meet `sectorMask` (for every operator, operator 1
     // too): "surname first name", or the label when there is no surname, with the number.

@@ -73,6 +73,21 @@ bool TdmSite::DeleteUser(qint32 number) {
          {QStringLiteral("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO=?"), {number}}}));
 }
 
+bool TdmSite::DeleteUserWithIdentifiers(qint32 number) {
+    // BDG_TYPE 3: the user's personal code, which belongs to him alone.
+    constexpr qint32 personalCode = 3;
+    return Support::IsSuccess(SiteOperationSteps::RunInOneTransaction(
+        connexionSite_, querySite_,
+        {{QStringLiteral("DELETE FROM T_BADGES_BDG WHERE UTI_ID = ? AND BDG_TYPE = ?"),
+          {number, personalCode}},
+         {Support::Lines({QStringLiteral("UPDATE T_BADGES_BDG"),
+                          QStringLiteral("SET UTI_ID=null,BDG_STATUT=0"),
+                          QStringLiteral("WHERE UTI_ID=?")}),
+          {number}},
+         {QStringLiteral("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID=?"), {number}},
+         {QStringLiteral("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO=?"), {number}}}));
+}
+
 bool TdmSite::CountUsers(qint32& count) {
     return Support::IsSuccess(SiteOperationSteps::ReadCount(
         querySite_, QStringLiteral("Select Count(*) AS NOMBRE From T_UTILISATEURS_UTI"), count));

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "workstation/users/UsersContext.h"
+
+namespace tess {
+
+class HomeWindowFactory;
+
+// Registers the user list ("settings_users") with the home window's factory, in place of its
+// stand-in. The import wizard comes from the same factory ("TwizImportUtilisateur").
+void RegisterUserWindows(HomeWindowFactory& factory, const AccessContext& context);
+
+} // namespace tess
