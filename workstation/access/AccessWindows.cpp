@@ -1,6 +1,7 @@
 #include "workstation/access/AccessWindows.h"
 
 #include "workstation/access/TfrmFamilles.h"
+#include "workstation/access/TfrmGroupeLecteurs.h"
 #include "workstation/access/TfrmSocietes.h"
 #include "workstation/core/HomeWindowFactory.h"
 
@@ -16,9 +17,14 @@ template <typename Window> HomeWindowFactory::WindowMaker ListWindow(const Acces
 
 } // namespace
 
-void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context) {
+void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& given) {
+    // The editors open the other subsystems' editors through this factory.
+    AccessContext context = given;
+    context.windows = &factory;
     factory.Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>(context));
     factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
+    factory.Register(QStringLiteral("settings_readerGroups"),
+                     ListWindow<TfrmGroupeLecteurs>(context));
 }
 
 } // namespace tess

@@ -198,7 +198,8 @@ void EditionWindowBase::FormShow() {
             return;
         }
         if (id == parameters_.newRecordId) {
-            Error(parameters_.fullText);
+            if (parameters_.fullText != 0)
+                Error(parameters_.fullText);
             CloseLater();
             return;
         }
@@ -479,8 +480,12 @@ EditionWindowBase::CloseOutcome EditionWindowBase::RunCloseProtocol(CloseResult 
             PostWindowMessage(owner_, WM_RECORD_SAVED, recordId_);
         return CloseOutcome::Saved;
     }
-    if (CreatedHere && !DeleteRow(recordId_))
-        Error(kTextDeleteFailed);
+    if (CreatedHere) {
+        if (!DeleteRow(recordId_))
+            Error(kTextDeleteFailed);
+        if (parameters_.postWhenNewDropped && owner_)
+            PostWindowMessage(owner_, WM_RECORD_SAVED, recordId_);
+    }
     return CloseOutcome::Dropped;
 }
 

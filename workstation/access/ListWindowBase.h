@@ -52,7 +52,7 @@ public:
     int SelectedIndex = -1;
 
     // --- the handlers, named as the window's components
-    void UpdateAddAction();
+    virtual void UpdateAddAction();
     void UpdateHeaderCaption();
     void SendDeleteRecord(qint32 id, const QString& label);
     void ActionNouveauExecute();
@@ -89,6 +89,8 @@ protected:
     // The edition window of row `id` (the new-record id for a new row), not shown yet; the
     // list places it in the main window's MDI area. Null: nothing opens.
     virtual QWidget* CreateEditor(qint32 id) = 0;
+    // Puts a new edition window into the main window's MDI area at `position`.
+    virtual void PlaceEditor(QWidget* editor, const QPoint& position);
     // Deletes the row; false when the database refused.
     virtual bool DeleteRow(qint32 id);
 

@@ -40,7 +40,9 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(
         QStringLiteral("settings_families"),
         PlaceholderList(QStringLiteral("frmFamilles"), QString::fromUtf8("Paramétrage familles")));
-    Register(QStringLiteral("settings_readerGroups"), ListWindow<TfrmGroupeLecteurs>());
+    Register(QStringLiteral("settings_readerGroups"),
+             PlaceholderList(QStringLiteral("frmGroupeLecteurs"),
+                             QStringLiteral("Groupes de lecteurs")));
     Register(QStringLiteral("settings_automationSchedules"),
              ListWindow<TfrmHorairesAutomatismes>());
     Register(QStringLiteral("settings_usersSchedules"), ListWindow<TfrmHorairesUtilisateurs>());
@@ -100,6 +102,11 @@ HomeWindowFactory::HomeWindowFactory() {
     });
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
+
+    // Editors that other editors open as view dialogs, with the row's id.
+    Register(QStringLiteral("TfrmHUtilEdition"),
+             Dialog(QStringLiteral("frmHUtilEdition"),
+                    QString::fromUtf8("Paramétrage horaire utilisateur")));
 }
 
 void HomeWindowFactory::Register(const QString& name, WindowMaker maker) {

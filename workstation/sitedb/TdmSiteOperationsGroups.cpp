@@ -19,14 +19,13 @@ bool TdmSite::CountReaderGroups(qint32& count) {
         querySite_, QStringLiteral("Select Count(*) AS NOMBRE FROM T_GRP_LECTEURS_GRL "), count));
 }
 
-bool TdmSite::ListReaderGroups(TextObjectList& list) {
-    const SiteOperator op = SessionOperator();
+QString TdmSite::ReaderGroupRowsStatement(const SiteOperator& op, QVariantList& values) {
+    // From the member rows: a group without any member row is never listed.
     QStringList lines{
         QStringLiteral("SELECT distinct t_grp_lecteurs_grl.grl_id, t_grp_lecteurs_grl.grl_libelle,"
                        "t_grp_lecteurs_grl.GRL_VALIDE FROM TJ_GRL_LEC as tj1"),
         QStringLiteral(" LEFT JOIN t_grp_lecteurs_grl on (t_grp_lecteurs_grl.grl_id = tj1.grl_id)"),
         QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj1.num_lect) ")};
-    QVariantList values;
     if (Support::IsFiltered(op)) {
         // Listed when every member reader lies within the operator's sectors: the members that
         // pass are as many as the members. A member whose reader is gone never passes.
@@ -40,10 +39,15 @@ bool TdmSite::ListReaderGroups(TextObjectList& list) {
                      "(SELECT COUNT(*) FROM TJ_GRL_LEC as tj3 where tj3.grl_id = tj1.grl_id ) ");
         values << Support::MaskValue(op.sectorMask) << Support::MaskValue(op.sectorMask);
     }
-    lines << QStringLiteral(" ORDER BY GRL_ID ");
-    return Support::IsSuccess(SiteOperationSteps::FillList(querySite_, Support::Lines(lines),
-                                                           values, QStringLiteral("GRL_LIBELLE"),
-                                                           QStringLiteral("GRL_ID"), list));
+    return Support::Lines(lines);
+}
+
+bool TdmSite::ListReaderGroups(TextObjectList& list) {
+    QVariantList values;
+    const QString sql =
+        ReaderGroupRowsStatement(SessionOperator(), values) + QStringLiteral("\n ORDER BY GRL_ID ");
+    return Support::IsSuccess(SiteOperationSteps::FillList(
+        querySite_, sql, values, QStringLiteral("GRL_LIBELLE"), QStringLiteral("GRL_ID"), list));
 }
 
 bool TdmSite::DeleteReaderGroup(qint32 id) {
