@@ -11,12 +11,14 @@
 #include "workstation/access/TfrmGroupeLecteursEdition.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Rights.h"
+#include "workstation/sitedb/TdmSite.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTableWidget>
 #include <QTest>
 
@@ -487,6 +489,59 @@ TEST_F(ReaderGroupTest, TheProgramsRegistrationOpensTheReaderGroupList) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->objectName(), "frmGroupeLecteurs");
     EXPECT_EQ(list->property("HelpContext").toInt(), 7007);
+}
+
+// The list's statement for an operator other than operator 1 counts the members in one grouped
+// pass; it gives the rows of the two correlated counts it replaced, whatever the mask.
+TEST_F(ReaderGroupTest, TheGroupedMemberCountGivesTheRowsOfTheCorrelatedCounts) {
+    AddReader(0, 1);
+    AddReader(1, 3);
+    AddReader(2, 2);
+    AddReader(3, -1);
+    AddReader(4, qint64(0x80000000));
+    AddGroup(1, "Hall", {{0, 0}});
+    AddGroup(2, "Mixte", {{0, 0}, {1, 0}});
+    AddGroup(3, "Vide", {});
+    AddGroup(4, "Quai", {{2, 0}, {2, 5}});
+    AddGroup(5, "Perdu", {{77, 0}, {0, 0}});
+    AddGroup(6, "Tous", {{3, 0}});
+    AddGroup(7, "Haut", {{4, 0}, {0, 0}});
+    const QString correlated =
+        QStringLiteral("SELECT distinct t_grp_lecteurs_grl.grl_id, t_grp_lecteurs_grl.grl_libelle,"
+                       "t_grp_lecteurs_grl.GRL_VALIDE FROM TJ_GRL_LEC as tj1"
+                       " LEFT JOIN t_grp_lecteurs_grl on (t_grp_lecteurs_grl.grl_id = tj1.grl_id)"
+                       " LEFT JOIN lecteurs on (lecteurs.num_lect = tj1.num_lect)  WHERE("
+                       " SELECT COUNT(*) FROM TJ_GRL_LEC as tj2"
+                       " LEFT JOIN lecteurs on (lecteurs.num_lect = tj2.num_lect)"
+                       " WHERE (BIN_AND(lecteurs.SOCIETE,CAST(? AS INTEGER)) != 0) "
+                       " AND (BIN_AND(lecteurs.SOCIETE,BIN_NOT(CAST(? AS INTEGER))) = 0) "
+                       "  AND tj2.grl_id = tj1.grl_id ) =  "
+                       "(SELECT COUNT(*) FROM TJ_GRL_LEC as tj3 where tj3.grl_id = tj1.grl_id ) "
+                       " ORDER BY GRL_LIBELLE ASC");
+    auto rows = [this](const QString& sql, const QVariantList& values) {
+        QSqlQuery query(Site().ConnexionSite());
+        EXPECT_TRUE(query.prepare(sql)) << sql.toStdString();
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        QStringList found;
+        while (query.next())
+            found << query.value(0).toString() + "|" + query.value(1).toString() + "|" +
+                         query.value(2).toString();
+        return found;
+    };
+    for (const qint32 mask : {1, 2, 3, -1, 0, qint32(0x80000000), 5}) {
+        SCOPED_TRACE(mask);
+        QVariantList values;
+        const QString grouped = TdmSite::ReaderGroupRowsStatement({2, mask}, values) +
+                                QStringLiteral(" ORDER BY GRL_LIBELLE ASC");
+        const QStringList expected = rows(correlated, {mask, mask});
+        EXPECT_EQ(rows(grouped, values), expected);
+        if (mask == -1)
+            EXPECT_EQ(expected.size(), 5); // every group whose readers all exist
+        if (mask == 3)
+            EXPECT_EQ(expected.size(), 3); // Hall, Mixte, Quai
+    }
 }
 
 } // namespace
