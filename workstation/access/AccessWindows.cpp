@@ -3,6 +3,7 @@
 #include "workstation/access/TfrmFamilles.h"
 #include "workstation/access/TfrmGroupeLecteurs.h"
 #include "workstation/access/TfrmSocietes.h"
+#include "workstation/access/TfrmZonesAPB.h"
 #include "workstation/core/HomeWindowFactory.h"
 
 namespace tess {
@@ -25,6 +26,7 @@ void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& give
     factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
     factory.Register(QStringLiteral("settings_readerGroups"),
                      ListWindow<TfrmGroupeLecteurs>(context));
+    factory.Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>(context));
 }
 
 } // namespace tess

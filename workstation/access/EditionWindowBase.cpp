@@ -375,7 +375,11 @@ bool EditionWindowBase::SaveRecord() {
     columns << WrittenColumns();
     // A refused write, or a row that is gone, is a failed save: nothing is sent or posted.
     if (!context_.site || !WriteRow(columns)) {
-        Error(kTextWriteFailed);
+        QString text = MessageTable::Textes(kTextWriteFailed);
+        if (parameters_.writeErrorWithMessage)
+            text += QLatin1Char('\n') + buffer_.LastError();
+        if (context_.messages)
+            context_.messages->Error(text);
         return false;
     }
     return true;

@@ -34,6 +34,8 @@ struct EditionWindowParameters {
     // A new row dropped at close is still reported to the owner (`WM_RECORD_SAVED`), which
     // reloads: its list shows the rows its members decide.
     bool postWhenNewDropped = false;
+    // A refused write shows the database's message under `lstTextes` 5.
+    bool writeErrorWithMessage = false;
 };
 
 } // namespace tess

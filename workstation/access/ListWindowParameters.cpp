@@ -1,5 +1,6 @@
 #include "workstation/access/ListWindowParameters.h"
 
+#include "common/records/TApbZoneRecord.h"
 #include "common/records/TDeleteRecord.h"
 #include "common/records/TFamilyRecord.h"
 #include "common/records/TReaderGroupRecord.h"
@@ -78,6 +79,34 @@ ListWindowParameters ListWindowParameters::ReaderGroups() {
     p.deleteRow = [](TdmSite& site, qint32 id) { return site.DeleteReaderGroup(id); };
     p.deleteRecord = [](qint32 id) {
         return TDeleteRecord::Frame(TReaderGroupRecord::Description().code, id - 1);
+    };
+    return p;
+}
+
+ListWindowParameters ListWindowParameters::ApbZones() {
+    ListWindowParameters p;
+    p.objectName = QStringLiteral("frmZonesAPB");
+    p.caption = QString::fromUtf8("Paramétrage zones anti-passback");
+    p.helpContext = 7008;
+    p.rowsStatement = &TdmSite::ApbZoneRowsStatement;
+    p.orderClause = QStringLiteral(" ORDER BY APB_LIBELLE ASC");
+    p.columns = {1, 0, 2};
+    p.singularText = 125;
+    p.pluralText = 126;
+    p.excludedText = 16;
+    p.rightsKey = QStringLiteral("settings_APBAreas");
+    p.addGate = Gate::Disable;
+    p.popupGate = Gate::Disable;
+    // Opening and deleting a zone from the popup (and the Delete key) ask for the right to add.
+    p.openRight = RightAdd;
+    p.deleteRight = RightAdd;
+    p.protectedId = -1; // every zone may be deleted
+    p.newRecordId = 0;
+    p.editorClass = QStringLiteral("TfrmZoneAPBEdition");
+    p.deleteQuestion = 127;
+    p.deleteRow = [](TdmSite& site, qint32 id) { return site.DeleteApbZone(id); };
+    p.deleteRecord = [](qint32 id) {
+        return TDeleteRecord::ForNumber(TApbZoneRecord::ZoneKind(), id);
     };
     return p;
 }

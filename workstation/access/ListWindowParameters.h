@@ -58,6 +58,7 @@ struct ListWindowParameters {
     static ListWindowParameters Families();
     static ListWindowParameters Sectors();
     static ListWindowParameters ReaderGroups();
+    static ListWindowParameters ApbZones();
 };
 
 } // namespace tess

@@ -52,7 +52,8 @@ HomeWindowFactory::HomeWindowFactory() {
         QStringLiteral("settings_areas"),
         PlaceholderList(QStringLiteral("frmSocietes"), QString::fromUtf8("Paramétrage secteurs")));
     Register(QStringLiteral("settings_users"), ListWindow<TfrmUtilisateurs>());
-    Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>());
+    Register(QStringLiteral("settings_APBAreas"),
+             PlaceholderList(QStringLiteral("frmZonesAPB"), QStringLiteral("Zones anti-passback")));
     Register(QStringLiteral("connection_equipment"), ListWindow<TfrmEquipement>());
 
     // Board "Exploitation": command windows.

@@ -53,9 +53,6 @@ TfrmUtilisateurs::TfrmUtilisateurs(QWidget* owner, Session* session)
 TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
                             QStringLiteral("Equipements")) {}
-TfrmZonesAPB::TfrmZonesAPB(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmZonesAPB"),
-                            QStringLiteral("Zones anti-passback")) {}
 TfrmHorairesAutomatismes::TfrmHorairesAutomatismes(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesAutomatismes"),
                             QStringLiteral("Horaires automatismes")) {}

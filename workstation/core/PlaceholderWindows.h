@@ -56,11 +56,6 @@ class TfrmEquipement : public PlaceholderListWindow {
 public:
     TfrmEquipement(QWidget* owner, Session* session);
 };
-class TfrmZonesAPB : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmZonesAPB(QWidget* owner, Session* session);
-};
 class TfrmHorairesAutomatismes : public PlaceholderListWindow {
     Q_OBJECT
 public:

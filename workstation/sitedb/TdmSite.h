@@ -160,6 +160,9 @@ public:
     // does or on any failure (an empty letter included).
     bool HasValidApbZone();
     bool DeleteApbZone(qint32 id);
+    // The select of the zone rows (id, label, validity) with `op`'s reader-wise sector clause
+    // (its two mask values appended to `values`), without an order.
+    static QString ApbZoneRowsStatement(const SiteOperator& op, QVariantList& values);
 
     // Controllers.
     struct _IDCentrale {
