@@ -14,6 +14,7 @@
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -340,6 +341,49 @@ TEST_F(ReaderGroupTest, CellsKeepTheSchedulesTheyHold) {
     editor->btnValider->click();
     Pump();
     EXPECT_EQ(Members(1), (QStringList{"0:9", "1:0", "2:0"}));
+}
+
+// The "Horaire" editor: leaving the drop-down without a choice keeps the cell (an unlisted
+// schedule too); a choice goes through the window's handler.
+TEST_F(ReaderGroupTest, TheScheduleDropDownChangesACellOnlyByAChoice) {
+    AddReader(0, 1);
+    AddReader(1, 1);
+    AddSchedule(5, "Jour", 1);
+    AddSchedule(9, "Nuit", 2);
+    AddGroup(1, "Hall", {{0, 9}, {1, 5}});
+    LogIn(2, 1, kKey, RightModify);
+    auto* editor = Show(1);
+    QAbstractItemDelegate* delegate =
+        editor->AdvStringGrid1->itemDelegateForColumn(Editor::colSchedule);
+    ASSERT_NE(delegate, nullptr);
+    for (const qint32 reader : {0, 1}) {
+        SCOPED_TRACE(reader);
+        const QModelIndex cell = editor->AdvStringGrid1->model()->index(editor->RowOfReader(reader),
+                                                                        Editor::colSchedule);
+        std::unique_ptr<QWidget> combo(
+            delegate->createEditor(editor->AdvStringGrid1->viewport(), {}, cell));
+        auto* list = qobject_cast<QComboBox*>(combo.get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isEditable());
+        EXPECT_EQ(list->count(), editor->Schedules.size());
+        delegate->setEditorData(list, cell);
+        EXPECT_EQ(list->currentIndex(), reader == 0 ? -1 : Entry(*editor, "Jour"));
+        delegate->setModelData(list, editor->AdvStringGrid1->model(), cell);
+        EXPECT_FALSE(editor->MembersChanged);
+    }
+    const QModelIndex cell =
+        editor->AdvStringGrid1->model()->index(editor->RowOfReader(0), Editor::colSchedule);
+    std::unique_ptr<QWidget> combo(
+        delegate->createEditor(editor->AdvStringGrid1->viewport(), {}, cell));
+    auto* list = static_cast<QComboBox*>(combo.get());
+    delegate->setEditorData(list, cell);
+    list->setCurrentIndex(Entry(*editor, "Jour"));
+    delegate->setModelData(list, editor->AdvStringGrid1->model(), cell);
+    EXPECT_TRUE(editor->MembersChanged);
+    EXPECT_EQ(Row(*editor, editor->RowOfReader(0))[7], "Jour");
+    editor->btnValider->click();
+    Pump();
+    EXPECT_EQ(Members(1), (QStringList{"0:5", "1:5"}));
 }
 
 // One record per target controller with that controller's 64 reader slots.
