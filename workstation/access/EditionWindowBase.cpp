@@ -412,11 +412,7 @@ void EditionWindowBase::SendRecord() {
         return;
     bool sent = false;
     try {
-        const QByteArray frame = BuildRecord(*live);
-        if (frame.isEmpty())
-            return;
-        live->LoadTargets();
-        sent = live->Send(frame, lmStandard, 0);
+        sent = HandOverRecord(*live);
     } catch (...) {
         sent = false;
     }
@@ -424,6 +420,14 @@ void EditionWindowBase::SendRecord() {
         Error(kTextSendFailed);
         live->Busy = false;
     }
+}
+
+bool EditionWindowBase::HandOverRecord(TForm_Maj_Auto_Centrales& live) {
+    const QByteArray frame = BuildRecord(live);
+    if (frame.isEmpty())
+        return true;
+    live.LoadTargets();
+    return live.Send(frame, lmStandard, 0);
 }
 
 // -------------------------------------------------------------------------- close

@@ -23,12 +23,10 @@
 namespace tess {
 
 namespace {
-// lstTextes 3 read error, 5 write error, 25 "Aucun", 173 handing the records over failed;
-// lstInfos 76 the last member.
+// lstTextes 3 read error, 5 write error, 25 "Aucun"; lstInfos 76 the last member.
 constexpr int kTextReadFailed = 3;
 constexpr int kTextWriteFailed = 5;
 constexpr int kTextNone = 25;
-constexpr int kTextSendFailed = 173;
 constexpr int kInfoLastMember = 76;
 constexpr int kControllers = 10;
 constexpr int kReaderGroupCapacity = 255;
@@ -321,31 +319,18 @@ QByteArray TfrmGroupeLecteursEdition::BuildRecord(int controllerIndex) {
     return ReaderGroupMembers::Frame(Buffer().Row(), members, controllerIndex + 1);
 }
 
-void TfrmGroupeLecteursEdition::SendRecord() {
-    TForm_Maj_Auto_Centrales* live = Context().LiveUpdate();
-    if (!live)
-        return;
-    bool sent = false;
-    try {
-        live->LoadTargets();
-        if (live->BeginBatch()) {
-            for (int i = 0; i < kControllers; ++i) {
-                if (!live->Dispatcher().Slot(i + 1).target)
-                    continue;
-                if (!live->QueueFrame(BuildRecord(i), lmStandard, i + 1))
-                    throw std::runtime_error("frame refused");
-            }
-            live->RecordLabel = Buffer().Value(QStringLiteral("GRL_LIBELLE")).toString();
-            live->StartBatch();
-            sent = true;
-        }
-    } catch (...) {
-        sent = false;
+bool TfrmGroupeLecteursEdition::HandOverRecord(TForm_Maj_Auto_Centrales& live) {
+    live.LoadTargets();
+    if (!live.BeginBatch())
+        return false;
+    for (int i = 0; i < kControllers; ++i) {
+        if (live.Dispatcher().Slot(i + 1).target &&
+            !live.QueueFrame(BuildRecord(i), lmStandard, i + 1))
+            return false;
     }
-    if (!sent) {
-        Error(kTextSendFailed);
-        live->Busy = false;
-    }
+    live.RecordLabel = Buffer().Value(QStringLiteral("GRL_LIBELLE")).toString();
+    live.StartBatch();
+    return true;
 }
 
 } // namespace tess

@@ -71,7 +71,7 @@ protected:
     bool CheckFields(QString& error, int& page) override;
     bool WriteMembers() override;
     // One record per target controller, handed over as one batch.
-    void SendRecord() override;
+    bool HandOverRecord(TForm_Maj_Auto_Centrales& live) override;
 
 private:
     void BuildGrid();
