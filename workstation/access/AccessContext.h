@@ -6,6 +6,7 @@
 
 namespace tess {
 
+class HomeWindowFactory;
 class MessageSink;
 class Session;
 struct FicheOperateur;
@@ -22,6 +23,9 @@ struct AccessContext {
     TdmApplication* application = nullptr;
     MessageSink* messages = nullptr;
     std::function<TForm_Maj_Auto_Centrales*()> liveUpdate;
+    // The home window's factory: the edition windows open the editors of other subsystems
+    // through it as view dialogs ("TfrmHUtilEdition" with the schedule's id). May be null.
+    const HomeWindowFactory* windows = nullptr;
 
     TForm_Maj_Auto_Centrales* LiveUpdate() const { return liveUpdate ? liveUpdate() : nullptr; }
 

@@ -3,7 +3,9 @@
 #include "workstation/access/TfrmFamilles.h"
 #include "workstation/access/TfrmGroupeAscenseurs.h"
 #include "workstation/access/TfrmGroupeSorties.h"
+#include "workstation/access/TfrmGroupeLecteurs.h"
 #include "workstation/access/TfrmSocietes.h"
+#include "workstation/access/TfrmZonesAPB.h"
 #include "workstation/core/HomeWindowFactory.h"
 
 namespace tess {
@@ -18,7 +20,10 @@ template <typename Window> HomeWindowFactory::WindowMaker ListWindow(const Acces
 
 } // namespace
 
-void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context) {
+void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& given) {
+    // The editors open the other subsystems' editors through this factory.
+    AccessContext context = given;
+    context.windows = &factory;
     factory.Register(QStringLiteral("settings_families"), ListWindow<TfrmFamilles>(context));
     factory.Register(QStringLiteral("settings_areas"), ListWindow<TfrmSocietes>(context));
     // Opened by the equipment window's "Groupes de sorties", by class name.
@@ -26,6 +31,9 @@ void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& cont
     // Opened by the equipment window's "Groupes Ascenseurs", by class name.
     factory.Register(QStringLiteral("TfrmGroupeAscenseurs"),
                      ListWindow<TfrmGroupeAscenseurs>(context));
+    factory.Register(QStringLiteral("settings_readerGroups"),
+                     ListWindow<TfrmGroupeLecteurs>(context));
+    factory.Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>(context));
 }
 
 } // namespace tess

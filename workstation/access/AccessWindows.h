@@ -7,8 +7,10 @@ namespace tess {
 class HomeWindowFactory;
 
 // Registers the windows of the equipment and access rules with the home window's factory, in
-// place of their stand-ins: the family list ("settings_families") and the sector list
-// ("settings_areas").
+// place of their stand-ins: the family list ("settings_families"), the sector list
+// ("settings_areas"), the reader group list ("settings_readerGroups") and the anti-passback
+// zone list ("settings_APBAreas"). The windows reach
+// `factory` for the editors of other subsystems (AccessContext::windows).
 void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& context);
 
 } // namespace tess

@@ -2,6 +2,8 @@
 
 #include "workstation/sitedb/SiteOperationSupport.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace tess {
@@ -39,6 +41,7 @@ bool EditionRowBuffer::Write(QSqlDatabase& db, qint32 id, const QStringList& col
         values << row_.value(column);
     }
     values << id;
+    lastError_.clear();
     const bool own = db.transaction();
     int written = 0;
     int code = SiteOperationSupport::OtherFailure;
@@ -49,6 +52,8 @@ bool EditionRowBuffer::Write(QSqlDatabase& db, qint32 id, const QStringList& col
             QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                 .arg(table_, assignments.join(QLatin1Char(',')), idColumn_),
             values, &written);
+        if (code != SiteOperationSupport::Success)
+            lastError_ = query.lastError().text();
     }
     const bool ok = code == SiteOperationSupport::Success && written > 0;
     if (own) {

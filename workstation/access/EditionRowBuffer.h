@@ -26,11 +26,14 @@ public:
     // already holds one, else begun and committed here. False, and rolled back, when the
     // database refuses the statement or no row was written (the row was deleted meanwhile).
     bool Write(QSqlDatabase& db, qint32 id, const QStringList& columns);
+    // The database's message of the last refused write (empty when none, or no row written).
+    const QString& LastError() const { return lastError_; }
 
 private:
     QString table_;
     QString idColumn_;
     TRecordRow row_;
+    QString lastError_;
 };
 
 } // namespace tess

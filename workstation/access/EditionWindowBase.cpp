@@ -196,7 +196,8 @@ void EditionWindowBase::FormShow() {
             return;
         }
         if (id == parameters_.newRecordId) {
-            Error(parameters_.fullText);
+            if (parameters_.fullText != 0)
+                Error(parameters_.fullText);
             CloseLater();
             return;
         }
@@ -372,7 +373,11 @@ bool EditionWindowBase::SaveRecord() {
     columns << WrittenColumns();
     // A refused write, or a row that is gone, is a failed save: nothing is sent or posted.
     if (!context_.site || !WriteRow(columns)) {
-        Error(kTextWriteFailed);
+        QString text = MessageTable::Textes(kTextWriteFailed);
+        if (parameters_.writeErrorWithMessage)
+            text += QLatin1Char('\n') + buffer_.LastError();
+        if (context_.messages)
+            context_.messages->Error(text);
         return false;
     }
     return true;
@@ -403,7 +408,15 @@ void EditionWindowBase::SendRecord() {
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
     if (!live)
         return;
-    SendThroughLiveUpdate(*live, context_.messages, [&] { return BuildRecord(*live); });
+    HandOverToLiveUpdate(*live, context_.messages, [&] { return HandOverRecord(*live); });
+}
+
+bool EditionWindowBase::HandOverRecord(TForm_Maj_Auto_Centrales& live) {
+    const QByteArray frame = BuildRecord(live);
+    if (frame.isEmpty())
+        return true;
+    live.LoadTargets();
+    return live.Send(frame, lmStandard, 0);
 }
 
 // -------------------------------------------------------------------------- close
@@ -464,8 +477,12 @@ EditionWindowBase::CloseOutcome EditionWindowBase::RunCloseProtocol(CloseResult 
             PostWindowMessage(owner_, WM_RECORD_SAVED, recordId_);
         return CloseOutcome::Saved;
     }
-    if (CreatedHere && !DeleteRow(recordId_))
-        Error(kTextDeleteFailed);
+    if (CreatedHere) {
+        if (!DeleteRow(recordId_))
+            Error(kTextDeleteFailed);
+        if (parameters_.postWhenNewDropped && owner_)
+            PostWindowMessage(owner_, WM_RECORD_SAVED, recordId_);
+    }
     return CloseOutcome::Dropped;
 }
 

@@ -106,7 +106,9 @@ protected:
     // Writes the row; true when it was written. Shows its own messages.
     virtual bool SaveRecord();
     // Hands the record to the live update; a failure shows lstTextes 173 and clears `Busy`.
-    virtual void SendRecord();
+    void SendRecord();
+    // The hand-over itself: the record to every target. False or a throw: it failed.
+    virtual bool HandOverRecord(TForm_Maj_Auto_Centrales& live);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -23,7 +23,7 @@ struct EditionWindowParameters {
     QString sectorColumn;    // the row's sector mask; empty: no sector check list
     QString excludedCaption; // "Exclue" / "Exclu"
     qint32 newRecordId = 0;  // -1 for families
-    int fullText = 0;        // lstTextes of a full table (113 sectors)
+    int fullText = 0;        // lstTextes of a full table (113 sectors); 0: closes silently
     QString rightsKey;       // "settings_areas"
     SaveGate saveGate = SaveGate::Disable;
     // The operator's sectors must meet the row's and contain them (not for operator 1).
@@ -31,6 +31,11 @@ struct EditionWindowParameters {
     LastSectorRule lastSector = LastSectorRule::RefusedUnlessAllSectors;
     // Label errors shown before anything else is checked (windows without pages).
     bool labelErrorsAtOnce = false;
+    // A new row dropped at close is still reported to the owner (`WM_RECORD_SAVED`), which
+    // reloads: its list shows the rows its members decide.
+    bool postWhenNewDropped = false;
+    // A refused write shows the database's message under `lstTextes` 5.
+    bool writeErrorWithMessage = false;
 };
 
 } // namespace tess

@@ -19,7 +19,7 @@ EquipmentGroupList::GroupParameters(std::function<bool(TdmSite&, qint32&)> count
     p.popupGate = ListWindowParameters::Gate::Disable;
     p.protectedId = -1; // none: group numbers start at 1
     p.newRecordId = 0;
-    p.recordKind = nullptr; // no deletion record: the next transfer carries the groups
+    p.liveUpdate = false; // no deletion record: the next transfer carries the groups
     // A count that cannot be read offers no Ajouter.
     p.roomForRow = [count = std::move(count)](TdmSite& site) {
         qint32 groups = 0;

@@ -13,6 +13,8 @@ constexpr int kTextValid = 10;
 
 QString ListRows::Statement(const ListWindowParameters& parameters, const SiteOperator& op,
                             QVariantList& values) {
+    if (parameters.rowsStatement)
+        return parameters.rowsStatement(op, values) + parameters.orderClause;
     QString sql = parameters.selectClause;
     if (SiteOperationSupport::IsFiltered(op) && !parameters.rowMaskExpression.isEmpty()) {
         sql += QStringLiteral(" WHERE (") +
@@ -29,10 +31,11 @@ int ListRows::Read(QSqlDatabase& db, const ListWindowParameters& parameters, con
     QVariantList values;
     const QString sql = Statement(parameters, op, values);
     QSqlQuery query(db);
-    return SiteOperationSupport::Select(query, sql, values, [&rows](const QSqlQuery& row) {
+    const ListWindowParameters::Columns& at = parameters.columns;
+    return SiteOperationSupport::Select(query, sql, values, [&rows, &at](const QSqlQuery& row) {
         // The validity letter is CHAR(1): the driver pads it.
-        rows.append({row.value(0).toString(), row.value(1).toInt(),
-                     SiteOperationSupport::TrimmedChar(row.value(2))});
+        rows.append({row.value(at.label).toString(), row.value(at.id).toInt(),
+                     SiteOperationSupport::TrimmedChar(row.value(at.validity))});
         return true;
     });
 }

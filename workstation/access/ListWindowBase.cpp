@@ -3,7 +3,6 @@
 #include "common/PictureHelpers.h"
 #include "common/link/TLoginFrame.h"
 #include "common/platform/MessageSink.h"
-#include "common/records/TDeleteRecord.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
@@ -176,7 +175,7 @@ void ListWindowBase::FormShow() {
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
     // A table without a controller record (output and lift groups) reaches the controllers
     // with the next transfer only: no live update, no busy check.
-    Label_Maj_Auto->setVisible(parameters_.recordKind && live && live->IsLinkEnabled());
+    Label_Maj_Auto->setVisible(parameters_.liveUpdate && live && live->IsLinkEnabled());
     UpdateAddAction();
     if (!LoadRows())
         return;
@@ -294,6 +293,10 @@ void ListWindowBase::OpenEditor(qint32 id) {
     QWidget* editor = CreateEditor(id);
     if (!editor)
         return;
+    PlaceEditor(editor, position);
+}
+
+void ListWindowBase::PlaceEditor(QWidget* editor, const QPoint& position) {
     EditionWindowLookup::Place(MdiAreaOf(Owner()), editor, position);
 }
 
@@ -306,6 +309,8 @@ bool ListWindowBase::CloseEditorOf(qint32 id) {
 
 void ListWindowBase::ActionNouveauExecute() {
     OpenEditor(parameters_.newRecordId);
+    // What Ajouter depends on may have changed while the new editor was shown.
+    UpdateAddAction();
 }
 
 void ListWindowBase::ActionOuvrirExecute() {
@@ -376,11 +381,11 @@ bool ListWindowBase::ConfirmDeletion(const QString& label) {
 
 void ListWindowBase::SendDeleteRecord(qint32 id, const QString& label) {
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
-    if (!live || !parameters_.recordKind)
+    if (!live || !parameters_.deleteRecord)
         return;
     live->RecordLabel = label;
     live->LoadTargets();
-    live->Send(TDeleteRecord::ForNumber(*parameters_.recordKind, id), lmStandard, 0);
+    live->Send(parameters_.deleteRecord(id), lmStandard, 0);
 }
 
 // -------------------------------------------------------------------------- popup and keys
@@ -389,9 +394,10 @@ void ListWindowBase::PopupMenu1Popup(const QPoint& position) {
     const QModelIndex index = DBAdvSmoothListBox1->indexAt(position);
     SelectedIndex = index.isValid() ? index.row() : -1;
     const ListRow* row = RowAt(SelectedIndex);
-    ApplyGate(ActionOuvrir, row && OperatorHasRight(RightModify), parameters_.popupGate);
+    ApplyGate(ActionOuvrir, row && OperatorHasRight(parameters_.openRight), parameters_.popupGate);
     ApplyGate(ActionSupprimer,
-              row && row->id != parameters_.protectedId && OperatorHasRight(RightDelete),
+              row && row->id != parameters_.protectedId &&
+                  OperatorHasRight(parameters_.deleteRight),
               parameters_.popupGate);
 }
 
@@ -411,7 +417,7 @@ void ListWindowBase::DBAdvSmoothListBox1KeyDown(int key) {
     if (!row || row->id == parameters_.protectedId)
         return;
     // A deletion reaches every controller: the key asks the popup's right.
-    if (!OperatorHasRight(RightDelete))
+    if (!OperatorHasRight(parameters_.deleteRight))
         return;
     SelectedIndex = index;
     ActionSupprimerExecute();

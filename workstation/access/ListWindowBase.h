@@ -90,6 +90,8 @@ protected:
     // The edition window of row `id` (the new-record id for a new row), not shown yet; the
     // list places it in the main window's MDI area. Null: nothing opens.
     virtual QWidget* CreateEditor(qint32 id) = 0;
+    // Puts a new edition window into the main window's MDI area at `position`.
+    virtual void PlaceEditor(QWidget* editor, const QPoint& position);
     // Deletes the row; false when the database refused.
     virtual bool DeleteRow(qint32 id);
 

@@ -13,13 +13,20 @@ constexpr int kTextSendFailed = 173;
 
 void SendThroughLiveUpdate(TForm_Maj_Auto_Centrales& live, MessageSink* messages,
                            const std::function<QByteArray()>& build) {
-    bool sent = false;
-    try {
+    HandOverToLiveUpdate(live, messages, [&] {
         const QByteArray frame = build();
         if (frame.isEmpty())
-            return;
+            return true;
         live.LoadTargets();
-        sent = live.Send(frame, lmStandard, 0);
+        return live.Send(frame, lmStandard, 0);
+    });
+}
+
+void HandOverToLiveUpdate(TForm_Maj_Auto_Centrales& live, MessageSink* messages,
+                          const std::function<bool()>& handOver) {
+    bool sent = false;
+    try {
+        sent = handOver();
     } catch (...) {
         sent = false;
     }

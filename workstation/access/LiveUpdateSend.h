@@ -15,4 +15,9 @@ class TForm_Maj_Auto_Centrales;
 void SendThroughLiveUpdate(TForm_Maj_Auto_Centrales& live, MessageSink* messages,
                            const std::function<QByteArray()>& build);
 
+// The same report for any hand-over (one frame, or a batch of one frame per controller): false
+// or a throw shows lstTextes 173 and clears `Busy`.
+void HandOverToLiveUpdate(TForm_Maj_Auto_Centrales& live, MessageSink* messages,
+                          const std::function<bool()>& handOver);
+
 } // namespace tess

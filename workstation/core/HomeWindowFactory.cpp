@@ -38,7 +38,9 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(
         QStringLiteral("settings_families"),
         PlaceholderList(QStringLiteral("frmFamilles"), QString::fromUtf8("Paramétrage familles")));
-    Register(QStringLiteral("settings_readerGroups"), ListWindow<TfrmGroupeLecteurs>());
+    Register(QStringLiteral("settings_readerGroups"),
+             PlaceholderList(QStringLiteral("frmGroupeLecteurs"),
+                             QStringLiteral("Groupes de lecteurs")));
     Register(QStringLiteral("settings_automationSchedules"),
              ListWindow<TfrmHorairesAutomatismes>());
     Register(QStringLiteral("settings_usersSchedules"), ListWindow<TfrmHorairesUtilisateurs>());
@@ -50,7 +52,8 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("settings_users"),
              PlaceholderList(QStringLiteral("frmUtilisateurs"),
                              QString::fromUtf8("Paramétrage utilisateurs")));
-    Register(QStringLiteral("settings_APBAreas"), ListWindow<TfrmZonesAPB>());
+    Register(QStringLiteral("settings_APBAreas"),
+             PlaceholderList(QStringLiteral("frmZonesAPB"), QStringLiteral("Zones anti-passback")));
     Register(QStringLiteral("connection_equipment"), ListWindow<TfrmEquipement>());
 
     // Board "Exploitation": command windows.
@@ -103,6 +106,11 @@ HomeWindowFactory::HomeWindowFactory() {
     });
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
+
+    // Editors that other editors open as view dialogs, with the row's id.
+    Register(QStringLiteral("TfrmHUtilEdition"),
+             Dialog(QStringLiteral("frmHUtilEdition"),
+                    QString::fromUtf8("Paramétrage horaire utilisateur")));
 }
 
 void HomeWindowFactory::Register(const QString& name, WindowMaker maker) {

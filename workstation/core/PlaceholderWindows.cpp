@@ -50,12 +50,6 @@ TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
 TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
                             QStringLiteral("Equipements")) {}
-TfrmGroupeLecteurs::TfrmGroupeLecteurs(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeLecteurs"),
-                            QStringLiteral("Groupes de lecteurs")) {}
-TfrmZonesAPB::TfrmZonesAPB(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmZonesAPB"),
-                            QStringLiteral("Zones anti-passback")) {}
 TfrmHorairesAutomatismes::TfrmHorairesAutomatismes(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesAutomatismes"),
                             QStringLiteral("Horaires automatismes")) {}

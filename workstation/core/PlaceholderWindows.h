@@ -51,16 +51,6 @@ class TfrmEquipement : public PlaceholderListWindow {
 public:
     TfrmEquipement(QWidget* owner, Session* session);
 };
-class TfrmGroupeLecteurs : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmGroupeLecteurs(QWidget* owner, Session* session);
-};
-class TfrmZonesAPB : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmZonesAPB(QWidget* owner, Session* session);
-};
 class TfrmHorairesAutomatismes : public PlaceholderListWindow {
     Q_OBJECT
 public:

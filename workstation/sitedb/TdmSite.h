@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <set>
@@ -159,6 +160,9 @@ public:
     // does or on any failure (an empty letter included).
     bool HasValidApbZone();
     bool DeleteApbZone(qint32 id);
+    // The select of the zone rows (id, label, validity) with `op`'s reader-wise sector clause
+    // (its two mask values appended to `values`), without an order.
+    static QString ApbZoneRowsStatement(const SiteOperator& op, QVariantList& values);
 
     // Controllers.
     struct _IDCentrale {
@@ -262,6 +266,9 @@ public:
     // The reader groups with members, each of whose readers lies within the session
     // operator's sectors (operator 1: every group with members), by id.
     bool ListReaderGroups(TextObjectList& list);
+    // The select of the reader group rows (id, label, validity) with `op`'s member-wise sector
+    // clause (its two mask values appended to `values`), without an order.
+    static QString ReaderGroupRowsStatement(const SiteOperator& op, QVariantList& values);
     bool DeleteReaderGroup(qint32 id);
     bool DeleteReaderGroupMembers(qint32 id);
     bool CountOutputGroups(qint32& count);
@@ -337,8 +344,8 @@ private:
     // lstTextes `index` in the language of the default labels.
     QString DefaultText(int index) const;
     // Creation procedure on `ConnexionSite` (SiteOperationSupport::RunCreationProcedure).
-    int RunCreation(const QString& procedure, qint32 highest, const QString& label,
-                    qint32 noneFree, qint32& id);
+    int RunCreation(const QString& procedure, qint32 highest, const QString& label, qint32 noneFree,
+                    qint32& id);
 
     SiteConnectionSettings Settings() const;
     SiteSchemaSettings SchemaSettings() const { return schemaSettings_; }

@@ -19,31 +19,38 @@ bool TdmSite::CountReaderGroups(qint32& count) {
         querySite_, QStringLiteral("Select Count(*) AS NOMBRE FROM T_GRP_LECTEURS_GRL "), count));
 }
 
+QString TdmSite::ReaderGroupRowsStatement(const SiteOperator& op, QVariantList& values) {
+    // From the member rows: a group without any member row is never listed.
+    if (!Support::IsFiltered(op))
+        return Support::Lines(
+            {QStringLiteral(
+                 "SELECT distinct t_grp_lecteurs_grl.grl_id, t_grp_lecteurs_grl.grl_libelle,"
+                 "t_grp_lecteurs_grl.GRL_VALIDE FROM TJ_GRL_LEC as tj1"),
+             QStringLiteral(
+                 " LEFT JOIN t_grp_lecteurs_grl on (t_grp_lecteurs_grl.grl_id = tj1.grl_id)"),
+             QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj1.num_lect) ")});
+    // Listed when every member reader lies within the operator's sectors: the members that pass
+    // are as many as the members. A member whose reader is gone never passes. The members are
+    // counted in one pass grouped by group: two counts per member row, correlated, took tens of
+    // seconds on a full site, as the member table has no index on its group.
+    values << Support::MaskValue(op.sectorMask) << Support::MaskValue(op.sectorMask);
+    return Support::Lines(
+        {QStringLiteral("SELECT g.GRL_ID, g.GRL_LIBELLE, g.GRL_VALIDE FROM T_GRP_LECTEURS_GRL g"),
+         QStringLiteral(" JOIN (SELECT m.GRL_ID AS GROUPE, COUNT(*) AS MEMBRES,"),
+         QStringLiteral("  SUM(CASE WHEN BIN_AND(l.SOCIETE,CAST(? AS INTEGER)) != 0"),
+         QStringLiteral("   AND BIN_AND(l.SOCIETE,BIN_NOT(CAST(? AS INTEGER))) = 0"),
+         QStringLiteral("   THEN 1 ELSE 0 END) AS DEDANS"),
+         QStringLiteral("  FROM TJ_GRL_LEC m LEFT JOIN LECTEURS l ON (l.NUM_LECT = m.NUM_LECT)"),
+         QStringLiteral("  GROUP BY m.GRL_ID) s ON (s.GROUPE = g.GRL_ID)"),
+         QStringLiteral(" WHERE s.MEMBRES = s.DEDANS ")});
+}
+
 bool TdmSite::ListReaderGroups(TextObjectList& list) {
-    const SiteOperator op = SessionOperator();
-    QStringList lines{
-        QStringLiteral("SELECT distinct t_grp_lecteurs_grl.grl_id, t_grp_lecteurs_grl.grl_libelle,"
-                       "t_grp_lecteurs_grl.GRL_VALIDE FROM TJ_GRL_LEC as tj1"),
-        QStringLiteral(" LEFT JOIN t_grp_lecteurs_grl on (t_grp_lecteurs_grl.grl_id = tj1.grl_id)"),
-        QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj1.num_lect) ")};
     QVariantList values;
-    if (Support::IsFiltered(op)) {
-        // Listed when every member reader lies within the operator's sectors: the members that
-        // pass are as many as the members. A member whose reader is gone never passes.
-        lines << QStringLiteral(" WHERE(")
-              << QStringLiteral(" SELECT COUNT(*) FROM TJ_GRL_LEC as tj2")
-              << QStringLiteral(" LEFT JOIN lecteurs on (lecteurs.num_lect = tj2.num_lect)")
-              << QStringLiteral(" WHERE (BIN_AND(lecteurs.SOCIETE,CAST(? AS INTEGER)) != 0) ")
-              << QStringLiteral(" AND (BIN_AND(lecteurs.SOCIETE,BIN_NOT(CAST(? AS INTEGER))) = 0) ")
-              << QStringLiteral("  AND tj2.grl_id = tj1.grl_id ) =  ")
-              << QStringLiteral(
-                     "(SELECT COUNT(*) FROM TJ_GRL_LEC as tj3 where tj3.grl_id = tj1.grl_id ) ");
-        values << Support::MaskValue(op.sectorMask) << Support::MaskValue(op.sectorMask);
-    }
-    lines << QStringLiteral(" ORDER BY GRL_ID ");
-    return Support::IsSuccess(SiteOperationSteps::FillList(querySite_, Support::Lines(lines),
-                                                           values, QStringLiteral("GRL_LIBELLE"),
-                                                           QStringLiteral("GRL_ID"), list));
+    const QString sql =
+        ReaderGroupRowsStatement(SessionOperator(), values) + QStringLiteral("\n ORDER BY GRL_ID ");
+    return Support::IsSuccess(SiteOperationSteps::FillList(
+        querySite_, sql, values, QStringLiteral("GRL_LIBELLE"), QStringLiteral("GRL_ID"), list));
 }
 
 bool TdmSite::DeleteReaderGroup(qint32 id) {

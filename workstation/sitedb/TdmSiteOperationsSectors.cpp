@@ -79,6 +79,29 @@ int TdmSite::ListApbZones(TextObjectList& list) {
         QStringLiteral("APB_LIBELLE"), QStringLiteral("APB_ID"), list);
 }
 
+QString TdmSite::ApbZoneRowsStatement(const SiteOperator& op, QVariantList& values) {
+    QStringList lines{QStringLiteral(
+        "Select distinct APB_ID, APB_LIBELLE, APB_VALIDE FROM t_antipassback_apb as t1 ")};
+    if (Ops::IsFiltered(op)) {
+        // Listed when every reader of the zone lies within the operator's sectors: the readers
+        // that pass are as many as the joined rows. A zone without readers gives one joined row
+        // without reader, which never passes: operator 1 alone sees it.
+        lines << QStringLiteral(" left join lecteurs on (t1.apb_id = lecteurs.zone_apb) ")
+              << QStringLiteral(" WHERE ")
+              << QStringLiteral(" ( SELECT COUNT(*) FROM t_antipassback_apb as t2 ")
+              << QStringLiteral(" left join lecteurs as l2  on (t2.apb_id = l2.zone_apb) ")
+              << QStringLiteral(" WHERE t2.APB_ID = t1.APB_ID ")
+              << QStringLiteral(" AND (BIN_AND(l2.SOCIETE,CAST(? AS INTEGER)) != 0 ) ")
+              << QStringLiteral(" AND (BIN_AND(l2.SOCIETE,BIN_NOT(CAST(? AS INTEGER))) = 0 ) ")
+              << QStringLiteral(" ) =  ")
+              << QStringLiteral(
+                     " (SELECT COUNT(*) FROM t_antipassback_apb as t3 left join lecteurs"
+                     " as l3  on (t3.apb_id = l3.zone_apb) WHERE t3.apb_id = t1.APB_ID)");
+        values << Ops::MaskValue(op.sectorMask) << Ops::MaskValue(op.sectorMask);
+    }
+    return Ops::Lines(lines);
+}
+
 bool TdmSite::HasValidApbZone() {
     bool answer = false;
     bool readable = true;
