@@ -430,7 +430,8 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
             if (done)
                 QMetaObject::invokeMethod(
                     this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
-        });
+        },
+        DatabaseThread::Transactions::SiteOnly);
     return future;
 }
 
