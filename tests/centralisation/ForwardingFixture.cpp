@@ -46,8 +46,8 @@ EventControllerSimulator& ForwardingFixture::Controller(int n) {
     return *controller;
 }
 
-QByteArray ForwardingFixture::Frame(int n, int code, int byte16, int byte17, int byte18, int byte19,
-                                    quint16 counter) {
+QByteArray ControllerFrame(int n, int code, int byte16, int byte17, int byte18, int byte19,
+                           quint16 counter) {
     EventControllerSimulator::EventFields fields;
     fields.controller = n;
     fields.siteCode = 7777;

@@ -15,6 +15,11 @@
 
 namespace tess::test {
 
+// A short frame of the code from controller n (site code 7777) with the object bytes 16 to 19
+// and the controller's counter.
+QByteArray ControllerFrame(int n, int code, int byte16 = 0, int byte17 = 0, int byte18 = 0,
+                           int byte19 = 0, quint16 counter = 0);
+
 class ForwardingFixture : public ServiceFixture {
 protected:
     void SetUp() override;
@@ -27,9 +32,10 @@ protected:
     // A fake controller connected to the event server (numbers 1 to 3).
     EventControllerSimulator& Controller(int n);
 
-    // A short frame of the code from controller n with the object bytes 16 to 19.
     static QByteArray Frame(int n, int code, int byte16 = 0, int byte17 = 0, int byte18 = 0,
-                            int byte19 = 0, quint16 counter = 0);
+                            int byte19 = 0) {
+        return ControllerFrame(n, code, byte16, byte17, byte18, byte19);
+    }
     // Sends the frame from controller n and waits for its acknowledgement.
     bool Send(int n, const QByteArray& frame);
 

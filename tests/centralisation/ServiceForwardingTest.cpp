@@ -59,14 +59,6 @@ protected:
             sequences << GatewaySimulator::Sequence(record);
         return sequences;
     }
-
-    QStringList LogStartingWith(const QString& head) const {
-        QStringList found;
-        for (const QString& text : LogTexts())
-            if (text.startsWith(head))
-                found << text;
-        return found;
-    }
 };
 
 // Each forwardable code updates its supervision row and sends its record, numbered in the order

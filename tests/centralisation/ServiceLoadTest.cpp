@@ -58,29 +58,16 @@ private:
         const quint16 counter = quint16(i + 1);
         switch (i % 5) {
         case 0:
-            return ForwardingFixtureFrame(110, 0, 0, 5, 0, counter);
+            return ControllerFrame(n_, 110, 0, 0, 5, 0, counter);
         case 1:
-            return ForwardingFixtureFrame(105, 0, 12, 5, 7, counter);
+            return ControllerFrame(n_, 105, 0, 12, 5, 7, counter);
         case 2:
-            return ForwardingFixtureFrame(320, 2, 1, n_, 0, counter);
+            return ControllerFrame(n_, 320, 2, 1, n_, 0, counter);
         case 3:
-            return ForwardingFixtureFrame(313, 2, 3, n_, 0, counter);
+            return ControllerFrame(n_, 313, 2, 3, n_, 0, counter);
         default:
-            return ForwardingFixtureFrame(102, 0, 12, 6, 0, counter);
+            return ControllerFrame(n_, 102, 0, 12, 6, 0, counter);
         }
-    }
-    QByteArray ForwardingFixtureFrame(int code, int b16, int b17, int b18, int b19,
-                                      quint16 counter) const {
-        EventControllerSimulator::EventFields fields;
-        fields.controller = n_;
-        fields.siteCode = 7777;
-        fields.eventClass = code / 100;
-        fields.action = code % 100;
-        fields.object1 = quint16(b16 << 8 | b17);
-        fields.object2 = quint8(b18);
-        fields.object3 = quint8(b19);
-        fields.counter = counter;
-        return EventControllerSimulator::ShortFrame(fields);
     }
 
     void Connect() {
@@ -261,7 +248,7 @@ TEST_F(ServiceLoadTest, EveryEventIsStoredOnceAcknowledgedAndForwardedInOrder) {
     EXPECT_GT(drops, 0);
     EXPECT_GT(lost, Controllers); // "R" and "A" let every controller go
     EXPECT_GE(CountLog(service_->Log().Text(262) + "10"), 1);
-    EXPECT_EQ(CountLog("BD erreur"), 0);
+    EXPECT_EQ(LogStartingWith("BD erreur"), QStringList());
 }
 
 } // namespace
