@@ -65,16 +65,16 @@ void DatabaseThread::Wait(const Step& step) {
     ended.get_future().get();
 }
 
-void DatabaseThread::Post(Step step, QObject* context, Done done) {
+void DatabaseThread::Post(Step step, QObject* context, Done done, Transactions transactions) {
     QPointer<QObject> target(context);
     const bool here = context == nullptr && static_cast<bool>(done);
     const bool answer = context != nullptr && static_cast<bool>(done);
     QMetaObject::invokeMethod(
         worker_,
-        [this, step = std::move(step), target, here, answer, done = std::move(done)] {
+        [this, step = std::move(step), target, here, answer, done = std::move(done), transactions] {
             std::exception_ptr error;
             try {
-                Execute(step);
+                Execute(step, transactions);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -90,9 +90,13 @@ void DatabaseThread::Post(Step step, QObject* context, Done done) {
         Qt::QueuedConnection);
 }
 
-void DatabaseThread::Execute(const Step& step) {
+void DatabaseThread::Execute(const Step& step, Transactions transactions) {
     std::vector<QSqlDatabase> started;
-    for (QSqlDatabase db : {session_->cnxApplication(), session_->IBDatabase1()})
+    std::vector<QSqlDatabase> connections;
+    if (transactions == Transactions::EveryOpenConnection)
+        connections.push_back(session_->cnxApplication());
+    connections.push_back(session_->IBDatabase1());
+    for (QSqlDatabase& db : connections)
         if (db.isOpen() && db.transaction())
             started.push_back(db);
     try {

@@ -30,6 +30,10 @@ public:
     using Step = std::function<void(DatabaseSession&)>;
     // Receives the step's exception, or nullptr when it ended normally.
     using Done = std::function<void(std::exception_ptr)>;
+    // The connections a step runs in a transaction of its own. An event's step writes the site
+    // database only: it takes no transaction on the application connection, whose rare reads
+    // (an operator's name) then commit on their own, and the event costs one commit.
+    enum class Transactions { EveryOpenConnection, SiteOnly };
 
     DatabaseThread();
     // Closes the databases on the thread, then ends it.
@@ -53,14 +57,15 @@ public:
     // Queues the step; `done` (when set) runs afterwards on the thread of `context`, unless
     // `context` is gone by then; without a context, on the database thread itself, right after
     // the step's transaction has ended (it must not wait for the main thread either).
-    void Post(Step step, QObject* context = nullptr, Done done = {});
+    void Post(Step step, QObject* context = nullptr, Done done = {},
+              Transactions transactions = Transactions::EveryOpenConnection);
 
     bool IsDatabaseThread() const;
 
 private:
     void Wait(const Step& step);
     // Runs on the database thread: the step inside its transactions.
-    void Execute(const Step& step);
+    void Execute(const Step& step, Transactions transactions = Transactions::EveryOpenConnection);
 
     QThread thread_;
     QObject* worker_ = nullptr;                // lives on thread_

@@ -3,11 +3,13 @@
 #include "centralisation/DatabaseSession.h"
 #include "centralisation/EventStore.h"
 #include "centralisation/ServiceLog.h"
+#include "centralisation/SupervisionForwarding.h"
 
 namespace tess {
 
-EventProcessing::EventProcessing(const ServiceLog& log, EventDecoder::Clock clock)
-    : log_(log), clock_(std::move(clock)) {}
+EventProcessing::EventProcessing(const ServiceLog& log, EventDecoder::Clock clock,
+                                 SupervisionForwarding* forwarding)
+    : log_(log), clock_(std::move(clock)), forwarding_(forwarding) {}
 
 EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
                                                       const QByteArray& frame) const {
@@ -24,6 +26,8 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     result.known = true;
     decoder.DecodeEvent(frame, *row, result.event);
     result.stored = EventStore(session.IBDatabase1(), log_).StoreEvent(result.event);
+    if (forwarding_)
+        forwarding_->UpdateSupervisionAndForward(session.IBDatabase1(), result.event, frame);
     return result;
 }
 

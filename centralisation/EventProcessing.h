@@ -9,12 +9,14 @@ namespace tess {
 
 class DatabaseSession;
 class ServiceLog;
+class SupervisionForwarding;
 
 // What the service's `ProcessEvent` runs on the database thread for each accepted frame and
 // each connection event: `IsKnownEvent`, then `DecodeEvent` and `StoreEvent`. An event code
 // that is not in the catalogue is neither decoded nor stored; the frame is acknowledged all the
 // same. A store that fails is logged by the store and does not stop the processing: the
-// supervision tables and the gateway's event record follow the store whatever its outcome.
+// supervision tables and the gateway's event record (`SupervisionForwarding`, when given; the
+// workstation's in-process server has none) follow the store whatever its outcome.
 class EventProcessing {
 public:
     struct Result {
@@ -23,7 +25,8 @@ public:
         DecodedEvent event;
     };
 
-    explicit EventProcessing(const ServiceLog& log, EventDecoder::Clock clock = {});
+    explicit EventProcessing(const ServiceLog& log, EventDecoder::Clock clock = {},
+                             SupervisionForwarding* forwarding = nullptr);
 
     // Over the session's connections and event catalogue; never throws.
     Result ProcessEvent(DatabaseSession& session, const QByteArray& frame) const;
@@ -34,6 +37,7 @@ public:
 private:
     const ServiceLog& log_;
     EventDecoder::Clock clock_;
+    SupervisionForwarding* forwarding_;
 };
 
 } // namespace tess

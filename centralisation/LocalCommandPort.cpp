@@ -53,6 +53,7 @@ void LocalCommandPort::Accept() {
                 });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, id] {
             sockets_.remove(id);
+            dropping_.remove(id);
             socket->deleteLater();
             int expected = id;
             gateway_.compare_exchange_strong(expected, 0);
@@ -80,8 +81,19 @@ void LocalCommandPort::SendToLocalClient(const QByteArray& bytes, int connection
 
 void LocalCommandPort::Write(const QByteArray& bytes, int connectionId) {
     QTcpSocket* socket = sockets_.value(connectionId);
-    if (socket && socket->state() == QAbstractSocket::ConnectedState)
-        socket->write(bytes);
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (socket->bytesToWrite() + bytes.size() > writeLimit_) {
+        ++dropped_;
+        if (!dropping_.contains(connectionId)) {
+            dropping_.insert(connectionId);
+            emit ClientError(connectionId,
+                             SocketErrorTextNumber(QAbstractSocket::SocketResourceError));
+        }
+        return;
+    }
+    dropping_.remove(connectionId);
+    socket->write(bytes);
 }
 
 } // namespace tess

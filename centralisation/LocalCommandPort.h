@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 
 #include <atomic>
@@ -17,9 +18,16 @@ namespace tess {
 // connection a number (the socket handle of the protocol: never 0, never reused), hands each
 // read to `DataReceived` as one piece and keeps the gateway's connection number. What the data
 // means is the service's (`TService_Tessaline::ServerSocket_TessalineClientRead`).
+//
+// Writes never block and never pile up without end: a write that would push a connection's
+// unsent bytes past the write limit (a gateway that reads no more) is dropped, as a full
+// non-blocking send drops it, and reported once as a send error until a write goes through
+// again.
 class LocalCommandPort : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
+
     explicit LocalCommandPort(QObject* parent = nullptr);
     ~LocalCommandPort() override;
 
@@ -40,6 +48,12 @@ public:
     int GatewayConnection() const { return gateway_.load(); }
     void SetGatewayConnection(int connectionId) { gateway_.store(connectionId); }
 
+    // The most unsent bytes a connection may hold (tests lower it).
+    void SetWriteLimit(qint64 bytes) { writeLimit_ = bytes; }
+    qint64 WriteLimit() const { return writeLimit_; }
+    // Writes dropped by the limit since the port was made.
+    int DroppedWrites() const { return dropped_; }
+
     int ConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
 signals:
@@ -54,6 +68,10 @@ private:
     QTcpServer server_;
     QHash<int, QTcpSocket*> sockets_;
     int lastConnection_ = 0;
+    qint64 writeLimit_ = DefaultWriteLimit;
+    int dropped_ = 0;
+    // Connections whose dropping was reported and that took no write since.
+    QSet<int> dropping_;
     std::atomic<int> gateway_{0};
 };
 

@@ -52,8 +52,11 @@ struct ConnexionRow {
 
 TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent)
     : QObject(parent), parameters_(std::move(parameters)), log_(parameters_.dataFolder),
+      forwarding_(
+          log_, [this] { return commandPort_.GatewayConnection(); },
+          [this](const QByteArray& record, int id) { SendToLocalClient(record, id); }),
       controllerServer_(monitored_, ControllerServices()) {
-    eventProcessor_ = EventProcessing(log_);
+    eventProcessor_ = EventProcessing(log_, {}, &forwarding_);
     dataFolder_ = parameters_.dataFolder;
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
@@ -77,6 +80,7 @@ TService_Tessaline::~TService_Tessaline() {
 
 void TService_Tessaline::ServiceStart() {
     commandPort_.SetGatewayConnection(0);
+    forwarding_.SetSequence(0);
 
     // The language of the machine, from its fixed settings file; an unreadable file keeps the
     // language as it was.
@@ -236,6 +240,7 @@ void TService_Tessaline::CheckSupervisionTables() {
                 return true;
         return false;
     });
+    forwarding_.SetSupervision(supervision_);
 }
 
 void TService_Tessaline::ReloadConfiguration() {
@@ -425,7 +430,8 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
             if (done)
                 QMetaObject::invokeMethod(
                     this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
-        });
+        },
+        DatabaseThread::Transactions::SiteOnly);
     return future;
 }
 

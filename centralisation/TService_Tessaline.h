@@ -7,6 +7,7 @@
 #include "centralisation/ServiceLog.h"
 #include "centralisation/ServiceParameters.h"
 #include "centralisation/ServiceStatusBlock.h"
+#include "centralisation/SupervisionForwarding.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -110,6 +111,8 @@ public:
     MonitoredTable& MonitoredControllers() { return monitored_; }
     DatabaseThread& Database() { return database_; }
     LocalCommandPort& CommandPort() { return commandPort_; }
+    // The supervision tables and the gateway's event records (sequence counter included).
+    SupervisionForwarding& Forwarding() { return forwarding_; }
     ControllerEventServer& ControllerServer() { return controllerServer_; }
 
     bool IsStartTimerArmed() const { return timerDemarrage_.isActive(); }
@@ -145,6 +148,9 @@ private:
 
     QTimer timerDemarrage_;
     bool terminating_ = false;
+    // Used on the database thread by the default event processor; declared before the
+    // database thread, so that it outlives every step.
+    SupervisionForwarding forwarding_;
     EventProcessor eventProcessor_;
 
     // Declared last: the servers go first, then the database thread closes the databases.

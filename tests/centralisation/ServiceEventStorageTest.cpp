@@ -68,14 +68,6 @@ protected:
             .toInt();
     }
 
-    QStringList LogStartingWith(const QString& head) const {
-        QStringList found;
-        for (const QString& text : LogTexts())
-            if (text.startsWith(head))
-                found << text;
-        return found;
-    }
-
     EventControllerSimulator controller_;
 };
 

@@ -161,4 +161,12 @@ int ServiceFixture::CountLog(const QString& text) const {
     return static_cast<int>(LogTexts().count(text));
 }
 
+QStringList ServiceFixture::LogStartingWith(const QString& head) const {
+    QStringList found;
+    for (const QString& text : LogTexts())
+        if (text.startsWith(head))
+            found << text;
+    return found;
+}
+
 } // namespace tess::test

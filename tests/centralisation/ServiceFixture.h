@@ -59,6 +59,8 @@ protected:
     QStringList LogTexts() const;
     bool WaitForLog(const QString& text, int ms = 5000) const;
     int CountLog(const QString& text) const;
+    // The log's texts that begin with `head`.
+    QStringList LogStartingWith(const QString& head) const;
 
     QString DataFolder() const { return data_.path() + '/'; }
 

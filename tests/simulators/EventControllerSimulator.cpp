@@ -62,6 +62,7 @@ QByteArray EventControllerSimulator::LongFrame(const EventFields& fields) {
 
 EventControllerSimulator::EventControllerSimulator(QObject* parent) : QObject(parent) {
     connect(&socket_, &QTcpSocket::readyRead, this, &EventControllerSimulator::OnReadyRead);
+    connect(&socket_, &QTcpSocket::disconnected, this, &EventControllerSimulator::Disconnected);
 }
 
 EventControllerSimulator::~EventControllerSimulator() {

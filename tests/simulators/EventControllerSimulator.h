@@ -85,6 +85,8 @@ public:
 
 signals:
     void AnswerReceived(const EventControllerSimulator::Answer& answer);
+    // The connection ended (closed by either side).
+    void Disconnected();
 
 private:
     void OnReadyRead();

@@ -1,0 +1,406 @@
+// The centralisation service under load: 10 simulated controllers on loopback, each on a thread
+// of its own (a controller answers from its own processor), send their events one after the
+// other, each frame again after "BUSY", to the service with embedded Firebird and the gateway
+// logged in. Measured: the events stored and acknowledged per second, beside the rate of plain
+// inserts of the same rows (a prepared insert, one commit each) into the same database in the
+// same run; the goal is at least 0.8 of it. Reported with it: frame-to-acknowledgement latency
+// (p50, p99, from the first send of a frame, its "BUSY" retries included) and the share of
+// "BUSY" among the answers.
+//
+// TESSALINE_BENCH_EVENTS sets the events per controller (200 by default).
+#include "centralisation/EventProcessing.h"
+#include "centralisation/TService_Tessaline.h"
+#include "common/PasswordCipher.h"
+#include "common/RegistryHelpers.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/Registry.h"
+#include "tests/simulators/EventControllerSimulator.h"
+#include "tests/simulators/GatewaySimulator.h"
+#include "tests/sitedb/TempSiteDatabase.h"
+
+#include "benchmarks/BenchEnvironment.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using tess::test::EventControllerSimulator;
+using tess::test::GatewaySimulator;
+using tess::test::TempSiteDatabase;
+
+constexpr int Controllers = 10;
+// A controller sends a frame answered "BUSY" again after this pause (TESSALINE_BENCH_RETRY_MS).
+int BusyRetryMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TESSALINE_BENCH_RETRY_MS", &ok);
+    return ok && ms >= 0 ? ms : 5;
+}
+
+int EventsPerController() {
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("TESSALINE_BENCH_EVENTS", &ok);
+    return ok && count > 0 ? count : 200;
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The site of the run: ten controllers of site code 7777, readers 1 to 8 of each, the CONNEXION
+// row, the installed application database beside it, the machine's database settings and
+// Tessaline.ini naming the site.
+class ServiceSite {
+public:
+    bool Prepare(QString& error) {
+        if (!site_.Create(0)) {
+            error = site_.LastError();
+            return false;
+        }
+        for (int n = 1; n <= Controllers; ++n) {
+            if (!site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE) "
+                            "VALUES (?, ?, 7777)",
+                            {n, QStringLiteral("Centrale %1").arg(n)}))
+                return Fail(error);
+            for (int r = 0; r < 8; ++r)
+                if (!site_.Exec("INSERT INTO LECTEURS (NUM_LECT, ID_CENTRALE, LIBELLE) "
+                                "VALUES (?, ?, ?)",
+                                {(n - 1) * 64 + r, n, QStringLiteral("Porte %1").arg(r)}))
+                    return Fail(error);
+        }
+        if (!site_.Exec("INSERT INTO CONNEXION (MONIT_SERV, MONIT_CENT, MONIT_PORT) "
+                        "VALUES ('O', 'OOOOOOOOOO', '0')"))
+            return Fail(error);
+
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral(TESSALINE_SOURCE_DIR_BENCH "/install/install-application-database.sh"),
+             site_.Location().chopped(1), tess::FirebirdEnvironment::Root()});
+        if (!install.waitForFinished(120000) || install.exitCode() != 0) {
+            error = QString::fromLocal8Bit(install.readAll());
+            return false;
+        }
+
+        QString password = QString::fromLatin1(TempSiteDatabase::Password);
+        tess::PasswordCipher().EncryptPassword(password);
+        using tess::Registry;
+        Registry::WriteValue(Registry::Root::Machine, tess::DatabaseRegistryKey, "DatabaseUser",
+                             TempSiteDatabase::User);
+        Registry::WriteValue(Registry::Root::Machine, tess::DatabaseRegistryKey, "DatabasePass",
+                             password);
+        tess::IniFile ini(DataFolder() + "Tessaline.ini");
+        ini.Load();
+        ini.WriteString("Centralisation", "DatabasePath", site_.Location().chopped(1));
+        ini.WriteString("Centralisation", "DatabaseSite", site_.FileName());
+        return ini.Save();
+    }
+
+    tess::ServiceParameters Parameters() const {
+        tess::ServiceParameters parameters;
+        parameters.dataFolder = DataFolder();
+        parameters.languageFile = data_.filePath("language.ini");
+        parameters.commandAddress = QHostAddress::LocalHost;
+        parameters.commandPort = 0;
+        parameters.controllerAddress = QHostAddress::LocalHost;
+        parameters.startDelayMs = 10;
+        parameters.restartDelayMs = 10;
+        parameters.connectionEventMs = 10;
+        return parameters;
+    }
+
+    QString DataFolder() const { return data_.path() + '/'; }
+    TempSiteDatabase& Site() { return site_; }
+
+private:
+    bool Fail(QString& error) {
+        error = site_.LastError();
+        return false;
+    }
+
+    TempSiteDatabase site_;
+    QTemporaryDir data_;
+};
+
+// Frame i of controller n (counter i + 1): door contacts, refusals with their detail, accesses
+// of user 12 and relay outputs in turn, on the controller's readers.
+QByteArray FrameOf(int n, int i) {
+    static constexpr int Codes[] = {110, 105, 102, 320, 111};
+    EventControllerSimulator::EventFields fields;
+    fields.controller = n;
+    fields.siteCode = 7777;
+    const int code = Codes[i % 5];
+    fields.eventClass = code / 100;
+    fields.action = code % 100;
+    fields.object1 = code == 320 ? 0x0201 : (code == 110 || code == 111 ? 0 : 12);
+    fields.object2 = quint8(code == 320 ? n : i % 8);
+    fields.object3 = 7;
+    fields.counter = quint16(i + 1);
+    return EventControllerSimulator::ShortFrame(fields);
+}
+
+// What the controllers measured, gathered from their threads.
+struct Measures {
+    std::mutex mutex;
+    std::vector<double> latenciesMs;
+    qint64 busy = 0;
+    qint64 acknowledgements = 0;
+    std::atomic<int> finished{0};
+    std::atomic<bool> failed{false};
+};
+
+// One controller on a thread of its own: connects, sends its events one at a time, each again
+// after "BUSY", the next after the acknowledgement of the last.
+class ControllerThread : public QThread {
+public:
+    ControllerThread(int n, quint16 port, int events, Measures& measures)
+        : n_(n), port_(port), events_(events), measures_(measures) {}
+
+protected:
+    void run() override {
+        std::vector<double> latencies;
+        latencies.reserve(events_);
+        qint64 busy = 0;
+        {
+            EventControllerSimulator controller;
+            if (!controller.ConnectTo(port_)) {
+                measures_.failed = true;
+                measures_.finished++;
+                return;
+            }
+            QEventLoop loop;
+            int next = 0;
+            QByteArray frame;
+            QElapsedTimer sent;
+            const auto sendNext = [&] {
+                if (next == events_) {
+                    loop.quit();
+                    return;
+                }
+                frame = FrameOf(n_, next);
+                sent.start();
+                controller.SendRaw(frame);
+            };
+            QObject::connect(&controller, &EventControllerSimulator::AnswerReceived, &controller,
+                             [&](const EventControllerSimulator::Answer& answer) {
+                                 using Kind = EventControllerSimulator::Answer::Kind;
+                                 if (answer.kind == Kind::Busy) {
+                                     ++busy;
+                                     QTimer::singleShot(BusyRetryMs(), &controller,
+                                                        [&] { controller.SendRaw(frame); });
+                                 } else if (answer.kind == Kind::AckEven) {
+                                     latencies.push_back(sent.nsecsElapsed() / 1e6);
+                                     ++next;
+                                     sendNext();
+                                 }
+                             });
+            QObject::connect(&controller, &EventControllerSimulator::Disconnected, &loop, [&] {
+                measures_.failed = true;
+                loop.quit();
+            });
+            sendNext();
+            loop.exec();
+            controller.disconnect();
+            controller.Disconnect();
+        }
+        {
+            std::lock_guard lock(measures_.mutex);
+            measures_.latenciesMs.insert(measures_.latenciesMs.end(), latencies.begin(),
+                                         latencies.end());
+            measures_.busy += busy;
+            measures_.acknowledgements += static_cast<qint64>(latencies.size());
+        }
+        measures_.finished++;
+    }
+
+private:
+    int n_;
+    quint16 port_;
+    int events_;
+    Measures& measures_;
+};
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// The rows the controllers' events left, inserted again one by one through a prepared insert
+// on a connection of their own, one commit each: the rate of the database alone.
+double PlainInsertRate(TempSiteDatabase& site, QString& error) {
+    QSqlDatabase db = site.NewConnection();
+    db.setDatabaseName(site.Location() + site.FileName());
+    db.setUserName(TempSiteDatabase::User);
+    db.setPassword(TempSiteDatabase::Password);
+    if (!db.open()) {
+        error = db.lastError().text();
+        return 0;
+    }
+    static const char* const Columns =
+        "EVEN_TIME_RECPT, EVEN_TIME_EVEN, EVEN_JXR, EVEN_COD_SITE, EVEN_NUMERO, EVEN_LIBELLE, "
+        "EVEN_NUM_ACTION, EVEN_LIB_ACTION, EVEN_NUM_UTIL, EVEN_NOM_UTIL, EVEN_NUM_BADGE, "
+        "EVEN_NUM_CENT, EVEN_NOM_CENT, EVEN_TYP_MODUL, EVEN_NUM_MODUL, EVEN_LIB_MODUL, "
+        "EVEN_TYP_AUTRE, EVEN_NUM_AUTRE, EVEN_LIB_AUTRE, EVEN_SOCIETES, EVEN_CPT_CENT";
+    std::vector<QVariantList> rows;
+    {
+        db.transaction();
+        QSqlQuery read(db);
+        read.setForwardOnly(true);
+        read.exec(QStringLiteral("SELECT %1 FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT > 0")
+                      .arg(QLatin1String(Columns)));
+        while (read.next()) {
+            QVariantList values;
+            for (int c = 0; c < read.record().count(); ++c)
+                values << read.value(c);
+            rows.push_back(values);
+        }
+        read.finish();
+        db.commit();
+    }
+    if (rows.empty()) {
+        error = QStringLiteral("no rows to insert again");
+        return 0;
+    }
+    // Prepared once, outside any explicit transaction: the driver then commits each execution
+    // on its own (commit retaining), one commit per row.
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO T_EVENEMENTS_EVEN (%1) VALUES "
+                                  "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                       .arg(QLatin1String(Columns)));
+    QElapsedTimer timer;
+    timer.start();
+    for (const QVariantList& values : rows) {
+        for (int c = 0; c < values.size(); ++c)
+            insert.bindValue(c, values[c]);
+        if (!insert.exec()) {
+            error = insert.lastError().text();
+            return 0;
+        }
+    }
+    const double rate = rows.size() / (timer.nsecsElapsed() / 1e9);
+    insert.finish();
+    db.close();
+    return rate;
+}
+
+void BM_ServiceUnderLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        ServiceSite site;
+        QString error;
+        if (!site.Prepare(error)) {
+            state.SkipWithError(("the site could not be prepared: " + error).toStdString().c_str());
+            return;
+        }
+        tess::TService_Tessaline service(site.Parameters());
+        // The service's own processing, timed: decoding, store and supervision, before the
+        // step's commit.
+        std::atomic<qint64> processingNs{0};
+        std::atomic<qint64> processed{0};
+        const tess::EventProcessing processing(service.Log(), {}, &service.Forwarding());
+        service.SetEventProcessor(
+            [&, processing](tess::DatabaseSession& session, const QByteArray& frame, int id) {
+                QElapsedTimer step;
+                step.start();
+                processing(session, frame, id);
+                processingNs += step.nsecsElapsed();
+                ++processed;
+            });
+        bool running = false;
+        QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
+                         [&](bool ok) { running = ok; });
+        service.ServiceStart();
+        if (!WaitFor([&] { return running && service.ControllerServer().IsOpen(); }, 30000)) {
+            state.SkipWithError("the service did not start");
+            return;
+        }
+        GatewaySimulator gateway;
+        if (!gateway.Login(service.CommandPort().Port()) ||
+            !WaitFor([&] { return service.CommandPort().GatewayConnection() != 0; }, 5000)) {
+            state.SkipWithError("the gateway could not log in");
+            return;
+        }
+
+        const int events = EventsPerController();
+        Measures measures;
+        std::vector<std::unique_ptr<ControllerThread>> threads;
+        QElapsedTimer timer;
+        timer.start();
+        for (int n = 1; n <= Controllers; ++n) {
+            threads.push_back(std::make_unique<ControllerThread>(
+                n, service.ControllerServer().Port(), events, measures));
+            threads.back()->start();
+        }
+        WaitFor([&] { return measures.finished.load() == Controllers; }, 600000);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        for (auto& thread : threads)
+            thread->wait();
+        if (measures.failed || measures.acknowledgements != qint64(events) * Controllers) {
+            QFile log(site.DataFolder() + "Tessaline.log");
+            log.open(QIODevice::ReadOnly);
+            qWarning("%lld acknowledgements; the log:\n%s", measures.acknowledgements,
+                     log.readAll().constData());
+            state.SkipWithError("a controller lost its connection or its events");
+            return;
+        }
+        WaitFor([&] { return !service.ControllerServer().IsBusy(); }, 5000);
+        service.ServiceStop();
+
+        const double serviceRate = measures.acknowledgements / seconds;
+        const double plainRate = PlainInsertRate(site.Site(), error);
+        if (plainRate <= 0) {
+            state.SkipWithError(("the plain inserts failed: " + error).toStdString().c_str());
+            return;
+        }
+        const qint64 answers = measures.busy + measures.acknowledgements;
+        state.counters["events"] = double(measures.acknowledgements);
+        state.counters["events_per_s"] = serviceRate;
+        state.counters["plain_inserts_per_s"] = plainRate;
+        state.counters["ratio_to_plain"] = serviceRate / plainRate;
+        state.counters["ack_p50_ms"] = Percentile(measures.latenciesMs, 0.50);
+        state.counters["ack_p99_ms"] = Percentile(measures.latenciesMs, 0.99);
+        state.counters["busy_share"] = answers ? double(measures.busy) / answers : 0;
+        state.counters["processing_ms_per_event"] =
+            processed ? processingNs.load() / 1e6 / processed.load() : 0;
+        state.counters["gateway_records"] = double(gateway.Records().size());
+    }
+}
+BENCHMARK(BM_ServiceUnderLoad)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tess::bench::BenchEnvironment environment;
+    // The machine settings and the public folder of the run stay in a folder of its own.
+    QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-XXXXXX");
+    QDir().mkpath(scratch.path() + "/registry");
+    QDir().mkpath(scratch.path() + "/public");
+    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(scratch.path() + "/registry"));
+    qputenv("PUBLIC", QFile::encodeName(scratch.path() + "/public"));
+    QCoreApplication app(argc, argv);
+    return environment.Run(argc, argv);
+}

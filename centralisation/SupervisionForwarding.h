@@ -1,0 +1,87 @@
+#pragma once
+
+#include "centralisation/DecodedEvent.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <atomic>
+#include <functional>
+
+namespace tess {
+
+class ServiceLog;
+
+// What follows the store of each event (`UpdateSupervisionAndForward`): by its event code, the
+// supervision tables of the site database (`T_LECTEURS_SUP`, `T_MODULES_SUP`) take the code of
+// the last event of its kind, and a 10-byte event record goes to the logged-in gateway.
+//
+// Event record, every number big-endian: byte 0 object type (0 controller, 1 keypad, 2 VXM
+// module, 3 reader), bytes 1-2 object number, bytes 3-4 user, bytes 5-6 event code, byte 7
+// detail (frame byte 19 for code 105), bytes 8-9 sequence number. The 16-bit sequence counter
+// moves only for a record handed to the send, and wraps from 65535 to 0; nothing is kept or
+// queued while no gateway is logged in.
+//
+// Runs on the database thread, one event at a time, inside the step's transaction on the site
+// connection: the updates commit with the event's row. A failed update is logged (text 260) and
+// undoes that statement alone (Firebird undoes a failed statement, not its transaction), so the
+// row stays and the record is still sent. Without the supervision tables (the supervision flag
+// off) no statement runs and the records are still prepared and sent.
+class SupervisionForwarding {
+public:
+    static constexpr int RecordSize = 10;
+
+    // The connection number of the logged-in gateway, 0 when none.
+    using Gateway = std::function<int()>;
+    // Hands the record to the connection (written later, on the command port's thread).
+    using Send = std::function<void(const QByteArray& record, int connectionId)>;
+
+    SupervisionForwarding(const ServiceLog& log, Gateway gateway, Send send);
+
+    // The supervision flag: the site database has `T_LECTEURS_SUP`. Set by the start sequence.
+    void SetSupervision(bool on) { supervision_.store(on); }
+    bool Supervision() const { return supervision_.load(); }
+
+    // The number the next record sent carries; 0 at every start of the service.
+    quint16 Sequence() const { return sequence_.load(); }
+    void SetSequence(quint16 sequence) { sequence_.store(sequence); }
+
+    // After `StoreEvent`, with the decoded event and its frame.
+    void UpdateSupervisionAndForward(QSqlDatabase site, const DecodedEvent& event,
+                                     const QByteArray& frame);
+
+    // The steps, over the event under way. Each fills bytes 0 to 7 of the record and marks it
+    // prepared (`UpdateModuleState` not for codes 319 to 324).
+    void PrepareReaderRecord(int code);
+    void UpdateReaderState(int code);
+    void UpdateReaderUser(int code);
+    void UpdateModuleState(int code);
+    // Runs one update with its bound values when the supervision flag is set.
+    void RunSupervisionUpdate(const QString& statement, const QVariantList& values);
+
+    // The record of the last event and whether it was prepared.
+    const QByteArray& Record() const { return record_; }
+    bool IsPrepared() const { return prepared_; }
+
+private:
+    quint8 FrameByte(int index) const;
+    void FillRecord(int type, int object, int user, int code, int detail);
+
+    const ServiceLog& log_;
+    Gateway gateway_;
+    Send send_;
+    std::atomic<bool> supervision_{false};
+    std::atomic<quint16> sequence_{0};
+
+    QByteArray record_;
+    bool prepared_ = false;
+
+    // The event under way.
+    QSqlDatabase site_;
+    const DecodedEvent* event_ = nullptr;
+    QByteArray frame_;
+};
+
+} // namespace tess
