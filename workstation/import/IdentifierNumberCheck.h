@@ -15,8 +15,9 @@ public:
 
     // The site's `BDG_NUMERO` is VARCHAR(16) in ASCII and Firebird compares texts without their
     // trailing blanks: a number that, without them, is longer than 16 characters or holds a
-    // character outside ASCII cannot be stored, so it exists nowhere (and is not sent to the
-    // engine, which would refuse it as a parameter).
+    // character outside ASCII cannot be stored, so it exists nowhere. It is not sent to the
+    // engine, which refuses a parameter longer than the column (string truncation) and would
+    // turn a plain "too long" into an unknown error.
     static constexpr int StoredLength = 16;
     static bool CannotBeStored(const QString& number);
     // The number as Firebird compares it: without its trailing blanks.
