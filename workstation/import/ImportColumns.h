@@ -1,0 +1,25 @@
+#pragma once
+
+#include "workstation/import/InfosImportUtilisateur.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+class TdmSite;
+
+// The titles the mapping page offers for a file column, in order: "Aucun" (no field), the
+// person and date titles, the five free-field labels of the site (`LIBRE01`-`LIBRE05` of the
+// first `SITES` row, read through `cdsSite` at every call) and the nine identifier titles (type,
+// status, number of each). 20 titles when the row was read; a failed read is not reported and
+// leaves out the labels not yet read, so the identifier titles move up.
+QStringList GetImportColumnTitles(TdmSite& site);
+
+// The record field a column with this title fills, titles compared exactly. Of equal titles the
+// one further down the title list wins (a free label "Nom" takes `IFU_LIBRE2` from `IFU_NOM`, a
+// free label "Type Badge 1" stays `BDG_TYPE1`); an unknown title, "Aucun" included, gives
+// `UTI_LIBELLE`.
+InfosImportUtilisateur::Champs GetImportColumnMap(TdmSite& site, const QString& title);
+
+} // namespace tess

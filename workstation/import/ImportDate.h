@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tess {
+
+// Reads an import date text, the one reading shared by validation and the writer: day, month
+// and a four-digit year separated by "/", then, when a digit follows, a time of hours, minutes
+// and optional seconds separated by ":". Blanks before each part are skipped, blanks after the
+// last part are allowed, anything else is refused. Only real dates and times are accepted
+// (31/02/2020 and 24:00 are refused). Because the year is exactly four digits, a time written
+// right behind it is read as the time: "15/03/202100:01:00" is 15 March 2021 at 00:01:00.
+// False (and `result` unchanged) when the text cannot be read.
+bool ReadImportDate(const QString& text, QDateTime& result);
+
+} // namespace tess

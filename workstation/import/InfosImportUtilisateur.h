@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <map>
+#include <utility>
+
+namespace tess {
+
+class IdentifierNumberCheck;
+class TdmSite;
+
+// One line of a user import file: for every field a user can receive from a file, the text read
+// for it and the error found in it, with the site-database column each field goes to. A plain
+// value: copies are complete and independent. Identifier types and statuses are held as the
+// display texts of lstTextes (types 70 to 72, statuses 74 to 78) and become numbers only when
+// the record is written (`BadgeTypeFromText`, `BadgeStatusFromText`).
+class InfosImportUtilisateur {
+public:
+    // Target fields, named by their column names; 19 names no field.
+    enum Champs : int {
+        UTI_LIBELLE = 0,
+        IFU_NOM = 1,
+        IFU_PRENOM = 2,
+        IFU_LIBRE1 = 3,
+        IFU_LIBRE2 = 4,
+        IFU_LIBRE3 = 5,
+        IFU_LIBRE4 = 6,
+        IFU_LIBRE5 = 7,
+        DATE_VALIDE = 8,
+        DATE_EXPIRE = 9,
+        BDG_TYPE1 = 10,
+        BDG_NUMERO1 = 11,
+        BDG_STATUT1 = 12,
+        BDG_TYPE2 = 13,
+        BDG_NUMERO2 = 14,
+        BDG_STATUT2 = 15,
+        BDG_TYPE3 = 16,
+        BDG_NUMERO3 = 17,
+        BDG_STATUT3 = 18,
+        NoField = 19,
+    };
+    static constexpr int FieldCount = 20;
+    // Identifier n (1 to 3) has its type at FirstIdentifier + 3 (n - 1), its number one above
+    // and its status two above.
+    static constexpr int FirstIdentifier = BDG_TYPE1;
+    static constexpr int IdentifierCount = 3;
+
+    // Error kinds of one field; the texts are `ImportErrorText`'s.
+    enum Erreurs : int {
+        NoError = 0,
+        UnknownError = 1,
+        EmptyLabel = 2,
+        LongerThan16 = 3,
+        LongerThan32 = 4,
+        LongerThan40 = 5,
+        LongerThan64 = 6,
+        NotADate = 7,
+        DatesOutOfOrder = 8,
+        NotAnInteger = 9,
+        TypeMissing = 10,
+        StatusMissing = 11,
+        NumberMissing = 12,
+        TypeNotImportable = 13,
+        StatusUnknown = 14,
+        NoMeaning = 15,
+        NumberExists = 16,
+    };
+
+    using Field = std::pair<QString, Erreurs>;
+
+    InfosImportUtilisateur();
+
+    // Every one of the 20 fields, from construction on: (text, error).
+    std::map<Champs, Field> Fields;
+    // The fields an existing user is matched on, in order; the file import adds none.
+    QList<Champs> KeyFields;
+    // The column names of fields 0 to 18; never changes.
+    std::map<Champs, QString> ColumnNames;
+    // Number of the matching existing user: 0 none, -1 the matching query failed.
+    qint32 ExistingUser = 0;
+    // Set by the writer on the record it stored.
+    bool Imported = false;
+
+    QString FieldValue(Champs field) const;
+    // Stores the text unchanged and clears the field's error.
+    void SetFieldValue(Champs field, const QString& text);
+    // True when every text is empty; errors play no part.
+    bool IsEmpty() const;
+
+    // --- validation (InfosImportUtilisateurValidation.cpp)
+    // Each runs the whole validation again; `numbers` answers whether a number exists.
+    void Validate(IdentifierNumberCheck& numbers);
+    Erreurs FieldError(Champs field, IdentifierNumberCheck& numbers);
+    bool IsValid(IdentifierNumberCheck& numbers);
+
+    // --- matching and defaults (InfosImportUtilisateurMatching.cpp)
+    // True when a user whose columns equal the key fields exists; sets `ExistingUser` (0 when
+    // none matches or there is no key field, -1 when the query failed). The key texts are bound
+    // values, so any text (a quote included) is compared as it is.
+    bool FindExistingUser(TdmSite& site);
+    // Valid, and no existing user matches (matching runs only for a valid record).
+    bool IsValidAndNew(TdmSite& site, IdentifierNumberCheck& numbers);
+    // An identifier that has a number, or else a status (a type), but no type (status) gets
+    // lstTextes 70 + index (74 + index); a text already there stays.
+    void ApplyDefaultBadgeType(int index);
+    void ApplyDefaultBadgeStatus(int index);
+
+    static Champs TypeField(int identifier) { return Champs(FirstIdentifier + 3 * identifier); }
+    static Champs NumberField(int identifier) { return Champs(TypeField(identifier) + 1); }
+    static Champs StatusField(int identifier) { return Champs(TypeField(identifier) + 2); }
+
+private:
+    // Offsets within an identifier's triple: 0 type, 2 status.
+    void ApplyDefault(int targetOffset, int otherOffset, int text);
+};
+
+// The message of an error kind (lstInfos, read at each call); empty for 15 and any unknown kind.
+QString ImportErrorText(InfosImportUtilisateur::Erreurs kind);
+
+// The number stored in `BDG_TYPE` for an importable type text ("Badge" 0, "Code PIN" 1,
+// "Autre" 2) and in `BDG_STATUT` for a status text ("Actif" 0 ... "Hors d'usage" 4), compared
+// exactly with lstTextes; -1 for any other text (validation refuses those).
+int BadgeTypeFromText(const QString& text);
+int BadgeStatusFromText(const QString& text);
+
+} // namespace tess
