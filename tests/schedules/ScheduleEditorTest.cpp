@@ -265,6 +265,17 @@ TEST_F(ScheduleEditorTest, CancellingANewScheduleDeletesItsRow) {
     }
 }
 
+TEST_F(ScheduleEditorTest, ACreationWithoutAFreeNumberIsAFailedCreation) {
+    for (int id = 1; id <= 100; ++id)
+        AddSchedule(Kind::Automation, id);
+    QPointer<ScheduleEditionWindow> editor = Open(Kind::Automation, 0);
+    Pump();
+    EXPECT_FALSE(IsOpen(editor));
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(4)});
+    EXPECT_EQ(Count(Table(Kind::Automation)), 100);
+    EXPECT_TRUE(owner_.saved.isEmpty());
+}
+
 TEST_F(ScheduleEditorTest, ResolutionComesFromTheRegistryAndTheMenuWritesIt) {
     AddSchedule(Kind::Automation, 1);
     SetResolutionValue("0");
