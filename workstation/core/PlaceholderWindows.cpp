@@ -59,15 +59,6 @@ TfrmGroupeLecteurs::TfrmGroupeLecteurs(QWidget* owner, Session* session)
 TfrmZonesAPB::TfrmZonesAPB(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmZonesAPB"),
                             QStringLiteral("Zones anti-passback")) {}
-TfrmHorairesAutomatismes::TfrmHorairesAutomatismes(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesAutomatismes"),
-                            QStringLiteral("Horaires automatismes")) {}
-TfrmHorairesUtilisateurs::TfrmHorairesUtilisateurs(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesUtilisateurs"),
-                            QStringLiteral("Horaires utilisateurs")) {}
-TfrmJoursFeries::TfrmJoursFeries(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmJoursFeries"),
-                            QStringLiteral("Jours fériés")) {}
 
 TfrmGroupeSorties::TfrmGroupeSorties(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmGroupeSorties"),

@@ -66,21 +66,6 @@ class TfrmZonesAPB : public PlaceholderListWindow {
 public:
     TfrmZonesAPB(QWidget* owner, Session* session);
 };
-class TfrmHorairesAutomatismes : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmHorairesAutomatismes(QWidget* owner, Session* session);
-};
-class TfrmHorairesUtilisateurs : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmHorairesUtilisateurs(QWidget* owner, Session* session);
-};
-class TfrmJoursFeries : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmJoursFeries(QWidget* owner, Session* session);
-};
 
 // The output-group and lift-group lists, opened from the equipment window: `Tag` 1 while open,
 // 0 once closing, which tells the home window to reopen the equipment window.

@@ -10,6 +10,7 @@
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
+#include "workstation/schedules/ScheduleWindows.h"
 #include "workstation/sitedb/SiteModuleDialogs.h"
 #include "workstation/sitedb/TAssistantSite.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -75,6 +76,7 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     access.messages = &messages;
     access.liveUpdate = std::move(liveUpdate);
     RegisterAccessWindows(factory, access);
+    RegisterScheduleWindows(factory, access);
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
