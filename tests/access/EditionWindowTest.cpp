@@ -5,6 +5,7 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/access/AccessTestHelpers.h"
 #include "tests/access/TestZoneEditor.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/TfrmSocieteEdition.h"
@@ -20,21 +21,6 @@
 
 namespace tess::test {
 namespace {
-
-// The owner of the edition windows: keeps the records they report saved.
-class RecordingOwner : public QWidget {
-public:
-    QList<qint64> saved;
-
-protected:
-    bool event(QEvent* event) override {
-        if (WindowMessageEvent::MessageOf(event) == WM_RECORD_SAVED) {
-            saved << static_cast<WindowMessageEvent*>(event)->WParam();
-            return true;
-        }
-        return QWidget::event(event);
-    }
-};
 
 class EditionWindowTest : public AccessFixture {
 protected:

@@ -6,11 +6,13 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/access/AccessTestHelpers.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/core/Rights.h"
 #include "workstation/schedules/DayTimeline.h"
 #include "workstation/schedules/TdlgPlageHoraireEdition.h"
 #include "workstation/schedules/TfrmHUtilEditionM.h"
+#include "workstation/schedules/TfrmHorAutoEdition.h"
 #include "workstation/schedules/TfrmHorAutoEditionM.h"
 #include "workstation/schedules/TfrmJFeriesEdition.h"
 #include "workstation/schedules/TimelineGeometry.h"
@@ -36,20 +38,6 @@ namespace {
 constexpr int H(int hours, int minutes = 0) {
     return hours * 60 + minutes;
 }
-
-class RecordingOwner : public QWidget {
-public:
-    QList<qint64> saved;
-
-protected:
-    bool event(QEvent* event) override {
-        if (WindowMessageEvent::MessageOf(event) == WM_RECORD_SAVED) {
-            saved << static_cast<WindowMessageEvent*>(event)->WParam();
-            return true;
-        }
-        return QWidget::event(event);
-    }
-};
 
 enum class Kind { Automation, User };
 
@@ -268,9 +256,12 @@ TEST_F(ScheduleEditorTest, CancellingANewScheduleDeletesItsRow) {
 TEST_F(ScheduleEditorTest, ACreationWithoutAFreeNumberIsAFailedCreation) {
     for (int id = 1; id <= 100; ++id)
         AddSchedule(Kind::Automation, id);
-    QPointer<ScheduleEditionWindow> editor = Open(Kind::Automation, 0);
-    Pump();
-    EXPECT_FALSE(IsOpen(editor));
+    // As a view dialog: it ends itself once its first show has been delivered.
+    auto* editor = new TfrmHorAutoEdition(&owner_, 0, session_.get(), context_);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ScheduleEditionWindow> guard = editor;
+    editor->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 5000));
     EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(4)});
     EXPECT_EQ(Count(Table(Kind::Automation)), 100);
     EXPECT_TRUE(owner_.saved.isEmpty());

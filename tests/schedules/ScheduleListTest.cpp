@@ -5,6 +5,7 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/access/AccessTestHelpers.h"
 #include "workstation/core/Rights.h"
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/schedules/ScheduleEditionWindow.h"
@@ -54,24 +55,9 @@ protected:
     int Stored(const ListKind& kind, qint32 id) {
         return Count(QStringLiteral("%1 WHERE %2_ID = %3").arg(kind.table, kind.prefix).arg(id));
     }
-    static QStringList Labels(const ListWindowBase& list) {
-        QStringList labels;
-        for (const ListRow& row : list.Rows())
-            labels << row.label;
-        return labels;
-    }
-    static QModelIndex Item(ListWindowBase& list, int row) {
-        return list.DBAdvSmoothListBox1->model()->index(row, 0);
-    }
-    static QPoint PointOf(ListWindowBase& list, int row) {
-        return list.DBAdvSmoothListBox1->visualRect(Item(list, row)).center();
-    }
-    void Select(ListWindowBase& list, qint32 id) {
-        const int row = ItemOf(list, id);
-        ASSERT_GE(row, 0) << id;
-        list.DBAdvSmoothListBox1->setCurrentIndex(Item(list, row));
-        list.SelectedIndex = row;
-    }
+    static QStringList Labels(const ListWindowBase& list) { return ListLabels(list); }
+    static QPoint PointOf(ListWindowBase& list, int row) { return ListItemCentre(list, row); }
+    void Select(ListWindowBase& list, qint32 id) { SelectListItem(list, ItemOf(list, id)); }
     void CloseLists() {
         area_->closeAllSubWindows();
         Pump();

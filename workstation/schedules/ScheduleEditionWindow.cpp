@@ -99,6 +99,13 @@ ScheduleEditionWindow::ScheduleEditionWindow(QWidget* owner, qint32 number, Sess
 
 ScheduleEditionWindow::~ScheduleEditionWindow() {
     model_.StepsChanged = nullptr;
+    // The lines are deleted with the widget after the model: they must reach neither.
+    for (DayTimeline* line : Images) {
+        if (!line)
+            continue;
+        line->LineSteps = nullptr;
+        disconnect(line, nullptr, this, nullptr);
+    }
 }
 
 void ScheduleEditionWindow::ReadSettings() {
