@@ -3,6 +3,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "tests/core/AlwaysOpenSites.h"
+#include "tests/access/AccessTestHelpers.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/dispatch/TwoControllers.h"
 #include "tests/sitedb/OpenSiteFixture.h"
@@ -28,21 +29,6 @@ public:
 
 private:
     void TestBody() override {}
-};
-
-// The owner of the edition windows: keeps the records they report saved.
-class RecordingOwner : public QWidget {
-public:
-    QList<qint64> saved;
-
-protected:
-    bool event(QEvent* event) override {
-        if (WindowMessageEvent::MessageOf(event) == WM_RECORD_SAVED) {
-            saved << static_cast<WindowMessageEvent*>(event)->WParam();
-            return true;
-        }
-        return QWidget::event(event);
-    }
 };
 
 // The windows of the equipment and access rules on a real site database opened by the site

@@ -5,6 +5,7 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/access/AccessTestHelpers.h"
 #include "tests/access/TestZoneEditor.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/TfrmSocieteEdition.h"

@@ -5,6 +5,7 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/access/AccessTestHelpers.h"
 #include "workstation/access/AccessWindows.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
@@ -48,25 +49,10 @@ protected:
     void AddSector(qint32 id, const QString& label) {
         Exec("INSERT INTO SECTEURS (ID, LIBELLE) VALUES (?, ?)", {id, label});
     }
-    static QStringList Labels(const ListWindowBase& list) {
-        QStringList labels;
-        for (const ListRow& row : list.Rows())
-            labels << row.label;
-        return labels;
-    }
-    static QModelIndex Item(ListWindowBase& list, int row) {
-        return list.DBAdvSmoothListBox1->model()->index(row, 0);
-    }
-    // The centre of item `row` in the list's viewport.
-    static QPoint PointOf(ListWindowBase& list, int row) {
-        return list.DBAdvSmoothListBox1->visualRect(Item(list, row)).center();
-    }
-    void Select(ListWindowBase& list, qint32 id) {
-        const int row = ItemOf(list, id);
-        ASSERT_GE(row, 0) << id;
-        list.DBAdvSmoothListBox1->setCurrentIndex(Item(list, row));
-        list.SelectedIndex = row;
-    }
+    static QStringList Labels(const ListWindowBase& list) { return ListLabels(list); }
+    static QModelIndex Item(ListWindowBase& list, int row) { return ListItem(list, row); }
+    static QPoint PointOf(ListWindowBase& list, int row) { return ListItemCentre(list, row); }
+    void Select(ListWindowBase& list, qint32 id) { SelectListItem(list, ItemOf(list, id)); }
     int Editors() const { return static_cast<int>(area_->subWindowList().size()) - lists_; }
 
     int lists_ = 1;

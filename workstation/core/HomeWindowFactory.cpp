@@ -42,10 +42,15 @@ HomeWindowFactory::HomeWindowFactory() {
              PlaceholderList(QStringLiteral("frmGroupeLecteurs"),
                              QStringLiteral("Groupes de lecteurs")));
     Register(QStringLiteral("settings_automationSchedules"),
-             ListWindow<TfrmHorairesAutomatismes>());
-    Register(QStringLiteral("settings_usersSchedules"), ListWindow<TfrmHorairesUtilisateurs>());
+             PlaceholderList(QStringLiteral("frmHorairesAutomatismes"),
+                             QString::fromUtf8("Paramétrage horaires automatismes")));
+    Register(QStringLiteral("settings_usersSchedules"),
+             PlaceholderList(QStringLiteral("frmHorairesUtilisateurs"),
+                             QString::fromUtf8("Paramétrage horaires utilisateurs")));
     Register(QStringLiteral("settings_IDs"), ListWindow<TfrmBadges>());
-    Register(QStringLiteral("settings_closedDays"), ListWindow<TfrmJoursFeries>());
+    Register(QStringLiteral("settings_closedDays"),
+             PlaceholderList(QStringLiteral("frmJoursFeries"),
+                             QString::fromUtf8("Paramétrage jours fériés")));
     Register(
         QStringLiteral("settings_areas"),
         PlaceholderList(QStringLiteral("frmSocietes"), QString::fromUtf8("Paramétrage secteurs")));

@@ -50,15 +50,6 @@ TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
 TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
                             QStringLiteral("Equipements")) {}
-TfrmHorairesAutomatismes::TfrmHorairesAutomatismes(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesAutomatismes"),
-                            QStringLiteral("Horaires automatismes")) {}
-TfrmHorairesUtilisateurs::TfrmHorairesUtilisateurs(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmHorairesUtilisateurs"),
-                            QStringLiteral("Horaires utilisateurs")) {}
-TfrmJoursFeries::TfrmJoursFeries(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmJoursFeries"),
-                            QStringLiteral("Jours fériés")) {}
 
 TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {

@@ -51,23 +51,6 @@ class TfrmEquipement : public PlaceholderListWindow {
 public:
     TfrmEquipement(QWidget* owner, Session* session);
 };
-class TfrmHorairesAutomatismes : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmHorairesAutomatismes(QWidget* owner, Session* session);
-};
-class TfrmHorairesUtilisateurs : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmHorairesUtilisateurs(QWidget* owner, Session* session);
-};
-class TfrmJoursFeries : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmJoursFeries(QWidget* owner, Session* session);
-};
-
-// --- command and maintenance windows
 
 // --- events and history
 

@@ -11,6 +11,7 @@
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
+#include "workstation/schedules/ScheduleWindows.h"
 #include "workstation/sitedb/SiteModuleDialogs.h"
 #include "workstation/sitedb/TAssistantSite.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -83,6 +84,7 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     commands.languageOffset = [&application] { return application.LanguageOffset(); };
     RegisterCommandWindows(factory, commands);
     RegisterUserWindows(factory, access);
+    RegisterScheduleWindows(factory, access);
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
