@@ -16,6 +16,7 @@
 #include "common/platform/Registry.h"
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/simulators/GatewaySimulator.h"
+#include "tests/support/DatabaseTemplates.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 
 #include "benchmarks/BenchEnvironment.h"
@@ -395,6 +396,8 @@ BENCHMARK(BM_ServiceUnderLoad)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     tess::bench::BenchEnvironment environment;
+    // The site database is written the way the service writes its own: with forced writes.
+    tess::test::DatabaseTemplates::KeepForcedWrites(true);
     // The machine settings and the public folder of the run stay in a folder of its own.
     QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-XXXXXX");
     QDir().mkpath(scratch.path() + "/registry");
