@@ -58,7 +58,7 @@ void usb_hid::Close() {
 }
 
 void usb_hid::ReleaseDevice(std::unique_lock<std::mutex>& lock) {
-    armed_ = false;
+    answersDue_ = 0;
     ++session_;
     // The handle must outlive any read of it: wait for the read in progress to return.
     wake_.wait(lock, [this] { return !readerInRead_; });
@@ -89,8 +89,11 @@ bool usb_hid::Write(const QByteArray& frame) {
         }
     }
     // Armed only once the whole frame is out, so that no answer is taken before its request.
+    // Each frame written is owed its own answer: a frame written before the answer to the one
+    // before it was read (a poll, then the frame sent again) leaves the reader armed for both,
+    // so that the later answer is not left unread behind the earlier one.
     if (written)
-        armed_ = true;
+        ++answersDue_;
     wake_.notify_all();
     return written;
 }
@@ -99,7 +102,7 @@ void usb_hid::Execute() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] {
-            return endRequested_ || (armed_ && deviceOpen_ && writersWaiting_ == 0);
+            return endRequested_ || (answersDue_ > 0 && deviceOpen_ && writersWaiting_ == 0);
         });
         if (endRequested_)
             return;
@@ -114,10 +117,12 @@ void usb_hid::Execute() {
         // Nothing came yet, or the device was closed or replaced during the read.
         if (length == 0 || session != session_)
             continue;
-        armed_ = false;
-        // A failed read (device error, unplugged) delivers nothing; the user gets no answer.
-        if (length < 0)
+        // A failed read (device error, unplugged) delivers nothing and disarms; the user gets
+        // no answer.
+        if (length < 0) {
+            answersDue_ = 0;
             continue;
+        }
         Dispatch(length, session);
     }
 }
@@ -126,9 +131,9 @@ void usb_hid::Dispatch(int length, quint64 session) {
     if (channel_ == ControllerChannel) {
         switch (reassembly_.Take(input_.data(), length)) {
         case HidAnswerReassembly::Outcome::Incomplete:
-            armed_ = true;
-            return;
+            return; // the rest of this answer is still due
         case HidAnswerReassembly::Outcome::Complete:
+            answersDue_ = std::max(0, answersDue_ - 1);
             QMetaObject::invokeMethod(
                 this,
                 [this, session, answer = reassembly_.Answer()] {
@@ -137,12 +142,14 @@ void usb_hid::Dispatch(int length, quint64 session) {
                 Qt::QueuedConnection);
             return;
         case HidAnswerReassembly::Outcome::Overrun:
+            answersDue_ = std::max(0, answersDue_ - 1);
             QMetaObject::invokeMethod(
                 this, [this, session] { DeliverDialogueError(session); }, Qt::QueuedConnection);
             return;
         }
         return;
     }
+    answersDue_ = std::max(0, answersDue_ - 1);
     QByteArray report(EnrollerReportSize, '\0');
     std::copy(input_.cbegin(), input_.cbegin() + std::min(length, EnrollerReportSize),
               report.begin());
@@ -177,7 +184,7 @@ bool usb_hid::IsDeviceOpen() const {
 
 bool usb_hid::IsArmed() const {
     std::lock_guard lock(mutex_);
-    return armed_;
+    return answersDue_ > 0;
 }
 
 char usb_hid::Channel() const {

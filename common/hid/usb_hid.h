@@ -96,7 +96,9 @@ private:
     std::condition_variable wake_;
     // Everything below is guarded by mutex_.
     bool deviceOpen_ = false;
-    bool armed_ = false;
+    // Answers owed to the frames written and not yet read whole: the reader is armed while
+    // one is due.
+    int answersDue_ = 0;
     bool endRequested_ = false;
     bool readerInRead_ = false;
     int writersWaiting_ = 0;

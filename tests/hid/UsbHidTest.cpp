@@ -182,6 +182,23 @@ TEST_F(UsbHidTest, FailedReadDisarmsAndDeliversNothing) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return answers_.size() == 1; }, kWaitMs));
 }
 
+// A second frame written before the first one's answer was read (the transfer's poll, then
+// its frame sent again after No): the reader stays armed until both answers are read, so the
+// second answer is not left unread behind the first.
+TEST_F(UsbHidTest, EveryFrameWrittenGetsItsAnswerRead) {
+    ASSERT_TRUE(hid_->Open(usb_hid::ControllerProductId, 'C'));
+    ASSERT_TRUE(hid_->Write(Frame(6)));
+    ASSERT_TRUE(hid_->Write(Frame(6)));
+    device_->PushInput(Input(0x80, "ACK_POLL_USB"));
+    device_->PushInput(Input(0x80, "ACK"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers_.size() == 2; }, kWaitMs))
+        << answers_.size() << " answer(s) read";
+    EXPECT_EQ(answers_[0].left(13), QByteArray("ACK_POLL_USB\0", 13));
+    EXPECT_EQ(answers_[1].left(4), QByteArray("ACK\0", 4));
+    EXPECT_FALSE(hid_->IsArmed());
+    EXPECT_EQ(device_->PendingInput(), 0);
+}
+
 TEST_F(UsbHidTest, PiecePastTheJoinBufferReportsADialogueError) {
     ASSERT_TRUE(hid_->Open(usb_hid::ControllerProductId, 'C'));
     for (const unsigned char bad : {0x08, 0x88, 0xFF}) {

@@ -155,6 +155,9 @@ void ControllerSimulator::HandleFrame(Connection* connection, const QByteArray& 
         SendAnswer(connection, bytes);
         return;
     }
+    case FrameAction::Kind::Hold:
+        connection->held.append(EncipherAnswer(reply.answer));
+        return;
     case FrameAction::Kind::Answer:
         break;
     }
@@ -172,7 +175,8 @@ void ControllerSimulator::HandleFrame(Connection* connection, const QByteArray& 
 
 void ControllerSimulator::SendAnswer(Connection* connection, const QByteArray& bytes) {
     if (connection->socket && connection->socket->state() == QAbstractSocket::ConnectedState)
-        connection->socket->write(bytes);
+        connection->socket->write(connection->held + bytes);
+    connection->held.clear();
 }
 
 void ControllerSimulator::OnDisconnected(Connection* connection) {

@@ -65,6 +65,7 @@ private:
         QPointer<QTcpSocket> socket;
         SimulatedController::Session session;
         QByteArray pending; // received bytes not yet part of a whole frame
+        QByteArray held;    // enciphered answers held back to go out with the next one
     };
 
     void OnNewConnection();

@@ -28,6 +28,12 @@ FrameAction FrameAction::Garbled() {
     return action;
 }
 
+FrameAction FrameAction::HeldForNext() {
+    FrameAction action;
+    action.kind = Kind::Hold;
+    return action;
+}
+
 FrameAction FrameAction::Delayed(int milliseconds) {
     FrameAction action;
     action.delayMs = milliseconds;

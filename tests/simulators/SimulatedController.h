@@ -16,9 +16,11 @@ namespace tess::test {
 // What the simulated controller does with one frame. By default it gives its normal answer;
 // a scripted action may replace the answer (Reply, Busy, Error), or keep the normal effect and
 // lose the answer (Silence), close the connection instead of answering, deliver the answer
-// late (delayMs) or scramble its bytes on the wire (Garble).
+// late (delayMs), scramble its bytes on the wire (Garble) or hold it back until the next
+// answer, both going out in one write (Hold: two answers arriving in one read, as a loaded
+// controller or network delivers them).
 struct FrameAction {
-    enum class Kind { Answer, Silence, Close, Garble };
+    enum class Kind { Answer, Silence, Close, Garble, Hold };
     Kind kind = Kind::Answer;
     std::optional<QByteArray> answer; // replaces the normal answer and its effect
     int delayMs = 0;
@@ -29,6 +31,7 @@ struct FrameAction {
     static FrameAction Silent();
     static FrameAction CloseConnection();
     static FrameAction Garbled();
+    static FrameAction HeldForNext();
     static FrameAction Delayed(int milliseconds);
 };
 
@@ -56,7 +59,7 @@ public:
     };
     struct Reply {
         FrameAction action;
-        QByteArray answer; // plain bytes to send, for Answer, Garble and a delayed answer
+        QByteArray answer; // plain bytes to send, for Answer, Garble, Hold and a delayed answer
     };
 
     // The login values the controller accepts; an empty text or number 0 accepts anything.

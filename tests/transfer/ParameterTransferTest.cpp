@@ -392,6 +392,58 @@ TEST_F(TransferFixture, StopQuestionPollsThenGoesOnOrStops) {
     EXPECT_FALSE(transfer->Succeeded());
 }
 
+struct LatePollCase {
+    const char* name;
+    FrameAction pollAnswer; // what the controller does with the poll out when No is answered
+    bool resendLost;        // the resent frame's first answer is lost
+};
+
+// No while a poll is still unanswered: the poll's answer comes late, or in one read with the
+// answer to the resent frame. Neither may be taken for the resent frame's answer nor leave the
+// transfer without its watchdog: the transfer goes on to its end.
+TEST_F(TransferFixture, LatePollAnswerAfterNoNeverHangsTheTransfer) {
+    ASSERT_TRUE(sites_->Fill({1, 2, false}));
+    const LatePollCase cases[] = {
+        {"poll answered late, resent frame unanswered", FrameAction::Delayed(300), true},
+        {"poll answered with the resent frame", FrameAction::HeldForNext(), false},
+    };
+    for (const LatePollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        a_.ClearReceived();
+        auto transfer = Transfer(sites_->SourceDatabases());
+        transfer->SetTimings(1000, 60, 10);
+        bool asked = false;
+        QObject::connect(transfer.get(), &ParameterTransfer::FunctionProgress,
+                         [&](const QString&, int position, int) {
+                             if (transfer->FunctionIndex() == 3 && position == 5)
+                                 asked = true;
+                         });
+        int polls = 0;
+        QObject::connect(&a_, &ControllerSimulator::FrameReceived,
+                         [&](int, const QByteArray& plain) { polls += plain == PollFrame(); });
+        ASSERT_TRUE(transfer->Start(identities_, Tcp(Direction::PcToController, {3}, {1})));
+        ASSERT_TRUE(WaitUntil([&] { return asked || transfer->State() == tsIdle; }));
+        ASSERT_TRUE(transfer->AskStop());
+        ASSERT_TRUE(WaitUntil([&] { return polls >= 2; })); // answered as usual
+        const QByteArray pending = transfer->LastFrame();
+        a_.Controller().Script(FrameMatch::Operation(opPoll), c.pollAnswer);
+        if (c.resendLost) {
+            const auto byte = [&](int i) { return int(static_cast<unsigned char>(pending[i])); };
+            a_.Controller().Script(FrameMatch{opWriteRecord, byte(1), (byte(2) << 8) | byte(3)},
+                                   FrameAction::Silent());
+        }
+        // No as soon as the controller has the next poll, before its answer is read.
+        const int before = polls;
+        ASSERT_TRUE(WaitUntil([&] { return polls > before; }));
+        transfer->AnswerStop(false);
+        EXPECT_TRUE(WaitUntil([&] { return transfer->State() == tsIdle; }, 15000));
+        EXPECT_EQ(transfer->EndText(), Success());
+        EXPECT_GE(a_.ReceivedPlain().count(pending), 2);
+        a_.Controller().ClearScript();
+        QObject::disconnect(&a_, &ControllerSimulator::FrameReceived, nullptr, nullptr);
+    }
+}
+
 // An unanswered frame goes out once more, unchanged, after the watchdog's interval; the
 // transfer goes on when that one is answered and fails when it is not.
 TEST_F(TransferFixture, WatchdogRepeatsTheFrameOnceThenFails) {

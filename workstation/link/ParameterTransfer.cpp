@@ -120,6 +120,9 @@ void ParameterTransfer::OpenLink() {
     stepCounter_ = 0;
     endFramePending_ = false;
     pendingText_.clear();
+    pollAnswersDue_ = 0;
+    frameAnswerDue_ = false;
+    resendHeld_ = false;
     if (request_.direction == Direction::PcToController)
         steps_.Preload(QList<int>(functions_.cbegin(), functions_.cend()));
     const TControllerIdentity& identity = identities_[current_ - 1];
@@ -166,6 +169,7 @@ bool ParameterTransfer::SendFrame(const QByteArray& frame, bool repeat) {
             StopTransfer(MessageTable::Infos(kWriteError));
             return false;
         }
+        frameAnswerDue_ = true;
         link_.StartWatchdog();
         return true;
     }
@@ -173,6 +177,7 @@ bool ParameterTransfer::SendFrame(const QByteArray& frame, bool repeat) {
         StopTransfer(MessageTable::Infos(kDialogueError));
         return false;
     }
+    frameAnswerDue_ = true;
     return true;
 }
 
@@ -187,26 +192,46 @@ void ParameterTransfer::HandleAnswer(const QByteArray& answer, int length) {
     // The buffer takes this answer alone: a short answer never leaves the bytes of the one
     // before it behind, where a parser would take them for a record.
     answer_ = answer.left(std::min({length, static_cast<int>(answer.size()), kAnswerBufferSize}));
-    link_.StopWatchdog();
     const TAnswerWord word = TControllerLink::ClassifyAnswer(answer_);
-    if (word == TAnswerWord::AckPollIp || word == TAnswerWord::AckPollUsb)
+    if (word == TAnswerWord::AckPollIp || word == TAnswerWord::AckPollUsb) {
+        // A poll's answer says nothing of the frame out: the frame's watchdog keeps running.
+        if (pollAnswersDue_ > 0)
+            --pollAnswersDue_;
+        ResendWhenQuiet();
         return;
-    if (state_ != tsRunning)
+    }
+    frameAnswerDue_ = false;
+    if (resendHeld_) {
+        // The answer to the frame as it went out before No: ignored like every answer while
+        // the question was shown; the frame goes out again once nothing else is due.
+        ResendWhenQuiet();
         return;
+    }
+    if (state_ != tsRunning) {
+        link_.StopWatchdog();
+        return;
+    }
     if (word == TAnswerWord::Error) {
         StopTransfer(MessageTable::Infos(kCommandError));
         return;
     }
     if (functionIndex_ == 0) {
+        link_.StopWatchdog();
         HandleLoginAnswer();
         return;
     }
     if (request_.direction == Direction::ControllerToPc) {
+        link_.StopWatchdog();
         PostStep();
         return;
     }
-    if (word == TAnswerWord::Ack)
+    // A record written: "ACK" moves on; any other text (two answers read as one come out
+    // garbled) changes nothing and leaves the watchdog running, so that the frame is repeated
+    // and then the transfer fails instead of waiting for ever.
+    if (word == TAnswerWord::Ack) {
+        link_.StopWatchdog();
         WriteStep(false);
+    }
 }
 
 void ParameterTransfer::HandleLoginAnswer() {
@@ -398,6 +423,14 @@ void ParameterTransfer::OnWatchdog(int expiries) {
     resendCount_ = expiries;
     if (state_ != tsRunning || request_.network != Network::Tcp)
         return;
+    if (resendHeld_) {
+        // What was due before No never came (or came unreadable): the frame goes out anyway.
+        resendHeld_ = false;
+        pollAnswersDue_ = 0;
+        frameAnswerDue_ = false;
+        SendFrame(frame_);
+        return;
+    }
     if (expiries == 1) {
         SendFrame(frame_, true);
         return;
@@ -415,6 +448,7 @@ bool ParameterTransfer::AskStop() {
 
 void ParameterTransfer::OnPoll() {
     ++pollsSent_;
+    ++pollAnswersDue_;
     SendRaw(PollFrame());
 }
 
@@ -427,12 +461,30 @@ void ParameterTransfer::AnswerStop(bool stop) {
         return;
     }
     SetState(tsRunning);
+    if (request_.network == Network::Tcp && (pollAnswersDue_ > 0 || frameAnswerDue_)) {
+        // A poll or the frame itself is still unanswered. Sent now, the frame's answer could be
+        // preceded by that answer, taken for it, or read with it as one garbled answer: the
+        // frame goes out once the link is quiet, or at the latest when the watchdog expires.
+        resendHeld_ = true;
+        link_.ResetResendCount();
+        resendCount_ = 0;
+        link_.StartWatchdog();
+        return;
+    }
+    SendFrame(frame_);
+}
+
+void ParameterTransfer::ResendWhenQuiet() {
+    if (!resendHeld_ || state_ != tsRunning || pollAnswersDue_ > 0 || frameAnswerDue_)
+        return;
+    resendHeld_ = false;
     SendFrame(frame_);
 }
 
 void ParameterTransfer::StopTransfer(const QString& text) {
     steps_.Close();
     link_.StopWatchdog();
+    resendHeld_ = false;
     if (state_ == tsStopping || state_ == tsIdle)
         return;
     if (text != MessageTable::Textes(kTransferDone))

@@ -140,6 +140,7 @@ private:
     void OnSocketError(TSocketErrorKind kind);
     void OnWatchdog(int expiries);
     void OnPoll();
+    void ResendWhenQuiet();
     void SetState(TTransferState state);
     void ReportFunction();
     void CollectNotes();
@@ -171,6 +172,13 @@ private:
     QByteArray frame_;
     QByteArray answer_;
     int pollsSent_ = 0;
+    // Polls sent on this link whose answer has not come yet.
+    int pollAnswersDue_ = 0;
+    // The last frame sent has had no answer yet (a poll's answer does not count).
+    bool frameAnswerDue_ = false;
+    // No was answered while an answer was still due: the last frame goes out again once it
+    // has come (TCP; bounded by the watchdog).
+    bool resendHeld_ = false;
     bool stepPosted_ = false;
     QStringList notes_;
 };
