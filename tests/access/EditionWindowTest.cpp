@@ -12,12 +12,15 @@
 #include "workstation/core/Rights.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace tess::test {
 namespace {
@@ -429,6 +432,67 @@ TEST_F(EditionWindowTest, WithTheLiveUpdateOffASavePostsAndSendsNothing) {
     EXPECT_FALSE(LiveUpdate().Busy);
     EXPECT_TRUE(LiveUpdate().RecordLabel.isEmpty());
     EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
+}
+
+// A window that ends itself at its first show (creation failed, no free number, the row could
+// not be read) takes its MDI frame with it, every time: also right after another MDI editor
+// closed, and when the window's own loading runs an event loop after the pattern decided to
+// close (a modal message box): no frame left up around a hidden editor, nothing deleted twice.
+TEST_F(EditionWindowTest, AnMdiWindowClosingItselfAtItsFirstShowTakesItsFrameAlong) {
+    AddZone(1, 1);
+    struct Case {
+        const char* name;
+        qint32 id;
+        bool failCreation;
+        bool noFreeNumber;
+        int text;
+    };
+    const Case cases[] = {{"creation failed", 0, true, false, 4},
+                          {"no free number", 0, false, true, 4},
+                          {"row not read", 77, false, false, 3}};
+    enum class Around { Alone, AfterAnother, ModalAfterShow };
+    for (const Case& c : cases) {
+        for (const Around around : {Around::Alone, Around::AfterAnother, Around::ModalAfterShow}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(around)));
+            for (int run = 0; run < 50; ++run) {
+                sink_.Clear();
+                if (around == Around::AfterAnother) {
+                    // Another editor closed just before, its frame's deletion still pending.
+                    auto* other = Zone(1);
+                    CloseBox(other);
+                }
+                auto* editor = new TestZoneEditor(&owner_, session_.get(), c.id, context_);
+                editor->failCreation = c.failCreation;
+                editor->noFreeNumber = c.noFreeNumber;
+                if (around == Around::ModalAfterShow)
+                    editor->afterShow = [&] {
+                        QEventLoop loop;
+                        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                        loop.exec();
+                    };
+                QPointer<TestZoneEditor> guard = editor;
+                EditionWindowLookup::Place(Area(), editor, QPoint(10, 10));
+                // Place returns with the window whole: not closed, not deleted under it.
+                ASSERT_TRUE(guard) << "run " << run;
+                QPointer<QMdiSubWindow> frame =
+                    qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+                ASSERT_TRUE(frame) << "run " << run;
+                // Never a frame up around a closed editor: the close waits for the show.
+                ASSERT_EQ(frame->isHidden(), editor->isHidden()) << "run " << run;
+                ASSERT_FALSE(frame->isHidden()) << "run " << run;
+                Pump();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                Pump();
+                ASSERT_FALSE(frame) << "run " << run;
+                ASSERT_FALSE(guard) << "run " << run;
+                ASSERT_TRUE(Area()->subWindowList().isEmpty()) << "run " << run;
+                ASSERT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(c.text)})
+                    << "run " << run;
+            }
+        }
+    }
+    EXPECT_EQ(Count("T_ANTIPASSBACK_APB"), 1);
+    EXPECT_TRUE(owner_.saved.isEmpty());
 }
 
 } // namespace

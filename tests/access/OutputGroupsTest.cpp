@@ -66,6 +66,8 @@ protected:
             texts << QStringLiteral("%1:%2").arg(member.moduleId).arg(member.outputs);
         return texts;
     }
+    // For a window that stays open: one that ends itself at its first show is deleted with its
+    // frame by the pump (guard it before, as the full-table test does).
     template <typename Editor = TfrmGroupeSortiesEditionM> Editor* Edit(qint32 id) {
         auto* editor = new Editor(&owner_, session_.get(), id, context_);
         EditionWindowLookup::Place(Area(), editor, QPoint(10, 10));
@@ -209,6 +211,27 @@ TEST_F(OutputGroupsTest, WithEveryNumberTakenTheCreationErrorClosesTheEditor) {
     EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(4)});
     EXPECT_FALSE(full.isVisible());
     EXPECT_EQ(full.result(), QDialog::Rejected);
+    EXPECT_EQ(Count("T_GRP_SORTIES_GRS"), 100);
+}
+
+TEST_F(OutputGroupsTest, AsAnMdiChildRightAfterAnotherEditorTheFullTableClosesTheEditor) {
+    for (qint32 id = 1; id <= 100; ++id)
+        AddGroup(id);
+    for (int run = 0; run < 50; ++run) {
+        sink_.Clear();
+        // Another editor closed just before, its frame's deletion still pending.
+        auto* other = Edit(1);
+        ASSERT_TRUE(IsOpen(other));
+        other->parentWidget()->close();
+        auto* editor = new TfrmGroupeSortiesEditionM(&owner_, session_.get(), 0, context_);
+        QPointer<TfrmGroupeSortiesEditionM> guard = editor;
+        EditionWindowLookup::Place(Area(), editor, QPoint(10, 10));
+        Pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(guard) << "run " << run;
+        ASSERT_TRUE(Area()->subWindowList().isEmpty()) << "run " << run;
+        ASSERT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(4)}) << "run " << run;
+    }
     EXPECT_EQ(Count("T_GRP_SORTIES_GRS"), 100);
 }
 

@@ -33,6 +33,10 @@ TestZoneEditor::TestZoneEditor(QWidget* owner, Session* session, qint32 recordId
     : EditionWindowBase(owner, session, recordId, context, ZoneParameters(lastSector)) {}
 
 int TestZoneEditor::CreateRow(qint32& id) {
+    if (failCreation)
+        return 1;
+    if (noFreeNumber)
+        return 0;
     return Context().site->CreateApbZone(id, 16);
 }
 
@@ -51,6 +55,12 @@ bool TestZoneEditor::WriteMembers() {
     if (renameSectorWithRow && !Context().site->UpdateSector(1, QStringLiteral("Joint"), 0))
         return false;
     return !failMembers;
+}
+
+void TestZoneEditor::FormShow() {
+    EditionWindowBase::FormShow();
+    if (afterShow)
+        afterShow();
 }
 
 } // namespace tess::test

@@ -48,15 +48,18 @@ protected:
         // Every test starts from the default resolution (4 pixels).
         Registry::DeleteKey(Registry::Root::User, ScheduleEditionWindow::SettingsKey);
     }
-    ScheduleEditionWindow* Open(Kind kind, qint32 id) {
+    // Guarded before the pump: a window that ends itself at its first show is deleted with its
+    // frame in it.
+    QPointer<ScheduleEditionWindow> Open(Kind kind, qint32 id) {
         ScheduleEditionWindow* editor = nullptr;
         if (kind == Kind::Automation)
             editor = new TfrmHorAutoEditionM(&owner_, id, QPoint(10, 10), session_.get(), context_);
         else
             editor = new TfrmHUtilEditionM(&owner_, id, QPoint(10, 10), session_.get(), context_);
+        QPointer<ScheduleEditionWindow> guard = editor;
         EditionWindowLookup::Place(Area(), editor, QPoint(10, 10));
         Pump();
-        return editor;
+        return guard;
     }
     static bool IsOpen(const QPointer<ScheduleEditionWindow>& editor) {
         return editor && !editor->parentWidget()->isHidden();
@@ -264,6 +267,27 @@ TEST_F(ScheduleEditorTest, ACreationWithoutAFreeNumberIsAFailedCreation) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 5000));
     EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(4)});
     EXPECT_EQ(Count(Table(Kind::Automation)), 100);
+    EXPECT_TRUE(owner_.saved.isEmpty());
+}
+
+TEST_F(ScheduleEditorTest, AnMdiCreationWithoutAFreeNumberClosesWithItsFrame) {
+    // Every number of both kinds taken (100 automation, 128 user schedules).
+    for (int id = 1; id <= 100; ++id)
+        AddSchedule(Kind::Automation, id);
+    for (int id = 1; id <= 128; ++id)
+        AddSchedule(Kind::User, id);
+    for (Kind kind : {Kind::Automation, Kind::User}) {
+        for (int run = 0; run < 50; ++run) {
+            sink_.Clear();
+            QPointer<ScheduleEditionWindow> editor = Open(kind, 0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(editor) << "run " << run;
+            ASSERT_TRUE(Area()->subWindowList().isEmpty()) << "run " << run;
+            ASSERT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(4)}) << "run " << run;
+        }
+    }
+    EXPECT_EQ(Count(Table(Kind::Automation)), 100);
+    EXPECT_EQ(Count(Table(Kind::User)), 128);
     EXPECT_TRUE(owner_.saved.isEmpty());
 }
 

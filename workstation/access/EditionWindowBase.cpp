@@ -162,10 +162,18 @@ bool EditionWindowBase::LiveUpdateOn() const {
 }
 
 void EditionWindowBase::CloseLater() {
-    // The show event that runs the loading is still being delivered.
+    // Only noted here: the close is posted once the first show has been delivered whole (see
+    // showEvent), never from inside it.
+    closingAtShow_ = true;
+}
+
+void EditionWindowBase::PostCloseAtShowEnd() {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // Closed meanwhile (its frame's close box, its list): nothing left to end.
+            if (isHidden())
+                return;
             if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
                 frame->close();
             else
@@ -181,6 +189,13 @@ void EditionWindowBase::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         FormShow();
+        // A window that ends itself at its first show closes through its frame once that
+        // show is over. Posted from inside it, the close could run in an event loop the
+        // loading runs (a modal message box): the MDI frame, still being shown, would be
+        // closed and queued for deletion under its own show and then come up around a hidden
+        // editor.
+        if (closingAtShow_)
+            PostCloseAtShowEnd();
     }
 }
 

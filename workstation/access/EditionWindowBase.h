@@ -101,8 +101,12 @@ protected:
     // nothing is sent. May throw.
     virtual QByteArray BuildRecord(TForm_Maj_Auto_Centrales& live);
 
-    // Loads and shows the row at the first show.
+    // Loads and shows the row at the first show. A window's own loading stops when the
+    // pattern ends the window (`ClosingAtShow`).
     virtual void FormShow();
+    // The first show found nothing to edit (creation failed, no free number, the row could not
+    // be read): the window closes as soon as that show is over.
+    bool ClosingAtShow() const { return closingAtShow_; }
     // Writes the row; true when it was written. Shows its own messages.
     virtual bool SaveRecord();
     // Hands the record to the live update; a failure shows lstTextes 173 and clears `Busy`.
@@ -134,7 +138,9 @@ private:
     void ShowValidity(const ValidityLetter& validity);
     // The close protocol; `result` is what the button or the modal result asked for.
     CloseOutcome RunCloseProtocol(CloseResult result);
+    // Marks the window to close at the end of its first show.
     void CloseLater();
+    void PostCloseAtShowEnd();
 
     Session* session_;
     AccessContext context_;
@@ -144,6 +150,7 @@ private:
     EditionRowBuffer buffer_;
     CloseResult pendingResult_ = CloseResult::None;
     bool shown_ = false;
+    bool closingAtShow_ = false;
     bool fillingSectors_ = false;
 };
 

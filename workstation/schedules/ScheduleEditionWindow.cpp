@@ -300,8 +300,8 @@ void ScheduleEditionWindow::FormShow() {
     // An operator who may not save may still paint: only "Enregistrer" follows the rights.
     Panel1->setEnabled(true);
     PageControl1->setEnabled(true);
-    if (Buffer().Row().isEmpty())
-        return; // no row: the window is closing
+    if (ClosingAtShow())
+        return; // nothing to edit: the window is closing
     model_.SetNumber(RecordId());
     if (!model_.LoadSteps(Context().site->ConnexionSite()))
         Error(kTextReadFailed);

@@ -143,8 +143,8 @@ void TfrmJFeriesEdition::FormShow() {
     // Only "Enregistrer" follows the rights; the pages stay usable.
     Panel1->setEnabled(true);
     PageControl1->setEnabled(true);
-    if (Buffer().Row().isEmpty())
-        return; // the row could not be read: the window is closing
+    if (ClosingAtShow())
+        return; // nothing to edit: the window is closing
     LoadPeriods();
     sgPasClick();
     Modified = CreatedHere;
