@@ -3,6 +3,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/core/FicheOperateur.h"
 #include "workstation/core/TdmApplication.h"
+#include "workstation/operators/GroupedGridRows.h"
 #include "workstation/operators/RightCatalogue.h"
 #include "workstation/operators/RightsModels.h"
 #include "workstation/operators/TRightsType.h"
@@ -13,19 +14,6 @@ namespace {
 
 constexpr int FirstBox = CustomRightsGrid::ColConsult;
 constexpr int LastBox = CustomRightsGrid::ColImportExport;
-
-QStandardItem* TextCell(const QString& text) {
-    auto* item = new QStandardItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-QStandardItem* BoxCell(bool checked) {
-    auto* item = new QStandardItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return item;
-}
 
 } // namespace
 
@@ -73,20 +61,17 @@ void CustomRightsGrid::FillCustomRightsGrid(qint32 modelItem) {
             }
             const QString category = GetRightCaption(RightCategory(key));
             const QString caption = GetRightCaption(key);
-            if (category != heading || model_.rowCount() == 0) {
-                heading = category;
-                QStandardItem* headingItem = TextCell(category);
-                headingItem->setData(true, HeadingRole);
-                QList<QStandardItem*> cells{headingItem};
-                for (int c = 1; c < ColumnCount; ++c)
-                    cells << TextCell(QString());
-                model_.appendRow(cells);
-            }
+            GroupedGridRows::HeadingFor(model_, category, heading);
             const qint32 v = found->second;
-            QList<QStandardItem*> cells{TextCell(QString()), TextCell(caption), BoxCell(v & 1)};
-            cells << ((v & 2) ? BoxCell(true) : TextCell(QString()));
-            cells << ((v & 4) ? BoxCell(true) : TextCell(QString()));
-            cells << BoxCell(v & 8) << BoxCell(v & 16) << TextCell(key);
+            QList<QStandardItem*> cells{GroupedGridRows::TextCell(QString()),
+                                        GroupedGridRows::TextCell(caption),
+                                        GroupedGridRows::BoxCell(QString(), v & 1)};
+            cells << ((v & 2) ? GroupedGridRows::BoxCell(QString(), true)
+                              : GroupedGridRows::TextCell(QString()));
+            cells << ((v & 4) ? GroupedGridRows::BoxCell(QString(), true)
+                              : GroupedGridRows::TextCell(QString()));
+            cells << GroupedGridRows::BoxCell(QString(), v & 8)
+                  << GroupedGridRows::BoxCell(QString(), v & 16) << GroupedGridRows::TextCell(key);
             model_.appendRow(cells);
         }
     } catch (...) {
@@ -96,7 +81,7 @@ void CustomRightsGrid::FillCustomRightsGrid(qint32 modelItem) {
     for (int i = 0; i < emptyRows; ++i) {
         QList<QStandardItem*> cells;
         for (int c = 0; c < ColumnCount; ++c)
-            cells << TextCell(QString());
+            cells << GroupedGridRows::TextCell(QString());
         model_.appendRow(cells);
     }
     filling_ = false;
@@ -127,9 +112,27 @@ bool CustomRightsGrid::IsColumnHidden(int column) const {
     return false;
 }
 
+QList<int> CustomRightsGrid::HiddenColumns() const {
+    QList<int> hidden;
+    for (int column = 0; column < ColumnCount; ++column)
+        if (IsColumnHidden(column))
+            hidden << column;
+    return hidden;
+}
+
+QList<int> CustomRightsGrid::FittedColumns() const {
+    switch (modelItem_) {
+    case 0:
+        return {ColFunction, ColConsult, ColModify};
+    case 2:
+        return {ColFunction, ColConsult, ColModify, ColAdd};
+    default:
+        return {ColFunction, ColConsult};
+    }
+}
+
 bool CustomRightsGrid::IsHeading(int row) const {
-    const QStandardItem* item = model_.item(row, 0);
-    return item && item->data(HeadingRole).toBool();
+    return GroupedGridRows::IsHeading(model_, row);
 }
 
 bool CustomRightsGrid::HasBox(int row, int column) const {

@@ -30,7 +30,6 @@ public:
         ColKey = 7,          // the right key, never shown
         ColumnCount = 8,
     };
-    static constexpr int HeadingRole = Qt::UserRole + 1;
 
     explicit CustomRightsGrid(QObject* parent = nullptr);
 
@@ -53,6 +52,9 @@ public:
 
     qint32 ModelItem() const { return modelItem_; }
     bool IsColumnHidden(int column) const;
+    // The columns the view hides, and those whose width it fits to the contents.
+    QList<int> HiddenColumns() const;
+    QList<int> FittedColumns() const;
     bool IsHeading(int row) const;
     bool HasBox(int row, int column) const;
     bool IsChecked(int row, int column) const;

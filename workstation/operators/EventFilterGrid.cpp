@@ -6,6 +6,7 @@
 #include "workstation/core/TEvenements.h"
 #include "workstation/core/TEvenementsPerso.h"
 #include "workstation/events/LiveEventFeed.h"
+#include "workstation/operators/GroupedGridRows.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -16,19 +17,6 @@ namespace {
 
 const QString SoundOn = QStringLiteral("O");
 const QString SoundOff = QStringLiteral("N");
-
-QStandardItem* TextCell(const QString& text) {
-    auto* item = new QStandardItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-QStandardItem* BoxCell(const QString& text, bool checked) {
-    auto* item = TextCell(text);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return item;
-}
 
 } // namespace
 
@@ -68,15 +56,7 @@ void EventFilterGrid::FillEventFilterGrid(const TdmApplication& application, qin
         QString heading;
         for (const auto& [code, event] : events.Events()) {
             const QString category = EventCategoryCaption(event.Group);
-            if (category != heading || model_.rowCount() == 0) {
-                heading = category;
-                QStandardItem* headingItem = TextCell(category);
-                headingItem->setData(true, HeadingRole);
-                QList<QStandardItem*> cells{headingItem};
-                for (int c = 1; c < ColumnCount; ++c)
-                    cells << TextCell(QString());
-                model_.appendRow(cells);
-            }
+            GroupedGridRows::HeadingFor(model_, category, heading);
             bool shown = false;
             switch (filterItem) {
             case 0:
@@ -95,10 +75,12 @@ void EventFilterGrid::FillEventFilterGrid(const TdmApplication& application, qin
             QString presetSound;
             const bool sound =
                 presets.Find(code, presetColour, presetSound) && presetSound == SoundOn;
-            model_.appendRow({TextCell(QString()), BoxCell(event.Name, shown),
-                              TextCell(event.ActionName), TextCell(QString()),
-                              BoxCell(QString(), sound), TextCell(QString::number(code)),
-                              TextCell(QString()), TextCell(QString())});
+            model_.appendRow(
+                {GroupedGridRows::TextCell(QString()), GroupedGridRows::BoxCell(event.Name, shown),
+                 GroupedGridRows::TextCell(event.ActionName), GroupedGridRows::TextCell(QString()),
+                 GroupedGridRows::BoxCell(QString(), sound),
+                 GroupedGridRows::TextCell(QString::number(code)),
+                 GroupedGridRows::TextCell(QString()), GroupedGridRows::TextCell(QString())});
             const int row = model_.rowCount() - 1;
             SetRowColour(row, event.Colour);
             UpdateRowFlags(row);
@@ -137,8 +119,7 @@ void EventFilterGrid::ApplyOperatorEventSettings(const TdmApplication& applicati
 }
 
 bool EventFilterGrid::IsHeading(int row) const {
-    const QStandardItem* item = model_.item(row, 0);
-    return item && item->data(HeadingRole).toBool();
+    return GroupedGridRows::IsHeading(model_, row);
 }
 
 bool EventFilterGrid::IsShown(int row) const {

@@ -34,7 +34,6 @@ public:
         ColColourValue = 7, // stored colour value in decimal, hidden
         ColumnCount = 8,
     };
-    static constexpr int HeadingRole = Qt::UserRole + 1;
 
     // Asks the user for a colour from the given one; nothing when he cancels.
     using ColourPicker = std::function<std::optional<QColor>(const QColor& initial)>;
@@ -55,6 +54,8 @@ public:
     void ApplyOperatorEventSettings(const TdmApplication& application, qint32 operatorId);
 
     static bool IsColumnHidden(int column) { return column >= ColCode; }
+    static QList<int> HiddenColumns() { return {ColCode, ColUnused, ColColourValue}; }
+    static QList<int> FittedColumns() { return {ColAction, ColColour}; }
     bool IsHeading(int row) const;
     bool IsShown(int row) const;
     bool HasSound(int row) const;
