@@ -173,7 +173,7 @@ TEST_F(CustomRightsGridTest, StoredRightsAtShowOnly) {
     ASSERT_TRUE(GetDefaultRights(3).count(QStringLiteral("command_users")));
     ASSERT_GT(GetDefaultRights(3).at(QStringLiteral("command_users")), 1);
 
-    EXPECT_TRUE(grid_.RefreshCustomRights(4, 2, true, *app_, 7));
+    EXPECT_EQ(grid_.RefreshCustomRights(4, 2, true, *app_, 7), true);
     const int row = RowOf(QStringLiteral("command_users"));
     ASSERT_GE(row, 0);
     EXPECT_TRUE(grid_.IsChecked(row, CustomRightsGrid::ColConsult));
@@ -183,14 +183,14 @@ TEST_F(CustomRightsGridTest, StoredRightsAtShowOnly) {
     EXPECT_FALSE(grid_.IsModified());
 
     // A confirmed model change rebuilds from the defaults without the stored value.
-    EXPECT_TRUE(grid_.RefreshCustomRights(4, 2, false, *app_, 7));
+    EXPECT_EQ(grid_.RefreshCustomRights(4, 2, false, *app_, 7), true);
     const qint32 byDefault = GetDefaultRights(3).at(QStringLiteral("command_users"));
     EXPECT_EQ(grid_.IsChecked(row, CustomRightsGrid::ColModify), (byDefault & 2) != 0);
     EXPECT_EQ(grid_.IsChecked(row, CustomRightsGrid::ColAdd), (byDefault & 4) != 0);
 
     // Another type hides the tab; no type does nothing.
-    EXPECT_FALSE(grid_.RefreshCustomRights(3, 2, true, *app_, 7));
-    EXPECT_FALSE(grid_.RefreshCustomRights(0, 1, true, *app_, 7));
+    EXPECT_EQ(grid_.RefreshCustomRights(3, 2, true, *app_, 7), false);
+    EXPECT_EQ(grid_.RefreshCustomRights(0, 1, true, *app_, 7), std::nullopt);
     EXPECT_EQ(grid_.ModelItem(), 2);
 }
 

@@ -22,10 +22,12 @@ CustomRightsGrid::CustomRightsGrid(QObject* parent) : QObject(parent) {
     connect(&model_, &QStandardItemModel::itemChanged, this, &CustomRightsGrid::OnItemChanged);
 }
 
-bool CustomRightsGrid::RefreshCustomRights(qint32 type, qint32 modelItem, bool applyStored,
-                                           TdmApplication& application, qint32 operatorId) {
+std::optional<bool> CustomRightsGrid::RefreshCustomRights(qint32 type, qint32 modelItem,
+                                                          bool applyStored,
+                                                          TdmApplication& application,
+                                                          qint32 operatorId) {
     if (!IsRightsType(type))
-        return false;
+        return std::nullopt;
     FillCustomRightsGrid(modelItem);
     if (applyStored) {
         FicheOperateur record;

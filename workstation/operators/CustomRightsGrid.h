@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QStandardItemModel>
 
+#include <optional>
+
 namespace tess {
 
 class TdmApplication;
@@ -41,10 +43,11 @@ public:
 
     // Rebuilds the grid for `typeItem`'s rights type and the model radio item (-1: none); with
     // `applyStored`, the operator's stored rights then go into the boxes. Returns whether the
-    // tab is shown (type 4); does nothing and returns false for type 0 (no type selected).
+    // tab is shown (type 4); with no type selected (0) it does nothing and returns no value,
+    // so the tab keeps its state.
     // Failures (unknown key, database) throw.
-    bool RefreshCustomRights(qint32 type, qint32 modelItem, bool applyStored,
-                             TdmApplication& application, qint32 operatorId);
+    std::optional<bool> RefreshCustomRights(qint32 type, qint32 modelItem, bool applyStored,
+                                            TdmApplication& application, qint32 operatorId);
     // Builds the rows from the model's default table; stored rights play no part.
     void FillCustomRightsGrid(qint32 modelItem);
     // Puts a rights map into the boxes of the rows with its keys (bits 1, 2, 4).
