@@ -69,9 +69,8 @@ int TfrmFamilleEdition::CreateRow(qint32& id) {
     return Context().site && Context().site->CreateFamily(id) ? 0 : -1;
 }
 
-bool TfrmFamilleEdition::DeleteRow(qint32) {
-    // A family created here and dropped: the list's deletion is the only other way out.
-    return Context().site && Context().site->DeleteFamily(RecordId());
+bool TfrmFamilleEdition::DeleteRow(qint32 id) {
+    return Context().site && Context().site->DeleteFamily(id);
 }
 
 void TfrmFamilleEdition::LoadControls(const TRecordRow& row) {
