@@ -323,7 +323,8 @@ TEST_F(ListWindowTest, OuvrirFrontsTheOpenEditorAndAjouterOpensANewOneInTheCasca
     list->ActionNouveauExecute();
     Pump();
     ASSERT_EQ(Editors(), 2);
-    QWidget* added = list->FindEditor(-1);
+    // The new family's window carries the id its creation gave it (family 0 exists).
+    QWidget* added = list->FindEditor(1);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->parentWidget()->pos(), next);
     EXPECT_EQ(area_->activeSubWindow()->widget(), added);
@@ -362,7 +363,7 @@ TEST_F(ListWindowTest, AnEditorThatStaysOpenKeepsItsRow) {
     auto* list = Open<TfrmFamilles>();
     list->DBAdvSmoothListBox1ItemDblClick(ItemOf(*list, 7));
     Pump();
-    auto* editor = qobject_cast<StandInEditionWindow*>(list->FindEditor(7));
+    auto* editor = qobject_cast<TfrmFamilleEdition*>(list->FindEditor(7));
     ASSERT_NE(editor, nullptr);
     editor->Modified = true;
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "workstation/access/StandInEditionWindow.h"
+#include "workstation/access/TfrmFamilleEdition.h"
 
 namespace tess {
 
-// Stand-in for the family edition window (the MDI variant) until it is written.
-class TfrmFamilleEditionM : public StandInEditionWindow {
+// The family editor as an MDI child of the main window, opened by the family list.
+class TfrmFamilleEditionM : public TfrmFamilleEdition {
     Q_OBJECT
 public:
-    TfrmFamilleEditionM(QWidget* owner, Session* session, qint32 recordId, MessageSink* messages);
+    using TfrmFamilleEdition::TfrmFamilleEdition;
 };
 
 } // namespace tess

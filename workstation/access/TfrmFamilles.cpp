@@ -8,7 +8,7 @@ TfrmFamilles::TfrmFamilles(QWidget* owner, Session* session, const AccessContext
     : ListWindowBase(owner, session, context, ListWindowParameters::Families()) {}
 
 QWidget* TfrmFamilles::CreateEditor(qint32 id) {
-    return new TfrmFamilleEditionM(this, OwnerSession(), id, Context().messages);
+    return new TfrmFamilleEditionM(this, OwnerSession(), id, Context());
 }
 
 } // namespace tess
