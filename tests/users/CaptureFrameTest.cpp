@@ -60,6 +60,11 @@ struct StopCase {
     QRect expectedFrameLines; // bounding box of the four lines at the stop
 };
 
+std::string StopName(const ::testing::TestParamInfo<StopCase>& info) {
+    static const char* const names[] = {"Up", "Down", "Left", "Right"};
+    return names[int(info.param.direction)];
+}
+
 class CaptureFrameStopTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(CaptureFrameStopTest, TheFrameStopsExactlyOnThePreviewEdge) {
@@ -79,10 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, CaptureFrameStopTest,
                                            StopCase{Direction::Down, QRect(220, 79, 121, 161)},
                                            StopCase{Direction::Left, QRect(120, 40, 121, 161)},
                                            StopCase{Direction::Right, QRect(319, 40, 121, 161)}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                             const char* names[] = {"Up", "Down", "Left", "Right"};
-                             return std::string(names[int(info.param.direction)]);
-                         });
+                         StopName);
 
 TEST(CaptureFrameTest, DragMovesTheWholeFrameAndKeepsItInsideThePreview) {
     CaptureFrame frame = HomeFrame();
@@ -122,7 +124,7 @@ TEST(CapturePhotoTest, ThumbnailStretchesTheCropAndTheJpegKeepsTheGradient) {
         }
 }
 
-TEST(CapturePhotoTest, AFailedWriteReportsFalseAndKeepsTheFormerFile) {
+TEST(CapturePhotoTest, FailuresReportFalseOrANullThumbnail) {
     const QImage thumbnail = test::FakeCaptureSource::Gradient(QSize(120, 160));
     EXPECT_FALSE(CapturePhoto::WriteJpeg(thumbnail, "/nonexistent-folder/Capture.jpg"));
     EXPECT_FALSE(CapturePhoto::WriteJpeg(QImage(), "unused.jpg"));
