@@ -65,6 +65,11 @@ std::string StopName(const ::testing::TestParamInfo<StopCase>& info) {
     return names[int(info.param.direction)];
 }
 
+void PrintTo(const StopCase& stop, std::ostream* out) {
+    static const char* const names[] = {"up", "down", "left", "right"};
+    *out << names[int(stop.direction)];
+}
+
 class CaptureFrameStopTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(CaptureFrameStopTest, TheFrameStopsExactlyOnThePreviewEdge) {
