@@ -11,28 +11,23 @@ namespace tess {
 
 namespace {
 
-// Runs one read with bound values and hands each row to `read`; false with the message.
+// Runs one read with bound values through the site module's reader and hands each row to
+// `read`; false with the message.
 bool Read(QSqlDatabase db, const QString& sql, const QVariantList& values, QString& error,
           const std::function<void(const QSqlQuery&)>& read) {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    while (ok && query.next())
-        read(query);
-    if (ok && query.lastError().isValid())
-        ok = false;
-    if (!ok) {
-        const QSqlError e = query.lastError();
-        error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        // A closed connection fails before the driver says anything.
-        if (error.trimmed().isEmpty())
-            error =
-                db.isOpen() ? QStringLiteral("query failed") : QStringLiteral("database not open");
-    }
-    return ok;
+    const int code = SiteOperationSupport::Select(query, sql, values, [&](const QSqlQuery& row) {
+        read(row);
+        return true;
+    });
+    if (SiteOperationSupport::IsSuccess(code))
+        return true;
+    const QSqlError e = query.lastError();
+    error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    // A closed connection fails before the driver says anything.
+    if (error.trimmed().isEmpty())
+        error = db.isOpen() ? QStringLiteral("query failed") : QStringLiteral("database not open");
+    return false;
 }
 
 QString Text(const QSqlQuery& query, int column) {

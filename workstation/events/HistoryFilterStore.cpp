@@ -1,5 +1,7 @@
 #include "workstation/events/HistoryFilterStore.h"
 
+#include "workstation/sitedb/SiteOperationSupport.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -31,7 +33,7 @@ QVariantList Values(const THistoryFilter& f) {
 // write) or ended; a failure rolls back and keeps the message. `read` sees the query's rows
 // before the transaction ends.
 bool Run(QSqlDatabase db, const QString& sql, const QVariantList& values, QString& error,
-         const std::function<void(QSqlQuery&)>& read = {}) {
+         const std::function<void(const QSqlQuery&)>& read = {}) {
     if (!db.isOpen()) {
         error = db.lastError().isValid() ? ErrorText(db.lastError())
                                          : QStringLiteral("site database not open");
@@ -44,15 +46,15 @@ bool Run(QSqlDatabase db, const QString& sql, const QVariantList& values, QStrin
     bool ok = false;
     {
         QSqlQuery query(db);
-        query.setForwardOnly(true);
-        ok = query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        ok = ok && query.exec();
+        const int code = read ? SiteOperationSupport::Select(query, sql, values,
+                                                             [&](const QSqlQuery& row) {
+                                                                 read(row);
+                                                                 return true;
+                                                             })
+                              : SiteOperationSupport::Execute(query, sql, values);
+        ok = SiteOperationSupport::IsSuccess(code);
         if (!ok)
             error = ErrorText(query.lastError());
-        else if (read)
-            read(query);
     }
     if (!ok) {
         db.rollback();
@@ -73,10 +75,9 @@ bool HistoryFilterStore::List(std::vector<Entry>& entries, QString& error) const
     return Run(provider_(),
                QStringLiteral("SELECT FIL_ID, FIL_NOM, FIL_DATE_CREATION FROM T_HISTORIQUE_FIL "
                               "ORDER BY FIL_ID ASC"),
-               {}, error, [&](QSqlQuery& query) {
-                   while (query.next())
-                       entries.push_back({query.value(0).toInt(), query.value(1).toString(),
-                                          query.value(2).toDateTime()});
+               {}, error, [&](const QSqlQuery& query) {
+                   entries.push_back({query.value(0).toInt(), query.value(1).toString(),
+                                      query.value(2).toDateTime()});
                });
 }
 
@@ -85,9 +86,7 @@ bool HistoryFilterStore::Load(qint32 id, bool& found, THistoryFilter& filter, QS
     found = false;
     return Run(
         provider_(), QStringLiteral("SELECT * FROM T_HISTORIQUE_FIL WHERE FIL_ID = ?"), {id}, error,
-        [&](QSqlQuery& query) {
-            if (!query.next())
-                return;
+        [&](const QSqlQuery& query) {
             found = true;
             auto integer = [&](const char* c) { return query.value(QLatin1String(c)).toInt(); };
             auto text = [&](const char* c) { return query.value(QLatin1String(c)).toString(); };
