@@ -1,10 +1,17 @@
 #pragma once
 
 #include "workstation/access/AccessContext.h"
+#include "workstation/core/HomeWindowFactory.h"
 
 namespace tess {
 
-class HomeWindowFactory;
+// The maker of a list window built over the access context, for the home window's factory.
+template <typename Window>
+HomeWindowFactory::WindowMaker AccessListWindow(const AccessContext& context) {
+    return [context](QWidget* owner, Session* session, int) {
+        return new Window(owner, session, context);
+    };
+}
 
 // Registers the windows of the equipment and access rules with the home window's factory, in
 // place of their stand-ins: the family list ("settings_families"), the sector list
