@@ -284,8 +284,11 @@ TEST_F(HistoryFilterWizardTest, ASavedFilterReloadsIntoThePagesAndItsUpdateKeeps
     all.conditionKind = 2;
     all.eventValid = true; // "Tous les évènements"
     all.refusalDetail = 9;
+    THistoryFilter one; // no category, one event
+    one.eventValid = true;
+    one.eventCode = 106;
     QString error;
-    ASSERT_TRUE(store_.Insert("Premier", THistoryFilter{}, error)) << error.toStdString();
+    ASSERT_TRUE(store_.Insert("Premier", one, error)) << error.toStdString();
     ASSERT_TRUE(store_.Insert("Tous", all, error)) << error.toStdString();
     ASSERT_TRUE(site_.Exec("UPDATE T_HISTORIQUE_FIL SET FIL_DATE_CREATION = ?",
                            {QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))}));
@@ -299,8 +302,16 @@ TEST_F(HistoryFilterWizardTest, ASavedFilterReloadsIntoThePagesAndItsUpdateKeeps
     EXPECT_TRUE(
         names->AdvStringGrid_NomFiltres->isColumnHidden(HistoryFilterNamePage::ColumnSelection));
     EXPECT_EQ(names->edNomFiltre->text(), "Premier");
+    Next(*w);
+    EXPECT_FALSE(w->CheckBox_Categories->isChecked());
+    EXPECT_EQ(w->tsEvenements->Choice(), 1);
+    EXPECT_EQ(w->tsEvenements->SelectedEventCode(), "106");
+    Click(w->btnPrecedent);
+    // A rename in place not carried forward is undone when the selection moves on.
+    names->AdvStringGrid_NomFiltres->item(0, HistoryFilterNamePage::ColumnName)->setText("x");
     names->AdvStringGrid_NomFiltres->setCurrentCell(1, HistoryFilterNamePage::ColumnName);
     EXPECT_EQ(names->edNomFiltre->text(), "Tous");
+    EXPECT_EQ(HistoryFilterGrid::Cell(names->AdvStringGrid_NomFiltres, 0, 1), "Premier");
     // The name is edited in place, then carried forward by "Suivant >>".
     names->AdvStringGrid_NomFiltres->item(1, HistoryFilterNamePage::ColumnName)->setText("Tous'2");
     Next(*w);
@@ -312,7 +323,7 @@ TEST_F(HistoryFilterWizardTest, ASavedFilterReloadsIntoThePagesAndItsUpdateKeeps
     EXPECT_EQ(w->tsUtilisateurs->Edit->text(), "kept");
     EXPECT_TRUE(w->CheckBox_Categories_Options_Ajouter->isChecked());
     EXPECT_EQ(w->SelectedConditionKind(), 2);
-    EXPECT_EQ(w->tsEvenements->Choice(), 0);
+    EXPECT_EQ(w->tsEvenements->Choice(), 0); // "Tous les évènements" again
     EXPECT_TRUE(sink_.Messages().empty());
 
     for (int step = 3; step <= 6; ++step)
@@ -332,6 +343,41 @@ TEST_F(HistoryFilterWizardTest, ASavedFilterReloadsIntoThePagesAndItsUpdateKeeps
     ASSERT_TRUE(store_.Load(2, found, read, name, error));
     EXPECT_EQ(read, all);
     EXPECT_EQ(Column("FIL_NOM", 1).toString(), "Premier");
+    EXPECT_EQ(Column("FIL_EVT_NUM", 1).toInt(), 106);
+}
+
+TEST_F(HistoryFilterWizardTest, ARefusedAccessFilterComesBackUnchangedThroughTheWizard) {
+    THistoryFilter refused;
+    refused.eventValid = true;
+    refused.eventCode = 105;
+    refused.refusalValid = true;
+    refused.refusalDetail = 7;
+    QString error;
+    ASSERT_TRUE(store_.Insert("Refus", refused, error)) << error.toStdString();
+    auto w = Open(true);
+    Click(w->GestionChoices[1]);
+    Next(*w);
+    Next(*w);
+    Next(*w);
+    ASSERT_EQ(w->ActivePageIndex(), Steps::EventsPage);
+    HistoryFilterEventsPage* events = w->tsEvenements;
+    // The list shown at this step is the one the reload filled: its selection is kept.
+    EXPECT_EQ(events->SelectedEventCode(), "105");
+    EXPECT_FALSE(events->CheckBox_Evts_Refuses->isHidden());
+    EXPECT_TRUE(events->CheckBox_Evts_Refuses->isChecked());
+    EXPECT_FALSE(events->AdvStringGrid_Evts_Refuses->isHidden());
+    EXPECT_EQ(events->SelectedRefusalCode(), "7");
+    ASSERT_EQ(w->Summary().Block(6).size(), 3);
+    EXPECT_EQ(w->Summary().Block(6)[2],
+              HistoryFilterGrid::Cell(events->AdvStringGrid_Evts_Refuses,
+                                      events->AdvStringGrid_Evts_Refuses->currentRow(), 0));
+    Click(w->btnTerminer);
+    THistoryFilter read;
+    bool found = false;
+    QString name;
+    ASSERT_TRUE(store_.Load(1, found, read, name, error));
+    EXPECT_EQ(read, refused);
+    EXPECT_EQ(name, "Refus");
 }
 
 TEST_F(HistoryFilterWizardTest, AFilterWhoseUserWasDeletedShowsText17) {
@@ -370,6 +416,9 @@ TEST_F(HistoryFilterWizardTest, CheckedFiltersAreDeletedByOneStatementEachAndOne
     names->SetChecked(2, true);
     names->SetChecked(3, true);
     EXPECT_EQ(names->CheckedNumbers(), (QList<qint32>{1, 3, 4}));
+    // Moving along the list offers no way on to storing a filter.
+    names->AdvStringGrid_NomFiltres->setCurrentCell(1, HistoryFilterNamePage::ColumnName);
+    EXPECT_TRUE(w->btnSuivant->isHidden());
 
     siteStatements_ = 0;
     Click(names->ButtonNomFiltreSupp);
