@@ -3,17 +3,26 @@
 #include "common/hid/usb_hid.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "workstation/commands/TFrameExploitation.h"
 #include "workstation/core/FicheOperateur.h"
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/users/CollapsiblePanel.h"
 #include "workstation/users/EnrolmentSettings.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace tess {
 
@@ -147,6 +156,55 @@ std::optional<quint32> EnrolmentDialogBase::SectorMaskOfList() {
     if (!mask)
         Messages().Error(QString::fromUtf8("Un secteur est hors des secteurs 1 à 32."));
     return mask;
+}
+
+QString EnrolmentDialogBase::TypeText(int type) {
+    static const char* const texts[] = {"Badge", "Code", "Autre"};
+    return type >= 0 && type < 3 ? QString::fromLatin1(texts[type]) : QString();
+}
+
+QButtonGroup* EnrolmentDialogBase::MakeTypeGroup(QWidget* page, QVBoxLayout* layout) {
+    auto* box = new QGroupBox(QStringLiteral("Type identifiant"), page);
+    auto* row = new QHBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    for (int type = 0; type < 3; ++type) {
+        auto* button = new QRadioButton(TypeText(type), box);
+        group->addButton(button, type);
+        row->addWidget(button);
+    }
+    group->button(0)->setChecked(true);
+    layout->addWidget(box);
+    return group;
+}
+
+QSpinBox* EnrolmentDialogBase::MakeLengthField(QWidget* page) {
+    auto* field = new QSpinBox(page);
+    field->setRange(EnrolmentRules::MinLength, EnrolmentRules::MaxLength);
+    field->setValue(EnrolmentRules::DefaultLength);
+    field->setToolTip(QString::fromUtf8("Longueur (4 à 16 chiffres)"));
+    return field;
+}
+
+QLineEdit* EnrolmentDialogBase::MakeDigitsField(QWidget* page, int maxLength) {
+    auto* field = new QLineEdit(page);
+    field->setMaxLength(maxLength);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    return field;
+}
+
+void EnrolmentDialogBase::PlaceParts(QHBoxLayout* columns, QPushButton* validate,
+                                     QPushButton* cancel) {
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(enroller_->FrameExploitation);
+    bottom->addStretch(1);
+    bottom->addWidget(validate);
+    bottom->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns, 1);
+    layout->addLayout(bottom);
+    // Its parts sit in the dialog's own places; the panel itself only binds them.
+    enroller_->hide();
 }
 
 QRandomGenerator& EnrolmentDialogBase::Random() {

@@ -10,8 +10,14 @@
 #include <memory>
 #include <optional>
 
+class QButtonGroup;
+class QHBoxLayout;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRandomGenerator;
+class QSpinBox;
+class QVBoxLayout;
 
 namespace tess {
 
@@ -75,6 +81,15 @@ protected:
     // The mask of new identifiers from the sector list; none (and an error box) for a sector
     // outside 1 to 32, before anything is inserted.
     std::optional<quint32> SectorMaskOfList();
+
+    // The parts both dialogs build alike: "Type identifiant" (Badge, Code, Autre in three
+    // columns, "Badge" chosen) added to `layout`, a length field (4 to 16, 13), a digits field.
+    static QButtonGroup* MakeTypeGroup(QWidget* page, QVBoxLayout* layout);
+    static QSpinBox* MakeLengthField(QWidget* page);
+    static QLineEdit* MakeDigitsField(QWidget* page, int maxLength);
+    static QString TypeText(int type);
+    // The dialog's layout: its columns, then the command frame and the two buttons below.
+    void PlaceParts(QHBoxLayout* columns, QPushButton* validate, QPushButton* cancel);
 
     QRandomGenerator& Random();
     MessageSink& Messages() { return *context_.messages; }

@@ -38,31 +38,12 @@ TdlgBadgeEnroleUtil::TdlgBadgeEnroleUtil(QWidget* owner, Session* session,
     setProperty("HelpContext", HelpContext);
     resize(571, 390);
 
-    grpType = new QGroupBox(QStringLiteral("Type identifiant"), this);
-    grpType->setObjectName(QStringLiteral("grpType"));
-    grpTypeButtons = new QButtonGroup(this);
-    auto* types = new QHBoxLayout(grpType);
-    int index = 0;
-    for (const char* text : {"Badge", "Code", "Autre"}) {
-        auto* button = new QRadioButton(QString::fromLatin1(text), grpType);
-        grpTypeButtons->addButton(button, index++);
-        types->addWidget(button);
-    }
-    grpTypeButtons->button(0)->setChecked(true);
-
     CheckBox_tsSaisie_lg = new QCheckBox(QString::fromUtf8("Régler la longueur"), this);
-    edLongueurBadge = new QSpinBox(this);
-    edLongueurBadge->setRange(EnrolmentRules::MinLength, EnrolmentRules::MaxLength);
-    edLongueurBadge->setValue(EnrolmentRules::DefaultLength);
-    edLongueurBadge->setPrefix(QString());
-    edLongueurBadge->setToolTip(QString::fromUtf8("Longueur (4 à 16 chiffres)"));
+    edLongueurBadge = MakeLengthField(this);
     edLongueurBadge->hide();
     btnAjouteAuto = new QPushButton(QString::fromUtf8("Générer un numéro"), this);
-    edBadge = new QLineEdit(this);
+    edBadge = MakeDigitsField(this, EnrolmentRules::MaxLength);
     edBadge->setObjectName(QStringLiteral("edBadge"));
-    edBadge->setMaxLength(EnrolmentRules::MaxLength);
-    edBadge->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edBadge));
     LabelAutre = new QLabel(QString::fromUtf8("Entrez le détail :"), this);
     edAutre = new QLineEdit(this);
     edAutre->setObjectName(QStringLiteral("edAutre"));
@@ -85,7 +66,7 @@ TdlgBadgeEnroleUtil::TdlgBadgeEnroleUtil(QWidget* owner, Session* session,
     left->addStretch(1);
     auto* page = new QVBoxLayout;
     page->addWidget(Enroller().Label_tsEnroleur);
-    page->addWidget(grpType);
+    grpTypeButtons = MakeTypeGroup(this, page);
     auto* length = new QHBoxLayout;
     length->addWidget(CheckBox_tsSaisie_lg);
     length->addWidget(edLongueurBadge);
@@ -102,15 +83,7 @@ TdlgBadgeEnroleUtil::TdlgBadgeEnroleUtil(QWidget* owner, Session* session,
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addLayout(page, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Enroller().FrameExploitation);
-    bottom->addStretch(1);
-    bottom->addWidget(btnValider);
-    bottom->addWidget(btnAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns, 1);
-    layout->addLayout(bottom);
-    Enroller().hide();
+    PlaceParts(columns, btnValider, btnAnnuler);
 
     connect(grpTypeButtons, &QButtonGroup::idClicked, this, [this] { grpTypeClick(); });
     connect(CheckBox_tsSaisie_lg, &QCheckBox::clicked, this,

@@ -4,7 +4,6 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,7 +33,6 @@ public:
     bool CheckNewIdentifier(const QString& number);
     bool SaveEnrolledIdentifier(const QString& number);
 
-    QGroupBox* grpType = nullptr;
     QButtonGroup* grpTypeButtons = nullptr;
     QCheckBox* CheckBox_tsSaisie_lg = nullptr;
     QSpinBox* edLongueurBadge = nullptr;

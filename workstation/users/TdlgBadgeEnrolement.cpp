@@ -28,43 +28,6 @@ namespace tess {
 namespace {
 
 constexpr int kTextWriteError = 5;
-const char* const kTypeTexts[] = {"Badge", "Code", "Autre"};
-
-QString TypeText(int type) {
-    return type >= 0 && type < 3 ? QString::fromLatin1(kTypeTexts[type]) : QString();
-}
-
-// "Type identifiant": Badge, Code, Autre in three columns, "Badge" chosen.
-QButtonGroup* MakeTypeGroup(QWidget* page, QVBoxLayout* layout) {
-    auto* box = new QGroupBox(QStringLiteral("Type identifiant"), page);
-    auto* row = new QHBoxLayout(box);
-    auto* group = new QButtonGroup(box);
-    for (int type = 0; type < 3; ++type) {
-        auto* button = new QRadioButton(TypeText(type), box);
-        group->addButton(button, type);
-        row->addWidget(button);
-    }
-    group->button(0)->setChecked(true);
-    layout->addWidget(box);
-    return group;
-}
-
-QSpinBox* MakeLengthField(QWidget* page) {
-    auto* field = new QSpinBox(page);
-    field->setRange(EnrolmentRules::MinLength, EnrolmentRules::MaxLength);
-    field->setValue(EnrolmentRules::DefaultLength);
-    field->setToolTip(QString::fromUtf8("Longueur (4 à 16 chiffres)"));
-    return field;
-}
-
-QLineEdit* MakeDigitsField(QWidget* page, int maxLength) {
-    auto* field = new QLineEdit(page);
-    field->setMaxLength(maxLength);
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-    return field;
-}
-
 int Checked(const QButtonGroup* group) {
     return std::max(0, group->checkedId());
 }
@@ -134,15 +97,7 @@ TdlgBadgeEnrolement::TdlgBadgeEnrolement(QWidget* owner, Session* session,
     columns->addLayout(left);
     columns->addLayout(centre, 1);
     columns->addLayout(right, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Enroller().FrameExploitation);
-    bottom->addStretch(1);
-    bottom->addWidget(btnValider);
-    bottom->addWidget(btnAnnuler);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns, 1);
-    layout->addLayout(bottom);
-    Enroller().hide();
+    PlaceParts(columns, btnValider, btnAnnuler);
 
     connect(RadioButton_tsEnroleur, &QRadioButton::clicked, this, [this] { ShowPage(tsEnroleur); });
     connect(RadioButton_tsSaisie, &QRadioButton::clicked, this, [this] { ShowPage(tsParBadge); });
