@@ -7,6 +7,7 @@
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/events/FakeSoundPlayer.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/events/TdlgAfficheEvenements.h"
 #include "workstation/events/TfrmEvenements.h"
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
@@ -394,6 +396,35 @@ TEST_F(LiveEventWindowTest, ADoubleClickOpensTheUserEditorOnlyForAUserTheOperato
     window.sgEventsDblClickCell(1);
     ASSERT_EQ(opened_.size(), 2u);
     EXPECT_EQ(opened_[1].argument, 13);
+}
+
+// Registered on the home window's factory, the window opens the user editor by the factory's
+// name, whichever library registers it there.
+TEST_F(LiveEventWindowTest, TheRegisteredWindowOpensTheUserEditorThroughTheFactory) {
+    HomeWindowFactory factory;
+    LiveEventWindowContext context;
+    context.application = app_.get();
+    context.site = site_.get();
+    context.messages = &sink_;
+    TfrmEvenements::Register(factory, context);
+    std::vector<int> edited;
+    QPointer<QWidget> editor;
+    factory.Register("TfrmUtilisateurEdition", [&](QWidget* owner, Session* session, int user) {
+        EXPECT_NE(owner, nullptr);
+        EXPECT_EQ(session, session_.get());
+        edited.push_back(user);
+        editor = new QWidget(owner);
+        return editor.data();
+    });
+    std::unique_ptr<QWidget> made(factory.Create("TfrmEvenements", &owner_, session_.get(), 1));
+    auto* window = qobject_cast<TfrmEvenements*>(made.get());
+    ASSERT_NE(window, nullptr);
+    AddEvent(105, EverySector, 12);
+    window->timerEvenementsTimer();
+    ASSERT_EQ(window->sgEvents->rowCount(), 1);
+    window->sgEventsDblClickCell(0);
+    EXPECT_EQ(edited, std::vector<int>{12});
+    EXPECT_TRUE(editor.isNull()) << "freed once shown";
 }
 
 TEST_F(LiveEventWindowTest, TheCentralisationWindowOpensWithCommandZero) {

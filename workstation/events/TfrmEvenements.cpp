@@ -36,6 +36,9 @@ const char* const Headers[TfrmEvenements::Columns] = {
     "N° récept.",        "",
 };
 
+const int DesignedWidths[TfrmEvenements::Columns] = {180, 180, 220, 160, 130,
+                                                     120, 110, 110, 90,  40};
+
 constexpr int InfoUserNotEditable = 77;
 constexpr int InfoUnexpectedError = 7;
 constexpr int PhotoWidth = 120;
@@ -147,6 +150,10 @@ void TfrmEvenements::BuildComponents() {
         headers << QString::fromUtf8(header);
     sgEvents->setHorizontalHeaderLabels(headers);
     sgEvents->verticalHeader()->hide();
+    // One line per event, as the grid was designed.
+    sgEvents->setWordWrap(false);
+    sgEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgEvents->verticalHeader()->setDefaultSectionSize(sgEvents->fontMetrics().height() + 6);
     sgEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -159,6 +166,8 @@ void TfrmEvenements::BuildComponents() {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
+    for (int column = 0; column < Columns; ++column)
+        header->resizeSection(column, DesignedWidths[column]);
     connect(header, &QHeaderView::sectionClicked, this, &TfrmEvenements::sgEventsClickSort);
     connect(sgEvents, &QTableWidget::itemSelectionChanged, this,
             &TfrmEvenements::sgEventsSelectionChanged);
