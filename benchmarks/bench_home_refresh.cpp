@@ -2,6 +2,7 @@
 // open site: the number of SQL statements it executes (goal: at most 40) and its time. The
 // statements are counted where every one of them goes: the Firebird client's execute calls,
 // which this program interposes (it exports its own definitions, found before the client's).
+#include "benchmarks/BenchApplication.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
@@ -94,27 +95,8 @@ struct Setup {
     QString error;
 
     bool Prepare() {
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        const QString folder = QDir(tess::DataFolder()).absolutePath();
-        QDir().mkpath(folder);
-        install.start(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral(TESSALINE_SOURCE_DIR_BENCH "/install/install-application-database.sh"),
-             folder, tess::FirebirdEnvironment::Root()});
-        install.waitForFinished(120000);
-        if (install.exitCode() != 0) {
-            error = QString::fromLocal8Bit(install.readAll());
-            return false;
-        }
-        QString password = QStringLiteral("masterkey");
-        tess::PasswordCipher().EncryptPassword(password);
-        tess::Registry::WriteValue(tess::Registry::Root::Machine, tess::DatabaseRegistryKey,
-                                   "DatabaseUser", "SYSDBA");
-        tess::Registry::WriteValue(tess::Registry::Root::Machine, tess::DatabaseRegistryKey,
-                                   "DatabasePass", password);
-        app = std::make_unique<tess::TdmApplication>(sink);
-        if (app->ConnectApplicationDatabase(error) != 0)
+        app = tess::bench::InstallApplicationDatabase(sink, error);
+        if (!app)
             return false;
         // An operator with rights of his own (type 4) on half the tiles, and a site.
         QSqlQuery query(app->cnxApplication());
@@ -163,13 +145,8 @@ BENCHMARK(BM_HomeRefresh)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 int main(int argc, char** argv) {
     QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-home-XXXXXX");
-    for (const char* sub : {"/registry", "/public", "/lock", "/runtime"})
-        QDir().mkpath(scratch.path() + sub);
-    QFile::setPermissions(scratch.path() + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(scratch.path() + "/registry"));
-    qputenv("PUBLIC", QFile::encodeName(scratch.path() + "/public"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
+    tess::bench::UseScratchFolders(scratch);
+    QDir().mkpath(scratch.path() + "/lock");
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         qputenv("FIREBIRD_LOCK", QFile::encodeName(scratch.path() + "/lock"));
     if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))

@@ -83,6 +83,10 @@ protected:
         processes.endNotificationProgram = [] {};
         processes.startNotificationProgram = [] {};
         home_->SetWorkspaceProcesses(processes);
+        // The live event window lives above the core: a plain window in its place.
+        home_->WindowFactory().Register("TfrmEvenements", [](QWidget* owner, Session*, int) {
+            return new QWidget(owner, Qt::Tool | Qt::FramelessWindowHint);
+        });
         home_->show();
         QApplication::processEvents();
         QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The repeating alarm sound with a fake player and pauses ended by hand: play to the end, pause
 // 2000 ms, play again, until "Arrêt alarme" lets the current play end and starts no other.
 #include "workstation/events/AlarmSound.h"
+#include "tests/events/FakeSoundPlayer.h"
 #include "workstation/events/SoundEffectPlayer.h"
 
 #include <QSignalSpy>
@@ -12,24 +13,6 @@
 
 namespace tess::test {
 namespace {
-
-// Records each play; the test ends it with `End`.
-class FakeSoundPlayer : public SoundPlayer {
-public:
-    void Play(const QString& path) override {
-        plays.push_back(path);
-        playing = true;
-    }
-    bool IsPlaying() const override { return playing; }
-    void End() {
-        ASSERT_TRUE(playing);
-        playing = false;
-        emit Finished();
-    }
-
-    std::vector<QString> plays;
-    bool playing = false;
-};
 
 class AlarmSoundTest : public ::testing::Test {
 protected:

@@ -135,6 +135,10 @@ protected:
                                             ++serversCreated_;
                                             return new QWidget(owner);
                                         });
+        // The live event window itself is tested on its own; here it only has to exist.
+        home_->WindowFactory().Register("TfrmEvenements", [](QWidget* owner, Session*, int) {
+            return new QWidget(owner, Qt::Tool | Qt::FramelessWindowHint);
+        });
         home_->show();
         QApplication::processEvents();
         QApplication::processEvents();

@@ -106,9 +106,6 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("TdlgOperateurEdition"), [](QWidget* owner, Session* session, int id) {
         return new TdlgOperateurEdition(owner, session, id);
     });
-    Register(QStringLiteral("TfrmEvenements"), [](QWidget* owner, Session* session, int id) {
-        return new TfrmEvenements(owner, session, id);
-    });
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
 

@@ -51,14 +51,6 @@ TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
                             QStringLiteral("Equipements")) {}
 
-TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
-    setObjectName(QStringLiteral("frmEvenements"));
-    setWindowTitle(QStringLiteral("Evènements"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PlaceholderLabel(this));
-}
-
 TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record)
     : PlaceholderDialog(owner, QStringLiteral("frmHistorique"), QStringLiteral("Historique")),
       record_(record) {}

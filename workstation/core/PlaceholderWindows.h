@@ -54,14 +54,6 @@ public:
 
 // --- events and history
 
-// The live event window: borderless, top level, placed by the home window over its client
-// area right of the navigation bar.
-class TfrmEvenements : public QWidget {
-    Q_OBJECT
-public:
-    TfrmEvenements(QWidget* owner, Session* session, qint32 operatorId);
-};
-
 class TfrmHistorique : public PlaceholderDialog {
     Q_OBJECT
 public:

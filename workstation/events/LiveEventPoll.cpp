@@ -84,6 +84,25 @@ bool LiveEventPoll::ReadRows(quint64 lastId, const SiteOperator& op, std::vector
     return true;
 }
 
+bool LiveEventPoll::ReadPhoto(qint32 user, bool& found, QByteArray& photo, QString& error) const {
+    found = false;
+    photo.clear();
+    QSqlQuery query(site_);
+    query.setForwardOnly(true);
+    const bool ok = query.prepare(
+        QStringLiteral("SELECT IFU_PHOTO FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = ?"));
+    query.addBindValue(user);
+    if (!ok || !query.exec()) {
+        error = ErrorText(query);
+        return false;
+    }
+    if (query.next()) {
+        found = true;
+        photo = query.value(0).toByteArray();
+    }
+    return true;
+}
+
 QString LiveEventPoll::GridTime(const QDateTime& time) {
     if (!time.isValid())
         return QString();

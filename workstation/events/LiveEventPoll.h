@@ -2,6 +2,7 @@
 
 #include "workstation/sitedb/SiteOperator.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -42,6 +43,10 @@ public:
     // The rows above `lastId`, oldest first, at most `RowsPerPoll`. False with the message.
     bool ReadRows(quint64 lastId, const SiteOperator& op, std::vector<Row>& rows,
                   QString& error) const;
+
+    // The photo of a user's information row: false with the message on a database error;
+    // `found` false when the user has no information row, `photo` empty when it has no photo.
+    bool ReadPhoto(qint32 user, bool& found, QByteArray& photo, QString& error) const;
 
     // A time as the grid writes it: short date, a space, long time, in the system's format.
     static QString GridTime(const QDateTime& time);

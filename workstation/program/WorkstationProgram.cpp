@@ -9,6 +9,7 @@
 #include "workstation/events/SiteArchives.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
+#include "workstation/events/TfrmEvenements.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/schedules/ScheduleWindows.h"
@@ -71,6 +72,11 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
                                          TdmApplication& application, TdmSite& site,
                                          std::function<TForm_Maj_Auto_Centrales*()> liveUpdate) {
     TForm_Cde_Centralisation::Register(factory, messages, [&site] { return site.IBDatabase1(); });
+    LiveEventWindowContext events;
+    events.application = &application;
+    events.site = &site;
+    events.messages = &messages;
+    TfrmEvenements::Register(factory, std::move(events));
     RegisterConnectionWindow(factory, messages, application, site);
     AccessContext access;
     access.site = &site;
