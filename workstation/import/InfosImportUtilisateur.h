@@ -143,4 +143,9 @@ QString ImportErrorText(InfosImportUtilisateur::Erreurs kind);
 int BadgeTypeFromText(const QString& text);
 int BadgeStatusFromText(const QString& text);
 
+// Those texts in their order ("Badge", "Code PIN", "Autre"; "Actif" ... "Hors d'usage"), as the
+// wizard offers them for the default type and status.
+QStringList ImportableTypeTexts();
+QStringList StatusTexts();
+
 } // namespace tess
