@@ -172,7 +172,8 @@ QWidget* TwizImportUtilisateur::BuildFilePage() {
                              QStringLiteral("Virgule  \",\""), QStringLiteral("Autre:")};
     for (int i = 0; i < 4; ++i) {
         SeparatorButtons[i] = new QRadioButton(items[i], RadioGroupSeparator);
-        SeparatorButtons[i]->setGeometry(10 + (i % 2) * 140, 24 + (i / 2) * 30, 135, 24);
+        // Two columns; "Autre:" ends before `EditSeparator`.
+        SeparatorButtons[i]->setGeometry(10 + (i % 2) * 118, 24 + (i / 2) * 30, 116, 24);
         separatorGroup_->addButton(SeparatorButtons[i], i);
     }
     SeparatorButtons[Tab]->setChecked(true);

@@ -96,6 +96,8 @@ QWidget* TwizImportUtilisateur::BuildMappingPage() {
     panelHelp = new QWidget(page);
     panelHelp->setObjectName(QStringLiteral("panelHelp"));
     panelHelp->setGeometry(902, 153, 253, 263);
+    // Opaque: it hides the default boxes behind it.
+    panelHelp->setAutoFillBackground(true);
     LabelHelp = new QLabel(panelHelp);
     LabelHelp->setObjectName(QStringLiteral("LabelHelp"));
     LabelHelp->setAlignment(Qt::AlignCenter);
