@@ -1,8 +1,9 @@
 // One refresh of the home window (`MajAccueil`) for an operator with his own rights and an
 // open site: the number of SQL statements it executes (goal: at most 40) and its time. The
 // statements are counted where every one of them goes: the Firebird client's execute calls,
-// which this program interposes (it exports its own definitions, found before the client's).
+// which this program interposes (ExecuteCounter).
 #include "benchmarks/BenchApplication.h"
+#include "benchmarks/ExecuteCounter.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
@@ -21,63 +22,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdio>
-#include <dlfcn.h>
-
-namespace {
-std::atomic<long> executed{0};
-// The client's own entries call each other (execute goes through execute2): only the outermost
-// call is one statement.
-thread_local int depth = 0;
-struct Counted {
-    Counted() {
-        if (depth++ == 0)
-            ++executed;
-    }
-    ~Counted() { --depth; }
-};
-
-// The client's own entry: next in the search order, or in the client library that the SQL
-// driver plugin brought in with local scope.
-template <typename Function> Function Next(const char* name) {
-    void* found = dlsym(RTLD_NEXT, name);
-    if (!found)
-        if (void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD))
-            found = dlsym(client, name);
-    return reinterpret_cast<Function>(found);
-}
-} // namespace
-
-// The client's execute entries, counted then passed on unchanged.
-extern "C" {
-using Status = long;
-Status isc_dsql_execute(Status* status, void* transaction, void* statement, unsigned short dialect,
-                        const void* sqlda) {
-    static const auto real =
-        Next<Status (*)(Status*, void*, void*, unsigned short, const void*)>("isc_dsql_execute");
-    Counted counted;
-    return real(status, transaction, statement, dialect, sqlda);
-}
-Status isc_dsql_execute2(Status* status, void* transaction, void* statement, unsigned short dialect,
-                         const void* in, const void* out) {
-    static const auto real =
-        Next<Status (*)(Status*, void*, void*, unsigned short, const void*, const void*)>(
-            "isc_dsql_execute2");
-    Counted counted;
-    return real(status, transaction, statement, dialect, in, out);
-}
-Status isc_dsql_execute_immediate(Status* status, void* database, void* transaction,
-                                  unsigned short length, const char* sql, unsigned short dialect,
-                                  const void* sqlda) {
-    static const auto real =
-        Next<Status (*)(Status*, void*, void*, unsigned short, const char*, unsigned short,
-                        const void*)>("isc_dsql_execute_immediate");
-    Counted counted;
-    return real(status, database, transaction, length, sql, dialect, sqlda);
-}
-}
 
 namespace {
 
@@ -128,9 +72,9 @@ Setup* setup = nullptr;
 void BM_HomeRefresh(benchmark::State& state) {
     long statements = 0;
     for (auto _ : state) {
-        const long before = executed.load();
+        const long before = tess::bench::executedStatements.load();
         setup->home->MajAccueil();
-        statements = executed.load() - before;
+        statements = tess::bench::executedStatements.load() - before;
     }
     state.counters["statements"] = static_cast<double>(statements);
     state.counters["goal"] = 40;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/firebird/JoiningTransaction.h"
+
 #include <QSqlDatabase>
 
 namespace tess {
@@ -25,13 +27,8 @@ public:
     void Rollback();
 
 private:
-    enum class Mode { None, Own, Savepoint };
-
-    void RunSavepointStatement(const char* sql);
-
-    QSqlDatabase db_;
     int infoIndex_;
-    Mode mode_ = Mode::None;
+    JoiningTransaction transaction_;
 };
 
 } // namespace tess

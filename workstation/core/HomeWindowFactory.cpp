@@ -100,9 +100,6 @@ HomeWindowFactory::HomeWindowFactory() {
                     QStringLiteral("Recherche automatique centrales"), 9003));
 
     // Windows the home window opens outside the boards.
-    Register(QStringLiteral("TwizImportUtilisateur"),
-             Dialog(QStringLiteral("wizImportUtilisateur"),
-                    QStringLiteral("Importation des utilisateurs")));
     Register(QStringLiteral("TdlgOperateurEdition"), [](QWidget* owner, Session* session, int id) {
         return new TdlgOperateurEdition(owner, session, id);
     });

@@ -12,6 +12,9 @@ public:
 
     // False when the answer could not be had (the query failed); `exists` is then meaningless.
     virtual bool Exists(const QString& number, bool& exists) = 0;
+    // Told of each number the writer stored; a check that asks the site each time has nothing
+    // to keep.
+    virtual void Add(const QString& /*number*/) {}
 
     // The site's `BDG_NUMERO` is VARCHAR(16) in ASCII and Firebird compares texts without their
     // trailing blanks: a number that, without them, is longer than 16 characters or holds a

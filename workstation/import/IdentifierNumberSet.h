@@ -19,7 +19,7 @@ public:
     // `Exists` fails too (validation marks such numbers with an unknown error).
     bool Load(TdmSite& site);
     bool IsLoaded() const { return loaded_; }
-    void Add(const QString& number);
+    void Add(const QString& number) override;
 
     bool Exists(const QString& number, bool& exists) override;
 

@@ -80,4 +80,30 @@ bool ReadImportDate(const QString& text, QDateTime& result) {
     return true;
 }
 
+namespace {
+
+// Only the first 100 positions are looked at for the pieces of a date text.
+constexpr qsizetype PieceSearchLimit = 100;
+
+qsizetype FindPiece(const QString& text, QLatin1StringView piece) {
+    const qsizetype at = text.indexOf(piece);
+    return at >= 0 && at < PieceSearchLimit ? at : -1;
+}
+
+} // namespace
+
+QDateTime CompleteImportDate(QString& text, const QString& completionTime) {
+    if (FindPiece(text, QLatin1StringView("/")) < 0)
+        return QDateTime();
+    if (FindPiece(text, QLatin1StringView(":")) >= 0) {
+        const qsizetype midnight = FindPiece(text, QLatin1StringView("00:00"));
+        if (midnight >= 0)
+            text.replace(midnight, 5, QStringLiteral("00:01"));
+    } else {
+        text += completionTime;
+    }
+    QDateTime date;
+    return ReadImportDate(text, date) ? date : QDateTime();
+}
+
 } // namespace tess

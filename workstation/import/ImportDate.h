@@ -14,4 +14,13 @@ namespace tess {
 // False (and `result` unchanged) when the text cannot be read.
 bool ReadImportDate(const QString& text, QDateTime& result);
 
+// The writer's reading of a validity or expiry text, completed in place first. A text without
+// "/" names no date. A text with a time has its first "00:00" made "00:01" (midnight and a time
+// of whole hours are stored one step later: 00:00 gives 00:01:00, 10:00:00 gives 10:00:01);
+// a text without a time gets `completionTime` appended right behind it, which the four-digit
+// year makes the time. A piece counts only when its first occurrence starts below position
+// 100. The result is the completed text read by `ReadImportDate`, or an invalid date (none)
+// when there is no "/" or the text cannot be read.
+QDateTime CompleteImportDate(QString& text, const QString& completionTime);
+
 } // namespace tess

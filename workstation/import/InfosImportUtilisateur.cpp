@@ -87,4 +87,18 @@ int BadgeStatusFromText(const QString& text) {
     return PositionAmong(text, FirstStatusText, StatusTextCount);
 }
 
+QStringList ImportableTypeTexts() {
+    QStringList texts;
+    for (int i = 0; i < TypeTextCount; ++i)
+        texts << MessageTable::Textes(FirstTypeText + i);
+    return texts;
+}
+
+QStringList StatusTexts() {
+    QStringList texts;
+    for (int i = 0; i < StatusTextCount; ++i)
+        texts << MessageTable::Textes(FirstStatusText + i);
+    return texts;
+}
+
 } // namespace tess

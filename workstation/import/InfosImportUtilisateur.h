@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <utility>
 
@@ -106,11 +107,29 @@ public:
     void ApplyDefaultBadgeType(int index);
     void ApplyDefaultBadgeStatus(int index);
 
+    // --- writing (InfosImportUtilisateurWriting.cpp)
+    // Stores a valid new record as a user in one unit of work (a savepoint when the caller holds
+    // a transaction on the site connection): the user and its details row, its label (the
+    // default "Utilisateur <n>" written back into the record when empty) and completed dates
+    // (written back too), its non-empty details, each identifier whose type is given (sector 1)
+    // and the copy of their numbers into the user row. Any refused step undoes everything the
+    // record wrote, gives the record back the texts it had and returns false; nothing is shown
+    // and nothing is thrown. `Imported` is cleared on entry and set on success, and `numbers`
+    // is told of every identifier number stored.
+    bool Import(TdmSite& site, IdentifierNumberCheck& numbers);
+    // Deletes the existing user the record matches (with its personal codes; its other
+    // identifiers are freed), then imports the record. User 1 is never replaced (false, nothing
+    // changes); without a match (0, or -1 when the matching failed) nothing is deleted.
+    bool ReplaceExisting(TdmSite& site, IdentifierNumberCheck& numbers);
+
     static Champs TypeField(int identifier) { return Champs(FirstIdentifier + 3 * identifier); }
     static Champs NumberField(int identifier) { return Champs(TypeField(identifier) + 1); }
     static Champs StatusField(int identifier) { return Champs(TypeField(identifier) + 2); }
 
 private:
+    // The writes of `Import`, inside its unit of work; `stored` receives the identifier numbers.
+    bool WriteUser(TdmSite& site, QStringList& stored);
+    bool WriteDetails(TdmSite& site, qint32 user);
     // Offsets within an identifier's triple: 0 type, 2 status.
     void ApplyDefault(int targetOffset, int otherOffset, int text);
 };
@@ -123,5 +142,10 @@ QString ImportErrorText(InfosImportUtilisateur::Erreurs kind);
 // exactly with lstTextes; -1 for any other text (validation refuses those).
 int BadgeTypeFromText(const QString& text);
 int BadgeStatusFromText(const QString& text);
+
+// Those texts in their order ("Badge", "Code PIN", "Autre"; "Actif" ... "Hors d'usage"), as the
+// wizard offers them for the default type and status.
+QStringList ImportableTypeTexts();
+QStringList StatusTexts();
 
 } // namespace tess

@@ -10,6 +10,7 @@
 #include "workstation/events/TForm_Cde_Centralisation.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/events/TfrmEvenements.h"
+#include "workstation/import/TwizImportUtilisateur.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/schedules/ScheduleWindows.h"
@@ -91,6 +92,10 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     RegisterCommandWindows(factory, commands);
     RegisterUserWindows(factory, access);
     RegisterScheduleWindows(factory, access);
+    factory.Register(QStringLiteral("TwizImportUtilisateur"),
+                     [&site, &messages](QWidget* owner, Session*, int) {
+                         return new TwizImportUtilisateur(owner, site, messages);
+                     });
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {

@@ -2,6 +2,8 @@
 
 #include "workstation/sitedb/SiteOperationSupport.h"
 
+#include "common/firebird/JoiningTransaction.h"
+
 namespace tess {
 
 int SiteOperationSteps::ReadCount(QSqlQuery& query, const QString& sql, qint32& count,
@@ -37,23 +39,22 @@ int SiteOperationSteps::RunInOneTransaction(QSqlDatabase& db, QSqlQuery& query,
     if (!db.isOpen())
         return SiteOperationSupport::OtherFailure;
     // The query takes the connection's transaction when it is prepared, so the transaction
-    // begins before the first statement.
-    if (!db.transaction())
+    // begins before the first statement. Inside a caller's transaction the statements are a
+    // savepoint of it, undone alone when one fails.
+    JoiningTransaction transaction(db, "TESS_STEPS");
+    if (!transaction.IsActive())
         return SiteOperationSupport::FailureCode(db.lastError());
     for (const Statement& statement : statements) {
         const int code = SiteOperationSupport::Execute(query, statement.sql, statement.values);
         if (code != SiteOperationSupport::Success) {
             query.clear();
-            db.rollback();
+            transaction.Rollback();
             return code;
         }
     }
     query.clear();
-    if (!db.commit()) {
-        const int code = SiteOperationSupport::FailureCode(db.lastError());
-        db.rollback();
-        return code;
-    }
+    if (!transaction.Commit())
+        return SiteOperationSupport::FailureCode(db.lastError());
     return SiteOperationSupport::Success;
 }
 

@@ -30,7 +30,8 @@ public:
                         TextObjectList& list);
     // Runs the statements in order in one transaction of `db`, prepared on `query`: committed
     // when every one succeeded, rolled back at the first failure, so that a row and what
-    // belongs to it go together or stay together.
+    // belongs to it go together or stay together. Inside a transaction the caller already holds
+    // on `db` they are a savepoint of it.
     static int RunInOneTransaction(QSqlDatabase& db, QSqlQuery& query,
                                    const QList<Statement>& statements);
 };

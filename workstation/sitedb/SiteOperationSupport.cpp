@@ -1,5 +1,7 @@
 #include "workstation/sitedb/SiteOperationSupport.h"
 
+#include "common/firebird/JoiningTransaction.h"
+
 #include <QSqlDriver>
 
 namespace tess {
@@ -64,7 +66,10 @@ int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& 
                                                qint32 noneFree, qint32& id) {
     if (!db.isOpen())
         return OtherFailure;
-    if (!db.transaction())
+    // Inside a caller's transaction (a record written as a whole) the creation is a savepoint
+    // of it: the number is kept or given back with the caller's other rows.
+    JoiningTransaction transaction(db, "TESS_CREATION");
+    if (!transaction.IsActive())
         return FailureCode(db.lastError());
 
     int code = Success;
@@ -92,13 +97,11 @@ int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& 
     }
 
     if (code == Success && created) {
-        if (!db.commit()) {
+        if (!transaction.Commit())
             code = FailureCode(db.lastError());
-            db.rollback();
-        }
     } else {
         // Nothing was inserted, or the call failed: nothing of it may stay.
-        db.rollback();
+        transaction.Rollback();
     }
     return code;
 }

@@ -61,6 +61,8 @@ public:
     // numbers start at 0) and rolls back otherwise. `label` is cut to the procedures' 11
     // characters. 0 (also when no number was free) or the failure code; on a failure the
     // transaction is rolled back and `id` is unchanged or holds the number already returned.
+    // When the caller's transaction already runs on `db`, the call joins it as a savepoint
+    // (JoiningTransaction): the number then stays only if the caller commits.
     static constexpr int LabelLength = 11;
     static int RunCreationProcedure(QSqlDatabase& db, const QString& procedure, qint32 highest,
                                     const QString& label, qint32 noneFree, qint32& id);

@@ -1,0 +1,75 @@
+#include "workstation/import/ImportFileText.h"
+
+#include "common/PasswordCipher.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace tess {
+
+QString ImportFileText::Decode(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QString latin;
+    latin.reserve(bytes.size());
+    for (const char byte : bytes)
+        latin += PasswordCipher::CodePage1252ToChar(static_cast<unsigned char>(byte));
+    return latin;
+}
+
+bool ImportFileText::Read(const QString& path, QString& text, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    text = Decode(bytes);
+    return true;
+}
+
+QStringList ImportFileText::Lines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        const bool lastLine = end < 0;
+        if (lastLine)
+            end = text.size();
+        QString line = text.mid(start, end - start);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines << line;
+        start = end + 1;
+    }
+    return lines;
+}
+
+QStringList ImportFileText::Fields(const QString& line, QChar separator) {
+    QStringList fields;
+    qsizetype start = 0;
+    while (start < line.size()) {
+        const qsizetype end = line.indexOf(separator, start);
+        if (end < 0) {
+            fields << line.mid(start);
+            break;
+        }
+        fields << line.mid(start, end - start);
+        start = end + 1;
+    }
+    return fields;
+}
+
+} // namespace tess

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+// The rules of the import wizard's mapping page without its grid: the rows a file line gives
+// with their preset titles, the position of each title in the title list
+// (`GetImportColumnTitles`), the refusal of a title chosen for a second column and the help
+// message about the associations. Grid rows are counted from 0 here (the grid's first data row).
+class ImportMapping {
+public:
+    // One grid row: the file field it stands for (column 0) and its title (column 1).
+    struct Row {
+        QString field;
+        QString title;
+    };
+
+    // Title positions of the identifiers: identifier n (0 to 2) has its type at
+    // FirstIdentifierPosition + 3 n, its status one above and its number two above.
+    static constexpr int FirstIdentifierPosition = 11;
+    static constexpr int IdentifierCount = 3;
+
+    static const QString DuplicateMessage;
+    static const QString IncompleteIdentifierMessage;
+
+    // One row per field of the line, with the preset of every file: the fields of columns 2 to
+    // 4 and 19 to 24 offered as their own titles (a header line naming its columns associates
+    // them), columns 8 and 9 the two dates (field and title), columns 10 to 12 the first
+    // identifier's type, status and number. Columns the line does not have get nothing.
+    static QList<Row> PresetRows(const QStringList& fields);
+
+    // Enters the position of each title, in list order; of equal titles the later one stays.
+    // Earlier entries are kept (the table is never emptied).
+    void SetTitles(const QStringList& titles);
+    // The position of a title; 0 ("Aucun") for a text that is no title.
+    int Position(const QString& title) const { return positions_.value(title, 0); }
+    const QMap<QString, int>& TitlePositions() const { return positions_; }
+
+    void ClearUsed() { used_.clear(); }
+    const QList<int>& UsedPositions() const { return used_; }
+
+    // A title chosen for `row`: the used positions are rebuilt from the other rows' titles
+    // (`titles`, every row's column-1 text); a title that stands for no field, or whose field
+    // another row already has, gives `none` back (the row is then associated with nothing).
+    // Returns the text the row keeps.
+    QString Choose(const QStringList& titles, int row, const QString& title, const QString& none);
+
+    // What is wrong with the used positions: a field used twice, or an identifier with some of
+    // its fields and not all (type and status may come from the default boxes); the later
+    // message wins, the empty text when all is well. The messages only inform.
+    QString Check(bool defaultType, bool defaultStatus) const;
+
+private:
+    QMap<QString, int> positions_;
+    QList<int> used_;
+};
+
+} // namespace tess

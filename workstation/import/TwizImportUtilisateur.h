@@ -1,0 +1,171 @@
+#pragma once
+
+#include "workstation/import/ImportMapping.h"
+#include "workstation/import/InfosImportUtilisateur.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTableWidget;
+
+namespace tess {
+
+class ImportTitleDelegate;
+class MessageSink;
+class TdmSite;
+
+// "Assistant d'importation des utilisateurs": the modal wizard that imports users from a
+// separated-text file into the open site. Its file page chooses and checks the file and its
+// parameters, its mapping page associates each column of the file's shown line with a user
+// field (the rules live in ImportMapping, the file's lines and fields in ImportFileText), and
+// its import page previews and writes the records.
+class TwizImportUtilisateur : public QDialog {
+    Q_OBJECT
+public:
+    // Pages of `PageControl1`, by position.
+    enum Page { tsAccueil = 0, tsMapping = 1, tsImportation = 2 };
+    static constexpr int PageCount = 3;
+    static constexpr int HelpContext = 7002;
+    // `FileType` before any type is chosen (0 is ".csv", -1 typed text).
+    static constexpr int NoTypeChosen = 1;
+    // Items of `RadioGroupSeparator`.
+    enum Separator { Tab = 0, Semicolon = 1, Comma = 2, Other = 3 };
+
+    // Runs the file dialog from the documents folder with its filter ("Fichier CSV (*.csv)")
+    // and default suffix; the chosen path, or the empty text when cancelled. Tests replace it.
+    using FileDialogRunner = std::function<QString(QWidget* owner, const QString& folder,
+                                                   const QString& filter, const QString& suffix)>;
+
+    TwizImportUtilisateur(QWidget* owner, TdmSite& site, MessageSink& messages);
+    ~TwizImportUtilisateur() override;
+
+    void SetFileDialogRunner(FileDialogRunner runner) { fileDialog_ = std::move(runner); }
+
+    // --- navigation
+
+    void GoToPage(int page);
+    void GoBack();
+    void PageEntered();
+    void ResetHomePage();
+    int ActivePageIndex() const;
+
+    // --- file page
+
+    void CheckImportFile();
+    void UpdateParameterBox();
+
+    // --- mapping page (TwizImportUtilisateurMapping.cpp)
+
+    // The separator chosen on the file page, kept in `LineFieldsDelimiter`; none when "Autre:"
+    // has no character.
+    std::optional<QChar> SeparatorChar();
+    void PrepareMappingPage();
+    // Reads the file into the text `RichEdit1Text` and fills the grid from its shown line;
+    // false (the error shown, "Suivant >>" left disabled) when the file cannot be read or the
+    // separator is missing.
+    bool LoadImportFile();
+    void ValidateMapping();
+    // The grid's rows count from 1 (row 0 is the header), as the file's columns.
+    bool sgAssociationCanEditCell(int row, int column) const;
+    // A title chosen in the drop-down of row `row`.
+    void sgAssociationComboChange(int row, const QString& title);
+    // The texts of grid row `row` (from 1): column 0 the file field, column 1 the title.
+    QString AssociationCell(int row, int column) const;
+    int AssociationRowCount() const;
+
+    // --- handlers (the widgets' signals run them; tests call them as the operator would)
+
+    void btnSuivantClick();
+    void btnPrecedentClick();
+    void ComboBoxTypeChange();
+    void OpenFileButtonClick();
+    void PathTEditChange();
+    void CheckBoxTypeSelectClick();
+    void CheckBoxStatusSelectClick();
+
+    // --- members the wizard's pages share
+
+    qint32 FileType = NoTypeChosen;
+    bool FileValid = true;
+    qint32 FileStatus = 0;
+    QList<InfosImportUtilisateur> ImportRecords;
+    QStringList LineFields;
+    QChar LineFieldsDelimiter;
+    QMap<int, QString> ColumnTitleMap;
+    QList<int> PageHistory;
+    bool ReloadMapping = true;
+    bool HasInvalidRows = false;
+    // Title positions and used positions of the mapping page.
+    ImportMapping Mapping;
+    // The whole text of the file, as the mapping page loaded it.
+    QString RichEdit1Text;
+
+    // --- controls
+
+    QLabel* Panel1 = nullptr;
+    QStackedWidget* PageControl1 = nullptr;
+    QPushButton* btnPrecedent = nullptr;
+    QPushButton* btnSuivant = nullptr;
+    QPushButton* btnAnnuler = nullptr;
+    QPushButton* ButtonImport = nullptr;
+    QLabel* PanelStat = nullptr;
+
+    QGroupBox* TypeGroupBox = nullptr;
+    QComboBox* ComboBoxType = nullptr;
+    QGroupBox* PathGroupBox = nullptr;
+    QPushButton* OpenFileButton = nullptr;
+    QLineEdit* PathTEdit = nullptr;
+    QLabel* LabelFileError = nullptr;
+    QGroupBox* ParameterGroupBox = nullptr;
+    QGroupBox* RadioGroupSeparator = nullptr;
+    QRadioButton* SeparatorButtons[4] = {};
+    QLineEdit* EditSeparator = nullptr;
+    QGroupBox* HeadGroupBox = nullptr;
+    QSpinBox* BeginSelector = nullptr;
+    QCheckBox* CheckBoxEntete = nullptr;
+    QGroupBox* XmlGroupBox = nullptr;
+
+    QTableWidget* sgAssociation = nullptr;
+    QGroupBox* GroupBoxDefaut = nullptr;
+    QCheckBox* CheckBoxTypeSelect = nullptr;
+    QComboBox* ComboBoxTypeSelect = nullptr;
+    QCheckBox* CheckBoxStatusSelect = nullptr;
+    QComboBox* ComboBoxStatusSelect = nullptr;
+    QWidget* panelHelp = nullptr;
+    QLabel* LabelHelp = nullptr;
+
+    // Texts of the file check and of the mapping page's failures.
+    static const QString ValidFileText;
+    static const QString WrongExtensionText;
+    static const QString MissingFileText;
+    static const QString EmptySeparatorText;
+
+private:
+    QWidget* BuildFilePage();
+    QWidget* BuildMappingPage(); // TwizImportUtilisateurMapping.cpp
+    QString RunFileDialog(const QString& folder, const QString& filter, const QString& suffix);
+    // Every grid row's title (column 1), rows from 1 in order.
+    QStringList AssociationTitles() const;
+
+    TdmSite& site_;
+    MessageSink& messages_;
+    FileDialogRunner fileDialog_;
+    QButtonGroup* separatorGroup_ = nullptr;
+    ImportTitleDelegate* titleDelegate_ = nullptr;
+};
+
+} // namespace tess
