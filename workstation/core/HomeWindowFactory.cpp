@@ -103,9 +103,6 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("TwizImportUtilisateur"),
              Dialog(QStringLiteral("wizImportUtilisateur"),
                     QStringLiteral("Importation des utilisateurs")));
-    Register(QStringLiteral("TdlgOperateurEdition"), [](QWidget* owner, Session* session, int id) {
-        return new TdlgOperateurEdition(owner, session, id);
-    });
     Register(QStringLiteral("TfrmEvenements"), [](QWidget* owner, Session* session, int id) {
         return new TfrmEvenements(owner, session, id);
     });

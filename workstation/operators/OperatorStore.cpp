@@ -3,6 +3,8 @@
 #include "common/platform/ExceptionChain.h"
 #include "workstation/operators/ApplicationStatement.h"
 
+#include <QSqlQuery>
+
 namespace tess {
 
 namespace {
@@ -70,14 +72,17 @@ void OperatorStore::InsertOperatorRight(qint32 operatorId, const QString& key, q
 
 QList<TJournalEntry> OperatorStore::ReadJournal() const {
     try {
-        const QList<ApplicationStatement::Row> rows = ApplicationStatement::Rows(
-            db_, QStringLiteral("Select DATETIME,OPR_NAME,ACTION_ID,ACTION_PARAMETERS,SITE from "
-                                "JOURNAL order by DATETIME desc"));
         QList<TJournalEntry> entries;
-        entries.reserve(rows.size());
-        for (const ApplicationStatement::Row& row : rows)
-            entries.append({row.at(0).toDateTime(), row.at(1).toString(), row.at(2).toInt(),
-                            row.at(3).toString(), row.at(4).toString()});
+        // Read straight into the entries: the journal may hold a hundred thousand of them.
+        ApplicationStatement::ForEachRow(
+            db_,
+            QStringLiteral("Select DATETIME,OPR_NAME,ACTION_ID,ACTION_PARAMETERS,SITE from "
+                           "JOURNAL order by DATETIME desc"),
+            {}, [&entries](const QSqlQuery& row) {
+                entries.append({row.value(0).toDateTime(), row.value(1).toString(),
+                                row.value(2).toInt(), row.value(3).toString(),
+                                row.value(4).toString()});
+            });
         return entries;
     } catch (...) {
         RethrowNested(QStringLiteral("OperatorStore::ReadJournal"));

@@ -11,6 +11,7 @@
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
+#include "workstation/operators/OperatorWindows.h"
 #include "workstation/schedules/ScheduleWindows.h"
 #include "workstation/sitedb/SiteModuleDialogs.h"
 #include "workstation/sitedb/TAssistantSite.h"
@@ -85,6 +86,8 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     RegisterCommandWindows(factory, commands);
     RegisterUserWindows(factory, access);
     RegisterScheduleWindows(factory, access);
+    RegisterOperatorWindows(factory, application, messages,
+                            [&site] { return site.ConnexionSite(); });
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
