@@ -2,21 +2,18 @@
 // open site: the number of SQL statements it executes (goal: at most 40) and its time. The
 // statements are counted where every one of them goes: the Firebird client's execute calls,
 // which this program interposes (it exports its own definitions, found before the client's).
-#include "common/PasswordCipher.h"
-#include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
-#include "common/platform/DataFolder.h"
 #include "common/platform/MessageSink.h"
-#include "common/platform/Registry.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmAccueil.h"
 
+#include "benchmarks/BenchApplicationDatabase.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -94,25 +91,9 @@ struct Setup {
     QString error;
 
     bool Prepare() {
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        const QString folder = QDir(tess::DataFolder()).absolutePath();
-        QDir().mkpath(folder);
-        install.start(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral(TESSALINE_SOURCE_DIR_BENCH "/install/install-application-database.sh"),
-             folder, tess::FirebirdEnvironment::Root()});
-        install.waitForFinished(120000);
-        if (install.exitCode() != 0) {
-            error = QString::fromLocal8Bit(install.readAll());
+        if (!tess::bench::InstallApplicationDatabase(QStringLiteral(TESSALINE_SOURCE_DIR_BENCH),
+                                                     error))
             return false;
-        }
-        QString password = QStringLiteral("masterkey");
-        tess::PasswordCipher().EncryptPassword(password);
-        tess::Registry::WriteValue(tess::Registry::Root::Machine, tess::DatabaseRegistryKey,
-                                   "DatabaseUser", "SYSDBA");
-        tess::Registry::WriteValue(tess::Registry::Root::Machine, tess::DatabaseRegistryKey,
-                                   "DatabasePass", password);
         app = std::make_unique<tess::TdmApplication>(sink);
         if (app->ConnectApplicationDatabase(error) != 0)
             return false;

@@ -1,11 +1,7 @@
 // Opening the operator editor for operator 1, in his own session, with 100 000 journal entries
 // in the application database on embedded Firebird: construction, first show with every tab
 // filled (goal: shown within 1 s).
-#include "common/PasswordCipher.h"
-#include "common/RegistryHelpers.h"
-#include "common/platform/DataFolder.h"
 #include "common/platform/MessageSink.h"
-#include "common/platform/Registry.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TdmApplication.h"
@@ -13,12 +9,11 @@
 #include "workstation/operators/OperatorStore.h"
 #include "workstation/operators/TdlgOperateurEdition.h"
 
+#include "benchmarks/BenchApplicationDatabase.h"
 #include "benchmarks/BenchEnvironment.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -45,25 +40,9 @@ struct Setup {
     QString error;
 
     bool Prepare() {
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        const QString folder = QDir(tess::DataFolder()).absolutePath();
-        QDir().mkpath(folder);
-        install.start(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral(TESSALINE_SOURCE_DIR_BENCH "/install/install-application-database.sh"),
-             folder, tess::FirebirdEnvironment::Root()});
-        install.waitForFinished(120000);
-        if (install.exitCode() != 0) {
-            error = QString::fromLocal8Bit(install.readAll());
+        if (!tess::bench::InstallApplicationDatabase(QStringLiteral(TESSALINE_SOURCE_DIR_BENCH),
+                                                     error))
             return false;
-        }
-        QString password = QStringLiteral("masterkey");
-        tess::PasswordCipher().EncryptPassword(password);
-        tess::Registry::WriteValue(tess::Registry::Root::Machine, tess::DatabaseRegistryKey,
-                                   "DatabaseUser", "SYSDBA");
-        tess::Registry::WriteValue(tess::Registry::Root::Machine, tess::DatabaseRegistryKey,
-                                   "DatabasePass", password);
         app = std::make_unique<tess::TdmApplication>(sink);
         if (app->ConnectApplicationDatabase(error) != 0)
             return false;
@@ -133,15 +112,7 @@ BENCHMARK(BM_FillJournalTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
     // The registry, data folder and runtime folder of this run, away from the machine's own.
     QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-operators-XXXXXX");
-    for (const char* sub : {"/registry", "/public", "/runtime"})
-        QDir().mkpath(scratch.path() + sub);
-    QFile::setPermissions(scratch.path() + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(scratch.path() + "/registry"));
-    qputenv("PUBLIC", QFile::encodeName(scratch.path() + "/public"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tess::bench::IsolateWorkstation(scratch);
     tess::bench::BenchEnvironment environment;
     QApplication application(argc, argv);
     tess::FirebirdEnvironment::Prepare();
