@@ -39,9 +39,9 @@ void OperatorEditorFixture::OpenSite(const QList<qint32>& extraSectors) {
             << site_->LastError().toStdString();
 }
 
-TdlgOperateurEdition& OperatorEditorFixture::Open(qint32 id) {
+TdlgOperateurEdition& OperatorEditorFixture::Open(qint32 id, QWidget* owner) {
     dialog_ =
-        std::make_unique<TdlgOperateurEdition>(nullptr, session_.get(), id, *app_, sink_, [this] {
+        std::make_unique<TdlgOperateurEdition>(owner, session_.get(), id, *app_, sink_, [this] {
             return site_ ? site_->Connection() : QSqlDatabase();
         });
     dialog_->show();

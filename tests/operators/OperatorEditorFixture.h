@@ -27,7 +27,7 @@ protected:
     void OpenSite(const QList<qint32>& extraSectors = {});
 
     // Creates the editor for the id and shows it, as `ShowModal` would.
-    TdlgOperateurEdition& Open(qint32 id);
+    TdlgOperateurEdition& Open(qint32 id, QWidget* owner = nullptr);
     void Pump();
     qint64 Scalar(const QString& sql, const QVariantList& values = {});
 

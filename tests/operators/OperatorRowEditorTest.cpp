@@ -29,6 +29,8 @@ TEST_F(OperatorRowEditorTest, ANewRowReachesTheDatabaseOnlyWhenPosted) {
     editor.Append(9);
     editor.Row().Name = QStringLiteral("O'Neil");
     editor.Post();
+    EXPECT_TRUE(editor.IsNew()); // until the caller's commit
+    editor.MarkStored();
     EXPECT_FALSE(editor.IsNew());
     OperatorRowEditor reread(app_->cnxApplication());
     ASSERT_TRUE(reread.Load(9));

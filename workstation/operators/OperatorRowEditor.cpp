@@ -70,11 +70,14 @@ void OperatorRowEditor::Post() {
                                "where OPR_ID=?"),
                 values);
         }
-        isNew_ = false;
-        editing_ = false;
     } catch (...) {
         RethrowNested(QStringLiteral("OperatorRowEditor::Post"));
     }
+}
+
+void OperatorRowEditor::MarkStored() {
+    isNew_ = false;
+    editing_ = false;
 }
 
 void OperatorRowEditor::Cancel() {

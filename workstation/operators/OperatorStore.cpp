@@ -49,6 +49,18 @@ qint32 OperatorStore::LinkedSiteOf(const QString& name) const {
     }
 }
 
+QList<QPair<qint32, QString>> OperatorStore::OperatorNames() const {
+    try {
+        QList<QPair<qint32, QString>> names;
+        for (const ApplicationStatement::Row& row : ApplicationStatement::Rows(
+                 db_, QStringLiteral("select OPR_ID, OPR_NOM from T_OPERATEURS_OPR")))
+            names.append({row.at(0).toInt(), row.at(1).toString()});
+        return names;
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::OperatorNames"));
+    }
+}
+
 void OperatorStore::DeleteOperatorRights(qint32 operatorId) const {
     try {
         ApplicationStatement::Execute(db_, QStringLiteral("DELETE FROM RIGHTS where OPERATOR_ID=?"),

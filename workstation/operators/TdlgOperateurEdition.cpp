@@ -297,7 +297,14 @@ bool TdlgOperateurEdition::ShowsJournal() const {
 }
 
 void TdlgOperateurEdition::RequestClose() {
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            modified = false;
+            closedByButton = true;
+            done(int(ModalResult::Cancel));
+        },
+        Qt::QueuedConnection);
 }
 
 void TdlgOperateurEdition::showEvent(QShowEvent* event) {
@@ -428,13 +435,13 @@ void TdlgOperateurEdition::edMDP1Change() {
 
 void TdlgOperateurEdition::btnValiderClick() {
     closedByButton = true;
-    done(QDialog::Accepted);
+    done(int(ModalResult::Ok));
 }
 
 void TdlgOperateurEdition::btnAnnulerClick() {
     modified = false;
     closedByButton = true;
-    done(2);
+    done(int(ModalResult::Cancel));
 }
 
 void TdlgOperateurEdition::groupComboBoxChange() {

@@ -4,6 +4,7 @@
 #include "workstation/operators/EventFilterGrid.h"
 #include "workstation/operators/OperatorJournalModel.h"
 #include "workstation/operators/OperatorRowEditor.h"
+#include "workstation/sitedb/ModalResult.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -77,9 +78,19 @@ public:
     qint32 LinkedSiteForSave() const;
     // The sector mask the save stores (see the sector tab's rules).
     qint32 SectorMaskForSave() const;
+    // Throws an error whose message is the text of the first rule the operator breaks.
+    void ValidateOperator();
+    // Writes the operator as one transaction: his custom rights, his row, his event filter and
+    // the journal purge. On a failure everything is rolled back and its box shown: false.
+    bool SaveOperator();
+    void DeleteOperatorRights(qint32 id);
+    void InsertOperatorRights(qint32 id);
 
     // --- handlers
     void FormShow();
+    // Every way of closing passes here: the result the dialog closes with, or None when it
+    // stays open.
+    ModalResult FormClose(ModalResult result);
     void edMDP1Change();
     void btnValiderClick();
     void btnAnnulerClick();
@@ -124,6 +135,8 @@ public:
     // 38 "Consulter".
     static QString ListBoxOperateurEdition(int index);
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -137,8 +150,11 @@ private:
     void ShowTab(QWidget* page, bool shown);
     bool CanModifyOperators() const;
     bool ShowsJournal() const;
-    // Asks the dialog to close once the current handler has returned.
+    // Closes the dialog, once the current handler has returned, as cancelled and without the
+    // close box's question: what failed to load must not be offered for a save.
     void RequestClose();
+    // Tells the home window's live event window that the operator's colours and sounds changed.
+    void NotifyLiveEventWindows();
 
     const qint32 operatorId;
     bool modified = false;
