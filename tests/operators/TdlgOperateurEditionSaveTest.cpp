@@ -76,6 +76,18 @@ protected:
             return QStringLiteral("<none>");
         return query.value(0).toString();
     }
+    // The home window's live event window, a recorder made by its factory as a site opening
+    // makes it.
+    static RecordingLiveEventWindow* MakeLiveEventWindow(TestHome& home) {
+        RecordingLiveEventWindow* events = nullptr;
+        home.WindowFactory().Register(QStringLiteral("TfrmEvenements"),
+                                      [&events](QWidget* owner, Session*, int) {
+                                          events = new RecordingLiveEventWindow(owner);
+                                          return events;
+                                      });
+        home.RecreateLiveEventWindow();
+        return events;
+    }
     qint64 Rights(qint32 id) {
         return Scalar("select count(*) from RIGHTS where OPERATOR_ID=?", {id});
     }
@@ -298,13 +310,7 @@ TEST_F(TdlgOperateurEditionSaveTest, TheLiveEventWindowGetsTheNoticeWithTheOpera
     AddDupont();
     LogIn(1);
     TestHome home(*app_, sites_, sink_);
-    RecordingLiveEventWindow* events = nullptr;
-    home.WindowFactory().Register(QStringLiteral("TfrmEvenements"),
-                                  [&events](QWidget* owner, Session*, int) {
-                                      events = new RecordingLiveEventWindow(owner);
-                                      return events;
-                                  });
-    home.RecreateLiveEventWindow();
+    RecordingLiveEventWindow* events = MakeLiveEventWindow(home);
     ASSERT_NE(events, nullptr);
 
     Open(7, &home);
@@ -331,13 +337,7 @@ TEST_F(TdlgOperateurEditionSaveTest, AFailedRowWriteRollsTheWholeSaveBackAndStay
          {});
     LogIn(1);
     TestHome home(*app_, sites_, sink_);
-    RecordingLiveEventWindow* events = nullptr;
-    home.WindowFactory().Register(QStringLiteral("TfrmEvenements"),
-                                  [&events](QWidget* owner, Session*, int) {
-                                      events = new RecordingLiveEventWindow(owner);
-                                      return events;
-                                  });
-    home.RecreateLiveEventWindow();
+    RecordingLiveEventWindow* events = MakeLiveEventWindow(home);
     Open(0, &home);
     ASSERT_EQ(D().RowEditor().Row().Id, 2);
     Retype(D().edCode, QStringLiteral("66"));
