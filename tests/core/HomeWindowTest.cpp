@@ -31,6 +31,21 @@ namespace {
 
 using FakeSites = test::AlwaysOpenSites;
 
+// The operator editor as the home window sees it (its library sits above the core): a modal
+// dialog with the name edit the home window reads after OK, for the operator id it was given.
+class TestOperatorEditor : public QDialog {
+public:
+    TestOperatorEditor(QWidget* owner, qint32 id) : QDialog(owner), id_(id) {
+        setWindowTitle(QStringLiteral("Edition de l'opérateur"));
+        auto* name = new QLineEdit(this);
+        name->setObjectName(QStringLiteral("edOperateur"));
+    }
+    qint32 OperatorId() const { return id_; }
+
+private:
+    qint32 id_;
+};
+
 // The home window with the dialogs of the later pieces answered by the test.
 class TestHome : public TfrmAccueil {
 public:
@@ -58,7 +73,7 @@ protected:
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edOperateur"))) {
             name->setText(typedName);
             if (editorResult == QDialog::Accepted && save)
-                save(static_cast<TdlgOperateurEdition&>(dialog).OperatorId(), typedName);
+                save(static_cast<TestOperatorEditor&>(dialog).OperatorId(), typedName);
         }
         return editorResult;
     }
@@ -78,6 +93,9 @@ protected:
     // Shows the window and lets its first-show message connect and open the session.
     void Show() {
         home_ = std::make_unique<TestHome>(*app_, sites_, sink_);
+        home_->WindowFactory().Register(
+            QStringLiteral("TdlgOperateurEdition"),
+            [](QWidget* owner, Session*, int id) { return new TestOperatorEditor(owner, id); });
         // Opening a site starts the notification program: not from these tests.
         WorkspaceProcesses processes = WorkspaceProcesses::Defaults();
         processes.endNotificationProgram = [] {};

@@ -100,9 +100,6 @@ HomeWindowFactory::HomeWindowFactory() {
                     QStringLiteral("Recherche automatique centrales"), 9003));
 
     // Windows the home window opens outside the boards.
-    Register(QStringLiteral("TdlgOperateurEdition"), [](QWidget* owner, Session* session, int id) {
-        return new TdlgOperateurEdition(owner, session, id);
-    });
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
 

@@ -55,15 +55,6 @@ TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record)
     : PlaceholderDialog(owner, QStringLiteral("frmHistorique"), QStringLiteral("Historique")),
       record_(record) {}
 
-TdlgOperateurEdition::TdlgOperateurEdition(QWidget* owner, Session*, qint32 operatorId)
-    : PlaceholderDialog(owner, QStringLiteral("dlgOperateurEdition"),
-                        QStringLiteral("Edition de l'opérateur")),
-      operatorId_(operatorId) {
-    edOperateur = new QLineEdit(this);
-    edOperateur->setObjectName(QStringLiteral("edOperateur"));
-    edOperateur->hide();
-}
-
 TFormCentralisation::TFormCentralisation(QWidget* owner) : QWidget(owner) {
     setObjectName(QStringLiteral("FormCentralisation"));
     setWindowFlags(Qt::Window);

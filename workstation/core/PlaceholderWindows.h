@@ -9,7 +9,6 @@
 #include "workstation/core/TfrmParentChild.h"
 
 #include <QDialog>
-#include <QLineEdit>
 
 namespace tess {
 
@@ -62,21 +61,6 @@ public:
 
 private:
     FicheOperateur record_;
-};
-
-// --- operator administration
-
-class TdlgOperateurEdition : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    TdlgOperateurEdition(QWidget* owner, Session* session, qint32 operatorId);
-
-    // The operator's name as typed; the home window reads it for operator 1 after OK.
-    QLineEdit* edOperateur = nullptr;
-    qint32 OperatorId() const { return operatorId_; }
-
-private:
-    qint32 operatorId_;
 };
 
 // --- hidden windows of the live update and of the centralisation

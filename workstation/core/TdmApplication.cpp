@@ -406,8 +406,10 @@ qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
     if (!IsConnected())
         return -1;
     QSqlDatabase db = cnxApplication();
-    if (!db.transaction())
-        return ErrorCode(db.lastError());
+    // A caller that holds the connection's transaction (the operator editor's save) keeps it:
+    // the driver refuses a second one, and the rows are then written inside the caller's, which
+    // commits or rolls back the whole save.
+    const bool own = db.transaction();
     {
         // A failed delete leaves the statement, not the transaction, undone; the inserts
         // then decide.
@@ -427,7 +429,8 @@ qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
                            "values (?,?,?)"))) {
         const qint32 code = ErrorCode(withSound.lastError().isValid() ? withSound.lastError()
                                                                       : withoutSound.lastError());
-        db.rollback();
+        if (own)
+            db.rollback();
         return code;
     }
     for (const TEventColourEntry& entry : entries) {
@@ -439,11 +442,12 @@ qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
             insert.bindValue(3, entry.Sound);
         if (!insert.exec()) {
             const qint32 code = ErrorCode(insert.lastError());
-            db.rollback();
+            if (own)
+                db.rollback();
             return code;
         }
     }
-    if (!db.commit()) {
+    if (own && !db.commit()) {
         const qint32 code = ErrorCode(db.lastError());
         db.rollback();
         return code;

@@ -99,7 +99,8 @@ public:
     // Operators whose password is neither NULL nor empty. Throws on a database failure.
     qint32 CountOperatorsWithPassword();
     // Replaces the operator's event colours, all or nothing: 0, or the driver's error code
-    // (-1 for another failure).
+    // (-1 for another failure). Inside the caller's transaction when one is open on the
+    // connection (the caller then commits or rolls back), else in one of its own.
     qint32 SaveOperatorEventColours(qint32 id, const QList<TEventColourEntry>& entries);
 
     // --- sites

@@ -11,22 +11,37 @@ namespace tess {
 
 QList<ApplicationStatement::Row> ApplicationStatement::Rows(QSqlDatabase db, const QString& sql,
                                                             const QVariantList& values) {
-    return Run(db, sql, values, nullptr);
+    QList<Row> rows;
+    Run(
+        db, sql, values,
+        [&rows](const QSqlQuery& query) {
+            Row row;
+            const int columns = query.record().count();
+            for (int column = 0; column < columns; ++column)
+                row.append(query.value(column));
+            rows.append(row);
+        },
+        nullptr);
+    return rows;
+}
+
+void ApplicationStatement::ForEachRow(QSqlDatabase db, const QString& sql,
+                                      const QVariantList& values,
+                                      const std::function<void(const QSqlQuery&)>& reader) {
+    Run(db, sql, values, reader, nullptr);
 }
 
 int ApplicationStatement::Execute(QSqlDatabase db, const QString& sql, const QVariantList& values) {
     int changed = 0;
-    Run(db, sql, values, &changed);
+    Run(db, sql, values, nullptr, &changed);
     return changed;
 }
 
-QList<ApplicationStatement::Row> ApplicationStatement::Run(QSqlDatabase db, const QString& sql,
-                                                           const QVariantList& values,
-                                                           int* changed) {
+void ApplicationStatement::Run(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                               const std::function<void(const QSqlQuery&)>& reader, int* changed) {
     if (!db.isOpen())
         throw TessalineError(TdmApplication::NotConnectedText);
     const bool ownTransaction = db.transaction();
-    QList<Row> rows;
     bool ok = false;
     QString error;
     {
@@ -36,18 +51,18 @@ QList<ApplicationStatement::Row> ApplicationStatement::Run(QSqlDatabase db, cons
         for (const QVariant& value : values)
             query.addBindValue(value);
         ok = ok && query.exec();
-        if (ok && query.isSelect()) {
-            while (query.next()) {
-                Row row;
-                const int columns = query.record().count();
-                for (int column = 0; column < columns; ++column)
-                    row.append(query.value(column));
-                rows.append(row);
+        if (ok && query.isSelect() && reader) {
+            while (query.next())
+                reader(query);
+            // A fetch that failed ends the rows early: the read did not complete.
+            if (query.lastError().isValid()) {
+                ok = false;
+                error = query.lastError().text();
             }
         }
         if (ok && changed)
             *changed = query.numRowsAffected();
-        if (!ok)
+        if (!ok && error.isEmpty())
             error = query.lastError().text();
         // The statement is closed before its transaction ends.
         query.finish();
@@ -63,7 +78,6 @@ QList<ApplicationStatement::Row> ApplicationStatement::Run(QSqlDatabase db, cons
     }
     if (!ok)
         throw TessalineError(error.isEmpty() ? db.lastError().text() : error);
-    return rows;
 }
 
 } // namespace tess

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
+class QSqlQuery;
+
 namespace tess {
 
 // One statement on the application connection with bound values, committed by itself: it runs
@@ -20,12 +24,16 @@ public:
     // The rows a query returns (none for any other statement). Throws TessalineError with the
     // database's message, or `TdmApplication::NotConnectedText` when the connection is closed.
     static QList<Row> Rows(QSqlDatabase db, const QString& sql, const QVariantList& values = {});
+    // Hands each row of a query to `reader` as the query stands on it, without copying the rows
+    // first: for long reads (the journal).
+    static void ForEachRow(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                           const std::function<void(const QSqlQuery&)>& reader);
     // Runs a statement that returns no rows; the number of rows it changed.
     static int Execute(QSqlDatabase db, const QString& sql, const QVariantList& values = {});
 
 private:
-    static QList<Row> Run(QSqlDatabase db, const QString& sql, const QVariantList& values,
-                          int* changed);
+    static void Run(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                    const std::function<void(const QSqlQuery&)>& reader, int* changed);
 };
 
 } // namespace tess

@@ -3,6 +3,8 @@
 #include "common/platform/ExceptionChain.h"
 #include "workstation/operators/ApplicationStatement.h"
 
+#include <QSqlQuery>
+
 namespace tess {
 
 namespace {
@@ -47,6 +49,18 @@ qint32 OperatorStore::LinkedSiteOf(const QString& name) const {
     }
 }
 
+QList<QPair<qint32, QString>> OperatorStore::OperatorNames() const {
+    try {
+        QList<QPair<qint32, QString>> names;
+        for (const ApplicationStatement::Row& row : ApplicationStatement::Rows(
+                 db_, QStringLiteral("select OPR_ID, OPR_NOM from T_OPERATEURS_OPR")))
+            names.append({row.at(0).toInt(), row.at(1).toString()});
+        return names;
+    } catch (...) {
+        RethrowNested(QStringLiteral("OperatorStore::OperatorNames"));
+    }
+}
+
 void OperatorStore::DeleteOperatorRights(qint32 operatorId) const {
     try {
         ApplicationStatement::Execute(db_, QStringLiteral("DELETE FROM RIGHTS where OPERATOR_ID=?"),
@@ -70,14 +84,17 @@ void OperatorStore::InsertOperatorRight(qint32 operatorId, const QString& key, q
 
 QList<TJournalEntry> OperatorStore::ReadJournal() const {
     try {
-        const QList<ApplicationStatement::Row> rows = ApplicationStatement::Rows(
-            db_, QStringLiteral("Select DATETIME,OPR_NAME,ACTION_ID,ACTION_PARAMETERS,SITE from "
-                                "JOURNAL order by DATETIME desc"));
         QList<TJournalEntry> entries;
-        entries.reserve(rows.size());
-        for (const ApplicationStatement::Row& row : rows)
-            entries.append({row.at(0).toDateTime(), row.at(1).toString(), row.at(2).toInt(),
-                            row.at(3).toString(), row.at(4).toString()});
+        // Read straight into the entries: the journal may hold a hundred thousand of them.
+        ApplicationStatement::ForEachRow(
+            db_,
+            QStringLiteral("Select DATETIME,OPR_NAME,ACTION_ID,ACTION_PARAMETERS,SITE from "
+                           "JOURNAL order by DATETIME desc"),
+            {}, [&entries](const QSqlQuery& row) {
+                entries.append({row.value(0).toDateTime(), row.value(1).toString(),
+                                row.value(2).toInt(), row.value(3).toString(),
+                                row.value(4).toString()});
+            });
         return entries;
     } catch (...) {
         RethrowNested(QStringLiteral("OperatorStore::ReadJournal"));

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -34,6 +35,9 @@ public:
     // `OPR_SITE` of the first operator of that name (exact comparison), 0 when there is none or
     // it has no linked site.
     qint32 LinkedSiteOf(const QString& name) const;
+
+    // The id and name of every operator.
+    QList<QPair<qint32, QString>> OperatorNames() const;
 
     // Removes the operator's custom rights.
     void DeleteOperatorRights(qint32 operatorId) const;

@@ -13,6 +13,7 @@
 #include "workstation/import/TwizImportUtilisateur.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
+#include "workstation/operators/OperatorWindows.h"
 #include "workstation/schedules/ScheduleWindows.h"
 #include "workstation/sitedb/SiteModuleDialogs.h"
 #include "workstation/sitedb/TAssistantSite.h"
@@ -96,6 +97,8 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
                      [&site, &messages](QWidget* owner, Session*, int) {
                          return new TwizImportUtilisateur(owner, site, messages);
                      });
+    RegisterOperatorWindows(factory, application, messages,
+                            [&site] { return site.ConnexionSite(); });
 }
 
 void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
