@@ -73,6 +73,7 @@ const NamedWindow HomeWindows[] = {
     {"TdlgOperateurEdition", "TdlgOperateurEdition", 0},
     {"TfrmEvenements", "TfrmEvenements", 1},
     {"TFormCentralisation", "TFormCentralisation", 0},
+    {"TForm_Cde_Usine", "TForm_Cde_Usine", 1},
     {"TForm_Cde_Centralisation", "TForm_Cde_Centralisation", 'S'},
 };
 

@@ -47,9 +47,6 @@ PlaceholderDialog::PlaceholderDialog(QWidget* owner, const QString& name, const 
 TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
                             QStringLiteral("Paramétrage identifiants")) {}
-TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
-                            QStringLiteral("Equipements")) {}
 
 TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
