@@ -1,18 +1,12 @@
 #pragma once
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
+#include "workstation/access/EquipmentChoiceDialog.h"
 
 namespace tess {
 
-class TdmSite;
-
 // "Ajouter une centrale": the model and the number of a new controller. The numbers offered
 // are those not in use, read when the dialog is shown; "Valider" waits for a model.
-class TdlgCentraleChoix : public QDialog {
+class TdlgCentraleChoix : public EquipmentChoiceDialog {
     Q_OBJECT
 public:
     TdlgCentraleChoix(QWidget* owner, TdmSite* site);
@@ -21,20 +15,10 @@ public:
     qint32 SelectedNumber() const;
 
     void FormShow();
-    void cbModeleChange();
-
-    QLabel* lblModele = nullptr;
-    QLabel* lblAdresse = nullptr;
-    QComboBox* cbModele = nullptr;
-    QComboBox* cbAdresse = nullptr;
-    QPushButton* btnValider = nullptr;
-    QPushButton* btnAnnuler = nullptr;
+    void cbModeleChange() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    TdmSite* site_;
 };
 
 } // namespace tess

@@ -1,18 +1,12 @@
 #pragma once
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
+#include "workstation/access/EquipmentChoiceDialog.h"
 
 namespace tess {
 
-class TdmSite;
-
 // "Choix du module": the model and the address of a new module on one bus of one controller.
 // Each model choice reads the bus anew and offers the addresses its family leaves free.
-class TdlgModuleChoix : public QDialog {
+class TdlgModuleChoix : public EquipmentChoiceDialog {
     Q_OBJECT
 public:
     TdlgModuleChoix(QWidget* owner, TdmSite* site, qint32 controller, qint32 bus);
@@ -22,17 +16,9 @@ public:
     int ModelIndex() const;
     qint32 Address() const;
 
-    void cbModeleChange();
-
-    QLabel* lblModele = nullptr;
-    QLabel* lblAdresse = nullptr;
-    QComboBox* cbModele = nullptr;
-    QComboBox* cbAdresse = nullptr;
-    QPushButton* btnValider = nullptr;
-    QPushButton* btnAnnuler = nullptr;
+    void cbModeleChange() override;
 
 private:
-    TdmSite* site_;
     qint32 controller_;
     qint32 bus_;
 };
