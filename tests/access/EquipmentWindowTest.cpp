@@ -7,6 +7,7 @@
 #include "workstation/access/EquipmentChanges.h"
 #include "workstation/access/EquipmentStandIns.h"
 #include "workstation/access/EquipmentTree.h"
+#include "workstation/access/TfrmCentraleEdition.h"
 #include "workstation/access/TdlgCentraleChoix.h"
 #include "workstation/access/TdlgModuleChoix.h"
 
@@ -176,7 +177,8 @@ TEST_F(EquipmentWindowTest, ANewControllersEditorOpensBeforeTheTreeIsReadAgain) 
     EXPECT_EQ(window->TreeView1->topLevelItemCount(), 0) << "not read again yet";
     EXPECT_EQ(window->ControllerCount(), 1);
 
-    // Its close reports the controller saved: the tree is read again.
+    // Saved at its close, it reports the controller: the tree is read again.
+    sink_.ScriptAnswer(MessageAnswer::Yes);
     editor->parentWidget()->close();
     Pump();
     ASSERT_EQ(window->TreeView1->topLevelItemCount(), 1);

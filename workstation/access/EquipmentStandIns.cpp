@@ -1,24 +1,6 @@
 #include "workstation/access/EquipmentStandIns.h"
 
-#include "common/platform/WindowMessages.h"
-
-#include <QCloseEvent>
-
 namespace tess {
-
-TfrmCentraleEdition::TfrmCentraleEdition(QWidget* owner, bool createdHere, qint32 number,
-                                         MessageSink* messages)
-    : StandInEditionWindow(owner, nullptr, number, messages, QStringLiteral("frmCentraleEdition"),
-                           QString::fromUtf8("Paramétrage centrale")),
-      createdHere_(createdHere) {
-    setProperty("HelpContext", 9005);
-}
-
-void TfrmCentraleEdition::closeEvent(QCloseEvent* event) {
-    StandInEditionWindow::closeEvent(event);
-    if (event->isAccepted() && Owner())
-        PostWindowMessage(Owner(), WM_RECORD_SAVED, RecordId());
-}
 
 TfrmLecteurEdition::TfrmLecteurEdition(QWidget* owner, Session* session, qint32 model,
                                        qint32 readerNumber, MessageSink* messages)

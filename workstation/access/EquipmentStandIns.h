@@ -1,9 +1,9 @@
 #pragma once
 
 // Stand-ins for the windows the equipment window opens whose content is not written yet: the
-// controller editor, the reader editor, the window of the output module outputs and the reader
-// module cloning wizard. Each has the class name, window name, caption, `Tag` and "RecordId" the
-// equipment window relies on; the real windows replace them one by one.
+// reader editor, the window of the output module outputs and the reader module cloning wizard. Each
+// has the class name, window name, caption, `Tag` and "RecordId" the equipment window relies on;
+// the real windows replace them one by one.
 
 #include "workstation/access/StandInEditionWindow.h"
 #include "workstation/core/PlaceholderWindows.h"
@@ -12,23 +12,6 @@ namespace tess {
 
 class MessageSink;
 class Session;
-
-// "Paramétrage centrale" of one controller (`RecordId` = its number). Its close reports the
-// controller to its owner as saved, as the editor does after a save or after dropping the row
-// it was opened for, so that the equipment tree is read again.
-class TfrmCentraleEdition : public StandInEditionWindow {
-    Q_OBJECT
-public:
-    TfrmCentraleEdition(QWidget* owner, bool createdHere, qint32 number, MessageSink* messages);
-
-    bool CreatedHere() const { return createdHere_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    bool createdHere_;
-};
 
 // The editor of one reader (`RecordId` = its reader number) of a 4330 or 4350 module.
 class TfrmLecteurEdition : public StandInEditionWindow {

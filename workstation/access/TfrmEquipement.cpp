@@ -9,6 +9,7 @@
 #include "workstation/access/EquipmentTree.h"
 #include "workstation/access/TdlgCentraleChoix.h"
 #include "workstation/access/TdlgModuleChoix.h"
+#include "workstation/access/TfrmCentraleEdition.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -444,7 +445,7 @@ void TfrmEquipement::ActionCentraleAjouterExecute() {
 
 void TfrmEquipement::OpenControllerEditor(qint32 number, bool createdHere) {
     const QPoint position = GetNextChildPosition();
-    auto* editor = new TfrmCentraleEdition(this, createdHere, number, context_.messages);
+    auto* editor = new TfrmCentraleEdition(this, createdHere, number, context_);
     EditionWindowLookup::Place(MdiAreaOf(Owner()), editor, position);
 }
 
