@@ -166,6 +166,8 @@ TEST_F(ControllerEditorTest, PortsAreStoredAsTypedRefusedOutOfRangeAndNullWhenEm
         int page;
         const char* message;
     } ports[] = {
+        {&TfrmCentraleEdition::edPortMaitre, "CONFIG_PORT", TfrmCentraleEdition::PageConfiguration,
+         "Port centrale invalide"},
         {&TfrmCentraleEdition::edPortLAN, "RES_PORT", TfrmCentraleEdition::PageNetwork,
          "Port de connexion invalide"},
         {&TfrmCentraleEdition::edPortCentralisation, "CENT_PORT_IP",
@@ -248,6 +250,12 @@ TEST_F(ControllerEditorTest, AFixedAddressTakesAGivenDnsAndAutomaticDnsClearsThe
 
 TEST_F(ControllerEditorTest, TimeZonesByOffset) {
     QPointer<TfrmCentraleEdition> editor = Edit();
+    // The server group, time zone included, only with the SNTP server chosen.
+    EXPECT_TRUE(editor->DBRadioGroup1[1]->isChecked());
+    EXPECT_FALSE(editor->gpSNTP->isEnabled());
+    editor->DBRadioGroup1[2]->click();
+    EXPECT_TRUE(editor->gpSNTP->isEnabled());
+    EXPECT_TRUE(editor->Modified);
     EXPECT_EQ(editor->cbFuseau->currentText(), "UTC +01:00");
     const struct {
         const char* item;
@@ -262,6 +270,7 @@ TEST_F(ControllerEditorTest, TimeZonesByOffset) {
         editor->btnValider->click();
         Pump();
         EXPECT_EQ(Column("HORL_FAIS_UTC").toString(), z.stored);
+        EXPECT_EQ(Column("HORL_MIS_HEUR").toString(), "S");
     }
     // An offset the list does not hold selects nothing and stays as stored.
     Set("HORL_FAIS_UTC", "+13");
