@@ -7,6 +7,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/access/ControllerEditorRules.h"
 #include "workstation/access/EditionWindowLookup.h"
+#include "workstation/access/SaveQuestion.h"
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -36,13 +37,12 @@ namespace tess {
 
 namespace {
 
-// lstTextes 3 read error, 5 write error, 7 empty label, 8 non-ASCII label, 27 the save
-// question, 94 the controller not deleted.
+// lstTextes 3 read error, 5 write error, 7 empty label, 8 non-ASCII label, 94 the controller
+// not deleted.
 constexpr int kTextReadFailed = 3;
 constexpr int kTextWriteFailed = 5;
 constexpr int kTextLabelEmpty = 7;
 constexpr int kTextLabelNotAscii = 8;
-constexpr int kTextSaveQuestion = 27;
 constexpr int kTextControllerNotDeleted = 94;
 // ListeTextes of the ports.
 constexpr int kPortMaster = 1;
@@ -552,16 +552,14 @@ void TfrmCentraleEdition::closeEvent(QCloseEvent* event) {
     pendingResult_ = CloseResult::None;
     btnValider->setFocus();
     if (!ClosedByButton && Modified && context_.messages) {
-        switch (context_.messages->Question(MessageTable::Textes(kTextSaveQuestion),
-                                            MessageButtons::YesNoCancel)) {
-        case MessageAnswer::Yes:
-        case MessageAnswer::Ok:
+        switch (AskToSave(*context_.messages)) {
+        case SaveAnswer::Save:
             result = CloseResult::Ok;
             break;
-        case MessageAnswer::No:
+        case SaveAnswer::Drop:
             result = CloseResult::Cancel;
             break;
-        case MessageAnswer::Cancel:
+        case SaveAnswer::StayOpen:
             event->ignore();
             return;
         }
