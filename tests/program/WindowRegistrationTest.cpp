@@ -74,6 +74,7 @@ const NamedWindow HomeWindows[] = {
     {"TfrmEvenements", "TfrmEvenements", 1},
     {"TFormCentralisation", "TFormCentralisation", 0},
     {"TwizImportUtilisateur", "TwizImportUtilisateur", 0},
+    {"TForm_Cde_Usine", "TForm_Cde_Usine", 1},
     {"TForm_Cde_Centralisation", "TForm_Cde_Centralisation", 'S'},
 };
 

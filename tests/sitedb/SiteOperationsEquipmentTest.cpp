@@ -237,6 +237,22 @@ TEST_F(EquipmentTest, CreateVxmOutputsStopsAtTheFirstRefusedRow) {
     EXPECT_EQ(Scalar("SELECT LIBELLE FROM T_SORTIES_VXM WHERE NUM_SORT = 12").toString(), "Prise");
 }
 
+TEST_F(EquipmentTest, ControllerEquipmentCountsReadersAndModulesOnEveryBus) {
+    qint32 count = -1;
+    ASSERT_TRUE(Site().CountControllerEquipment(ControllerNumber(2), count));
+    EXPECT_EQ(count, 0);
+    // A reader on bus 4 (beyond a 6150's two buses) and a module on bus 1; another
+    // controller's rows do not count.
+    ASSERT_TRUE(Site().AddReader(ReaderModuleKind(1), ControllerNumber(2), BusNumber(4),
+                                 ReaderNumber(112), "L"));
+    ASSERT_TRUE(Site().AddVxmModule(ControllerNumber(2), BusNumber(1), 3));
+    ASSERT_TRUE(Site().AddVxmModule(ControllerNumber(3), BusNumber(1), 3));
+    ASSERT_TRUE(Site().CountControllerEquipment(ControllerNumber(2), count));
+    EXPECT_EQ(count, 2);
+    Site().CloseSite();
+    EXPECT_FALSE(Site().CountControllerEquipment(ControllerNumber(2), count));
+}
+
 TEST_F(EquipmentTest, WithoutAnOpenSiteEveryOperationFails) {
     Site().CloseSite();
     QString reference;

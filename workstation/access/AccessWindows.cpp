@@ -1,5 +1,6 @@
 #include "workstation/access/AccessWindows.h"
 
+#include "workstation/access/TfrmEquipement.h"
 #include "workstation/access/TfrmFamilles.h"
 #include "workstation/access/TfrmGroupeAscenseurs.h"
 #include "workstation/access/TfrmGroupeLecteurs.h"
@@ -25,6 +26,8 @@ void RegisterAccessWindows(HomeWindowFactory& factory, const AccessContext& give
     factory.Register(QStringLiteral("settings_readerGroups"),
                      AccessListWindow<TfrmGroupeLecteurs>(context));
     factory.Register(QStringLiteral("settings_APBAreas"), AccessListWindow<TfrmZonesAPB>(context));
+    factory.Register(QStringLiteral("connection_equipment"),
+                     AccessListWindow<TfrmEquipement>(context));
 }
 
 } // namespace tess

@@ -5,6 +5,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/LiveUpdateSend.h"
+#include "workstation/access/SaveQuestion.h"
 #include "workstation/access/SectorChecks.h"
 #include "workstation/access/ValidityLetter.h"
 #include "workstation/core/Rights.h"
@@ -32,13 +33,12 @@
 namespace tess {
 
 namespace {
-// lstTextes 3 read error, 4 creation error, 5 write error, 6 deletion error, 27 the save
-// question, 172 live update busy; lstInfos 76 the last sector.
+// lstTextes 3 read error, 4 creation error, 5 write error, 6 deletion error, 172 live update
+// busy; lstInfos 76 the last sector.
 constexpr int kTextReadFailed = 3;
 constexpr int kTextCreateFailed = 4;
 constexpr int kTextWriteFailed = 5;
 constexpr int kTextDeleteFailed = 6;
-constexpr int kTextSaveQuestion = 27;
 constexpr int kTextControllersBusy = 172;
 constexpr int kInfoLastSector = 76;
 constexpr int kSectorIdRole = Qt::UserRole + 1;
@@ -462,16 +462,14 @@ EditionWindowBase::CloseOutcome EditionWindowBase::RunCloseProtocol(CloseResult 
         btnValider->setFocus();
     // The question only to whoever may save.
     if (!ClosedByButton && Modified && CanModify && context_.messages) {
-        switch (context_.messages->Question(MessageTable::Textes(kTextSaveQuestion),
-                                            MessageButtons::YesNoCancel)) {
-        case MessageAnswer::Yes:
-        case MessageAnswer::Ok:
+        switch (AskToSave(*context_.messages)) {
+        case SaveAnswer::Save:
             result = CloseResult::Ok;
             break;
-        case MessageAnswer::No:
+        case SaveAnswer::Drop:
             result = CloseResult::Cancel;
             break;
-        case MessageAnswer::Cancel:
+        case SaveAnswer::StayOpen:
             return CloseOutcome::StayOpen;
         }
     }

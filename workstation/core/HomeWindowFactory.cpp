@@ -59,7 +59,8 @@ HomeWindowFactory::HomeWindowFactory() {
                              QString::fromUtf8("Paramétrage utilisateurs")));
     Register(QStringLiteral("settings_APBAreas"),
              PlaceholderList(QStringLiteral("frmZonesAPB"), QStringLiteral("Zones anti-passback")));
-    Register(QStringLiteral("connection_equipment"), ListWindow<TfrmEquipement>());
+    Register(QStringLiteral("connection_equipment"),
+             PlaceholderList(QStringLiteral("frmEquipement"), QStringLiteral("Equipements")));
 
     // Board "Exploitation": command windows.
     Register(QStringLiteral("command_readerGroups"), ValidationCommand(6));
@@ -102,6 +103,11 @@ HomeWindowFactory::HomeWindowFactory() {
     // Windows the home window opens outside the boards.
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
+
+    // The factory commands of one controller, opened by the equipment window with the
+    // controller's number.
+    Register(QStringLiteral("TForm_Cde_Usine"),
+             Dialog(QStringLiteral("Form_Cde_Usine"), QStringLiteral("Commandes centrale.")));
 
     // Editors that other editors open as view dialogs, with the row's id.
     Register(QStringLiteral("TfrmHUtilEdition"),

@@ -47,9 +47,6 @@ PlaceholderDialog::PlaceholderDialog(QWidget* owner, const QString& name, const 
 TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
                             QStringLiteral("Paramétrage identifiants")) {}
-TfrmEquipement::TfrmEquipement(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmEquipement"),
-                            QStringLiteral("Equipements")) {}
 
 TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record)
     : PlaceholderDialog(owner, QStringLiteral("frmHistorique"), QStringLiteral("Historique")),

@@ -45,11 +45,6 @@ class TfrmBadges : public PlaceholderListWindow {
 public:
     TfrmBadges(QWidget* owner, Session* session);
 };
-class TfrmEquipement : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmEquipement(QWidget* owner, Session* session);
-};
 
 // --- events and history
 

@@ -182,6 +182,9 @@ public:
     int ListControllers(QList<_IDCentrale>& list);
     // `reference` stays unchanged when there is no such controller. Code.
     int GetControllerReference(ControllerNumber number, QString& reference);
+    // The readers and input/output modules that name the controller, counted together; false
+    // when the count could not be read.
+    bool CountControllerEquipment(ControllerNumber number, qint32& count);
 
     // Readers (see ComputeReaderNumber).
     bool AddReader(ReaderModuleKind kind, ControllerNumber controller, BusNumber bus,

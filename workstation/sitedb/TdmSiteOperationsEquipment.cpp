@@ -91,6 +91,20 @@ int TdmSite::GetControllerReference(ControllerNumber number, QString& reference)
                        });
 }
 
+bool TdmSite::CountControllerEquipment(ControllerNumber number, qint32& count) {
+    // Every row that names the controller, whatever bus it is on: a reader whose row the tree
+    // cannot show still counts.
+    return Ops::IsSuccess(
+        Ops::Select(querySite_,
+                    QStringLiteral("SELECT (SELECT COUNT(*) FROM LECTEURS WHERE ID_CENTRALE = ?) + "
+                                   "(SELECT COUNT(*) FROM T_VXM WHERE ID_CENTRALE = ?) AS NOMBRE "
+                                   "FROM RDB$DATABASE"),
+                    {number.value, number.value}, [&count](const QSqlQuery& row) {
+                        count = row.value(QStringLiteral("NOMBRE")).toInt();
+                        return false;
+                    }));
+}
+
 // ------------------------------------------------------------------ readers
 
 bool TdmSite::AddReader(ReaderModuleKind kind, ControllerNumber controller, BusNumber bus,
