@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -11,15 +13,29 @@ namespace tess::test {
 // The centralisation service's command port on 127.0.0.1 (any free port): records every
 // command byte and answers as the service does, "C" with the 11-byte status block, any other
 // command with its echo; it may answer late or not at all.
+//
+// A read that contains "LOGIN FRONTAL" makes its connection the gateway's (the last one that
+// sent it), as the service does: what that connection sends is never answered, and
+// `PushToGateway` writes event records to it, whole, coalesced or cut as a test chooses.
 class CommandPortStandIn : public QObject {
     Q_OBJECT
 public:
+    static constexpr char GatewayLogin[] = "LOGIN FRONTAL";
+
     CommandPortStandIn();
 
     quint16 Port() const { return server_.serverPort(); }
     QByteArray Received() const { return received_; }
     // Connections accepted so far.
     int Connections() const { return connections_; }
+
+    // Logins received so far, and whether a logged-in connection is open now.
+    int GatewayLogins() const { return gatewayLogins_; }
+    bool HasGateway() const { return !gateway_.isNull(); }
+    // Writes the bytes on the gateway's connection in one write, flushed; false when none.
+    bool PushToGateway(const QByteArray& bytes);
+    // Closes every open connection, as a restart of the service does.
+    void DropConnections();
 
     QByteArray status = QByteArray("C") + QByteArray(10, 'N');
     int answerDelayMs = 0;
@@ -32,12 +48,18 @@ public:
     std::function<void(char)> beforeAnswer;
 
 private:
+    void Answer(QTcpSocket* socket, const QByteArray& bytes);
+
     QTcpServer server_;
     QByteArray received_;
     int connections_ = 0;
+    int gatewayLogins_ = 0;
+    QPointer<QTcpSocket> gateway_;
+    QList<QPointer<QTcpSocket>> sockets_;
 };
 
-// Pumps the event loop until `done` holds or `ms` pass; the result of `done`.
+// Pumps the event loop (deferred deletions included) until `done` holds or `ms` pass; the
+// result of `done`.
 bool WaitUntil(const std::function<bool()>& done, int ms = 5000);
 
 } // namespace tess::test
