@@ -9,6 +9,7 @@ namespace tess::test {
 
 CommandPortStandIn::CommandPortStandIn() {
     server_.listen(QHostAddress::LocalHost, 0);
+    port_ = server_.serverPort();
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             ++connections_;
@@ -70,6 +71,10 @@ void CommandPortStandIn::DropConnections() {
             socket->abort();
     sockets_.clear();
     gateway_.clear();
+}
+
+bool CommandPortStandIn::ListenAgain() {
+    return server_.isListening() || server_.listen(QHostAddress::LocalHost, port_);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {

@@ -24,7 +24,7 @@ public:
 
     CommandPortStandIn();
 
-    quint16 Port() const { return server_.serverPort(); }
+    quint16 Port() const { return port_; }
     QByteArray Received() const { return received_; }
     // Connections accepted so far.
     int Connections() const { return connections_; }
@@ -36,6 +36,9 @@ public:
     bool PushToGateway(const QByteArray& bytes);
     // Closes every open connection, as a restart of the service does.
     void DropConnections();
+    // Stops listening (connections are then refused), and listens again on the same port.
+    void StopListening() { server_.close(); }
+    bool ListenAgain();
 
     QByteArray status = QByteArray("C") + QByteArray(10, 'N');
     int answerDelayMs = 0;
@@ -51,6 +54,7 @@ private:
     void Answer(QTcpSocket* socket, const QByteArray& bytes);
 
     QTcpServer server_;
+    quint16 port_ = 0;
     QByteArray received_;
     int connections_ = 0;
     int gatewayLogins_ = 0;
