@@ -33,16 +33,7 @@ void ConsoleMessageSink::Warning(const QString& text) {
 
 MessageAnswer ConsoleMessageSink::Question(const QString& text, MessageButtons buttons) {
     WriteLine(text);
-    switch (buttons) {
-    case MessageButtons::Ok:
-        return MessageAnswer::Ok;
-    case MessageButtons::OkCancel:
-    case MessageButtons::YesNoCancel:
-        return MessageAnswer::Cancel;
-    case MessageButtons::YesNo:
-        return MessageAnswer::No;
-    }
-    return MessageAnswer::Ok;
+    return DefaultAnswer(buttons);
 }
 
 } // namespace tess

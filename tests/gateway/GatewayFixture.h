@@ -14,6 +14,17 @@
 
 namespace tess::test {
 
+// The texts of a log's lines (date and time cut off), in order; none when there is no log.
+inline QStringList LogLineTexts(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        texts.append(line.section('\t', 1));
+    return texts;
+}
+
 // A gateway main form over a temporary data folder, its service link on a stand-in of the
 // command port, with short periods. Settings are written before `Create`.
 class GatewayFixture : public ::testing::Test {
@@ -54,17 +65,7 @@ protected:
 
     QString LogPath() const { return folder_.path() + "/QuorvaneTessaline.log"; }
 
-    // The texts of the log lines (date and time cut off), in order.
-    QStringList LogTexts() const {
-        QFile file(LogPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList texts;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
-            texts.append(line.section('\t', 1));
-        return texts;
-    }
+    QStringList LogTexts() const { return LogLineTexts(LogPath()); }
 
     int LogCount(const QString& text) const { return LogTexts().count(text); }
 

@@ -57,16 +57,7 @@ protected:
         ASSERT_TRUE(program.waitForStarted());
     }
 
-    QStringList LogTexts() const {
-        QFile file(DataFolder() + "/QuorvaneTessaline.log");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList texts;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
-            texts.append(line.section('\t', 1));
-        return texts;
-    }
+    QStringList LogTexts() const { return LogLineTexts(DataFolder() + "/QuorvaneTessaline.log"); }
 
     QTemporaryDir public_;
 };

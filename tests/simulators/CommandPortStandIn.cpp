@@ -7,29 +7,23 @@
 
 namespace tess::test {
 
-CommandPortStandIn::CommandPortStandIn() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    port_ = server_.serverPort();
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            ++connections_;
-            sockets_.append(socket);
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                const QByteArray bytes = socket->readAll();
-                received_ += bytes;
-                // The service's rule: a read holding the login marks the gateway's connection,
-                // and nothing that connection sends is a command.
-                if (bytes.contains(GatewayLogin)) {
-                    ++gatewayLogins_;
-                    gateway_ = socket;
-                }
-                if (gateway_ == socket || silent)
-                    return;
-                Answer(socket, bytes);
-            });
+CommandPortStandIn::CommandPortStandIn()
+    : listener_([this](QTcpSocket* socket) { Accepted(socket); }) {}
+
+void CommandPortStandIn::Accepted(QTcpSocket* socket) {
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        const QByteArray bytes = socket->readAll();
+        received_ += bytes;
+        // The service's rule: a read holding the login marks the gateway's connection, and
+        // nothing that connection sends is a command.
+        if (bytes.contains(GatewayLogin)) {
+            ++gatewayLogins_;
+            gateway_ = socket;
         }
+        if (gateway_ == socket || silent)
+            return;
+        Answer(socket, bytes);
     });
 }
 
@@ -66,15 +60,8 @@ bool CommandPortStandIn::PushToGateway(const QByteArray& bytes) {
 }
 
 void CommandPortStandIn::DropConnections() {
-    for (const QPointer<QTcpSocket>& socket : sockets_)
-        if (socket)
-            socket->abort();
-    sockets_.clear();
+    listener_.DropConnections();
     gateway_.clear();
-}
-
-bool CommandPortStandIn::ListenAgain() {
-    return server_.isListening() || server_.listen(QHostAddress::LocalHost, port_);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "tests/simulators/LoopbackListener.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
 
@@ -24,10 +25,10 @@ public:
 
     CommandPortStandIn();
 
-    quint16 Port() const { return port_; }
+    quint16 Port() const { return listener_.Port(); }
     QByteArray Received() const { return received_; }
     // Connections accepted so far.
-    int Connections() const { return connections_; }
+    int Connections() const { return listener_.Connections(); }
 
     // Logins received so far, and whether a logged-in connection is open now.
     int GatewayLogins() const { return gatewayLogins_; }
@@ -37,8 +38,8 @@ public:
     // Closes every open connection, as a restart of the service does.
     void DropConnections();
     // Stops listening (connections are then refused), and listens again on the same port.
-    void StopListening() { server_.close(); }
-    bool ListenAgain();
+    void StopListening() { listener_.StopListening(); }
+    bool ListenAgain() { return listener_.ListenAgain(); }
 
     QByteArray status = QByteArray("C") + QByteArray(10, 'N');
     int answerDelayMs = 0;
@@ -53,13 +54,12 @@ public:
 private:
     void Answer(QTcpSocket* socket, const QByteArray& bytes);
 
-    QTcpServer server_;
-    quint16 port_ = 0;
+    void Accepted(QTcpSocket* socket);
+
     QByteArray received_;
-    int connections_ = 0;
     int gatewayLogins_ = 0;
     QPointer<QTcpSocket> gateway_;
-    QList<QPointer<QTcpSocket>> sockets_;
+    LoopbackListener listener_;
 };
 
 // Pumps the event loop (deferred deletions included) until `done` holds or `ms` pass; the
