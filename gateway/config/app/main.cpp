@@ -1,7 +1,6 @@
 // QuorvaneConfig: the gateway's configuration window (gateway/config/TForm_QuorvaneTessaline).
 // SIGTERM, SIGINT and SIGHUP end it as its close box does.
 #include "common/QtMessageSink.h"
-#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/ProcessLauncher.h"
 #include "common/platform/TerminationSignals.h"
@@ -13,9 +12,6 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // `gsec` reaches the security database through the programs' own Firebird set-up, which it
-    // inherits from this process.
-    tess::FirebirdEnvironment::Prepare();
     tess::TerminationSignals termination;
     QObject::connect(&termination, &tess::TerminationSignals::Requested, &app,
                      [] { QCoreApplication::exit(0); });
