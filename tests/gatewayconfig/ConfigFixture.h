@@ -2,6 +2,7 @@
 
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
+#include "common/platform/ProcessRunner.h"
 #include "common/platform/Registry.h"
 #include "gateway/config/DatabaseToolSettings.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace tess {
 
@@ -49,6 +51,30 @@ protected:
     static void WritePassword(const QString& value, const QString& clear) {
         ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, value,
                                          PasswordCipher().Encrypt(clear)));
+    }
+
+    // The three runs in order: systemctl stop and disable of the unit (through the helper unless
+    // root), then gsec with the passwords in its environment and input, never in an argument.
+    void ExpectThreeRuns(const std::vector<ProcessRunner::Request>& runs, bool root,
+                         const QString& unit, const QString& password,
+                         const QString& newPassword) const {
+        ASSERT_EQ(runs.size(), 3u);
+        const QStringList helper = root ? QStringList() : QStringList{systemctl_};
+        EXPECT_EQ(runs[0].program, root ? systemctl_ : pkexec_);
+        EXPECT_EQ(runs[0].arguments, helper + QStringList({"stop", unit}));
+        EXPECT_EQ(runs[1].program, root ? systemctl_ : pkexec_);
+        EXPECT_EQ(runs[1].arguments, helper + QStringList({"disable", unit}));
+        EXPECT_EQ(runs[2].program, gsec_);
+        EXPECT_TRUE(runs[2].arguments.isEmpty());
+        EXPECT_EQ(runs[2].environment.value("ISC_USER"), "SYSDBA");
+        EXPECT_EQ(runs[2].environment.value("ISC_PASSWORD"), password);
+        EXPECT_EQ(runs[2].standardInput,
+                  ("modify SYSDBA -pw " + newPassword + "\nquit\n").toUtf8());
+        EXPECT_TRUE(runs[2].captureErrorOutput);
+        for (const auto& run : runs)
+            for (const QString& argument : run.arguments)
+                for (const QString& secret : {password, newPassword})
+                    EXPECT_FALSE(argument.contains(secret)) << qPrintable(argument);
     }
 
     QTemporaryDir folder_;

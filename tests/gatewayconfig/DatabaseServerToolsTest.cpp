@@ -23,18 +23,7 @@ TEST_F(DatabaseServerToolsTest,
        AsRootRunsSystemctlDirectlyThenGsecWithItsSecretsOffTheCommandLine) {
     auto tools = Tools(true);
     RunAll(tools);
-    const auto& runs = launcher_.Runs();
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].program, systemctl_);
-    EXPECT_EQ(runs[0].arguments, QStringList({"stop", "Korval"}));
-    EXPECT_EQ(runs[1].program, systemctl_);
-    EXPECT_EQ(runs[1].arguments, QStringList({"disable", "Korval"}));
-    EXPECT_EQ(runs[2].program, gsec_);
-    EXPECT_TRUE(runs[2].arguments.isEmpty());
-    EXPECT_EQ(runs[2].environment.value("ISC_USER"), "SYSDBA");
-    EXPECT_EQ(runs[2].environment.value("ISC_PASSWORD"), "plumtiger");
-    EXPECT_EQ(runs[2].standardInput, QByteArray("modify SYSDBA -pw MIPLUDOX\nquit\n"));
-    EXPECT_TRUE(runs[2].captureErrorOutput);
+    ExpectThreeRuns(launcher_.Runs(), true, "Korval", "plumtiger", "MIPLUDOX");
     EXPECT_TRUE(tools.Failures().isEmpty());
     EXPECT_TRUE(tools.FailureReport().isEmpty());
 }
@@ -46,19 +35,7 @@ TEST_F(DatabaseServerToolsTest, OtherwiseTheElevationHelperRunsSystemctlAndGsecS
     WritePassword(DatabaseToolSettings::NewAdministratorPasswordValue, "NEWSECRET");
     auto tools = Tools(false);
     RunAll(tools);
-    const auto& runs = launcher_.Runs();
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].program, pkexec_);
-    EXPECT_EQ(runs[0].arguments, QStringList({systemctl_, "stop", "firebird-maker"}));
-    EXPECT_EQ(runs[1].program, pkexec_);
-    EXPECT_EQ(runs[1].arguments, QStringList({systemctl_, "disable", "firebird-maker"}));
-    EXPECT_EQ(runs[2].program, gsec_);
-    EXPECT_EQ(runs[2].environment.value("ISC_PASSWORD"), "old secret");
-    EXPECT_EQ(runs[2].standardInput, QByteArray("modify SYSDBA -pw NEWSECRET\nquit\n"));
-    for (const auto& run : runs)
-        for (const QString& argument : run.arguments)
-            for (const char* secret : {"old secret", "NEWSECRET", "plumtiger", "MIPLUDOX"})
-                EXPECT_FALSE(argument.contains(secret)) << qPrintable(argument);
+    ExpectThreeRuns(launcher_.Runs(), false, "firebird-maker", "old secret", "NEWSECRET");
 }
 
 TEST_F(DatabaseServerToolsTest, ToolsAreTakenOnlyFromTheirConfiguredPlaces) {

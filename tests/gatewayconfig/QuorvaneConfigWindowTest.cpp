@@ -159,22 +159,7 @@ TEST_F(QuorvaneConfigWindowTest, YesWritesTheFourKeysAndThePortThenRunsTheThreeT
     EXPECT_EQ(ReadIni("Video", "VideoPort"), "5000");
     EXPECT_EQ(DatabaseLocal(), "host/3051:");
 
-    const auto& runs = launcher_.Runs();
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].program, pkexec_);
-    EXPECT_EQ(runs[0].arguments, QStringList({systemctl_, "stop", "Korval"}));
-    EXPECT_EQ(runs[1].program, pkexec_);
-    EXPECT_EQ(runs[1].arguments, QStringList({systemctl_, "disable", "Korval"}));
-    EXPECT_EQ(runs[2].program, gsec_);
-    EXPECT_TRUE(runs[2].arguments.isEmpty());
-    EXPECT_EQ(runs[2].environment.value("ISC_USER"), "SYSDBA");
-    EXPECT_EQ(runs[2].environment.value("ISC_PASSWORD"), "plumtiger");
-    EXPECT_EQ(runs[2].standardInput, QByteArray("modify SYSDBA -pw MIPLUDOX\nquit\n"));
-    for (const auto& run : runs)
-        for (const QString& argument : run.arguments) {
-            EXPECT_FALSE(argument.contains("plumtiger"));
-            EXPECT_FALSE(argument.contains("MIPLUDOX"));
-        }
+    ExpectThreeRuns(launcher_.Runs(), false, "Korval", "plumtiger", "MIPLUDOX");
     EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
     EXPECT_FALSE(form.isVisible());
 }
