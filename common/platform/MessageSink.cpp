@@ -14,13 +14,7 @@ void RecordingMessageSink::Warning(const QString& text) {
     messages_.push_back({MessageKind::Warning, text});
 }
 
-MessageAnswer RecordingMessageSink::Question(const QString& text, MessageButtons buttons) {
-    messages_.push_back({MessageKind::Question, text, buttons});
-    if (!answers_.empty()) {
-        const MessageAnswer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    }
+MessageAnswer DefaultAnswer(MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::Ok:
         return MessageAnswer::Ok;
@@ -31,6 +25,16 @@ MessageAnswer RecordingMessageSink::Question(const QString& text, MessageButtons
         break;
     }
     return MessageAnswer::No;
+}
+
+MessageAnswer RecordingMessageSink::Question(const QString& text, MessageButtons buttons) {
+    messages_.push_back({MessageKind::Question, text, buttons});
+    if (!answers_.empty()) {
+        const MessageAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    return DefaultAnswer(buttons);
 }
 
 QStringList RecordingMessageSink::Texts() const {

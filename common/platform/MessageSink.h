@@ -12,6 +12,9 @@ enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 enum class MessageKind { Information, Error, Warning, Question };
 
+// The answer of a question no one answers: No, or Cancel when offered, or Ok.
+MessageAnswer DefaultAnswer(MessageButtons buttons);
+
 // Where every message to the user goes: the workstation shows message boxes, programs without
 // windows log, tests record the exact texts and script the answers.
 class MessageSink {

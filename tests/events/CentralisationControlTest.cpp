@@ -2,7 +2,7 @@
 // and its settings on a real site database.
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
 

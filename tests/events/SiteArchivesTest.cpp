@@ -10,7 +10,7 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/events/SampleSite.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"

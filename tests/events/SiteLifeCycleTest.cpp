@@ -8,7 +8,7 @@
 #include "common/platform/IniFile.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"

@@ -1,7 +1,7 @@
 // The answers of the shared command-port client as TCP may deliver them: a status block in
 // pieces, more than a block at once, an answer after the tick.
 #include "common/CentralisationCommandClient.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "common/DatabaseMachineSettings.h"
 #include "common/platform/IniFile.h"
 #include "notification/TFormAccueil.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/notification/RecordingTray.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 

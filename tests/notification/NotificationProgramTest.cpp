@@ -9,7 +9,7 @@
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/TitledWindowRegistry.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/notification/RecordingTray.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 

@@ -6,7 +6,7 @@
 // the home window with the site archives.
 
 #include "tests/core/ApplicationDatabaseTest.h"
-#include "tests/events/CommandPortStandIn.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/events/SampleSite.h"
 #include "tests/support/FirebirdServerProcess.h"
 #include "workstation/core/TfrmAccueil.h"

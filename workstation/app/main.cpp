@@ -2,7 +2,7 @@
 // termination signals turned into its ordinary end.
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/TerminationSignals.h"
-#include "workstation/core/QtMessageSink.h"
+#include "common/QtMessageSink.h"
 #include "workstation/core/TessalineApplication.h"
 #include "workstation/core/WorkstationApplication.h"
 #include "workstation/program/WorkstationProgram.h"

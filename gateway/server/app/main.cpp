@@ -1,17 +1,31 @@
-// QuorvaneTessaline: starts and ends at once until its own part of the system is built. Its
-// termination signals are in place for when it runs an event loop: SIGTERM, SIGINT and SIGHUP
-// then end that loop as its ordinary close does.
+// QuorvaneTessaline: the supervision gateway, without a window (gateway/server/QuorvaneProgram).
+#include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
-#include "common/platform/TerminationSignals.h"
+#include "gateway/server/ConsoleMessageSink.h"
+#include "gateway/server/QuorvaneProgram.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <memory>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Boxes need a desktop; without one the program runs all the same and its boxes go to
+    // standard error.
+    const bool desktop = tess::ConsoleMessageSink::DesktopAvailable();
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<tess::MessageSink> messages;
+    if (desktop) {
+        auto widgets = std::make_unique<QApplication>(argc, argv);
+        // Only boxes are ever shown: closing one must not end the program.
+        widgets->setQuitOnLastWindowClosed(false);
+        app = std::move(widgets);
+        messages = std::make_unique<tess::QtMessageSink>(
+            nullptr, QString::fromLatin1(tess::QuorvaneProgram::Caption));
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        messages = std::make_unique<tess::ConsoleMessageSink>();
+    }
     tess::FirebirdEnvironment::Prepare();
     tess::FirebirdEnvironment::SettleClientSignals();
-    tess::TerminationSignals termination;
-    QObject::connect(&termination, &tess::TerminationSignals::Requested, &app,
-                     [] { QCoreApplication::exit(0); });
-    return 0;
+    tess::QuorvaneProgram program(*messages);
+    return program.Run();
 }

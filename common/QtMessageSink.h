@@ -6,11 +6,12 @@ class QWidget;
 
 namespace tess {
 
-// Message boxes of the workstation: the exact text, the caption of the program, the buttons
-// asked for.
+// Message boxes of the programs that show them (the workstation, the gateway): the exact text,
+// the caption of the program, the buttons asked for.
 class QtMessageSink : public MessageSink {
 public:
-    explicit QtMessageSink(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit QtMessageSink(QWidget* parent = nullptr, QString caption = QStringLiteral("Tessaline"))
+        : parent_(parent), caption_(std::move(caption)) {}
 
     void Information(const QString& text) override;
     void Error(const QString& text) override;
@@ -19,6 +20,7 @@ public:
 
 private:
     QWidget* parent_;
+    QString caption_;
 };
 
 } // namespace tess

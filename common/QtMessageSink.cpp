@@ -1,23 +1,19 @@
-#include "workstation/core/QtMessageSink.h"
+#include "common/QtMessageSink.h"
 
 #include <QMessageBox>
 
 namespace tess {
 
-namespace {
-const QString Caption = QStringLiteral("Tessaline");
-}
-
 void QtMessageSink::Information(const QString& text) {
-    QMessageBox::information(parent_, Caption, text);
+    QMessageBox::information(parent_, caption_, text);
 }
 
 void QtMessageSink::Error(const QString& text) {
-    QMessageBox::critical(parent_, Caption, text);
+    QMessageBox::critical(parent_, caption_, text);
 }
 
 void QtMessageSink::Warning(const QString& text) {
-    QMessageBox::warning(parent_, Caption, text);
+    QMessageBox::warning(parent_, caption_, text);
 }
 
 MessageAnswer QtMessageSink::Question(const QString& text, MessageButtons buttons) {
@@ -35,7 +31,7 @@ MessageAnswer QtMessageSink::Question(const QString& text, MessageButtons button
         shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    switch (QMessageBox::question(parent_, Caption, text, shown)) {
+    switch (QMessageBox::question(parent_, caption_, text, shown)) {
     case QMessageBox::Yes:
         return MessageAnswer::Yes;
     case QMessageBox::No:

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace tess {
+
+class MessageSink;
+
+// What the gateway's main form takes from outside; tests use their own folder, port and short
+// intervals.
+struct GatewayOptions {
+    static constexpr quint16 CommandPort = 10023;
+    static constexpr int ReconnectIntervalMs = 10000;
+    static constexpr int ForwardIntervalMs = 100;
+
+    QString dataFolder; // empty: the installation's data folder
+    QString serviceAddress = QStringLiteral("127.0.0.1");
+    quint16 servicePort = CommandPort;
+    int reconnectIntervalMs = ReconnectIntervalMs; // service and video links
+    int forwardIntervalMs = ForwardIntervalMs;
+    MessageSink* messages = nullptr; // boxes after start-up; none: not shown
+};
+
+} // namespace tess

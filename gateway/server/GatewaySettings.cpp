@@ -1,0 +1,47 @@
+#include "gateway/server/GatewaySettings.h"
+
+#include "common/platform/IniFile.h"
+
+#include <QRegularExpression>
+
+namespace tess {
+
+GatewaySettings GatewaySettings::Read(const IniFile& ini) {
+    GatewaySettings settings;
+    settings.supervPort = PortValue(ini.ReadString("Frontal", "SupervPort"));
+    settings.videoPort = PortValue(ini.ReadString("Video", "VideoPort"));
+    settings.messages = ini.ReadString("Frontal", "SupervMesg") != QLatin1String("0");
+    settings.videoIp = ini.ReadString("Video", "VideoIp");
+    settings.supervAllow = ini.ReadString("Frontal", "SupervAllow").trimmed();
+    settings.allowedPeers = ParseAllowedPeers(settings.supervAllow);
+    return settings;
+}
+
+qint64 GatewaySettings::PortValue(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QList<QHostAddress> GatewaySettings::ParseAllowedPeers(const QString& text) {
+    QList<QHostAddress> peers;
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    for (const QString& entry : text.split(separators, Qt::SkipEmptyParts)) {
+        QHostAddress address;
+        if (address.setAddress(entry) && address.protocol() == QAbstractSocket::IPv4Protocol)
+            peers.append(address);
+    }
+    return peers;
+}
+
+bool GatewaySettings::AcceptsPeer(const QHostAddress& peer) const {
+    if (supervAllow.isEmpty())
+        return true;
+    // The server listens on IPv4; a mapped form is compared as the IPv4 address it carries.
+    for (const QHostAddress& allowed : allowedPeers)
+        if (allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+            return true;
+    return false;
+}
+
+} // namespace tess

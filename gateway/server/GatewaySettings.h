@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+namespace tess {
+
+class IniFile;
+
+// The gateway's settings in Tessaline.ini. Ports are kept as read, never cut to 16 bits: a
+// value outside 0-65535 stays visible as what it is and is refused where it is used.
+struct GatewaySettings {
+    // [Frontal] SupervPort: the supervision server's port; 0 when missing or not a number.
+    qint64 supervPort = 0;
+    // [Frontal] SupervMesg: "0" turns the message boxes off.
+    bool messages = true;
+    // [Video] VideoPort and VideoIp: the video server; no link when either is unset.
+    qint64 videoPort = 0;
+    QString videoIp;
+    // [Frontal] SupervAllow: the IPv4 addresses that may connect to the supervision server,
+    // separated by commas, semicolons or blanks; empty, every peer may.
+    QString supervAllow;
+    QList<QHostAddress> allowedPeers;
+
+    // Reads the gateway's keys from a loaded settings file.
+    static GatewaySettings Read(const IniFile& ini);
+    // The integer a port text holds, 0 when it holds none.
+    static qint64 PortValue(const QString& text);
+    static bool IsUsablePort(qint64 port) { return port >= 0 && port <= 65535; }
+    // The addresses of an allow list; entries that are not IPv4 addresses allow nobody.
+    static QList<QHostAddress> ParseAllowedPeers(const QString& text);
+
+    bool HasVideoLink() const { return videoPort != 0 && !videoIp.isEmpty(); }
+    // True when the list is empty or names the peer.
+    bool AcceptsPeer(const QHostAddress& peer) const;
+};
+
+} // namespace tess

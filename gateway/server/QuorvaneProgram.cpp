@@ -1,0 +1,64 @@
+#include "gateway/server/QuorvaneProgram.h"
+
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/MessageSink.h"
+#include "common/platform/TerminationSignals.h"
+#include "common/texts/StringResources.h"
+
+#include <QCoreApplication>
+
+namespace tess {
+
+namespace {
+const int AlreadyRunningText = 300;
+}
+
+QuorvaneProgram::QuorvaneProgram(MessageSink& messages, TForm_Quorvane::Options options)
+    : messages_(messages), options_(std::move(options)),
+      instance_(QString::fromLatin1(InstanceName)) {
+    if (!options_.messages)
+        options_.messages = &messages_;
+}
+
+QuorvaneProgram::~QuorvaneProgram() {
+    Finish();
+}
+
+bool QuorvaneProgram::Start() {
+    if (!instance_.Acquire()) {
+        messages_.Information(StringResources::Text(AlreadyRunningText));
+        return false;
+    }
+    form_ = std::make_unique<TForm_Quorvane>(options_);
+    termination_ = std::make_unique<TerminationSignals>();
+    connect(termination_.get(), &TerminationSignals::Requested, this, [this] {
+        if (form_)
+            form_->FormClose();
+        QCoreApplication::exit(0);
+    });
+    form_->FormCreate();
+    return true;
+}
+
+int QuorvaneProgram::Run() {
+    try {
+        if (Start())
+            QCoreApplication::exec();
+    } catch (const std::exception& e) {
+        // An error that reaches the top is shown, as the application's own error box does.
+        messages_.Error(ExceptionChain(e).join('\n'));
+    }
+    Finish();
+    return 0;
+}
+
+void QuorvaneProgram::Finish() {
+    if (form_)
+        form_->FormClose();
+    termination_.reset();
+    form_.reset();
+    if (instance_.IsHeld())
+        instance_.Release();
+}
+
+} // namespace tess

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/platform/SingleInstance.h"
+#include "gateway/server/TForm_Quorvane.h"
+
+#include <QObject>
+#include <memory>
+
+namespace tess {
+
+class MessageSink;
+class TerminationSignals;
+
+// The run of QuorvaneTessaline: one instance per user ("KORVAL_QUORVANE_TESSALINE"; a second
+// start shows text 300 and ends), the hidden main form, the message loop, and the end: a
+// termination signal (logout, `kill`, a service manager's stop) closes the form as its ordinary
+// close does and leaves the loop.
+class QuorvaneProgram : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char InstanceName[] = "KORVAL_QUORVANE_TESSALINE";
+    static constexpr char Caption[] = "QuorvaneTessaline";
+
+    QuorvaneProgram(MessageSink& messages, TForm_Quorvane::Options options = {});
+    ~QuorvaneProgram() override;
+
+    // False when another instance runs: text 300 was shown (always, whatever SupervMesg says,
+    // as no setting is read yet) and nothing was made. Else the form is made and created.
+    bool Start();
+    // Start, then the message loop until the form is closed; the exit code, 0 in every case.
+    int Run();
+    // The form's closing (when it was made) and the release of the instance name.
+    void Finish();
+
+    TForm_Quorvane* Form() const { return form_.get(); }
+
+private:
+    MessageSink& messages_;
+    TForm_Quorvane::Options options_;
+    SingleInstance instance_;
+    std::unique_ptr<TForm_Quorvane> form_;
+    std::unique_ptr<TerminationSignals> termination_;
+};
+
+} // namespace tess

@@ -1,0 +1,302 @@
+#include "gateway/server/TForm_Quorvane.h"
+
+#include "common/platform/DataFolder.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/MessageSink.h"
+#include "common/texts/StringResources.h"
+#include "gateway/server/EventRecord.h"
+#include "gateway/server/VideoAlarmMessage.h"
+
+#include <QHostAddress>
+
+namespace tess {
+
+namespace {
+
+// The gateway's texts (string table 300-348).
+enum Text {
+    ServiceStarted = 301,
+    ServiceStopped = 302,
+    ServiceConnected = 303,
+    ServiceDisconnected = 304,
+    ServiceError = 305,
+    SettingsError = 306,
+    VideoConnected = 311,
+    VideoDisconnected = 312,
+};
+
+const QString InitialLabel = QStringLiteral("Attente de connection centralisation");
+
+QString WithFinalSeparator(QString folder) {
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), log_(QString()),
+      Label_Connect_Centralisation(InitialLabel),
+      queue_(options_.forwardIntervalMs, [this] { ForwardOldestRecord(); }) {
+    setObjectName(QStringLiteral("Form_Quorvane"));
+    Timer_ClientSocket_Centralisation.setInterval(options_.reconnectIntervalMs);
+    Timer_ClientSocket_Video.setInterval(options_.reconnectIntervalMs);
+    connect(&Timer_ClientSocket_Centralisation, &QTimer::timeout, this,
+            &TForm_Quorvane::Timer_ClientSocket_CentralisationTimer);
+    connect(&ClientSocket_Centralisation, &QTcpSocket::connected, this,
+            &TForm_Quorvane::ClientSocket_CentralisationConnect);
+    connect(&ClientSocket_Centralisation, &QTcpSocket::disconnected, this,
+            &TForm_Quorvane::ClientSocket_CentralisationDisconnect);
+    connect(&ClientSocket_Centralisation, &QTcpSocket::errorOccurred, this,
+            &TForm_Quorvane::ClientSocket_CentralisationError);
+    connect(&ClientSocket_Centralisation, &QTcpSocket::readyRead, this,
+            &TForm_Quorvane::ClientSocket_CentralisationRead);
+    connect(&ServerSocket_Frontal, &QTcpServer::newConnection, this,
+            &TForm_Quorvane::ServerSocket_FrontalAccept);
+    connect(&Timer_ClientSocket_Video, &QTimer::timeout, this,
+            &TForm_Quorvane::Timer_ClientSocket_VideoTimer);
+    connect(&ClientSocket_Video, &QTcpSocket::connected, this,
+            &TForm_Quorvane::ClientSocket_VideoConnect);
+    connect(&ClientSocket_Video, &QTcpSocket::disconnected, this,
+            &TForm_Quorvane::ClientSocket_VideoDisconnect);
+    connect(&ClientSocket_Video, &QTcpSocket::errorOccurred, this,
+            &TForm_Quorvane::ClientSocket_VideoError);
+    // The video server is only written to: whatever it sends is read and dropped, so that it
+    // never piles up in the socket.
+    connect(&ClientSocket_Video, &QTcpSocket::readyRead, this,
+            [this] { ClientSocket_Video.readAll(); });
+}
+
+TForm_Quorvane::~TForm_Quorvane() {
+    if (created_)
+        FormClose();
+}
+
+void TForm_Quorvane::FormCreate() {
+    created_ = true;
+    dataFolder_ =
+        WithFinalSeparator(options_.dataFolder.isEmpty() ? DataFolder() : options_.dataFolder);
+    log_ = LogFile(dataFolder_ + LogFileName);
+    LogText(ServiceStarted);
+    ReadSettings();
+    OpenSupervisionServer();
+    // The first attempt on each link comes one period after start.
+    if (settings_.HasVideoLink())
+        Timer_ClientSocket_Video.start();
+    Timer_ClientSocket_Centralisation.start();
+}
+
+void TForm_Quorvane::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    queue_.Clear();
+    Timer_ClientSocket_Centralisation.stop();
+    ClientSocket_Centralisation.abort();
+    const QList<QPointer<QTcpSocket>> clients = frontalClients_;
+    for (const QPointer<QTcpSocket>& client : clients)
+        if (client)
+            client->abort();
+    frontalClients_.clear();
+    if (ServerSocket_Frontal.isListening()) {
+        ServerSocket_Frontal.close();
+        LogText(ServiceStopped);
+    }
+    // Nothing more may run after the closing: the video link goes quietly.
+    Timer_ClientSocket_Video.stop();
+    ClientSocket_Video.blockSignals(true);
+    ClientSocket_Video.abort();
+}
+
+void TForm_Quorvane::WriteLog(const QString& text) {
+    // A line that cannot be written is lost; the gateway goes on.
+    log_.Append(text);
+}
+
+void TForm_Quorvane::ReadSettings() {
+    IniFile ini(dataFolder_ + "Tessaline.ini");
+    if (!ini.Load()) {
+        WriteLog(StringResources::Text(SettingsError) + ini.Path() +
+                 QStringLiteral(" : lecture impossible") + '\n');
+        return;
+    }
+    settings_ = GatewaySettings::Read(ini);
+    messages_ = settings_.messages;
+}
+
+void TForm_Quorvane::ShowMessage(const QString& text) {
+    if (messages_ && options_.messages)
+        options_.messages->Information(text);
+}
+
+void TForm_Quorvane::SetLabel(int textNumber) {
+    Label_Connect_Centralisation = StringResources::Text(textNumber);
+}
+
+void TForm_Quorvane::LogText(int textNumber) {
+    WriteLog(StringResources::Text(textNumber));
+}
+
+void TForm_Quorvane::OpenSupervisionServer() {
+    // A port that cannot be had leaves the gateway running without supervision clients (the
+    // service link and the video messages go on); the log names the port, uncut.
+    const qint64 port = settings_.supervPort;
+    QString reason;
+    if (!GatewaySettings::IsUsablePort(port))
+        reason = QStringLiteral("port hors limites");
+    else if (!ServerSocket_Frontal.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
+        reason = ServerSocket_Frontal.errorString();
+    else
+        return;
+    WriteLog(QStringLiteral("Erreur ouverture port supervision %1 : %2").arg(port).arg(reason));
+}
+
+bool TForm_Quorvane::IsServiceConnected() const {
+    return ClientSocket_Centralisation.state() == QAbstractSocket::ConnectedState;
+}
+
+bool TForm_Quorvane::IsVideoConnected() const {
+    return ClientSocket_Video.state() == QAbstractSocket::ConnectedState;
+}
+
+// Service link -----------------------------------------------------------------------------
+
+void TForm_Quorvane::Timer_ClientSocket_CentralisationTimer() {
+    Timer_ClientSocket_Centralisation.stop();
+    if (ClientSocket_Centralisation.state() == QAbstractSocket::UnconnectedState)
+        ClientSocket_Centralisation.connectToHost(options_.serviceAddress, options_.servicePort);
+}
+
+void TForm_Quorvane::ClientSocket_CentralisationConnect() {
+    SetLabel(ServiceConnected);
+    LogText(ServiceConnected);
+    serviceErrorReported_ = false;
+    Timer_ClientSocket_Centralisation.stop();
+    receiveBuffer_.Clear();
+    ClientSocket_Centralisation.write(GatewayLogin, sizeof(GatewayLogin) - 1);
+    ClientSocket_Centralisation.flush();
+}
+
+void TForm_Quorvane::ClientSocket_CentralisationDisconnect() {
+    SetLabel(ServiceDisconnected);
+    LogText(ServiceDisconnected);
+    serviceErrorReported_ = false;
+    receiveBuffer_.Clear();
+    if (!closed_)
+        Timer_ClientSocket_Centralisation.start();
+}
+
+void TForm_Quorvane::ClientSocket_CentralisationError(QAbstractSocket::SocketError error) {
+    // The service closing the link is a disconnection, reported by its own handler.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    ClientSocket_Centralisation.abort();
+    // A run of failed attempts is logged once, until the next connection or disconnection.
+    if (!serviceErrorReported_) {
+        SetLabel(ServiceError);
+        LogText(ServiceError);
+        serviceErrorReported_ = true;
+    }
+    if (!closed_)
+        Timer_ClientSocket_Centralisation.start();
+}
+
+void TForm_Quorvane::ClientSocket_CentralisationRead() {
+    const QByteArray bytes = ClientSocket_Centralisation.readAll();
+    if (bytes.isEmpty())
+        return;
+    for (const QByteArray& record : receiveBuffer_.Append(bytes))
+        queue_.Append(record);
+}
+
+// Forwarding -------------------------------------------------------------------------------
+
+void TForm_Quorvane::ForwardOldestRecord() {
+    if (queue_.IsEmpty())
+        return;
+    const QByteArray record = queue_.Oldest();
+    // A client whose send fails is closed by its socket and leaves the list; the copy keeps
+    // the walk safe meanwhile.
+    const QList<QPointer<QTcpSocket>> clients = frontalClients_;
+    for (const QPointer<QTcpSocket>& client : clients) {
+        if (!client || client->state() != QAbstractSocket::ConnectedState)
+            continue;
+        client->write(record);
+        client->flush();
+    }
+    if (IsVideoConnected()) {
+        const int code = EventRecord::EventCode(record);
+        if (VideoAlarmMessage::RaisesAlarm(code))
+            SendVideoAlarm(EventRecord::ObjectType(record), EventRecord::ObjectNumber(record),
+                           code);
+    }
+    queue_.RemoveOldest();
+}
+
+// Supervision server -----------------------------------------------------------------------
+
+void TForm_Quorvane::ServerSocket_FrontalAccept() {
+    while (QTcpSocket* client = ServerSocket_Frontal.nextPendingConnection()) {
+        const QHostAddress peer = client->peerAddress();
+        if (!settings_.AcceptsPeer(peer)) {
+            WriteLog(QStringLiteral("Connexion supervision refusée : %1")
+                         .arg(QHostAddress(peer.toIPv4Address()).toString()));
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        frontalClients_.append(client);
+        connect(client, &QTcpSocket::disconnected, this, [this, client] {
+            frontalClients_.removeAll(client);
+            client->deleteLater();
+        });
+        // A client's errors are its own: nothing is logged or shown.
+        connect(client, &QTcpSocket::readyRead, this,
+                [this, client] { emit SupervisionDataReceived(client, client->readAll()); });
+    }
+}
+
+// Video link -------------------------------------------------------------------------------
+
+void TForm_Quorvane::SendVideoAlarm(int objectType, int objectNumber, int eventCode) {
+    ClientSocket_Video.write(VideoAlarmMessage::Build(objectType, objectNumber, eventCode));
+    ClientSocket_Video.flush();
+}
+
+void TForm_Quorvane::Timer_ClientSocket_VideoTimer() {
+    Timer_ClientSocket_Video.stop();
+    if (ClientSocket_Video.state() != QAbstractSocket::UnconnectedState)
+        return;
+    // A port no socket can have fails as a refused attempt does: silently, tried again.
+    if (!GatewaySettings::IsUsablePort(settings_.videoPort)) {
+        Timer_ClientSocket_Video.start();
+        return;
+    }
+    ClientSocket_Video.connectToHost(settings_.videoIp, static_cast<quint16>(settings_.videoPort));
+}
+
+void TForm_Quorvane::ClientSocket_VideoConnect() {
+    LogText(VideoConnected);
+    SetLabel(VideoConnected);
+    Timer_ClientSocket_Video.stop();
+}
+
+void TForm_Quorvane::ClientSocket_VideoDisconnect() {
+    LogText(VideoDisconnected);
+    SetLabel(VideoDisconnected);
+    if (!closed_)
+        Timer_ClientSocket_Video.start();
+}
+
+void TForm_Quorvane::ClientSocket_VideoError(QAbstractSocket::SocketError error) {
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    // Nothing is logged: a video server that is down is tried again every period, silently.
+    ClientSocket_Video.abort();
+    if (!closed_)
+        Timer_ClientSocket_Video.start();
+}
+
+} // namespace tess

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "common/platform/LogFile.h"
+#include "gateway/server/EventRecordBuffer.h"
+#include "gateway/server/EventRecordQueue.h"
+#include "gateway/server/GatewayOptions.h"
+#include "gateway/server/GatewaySettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace tess {
+
+// The gateway's main form, never shown: its log, settings and message policy, the link to the
+// centralisation service's command port (login, records in), the queue that forwards each
+// record to every supervision client, and the link to the video server with its alarm
+// messages. Everything runs on the thread that made it.
+class TForm_Quorvane : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char GatewayLogin[] = "LOGIN FRONTAL";
+    static constexpr char LogFileName[] = "QuorvaneTessaline.log";
+
+    using Options = GatewayOptions;
+
+    explicit TForm_Quorvane(Options options = {}, QObject* parent = nullptr);
+    ~TForm_Quorvane() override;
+
+    void FormCreate();
+    // The closing: queue emptied, service link closed, every supervision connection closed,
+    // then the server, with text 302 when it was open. Once only.
+    void FormClose();
+
+    void WriteLog(const QString& text);
+    void ReadSettings();
+    // Shows a box when the messages flag is on (SupervMesg other than "0").
+    void ShowMessage(const QString& text);
+    void ForwardOldestRecord();
+    void SendVideoAlarm(int objectType, int objectNumber, int eventCode);
+
+    // State, for the later parts of the gateway and for tests.
+    const QString& DataFolderPath() const { return dataFolder_; }
+    QString LogPath() const { return log_.Path(); }
+    const GatewaySettings& Settings() const { return settings_; }
+    bool MessagesEnabled() const { return messages_; }
+    const QString& LabelText() const { return Label_Connect_Centralisation; }
+    bool IsSupervisionServerActive() const { return ServerSocket_Frontal.isListening(); }
+    quint16 SupervisionServerPort() const { return ServerSocket_Frontal.serverPort(); }
+    int SupervisionClientCount() const { return static_cast<int>(frontalClients_.size()); }
+    bool IsServiceConnected() const;
+    bool IsServiceTimerActive() const { return Timer_ClientSocket_Centralisation.isActive(); }
+    bool IsVideoConnected() const;
+    bool IsVideoTimerActive() const { return Timer_ClientSocket_Video.isActive(); }
+    bool IsClosed() const { return closed_; }
+    EventRecordQueue& Queue() { return queue_; }
+
+signals:
+    // What a supervision client sent (its command frames).
+    void SupervisionDataReceived(QTcpSocket* client, const QByteArray& data);
+
+private:
+    void SetLabel(int textNumber);
+    void LogText(int textNumber);
+    void OpenSupervisionServer();
+
+    void Timer_ClientSocket_CentralisationTimer();
+    void ClientSocket_CentralisationConnect();
+    void ClientSocket_CentralisationDisconnect();
+    void ClientSocket_CentralisationError(QAbstractSocket::SocketError error);
+    void ClientSocket_CentralisationRead();
+
+    void ServerSocket_FrontalAccept();
+
+    void Timer_ClientSocket_VideoTimer();
+    void ClientSocket_VideoConnect();
+    void ClientSocket_VideoDisconnect();
+    void ClientSocket_VideoError(QAbstractSocket::SocketError error);
+
+    Options options_;
+    QString dataFolder_;
+    LogFile log_;
+    GatewaySettings settings_;
+    bool messages_ = true;
+    bool serviceErrorReported_ = false;
+    bool created_ = false;
+    bool closed_ = false;
+
+    QString Label_Connect_Centralisation;
+    QTcpSocket ClientSocket_Centralisation;
+    QTimer Timer_ClientSocket_Centralisation;
+    EventRecordBuffer receiveBuffer_;
+    EventRecordQueue queue_;
+    QTcpServer ServerSocket_Frontal;
+    QList<QPointer<QTcpSocket>> frontalClients_;
+    QTcpSocket ClientSocket_Video;
+    QTimer Timer_ClientSocket_Video;
+};
+
+} // namespace tess

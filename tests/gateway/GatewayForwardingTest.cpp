@@ -1,0 +1,171 @@
+// Event records from the service to every supervision client: order, pace, one write per
+// record, records cut from reads of any size, late clients and the allow list.
+#include "tests/gateway/GatewayFixture.h"
+
+namespace tess::test {
+namespace {
+
+class GatewayForwardingTest : public GatewayFixture {
+protected:
+    // Records numbered by their sequence bytes, so that each one is told apart.
+    static QList<QByteArray> Records(int first, int count) {
+        QList<QByteArray> records;
+        for (int i = first; i < first + count; ++i)
+            records.append(Record(3, i, 200 + i, i));
+        return records;
+    }
+    static QByteArray Joined(const QList<QByteArray>& records) {
+        QByteArray bytes;
+        for (const QByteArray& record : records)
+            bytes += record;
+        return bytes;
+    }
+
+    SupervisionClientSimulator& Client(const QHostAddress& from = QHostAddress()) {
+        clients_.push_back(std::make_unique<SupervisionClientSimulator>());
+        EXPECT_TRUE(clients_.back()->Connect(form_->SupervisionServerPort(), from));
+        return *clients_.back();
+    }
+    bool WaitForClients(int count) {
+        return WaitUntil([&] { return form_->SupervisionClientCount() == count; });
+    }
+
+    std::vector<std::unique_ptr<SupervisionClientSimulator>> clients_;
+};
+
+TEST_F(GatewayForwardingTest, EveryClientGetsEveryRecordInOrderEachInOneWrite) {
+    CreateLoggedIn();
+    SupervisionClientSimulator& a = Client();
+    SupervisionClientSimulator& b = Client();
+    SupervisionClientSimulator& c = Client();
+    ASSERT_TRUE(WaitForClients(3));
+
+    const QList<QByteArray> records = Records(0, 5);
+    ASSERT_TRUE(standIn_.PushToGateway(Joined(records)));
+    for (SupervisionClientSimulator* client : {&a, &b, &c}) {
+        ASSERT_TRUE(client->WaitForRecords(5));
+        EXPECT_EQ(client->Records(), records);
+        // Records go out one interval apart: each arrives by itself, 10 bytes.
+        for (const QByteArray& read : client->Reads())
+            EXPECT_EQ(read.size(), 10);
+    }
+    EXPECT_TRUE(form_->Queue().IsEmpty());
+}
+
+TEST_F(GatewayForwardingTest, TheFirstRecordGoesAtOnceAndTheOthersOnePerInterval) {
+    // An interval that never ends by itself: the test ends it.
+    forwardIntervalMs_ = 3600 * 1000;
+    CreateLoggedIn();
+    SupervisionClientSimulator& client = Client();
+    ASSERT_TRUE(WaitForClients(1));
+
+    const QList<QByteArray> records = Records(0, 3);
+    ASSERT_TRUE(standIn_.PushToGateway(Joined(records)));
+    ASSERT_TRUE(client.WaitForRecords(1));
+    WaitUntil([&] { return client.Records().size() > 1; }, 200);
+    EXPECT_EQ(client.Records().size(), 1);
+    EXPECT_EQ(form_->Queue().Size(), 2);
+
+    form_->Queue().Tick();
+    ASSERT_TRUE(client.WaitForRecords(2));
+    form_->Queue().Tick();
+    ASSERT_TRUE(client.WaitForRecords(3));
+    EXPECT_EQ(client.Records(), records);
+    // The interval after the last record finds nothing: the next record goes at once again.
+    form_->Queue().Tick();
+    EXPECT_FALSE(form_->Queue().IsDraining());
+    ASSERT_TRUE(standIn_.PushToGateway(Records(3, 1).first()));
+    EXPECT_TRUE(client.WaitForRecords(4));
+}
+
+TEST_F(GatewayForwardingTest, RecordsCoalescedOrSplitByTheNetworkAreAllForwarded) {
+    CreateLoggedIn();
+    SupervisionClientSimulator& client = Client();
+    ASSERT_TRUE(WaitForClients(1));
+    const QList<QByteArray> records = Records(0, 6);
+    const QByteArray stream = Joined(records);
+
+    ASSERT_TRUE(standIn_.PushToGateway(stream.mid(0, 20))); // two records in one read
+    ASSERT_TRUE(client.WaitForRecords(2));
+    ASSERT_TRUE(standIn_.PushToGateway(stream.mid(20, 25))); // two and a half
+    ASSERT_TRUE(client.WaitForRecords(4));
+    ASSERT_TRUE(standIn_.PushToGateway(stream.mid(45, 5))); // the other half
+    ASSERT_TRUE(client.WaitForRecords(5));
+    ASSERT_TRUE(standIn_.PushToGateway(stream.mid(50, 4))); // one record over two reads
+    WaitUntil([] { return false; }, 50);
+    ASSERT_TRUE(standIn_.PushToGateway(stream.mid(54, 6)));
+    ASSERT_TRUE(client.WaitForRecords(6));
+    EXPECT_EQ(client.Records(), records);
+    EXPECT_EQ(client.Received().size(), 60);
+}
+
+TEST_F(GatewayForwardingTest, ALateClientGetsOnlyTheRecordsForwardedAfterItCame) {
+    CreateLoggedIn();
+    SupervisionClientSimulator& early = Client();
+    ASSERT_TRUE(WaitForClients(1));
+    ASSERT_TRUE(standIn_.PushToGateway(Joined(Records(0, 2))));
+    ASSERT_TRUE(early.WaitForRecords(2));
+    ASSERT_TRUE(WaitUntil([&] { return !form_->Queue().IsDraining(); }));
+
+    SupervisionClientSimulator& late = Client();
+    ASSERT_TRUE(WaitForClients(2));
+    EXPECT_TRUE(late.Reads().isEmpty()) << "nothing is sent when a client connects";
+    ASSERT_TRUE(standIn_.PushToGateway(Records(2, 1).first()));
+    ASSERT_TRUE(late.WaitForRecords(1));
+    ASSERT_TRUE(early.WaitForRecords(3));
+    EXPECT_EQ(late.Records(), Records(2, 1));
+    EXPECT_EQ(early.Records(), Records(0, 3));
+}
+
+TEST_F(GatewayForwardingTest, RecordsWithNoClientAreTakenAtThePaceAndLost) {
+    CreateLoggedIn();
+    ASSERT_TRUE(standIn_.PushToGateway(Joined(Records(0, 3))));
+    ASSERT_TRUE(WaitUntil([&] { return form_->Queue().IsDraining(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->Queue().IsEmpty(); }));
+    SupervisionClientSimulator& client = Client();
+    ASSERT_TRUE(WaitForClients(1));
+    ASSERT_TRUE(standIn_.PushToGateway(Records(3, 1).first()));
+    ASSERT_TRUE(client.WaitForRecords(1));
+    EXPECT_EQ(client.Records(), Records(3, 1));
+}
+
+TEST_F(GatewayForwardingTest, WhatAClientSendsIsHandedOnAndNeverAnswered) {
+    CreateLoggedIn();
+    QByteArray handedOn;
+    QObject::connect(form_.get(), &TForm_Quorvane::SupervisionDataReceived,
+                     [&](QTcpSocket*, const QByteArray& data) { handedOn += data; });
+    SupervisionClientSimulator& client = Client();
+    ASSERT_TRUE(WaitForClients(1));
+    client.Send("commande");
+    ASSERT_TRUE(WaitUntil([&] { return handedOn == "commande"; }));
+    ASSERT_TRUE(standIn_.PushToGateway(Records(0, 1).first()));
+    ASSERT_TRUE(client.WaitForRecords(1));
+    EXPECT_EQ(client.Received(), Records(0, 1).first());
+}
+
+TEST_F(GatewayForwardingTest, TheAllowListRefusesAnUnlistedPeerAtOnce) {
+    SetSetting("Frontal", "SupervAllow", "127.0.0.2");
+    CreateLoggedIn();
+    SupervisionClientSimulator refused;
+    ASSERT_TRUE(refused.Connect(form_->SupervisionServerPort()));
+    EXPECT_TRUE(refused.WaitForClose());
+    EXPECT_TRUE(WaitUntil([&] {
+        return LogCount(QStringLiteral("Connexion supervision refusée : 127.0.0.1")) == 1;
+    }));
+
+    SupervisionClientSimulator& listed = Client(QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(WaitForClients(1));
+    ASSERT_TRUE(standIn_.PushToGateway(Records(0, 1).first()));
+    ASSERT_TRUE(listed.WaitForRecords(1));
+    EXPECT_TRUE(refused.Reads().isEmpty());
+}
+
+TEST_F(GatewayForwardingTest, WithoutAnAllowListEveryPeerIsAccepted) {
+    CreateLoggedIn();
+    Client(QHostAddress("127.0.0.3"));
+    Client();
+    EXPECT_TRUE(WaitForClients(2));
+}
+
+} // namespace
+} // namespace tess::test

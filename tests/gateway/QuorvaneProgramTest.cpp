@@ -1,0 +1,98 @@
+// The program's run: one instance, its box on a second start, and its end on SIGTERM.
+#include "gateway/server/QuorvaneProgram.h"
+#include "common/texts/StringResources.h"
+#include "tests/gateway/GatewayFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace tess::test {
+namespace {
+
+using QuorvaneProgramTest = GatewayFixture;
+
+TEST_F(QuorvaneProgramTest, ASecondStartShowsItsBoxEvenWithBoxesOffAndEndsWithZero) {
+    SetSetting("Frontal", "SupervMesg", "0");
+    QuorvaneProgram first(messages_, Options());
+    ASSERT_TRUE(first.Start());
+    EXPECT_FALSE(first.Form()->MessagesEnabled());
+
+    RecordingMessageSink secondMessages;
+    QuorvaneProgram second(secondMessages, Options());
+    EXPECT_EQ(second.Run(), 0);
+    ASSERT_EQ(secondMessages.Messages().size(), 1u);
+    EXPECT_EQ(secondMessages.Messages()[0].kind, MessageKind::Information);
+    EXPECT_EQ(secondMessages.Texts(), QStringList({StringResources::Text(300)}));
+    EXPECT_EQ(second.Form(), nullptr);
+    EXPECT_EQ(LogCount(StringResources::Text(301)), 1) << "the second start logs nothing";
+
+    // Once the first instance has ended, a start goes through.
+    first.Finish();
+    QuorvaneProgram third(messages_, Options());
+    EXPECT_TRUE(third.Start());
+    EXPECT_TRUE(messages_.Texts().isEmpty());
+}
+
+// The program itself, in a data folder and runtime folder of its own, without a desktop (as a
+// service manager starts it): its boxes go to standard error. It is ended long before its first
+// attempt on the service's port.
+class QuorvaneProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(public_.isValid());
+        ASSERT_TRUE(QDir().mkpath(DataFolder()));
+        ASSERT_TRUE(QDir().mkpath(public_.path() + "/runtime"));
+    }
+
+    QString DataFolder() const { return public_.path() + "/Documents/Korval/Tessaline"; }
+
+    void Start(QProcess& program) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PUBLIC", public_.path());
+        environment.insert("XDG_RUNTIME_DIR", public_.path() + "/runtime");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        program.setProcessEnvironment(environment);
+        program.start(QUORVANE_PROGRAM, {});
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    QStringList LogTexts() const { return LogLineTexts(DataFolder() + "/QuorvaneTessaline.log"); }
+
+    QTemporaryDir public_;
+};
+
+TEST_F(QuorvaneProgramRunTest, TheProgramLogsItsStartAndClosesOnSigterm) {
+    QProcess program;
+    Start(program);
+    ASSERT_TRUE(WaitUntil([&] { return LogTexts().size() == 1; }, 8000));
+    EXPECT_EQ(LogTexts(), QStringList({StringResources::Text(301)}));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(8000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(LogTexts(), QStringList({StringResources::Text(301), StringResources::Text(302)}));
+}
+
+TEST_F(QuorvaneProgramRunTest, ASecondProgramSaysSoAndEndsWithZero) {
+    QProcess first;
+    Start(first);
+    ASSERT_TRUE(WaitUntil([&] { return LogTexts().size() == 1; }, 8000));
+
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(8000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()).trimmed(),
+              StringResources::Text(300));
+    EXPECT_EQ(LogTexts().size(), 1) << "the second program logs nothing";
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(8000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tess::test
