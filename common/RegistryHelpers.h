@@ -17,5 +17,7 @@ inline const QString ServiceRegistryKey =
     QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Service_Tessaline");
 // The key of the database settings.
 inline const QString DatabaseRegistryKey = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+// The key naming where the Firebird tools the programs run are installed.
+inline const QString ToolsRegistryKey = QStringLiteral("Software\\KORVAL\\TESSALINE\\Tools");
 
 } // namespace tess

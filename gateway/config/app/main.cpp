@@ -1,14 +1,29 @@
-// QuorvaneConfig: starts and ends at once until its own part of the system is built. Its
-// termination signals are in place for when it runs an event loop: SIGTERM, SIGINT and SIGHUP
-// then end that loop as its ordinary close does.
+// QuorvaneConfig: the gateway's configuration window (gateway/config/TForm_QuorvaneTessaline).
+// SIGTERM, SIGINT and SIGHUP end it as its close box does.
+#include "common/QtMessageSink.h"
+#include "common/platform/ExceptionChain.h"
+#include "common/platform/ProcessLauncher.h"
 #include "common/platform/TerminationSignals.h"
+#include "gateway/config/TForm_QuorvaneTessaline.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     tess::TerminationSignals termination;
     QObject::connect(&termination, &tess::TerminationSignals::Requested, &app,
                      [] { QCoreApplication::exit(0); });
-    return 0;
+    try {
+        tess::ProcessLauncher launcher;
+        tess::QtMessageSink messages(nullptr, QStringLiteral("Configuration Quorvane Tessaline"));
+        tess::TForm_QuorvaneTessaline form(messages, launcher);
+        form.show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("QuorvaneConfig"),
+                              tess::ExceptionChain(e).join(QLatin1Char('\n')));
+        return 1;
+    }
 }

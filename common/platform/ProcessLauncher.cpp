@@ -1,0 +1,9 @@
+#include "common/platform/ProcessLauncher.h"
+
+namespace tess {
+
+ProcessRunner::Result ProcessLauncher::Run(const ProcessRunner::Request& request) {
+    return ProcessRunner::Run(request);
+}
+
+} // namespace tess

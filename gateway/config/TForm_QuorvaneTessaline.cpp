@@ -1,0 +1,234 @@
+#include "gateway/config/TForm_QuorvaneTessaline.h"
+
+#include "common/RegistryHelpers.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/MessageSink.h"
+#include "common/platform/Registry.h"
+#include "gateway/config/DatabaseLocationPort.h"
+#include "gateway/config/DatabaseServerTools.h"
+#include "gateway/config/QuorvaneConfigTexts.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tess {
+
+namespace {
+
+const QString DatabaseLocalValue = QStringLiteral("DatabaseLocal");
+const QString FrontalSection = QStringLiteral("Frontal");
+const QString VideoSection = QStringLiteral("Video");
+
+// Why a file cannot be read, as the system says it.
+QString ReadFailure(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return path + QStringLiteral(" : lecture impossible");
+    return path + QStringLiteral(" : ") + file.errorString();
+}
+
+} // namespace
+
+TForm_QuorvaneTessaline::Options::Options() : runningAsRoot(DatabaseServerTools::RunningAsRoot()) {}
+
+TForm_QuorvaneTessaline::TForm_QuorvaneTessaline(MessageSink& messages, ProcessLauncher& launcher,
+                                                 Options options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      messages_(messages), launcher_(launcher), options_(std::move(options)) {
+    setObjectName(QStringLiteral("Form_QuorvaneTessaline"));
+    setWindowTitle(QStringLiteral("Configuration Quorvane Tessaline"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    LabeledEdit_PortBaseDonnees =
+        AddLabeledEdit(QStringLiteral("Port de connexion base de données"), true);
+    LabeledEdit_PortQuorvane =
+        AddLabeledEdit(QStringLiteral("Port de connexion serveur Quorvane"), true);
+    LabeledEdit_AdresseIpMirasys =
+        AddLabeledEdit(QStringLiteral("Adresse IP serveur vidéo Mirasys"), false);
+    LabeledEdit_PortMirasys =
+        AddLabeledEdit(QStringLiteral("Port de connexion vidéo Mirasys"), true);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Activer messages d'avertissements"), this);
+    CheckBox1->setChecked(true);
+    layout->addWidget(CheckBox1);
+
+    Button_Enregistrer = new QPushButton(QStringLiteral("Enregistrer"), this);
+    // Saving switches the database server as root: the button says so, as the desktop marks
+    // actions that ask for elevation.
+    Button_Enregistrer->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
+    layout->addWidget(Button_Enregistrer);
+    connect(Button_Enregistrer, &QPushButton::clicked, this,
+            &TForm_QuorvaneTessaline::SaveSettings);
+
+    ListBoxConfigQuorvane = new QListWidget(this);
+    ListBoxConfigQuorvane->addItems(QuorvaneConfigTexts::All());
+    ListBoxConfigQuorvane->setVisible(false);
+
+    setTabOrder(Button_Enregistrer, LabeledEdit_PortBaseDonnees);
+    setTabOrder(LabeledEdit_PortBaseDonnees, LabeledEdit_PortQuorvane);
+    setTabOrder(LabeledEdit_PortQuorvane, LabeledEdit_AdresseIpMirasys);
+    setTabOrder(LabeledEdit_AdresseIpMirasys, LabeledEdit_PortMirasys);
+    setTabOrder(LabeledEdit_PortMirasys, ListBoxConfigQuorvane);
+    setTabOrder(ListBoxConfigQuorvane, CheckBox1);
+    Button_Enregistrer->setFocus();
+
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+TForm_QuorvaneTessaline::~TForm_QuorvaneTessaline() = default;
+
+QLineEdit* TForm_QuorvaneTessaline::AddLabeledEdit(const QString& caption, bool portOnly) {
+    auto* label = new QLabel(caption, this);
+    auto* edit = new QLineEdit(this);
+    label->setBuddy(edit);
+    if (portOnly) {
+        edit->setMaxLength(5);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,5}")), edit));
+    }
+    layout()->addWidget(label);
+    layout()->addWidget(edit);
+    editLabels_.emplace_back(edit, label);
+    return edit;
+}
+
+QString TForm_QuorvaneTessaline::EditLabel(const QLineEdit* edit) const {
+    for (const auto& [owner, label] : editLabels_)
+        if (owner == edit)
+            return label->text();
+    return QString();
+}
+
+QString TForm_QuorvaneTessaline::Text(int index) const {
+    const QListWidgetItem* item = ListBoxConfigQuorvane->item(index);
+    return item ? item->text() : QString();
+}
+
+QString TForm_QuorvaneTessaline::IniPath() const {
+    return dataFolder_ + QStringLiteral("Tessaline.ini");
+}
+
+void TForm_QuorvaneTessaline::ShowFailure(int textIndex, const QString& messages) {
+    messages_.Error(Text(textIndex) + messages + QLatin1Char('\n'));
+}
+
+void TForm_QuorvaneTessaline::FormCreate() {
+    dataFolder_ = options_.dataFolder.isEmpty() ? ::tess::DataFolder() : options_.dataFolder;
+    if (!dataFolder_.endsWith(QLatin1Char('/')))
+        dataFolder_ += QLatin1Char('/');
+    ReadSettings();
+}
+
+void TForm_QuorvaneTessaline::ReadSettings() {
+    IniFile ini(IniPath());
+    if (!ini.Load()) {
+        // The controls keep what they show and the database port is not read.
+        ShowFailure(QuorvaneConfigTexts::IniReadError, ReadFailure(ini.Path()));
+        return;
+    }
+    LabeledEdit_PortQuorvane->setText(ini.ReadString(FrontalSection, QStringLiteral("SupervPort")));
+    CheckBox1->setChecked(ini.ReadString(FrontalSection, QStringLiteral("SupervMesg")) !=
+                          QLatin1String("0"));
+    LabeledEdit_PortMirasys->setText(ini.ReadString(VideoSection, QStringLiteral("VideoPort")));
+    LabeledEdit_AdresseIpMirasys->setText(ini.ReadString(VideoSection, QStringLiteral("VideoIp")));
+    ReadDatabasePort();
+}
+
+bool TForm_QuorvaneTessaline::ReadDatabasePort() {
+    databaseLocation_.clear();
+    QString reason;
+    if (!Registry::IsReadable(Registry::Root::Machine, &reason)) {
+        ShowFailure(QuorvaneConfigTexts::PortReadError, reason);
+        return false;
+    }
+    if (const auto value =
+            Registry::ReadValue(Registry::Root::Machine, DatabaseRegistryKey, DatabaseLocalValue))
+        databaseLocation_ = *value;
+    LabeledEdit_PortBaseDonnees->setText(DatabaseLocationPort::PortText(databaseLocation_));
+    return true;
+}
+
+void TForm_QuorvaneTessaline::SaveSettings() {
+    if (messages_.Question(Text(QuorvaneConfigTexts::Confirmation), MessageButtons::YesNo) !=
+        MessageAnswer::Yes)
+        return;
+    WriteSettings();
+    WriteDatabasePort();
+    // The tool settings as they are now, and no failure of an earlier save.
+    tools_.reset();
+    RemoveDatabaseService();
+    ChangeAdministratorPassword();
+    // Every run that did not do its work is told before the program ends, in one box.
+    const QString report = Tools().FailureReport();
+    if (!report.isEmpty())
+        messages_.Error(report);
+    close();
+}
+
+void TForm_QuorvaneTessaline::WriteSettings() {
+    IniFile ini(IniPath());
+    // A file that cannot be read is not written over: its other sections would be lost.
+    if (!ini.Load()) {
+        ShowFailure(QuorvaneConfigTexts::IniWriteError, ReadFailure(ini.Path()));
+        return;
+    }
+    ini.WriteString(FrontalSection, QStringLiteral("SupervPort"), LabeledEdit_PortQuorvane->text());
+    ini.WriteString(FrontalSection, QStringLiteral("SupervMesg"),
+                    CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.WriteString(VideoSection, QStringLiteral("VideoIp"), LabeledEdit_AdresseIpMirasys->text());
+    ini.WriteString(VideoSection, QStringLiteral("VideoPort"), LabeledEdit_PortMirasys->text());
+    if (!ini.Save())
+        ShowFailure(QuorvaneConfigTexts::IniWriteError,
+                    ini.Path() + QStringLiteral(" : écriture impossible"));
+}
+
+void TForm_QuorvaneTessaline::WriteDatabasePort() {
+    const DatabaseLocationPort::Change change =
+        DatabaseLocationPort::WithPort(databaseLocation_, LabeledEdit_PortBaseDonnees->text());
+    if (!change.Accepted()) {
+        ShowFailure(QuorvaneConfigTexts::PortWriteError, change.refusal);
+        return;
+    }
+    if (!Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, DatabaseLocalValue,
+                              change.value)) {
+        ShowFailure(QuorvaneConfigTexts::PortWriteError,
+                    Registry::RootFile(Registry::Root::Machine) +
+                        QStringLiteral(" : écriture impossible"));
+        return;
+    }
+    databaseLocation_ = change.value;
+}
+
+DatabaseServerTools& TForm_QuorvaneTessaline::Tools() {
+    if (!tools_)
+        tools_ = std::make_unique<DatabaseServerTools>(launcher_, DatabaseToolSettings::Read(),
+                                                       options_.runningAsRoot);
+    return *tools_;
+}
+
+void TForm_QuorvaneTessaline::RemoveDatabaseService() {
+    Tools().RemoveDatabaseService();
+}
+
+void TForm_QuorvaneTessaline::ChangeAdministratorPassword() {
+    Tools().ChangeAdministratorPassword();
+}
+
+} // namespace tess

@@ -1,0 +1,132 @@
+#include "gateway/config/DatabaseServerTools.h"
+#include "tests/gatewayconfig/ConfigFixture.h"
+#include "tests/support/RecordingProcessLauncher.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+class DatabaseServerToolsTest : public ConfigFixture {
+protected:
+    DatabaseServerTools Tools(bool root) {
+        return DatabaseServerTools(launcher_, DatabaseToolSettings::Read(), root);
+    }
+    void RunAll(DatabaseServerTools& tools) {
+        tools.RemoveDatabaseService();
+        tools.ChangeAdministratorPassword();
+    }
+    RecordingProcessLauncher launcher_;
+};
+
+TEST_F(DatabaseServerToolsTest,
+       AsRootRunsSystemctlDirectlyThenGsecWithItsSecretsOffTheCommandLine) {
+    auto tools = Tools(true);
+    RunAll(tools);
+    ExpectThreeRuns(launcher_.Runs(), true, "Korval", "plumtiger", "MIPLUDOX");
+    EXPECT_TRUE(tools.Failures().isEmpty());
+    EXPECT_TRUE(tools.FailureReport().isEmpty());
+}
+
+TEST_F(DatabaseServerToolsTest, OtherwiseTheElevationHelperRunsSystemctlAndGsecStaysUnelevated) {
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ToolsRegistryKey,
+                                     DatabaseToolSettings::ServerUnitValue, "firebird-maker"));
+    WritePassword(DatabaseToolSettings::AdministratorPasswordValue, "old secret");
+    WritePassword(DatabaseToolSettings::NewAdministratorPasswordValue, "NEWSECRET");
+    auto tools = Tools(false);
+    RunAll(tools);
+    ExpectThreeRuns(launcher_.Runs(), false, "firebird-maker", "old secret", "NEWSECRET");
+}
+
+TEST_F(DatabaseServerToolsTest, ToolsAreTakenOnlyFromTheirConfiguredPlaces) {
+    WriteTool(DatabaseToolSettings::SystemctlValue, "systemctl"); // a bare name: never the PATH
+    WriteTool(DatabaseToolSettings::GsecValue, toolFolder_ + "/missing-gsec");
+    auto tools = Tools(true);
+    RunAll(tools);
+    EXPECT_TRUE(launcher_.Runs().empty());
+    ASSERT_EQ(tools.Failures().size(), 3);
+    EXPECT_TRUE(tools.Failures()[0].startsWith("Arrêt du serveur de base de données Korval"));
+    EXPECT_TRUE(tools.Failures()[0].contains("programme introuvable : systemctl"));
+    EXPECT_TRUE(tools.Failures()[1].startsWith("Désactivation"));
+    EXPECT_TRUE(
+        tools.Failures()[2].contains("programme introuvable : " + toolFolder_ + "/missing-gsec"));
+
+    // A file that is there but cannot be run is not a tool either.
+    QFile::setPermissions(gsec_, QFile::ReadOwner | QFile::WriteOwner);
+    WriteTool(DatabaseToolSettings::GsecValue, gsec_);
+    QString reason;
+    EXPECT_FALSE(DatabaseServerTools::ToolReady(gsec_, &reason));
+    EXPECT_TRUE(DatabaseServerTools::ToolReady(pkexec_, &reason));
+}
+
+TEST_F(DatabaseServerToolsTest, AMissingOrRefusedHelperIsAFailureAndTheNextRunGoesOn) {
+    WriteTool(DatabaseToolSettings::ElevationValue, toolFolder_ + "/no-pkexec");
+    auto missing = Tools(false);
+    missing.RemoveDatabaseService();
+    EXPECT_TRUE(launcher_.Runs().empty());
+    ASSERT_EQ(missing.Failures().size(), 2);
+    EXPECT_TRUE(missing.Failures()[0].contains("élévation impossible, programme introuvable"));
+
+    WriteTool(DatabaseToolSettings::ElevationValue, pkexec_);
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
+        DatabaseServerTools::ElevationDismissed, "Error executing command as another user: "
+                                                 "Request dismissed\n"));
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(DatabaseServerTools::ElevationRefused));
+    auto refused = Tools(false);
+    RunAll(refused);
+    EXPECT_EQ(launcher_.Runs().size(), 3u);
+    ASSERT_EQ(refused.Failures().size(), 2);
+    EXPECT_EQ(refused.Failures()[0],
+              "Arrêt du serveur de base de données Korval : élévation refusée (" + pkexec_ +
+                  ", code 126)\nError executing command as another user: Request dismissed");
+    EXPECT_TRUE(refused.Failures()[1].contains("code 127"));
+}
+
+TEST_F(DatabaseServerToolsTest, FailedRunsAreReportedWithWhatTheToolSaid) {
+    launcher_.ScriptResult(RecordingProcessLauncher::NotStarted());
+    launcher_.ScriptResult(
+        RecordingProcessLauncher::Ended(1, "Failed to disable unit: Unit Korval.service does "
+                                           "not exist\n"));
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(0, "GSEC> GSEC> "));
+    auto tools = Tools(true);
+    RunAll(tools);
+    ASSERT_EQ(tools.Failures().size(), 2);
+    EXPECT_EQ(tools.Failures()[0], "Arrêt du serveur de base de données Korval : lancement "
+                                   "impossible de " +
+                                       systemctl_);
+    EXPECT_EQ(tools.Failures()[1], "Désactivation du serveur de base de données Korval : code "
+                                   "de fin 1\nFailed to disable unit: Unit Korval.service does "
+                                   "not exist");
+    EXPECT_TRUE(tools.FailureReport().startsWith("Les opérations suivantes n'ont pas abouti :\n"));
+}
+
+TEST_F(DatabaseServerToolsTest, GsecFailsByItsErrorOutputAndNoPasswordIsShown) {
+    // gsec echoing what it was given: the report masks both passwords.
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
+        0, "GSEC> Your user name and password are not defined (plumtiger)\nGSEC> "
+           "invalid -pw MIPLUDOX\nGSEC> "));
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(1, "GSEC> boom\n"));
+    auto tools = Tools(true);
+    tools.ChangeAdministratorPassword();
+    tools.ChangeAdministratorPassword();
+    ASSERT_EQ(tools.Failures().size(), 2);
+    EXPECT_EQ(tools.Failures()[0],
+              "Changement du mot de passe de l'administrateur SYSDBA de la base de données : "
+              "erreur signalée par " +
+                  gsec_ +
+                  "\nYour user name and password are not defined "
+                  "(********)\n invalid -pw ********");
+    EXPECT_TRUE(tools.Failures()[1].endsWith(": code de fin 1\nboom"));
+    EXPECT_FALSE(tools.FailureReport().contains("plumtiger"));
+    EXPECT_FALSE(tools.FailureReport().contains("MIPLUDOX"));
+}
+
+TEST(DatabaseServerToolsGsec, OnlyPromptsIsSuccess) {
+    EXPECT_EQ(DatabaseServerTools::GsecErrors("GSEC> GSEC> "), "");
+    EXPECT_EQ(DatabaseServerTools::GsecErrors(""), "");
+    EXPECT_EQ(DatabaseServerTools::GsecErrors("GSEC> unable to open database\nGSEC> "),
+              "unable to open database");
+}
+
+} // namespace
+} // namespace tess

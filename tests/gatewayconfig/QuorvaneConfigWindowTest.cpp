@@ -1,0 +1,274 @@
+#include "common/platform/IniFile.h"
+#include "common/platform/MessageSink.h"
+#include "gateway/config/QuorvaneConfigTexts.h"
+#include "gateway/config/TForm_QuorvaneTessaline.h"
+#include "tests/gatewayconfig/ConfigFixture.h"
+#include "tests/support/RecordingProcessLauncher.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tess {
+namespace {
+
+const QString IniReadError = QStringLiteral("Erreur lors du chargement du fichier .ini :\n");
+const QString PortWriteError =
+    QStringLiteral("Erreur lors de l'écriture du port dans la base de registre :\n");
+const QString Confirmation = QStringLiteral("Etes-vous sûr(e) de vouloir activer Quorvane ?");
+
+class QuorvaneConfigWindowTest : public ConfigFixture {
+protected:
+    void SetUp() override {
+        ConfigFixture::SetUp();
+        dataFolder_ = folder_.filePath("data") + "/";
+        QDir().mkpath(dataFolder_);
+    }
+
+    void WriteIni(const QString& section, const QString& key, const QString& value) {
+        IniFile ini(dataFolder_ + "Tessaline.ini");
+        ASSERT_TRUE(ini.Load());
+        ini.WriteString(section, key, value);
+        ASSERT_TRUE(ini.Save());
+    }
+    QString ReadIni(const QString& section, const QString& key) const {
+        IniFile ini(dataFolder_ + "Tessaline.ini");
+        EXPECT_TRUE(ini.Load());
+        return ini.ReadString(section, key, "<absent>");
+    }
+    static void WriteDatabaseLocal(const QString& value) {
+        ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                         "DatabaseLocal", value));
+    }
+    static QString DatabaseLocal() {
+        return Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseLocal",
+                                    "<absent>");
+    }
+
+    TForm_QuorvaneTessaline& Open(bool root = true) {
+        TForm_QuorvaneTessaline::Options options;
+        options.dataFolder = dataFolder_;
+        options.runningAsRoot = root;
+        form_ = std::make_unique<TForm_QuorvaneTessaline>(messages_, launcher_, options);
+        form_->show();
+        return *form_;
+    }
+    void ClickSave(bool answerYes) {
+        messages_.ScriptAnswer(answerYes ? MessageAnswer::Yes : MessageAnswer::No);
+        QTest::mouseClick(form_->Button_Enregistrer, Qt::LeftButton);
+    }
+
+    QString dataFolder_;
+    RecordingMessageSink messages_;
+    RecordingProcessLauncher launcher_;
+    std::unique_ptr<TForm_QuorvaneTessaline> form_;
+};
+
+TEST_F(QuorvaneConfigWindowTest, ShowsItsControlsAndTexts) {
+    auto& form = Open();
+    EXPECT_EQ(form.windowTitle(), "Configuration Quorvane Tessaline");
+    EXPECT_EQ(form.EditLabel(form.LabeledEdit_PortBaseDonnees),
+              "Port de connexion base de données");
+    EXPECT_EQ(form.EditLabel(form.LabeledEdit_PortQuorvane), "Port de connexion serveur Quorvane");
+    EXPECT_EQ(form.EditLabel(form.LabeledEdit_AdresseIpMirasys),
+              "Adresse IP serveur vidéo Mirasys");
+    EXPECT_EQ(form.EditLabel(form.LabeledEdit_PortMirasys), "Port de connexion vidéo Mirasys");
+    EXPECT_EQ(form.CheckBox1->text(), "Activer messages d'avertissements");
+    EXPECT_EQ(form.Button_Enregistrer->text(), "Enregistrer");
+    EXPECT_FALSE(form.ListBoxConfigQuorvane->isVisible());
+    EXPECT_EQ(form.ListBoxConfigQuorvane->count(), 5);
+    EXPECT_EQ(form.Text(QuorvaneConfigTexts::Confirmation), Confirmation);
+    EXPECT_EQ(form.Text(QuorvaneConfigTexts::PortReadError),
+              "Erreur lors de la lecture du port dans la base de registre :\n");
+    EXPECT_EQ(form.Button_Enregistrer->nextInFocusChain(), form.LabeledEdit_PortBaseDonnees);
+    // Nothing read: the box keeps its ticked design value, nothing is shown.
+    EXPECT_TRUE(form.CheckBox1->isChecked());
+    EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(QuorvaneConfigWindowTest, PortEditsTakeAtMostFiveDigits) {
+    auto& form = Open();
+    for (QLineEdit* edit : {form.LabeledEdit_PortBaseDonnees, form.LabeledEdit_PortQuorvane,
+                            form.LabeledEdit_PortMirasys}) {
+        edit->clear();
+        QTest::keyClicks(edit, "12a-3 45678");
+        EXPECT_EQ(edit->text(), "12345") << qPrintable(edit->objectName());
+    }
+    form.LabeledEdit_AdresseIpMirasys->clear();
+    QTest::keyClicks(form.LabeledEdit_AdresseIpMirasys, "video.local");
+    EXPECT_EQ(form.LabeledEdit_AdresseIpMirasys->text(), "video.local");
+}
+
+TEST_F(QuorvaneConfigWindowTest, LoadsTheSettingsAndSavingUnchangedWritesThemBack) {
+    WriteIni("Frontal", "SupervPort", "4000");
+    WriteIni("Frontal", "SupervMesg", "0");
+    WriteIni("Video", "VideoPort", "5001");
+    WriteIni("Video", "VideoIp", "10.0.0.9");
+    WriteIni("Centralisation", "DatabasePath", "/data/sites/");
+    WriteDatabaseLocal("host/3050:");
+    auto& form = Open();
+    EXPECT_EQ(form.LabeledEdit_PortQuorvane->text(), "4000");
+    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_EQ(form.LabeledEdit_PortMirasys->text(), "5001");
+    EXPECT_EQ(form.LabeledEdit_AdresseIpMirasys->text(), "10.0.0.9");
+    EXPECT_EQ(form.LabeledEdit_PortBaseDonnees->text(), "3050");
+    EXPECT_EQ(form.DatabaseLocation(), "host/3050:");
+
+    ClickSave(true);
+    EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "0");
+    EXPECT_EQ(ReadIni("Frontal", "SupervPort"), "4000");
+    EXPECT_EQ(ReadIni("Video", "VideoPort"), "5001");
+    EXPECT_EQ(ReadIni("Video", "VideoIp"), "10.0.0.9");
+    EXPECT_EQ(ReadIni("Centralisation", "DatabasePath"), "/data/sites/");
+    EXPECT_EQ(DatabaseLocal(), "host/3050:");
+    EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QuorvaneConfigWindowTest, AnsweringNoWritesNothingAndRunsNothing) {
+    WriteDatabaseLocal("host/3050:");
+    auto& form = Open();
+    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    form.LabeledEdit_PortQuorvane->setText("4000");
+    ClickSave(false);
+    EXPECT_FALSE(QFile::exists(dataFolder_ + "Tessaline.ini"));
+    EXPECT_EQ(DatabaseLocal(), "host/3050:");
+    EXPECT_TRUE(launcher_.Runs().empty());
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].kind, MessageKind::Question);
+    EXPECT_EQ(messages_.Messages()[0].buttons, MessageButtons::YesNo);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(QuorvaneConfigWindowTest, YesWritesTheFourKeysAndThePortThenRunsTheThreeTools) {
+    WriteDatabaseLocal("host/3050:");
+    auto& form = Open(false);
+    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    form.LabeledEdit_PortQuorvane->setText("4000");
+    form.LabeledEdit_AdresseIpMirasys->setText("10.1.2.3");
+    form.LabeledEdit_PortMirasys->setText("5000");
+    ClickSave(true);
+
+    EXPECT_EQ(ReadIni("Frontal", "SupervPort"), "4000");
+    EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "1");
+    EXPECT_EQ(ReadIni("Video", "VideoIp"), "10.1.2.3");
+    EXPECT_EQ(ReadIni("Video", "VideoPort"), "5000");
+    EXPECT_EQ(DatabaseLocal(), "host/3051:");
+
+    ExpectThreeRuns(launcher_.Runs(), false, "Korval", "plumtiger", "MIPLUDOX");
+    EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QuorvaneConfigWindowTest, ADatabaseLocalWithoutServerIsLeftAsItWasAndTold) {
+    const struct {
+        const char* stored; // nullptr: no value
+        const char* port;
+        const char* says;
+    } cases[] = {
+        {nullptr, "3051", "ne nomme aucun serveur"}, {"", "", "ne nomme aucun serveur"},
+        {"host:", "3051", "ne nomme aucun serveur"}, {"host/3050:", "", "est vide"},
+        {"host/3050:", "70000", "entre 1 et 65535"},
+    };
+    for (const auto& c : cases) {
+        ResetMachineRoot();
+        if (c.stored)
+            WriteDatabaseLocal(c.stored);
+        messages_.Clear();
+        Open();
+        form_->LabeledEdit_PortBaseDonnees->setText(c.port);
+        ClickSave(true);
+        EXPECT_EQ(DatabaseLocal(), c.stored ? c.stored : "<absent>") << c.stored;
+        ASSERT_EQ(messages_.Messages().size(), 2u) << c.stored;
+        EXPECT_EQ(messages_.Messages()[1].kind, MessageKind::Error);
+        EXPECT_TRUE(messages_.Messages()[1].text.startsWith(PortWriteError));
+        EXPECT_TRUE(messages_.Messages()[1].text.contains(QString::fromUtf8(c.says)))
+            << qPrintable(messages_.Messages()[1].text);
+        // The rest of the saving went on.
+        EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "1");
+        EXPECT_EQ(launcher_.Runs().size() % 3, 0u);
+        EXPECT_FALSE(form_->isVisible());
+    }
+}
+
+TEST_F(QuorvaneConfigWindowTest, AnIniThatCannotBeReadKeepsTheDesignValuesAndSkipsThePort) {
+    WriteDatabaseLocal("host/3050:");
+    QDir().mkpath(dataFolder_ + "Tessaline.ini"); // a folder in the file's place
+    auto& form = Open();
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(
+        messages_.Messages()[0].text.startsWith(IniReadError + dataFolder_ + "Tessaline.ini : "));
+    EXPECT_TRUE(messages_.Messages()[0].text.endsWith("\n"));
+    EXPECT_TRUE(form.CheckBox1->isChecked());
+    EXPECT_EQ(form.LabeledEdit_PortBaseDonnees->text(), "");
+}
+
+TEST_F(QuorvaneConfigWindowTest, WriteFailuresShowTheirBoxesAndTheSavingGoesOn) {
+    WriteDatabaseLocal("host/3050:");
+    auto& form = Open();
+    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    // The settings file and the machine root both become impossible to write.
+    QDir().mkpath(dataFolder_ + "Tessaline.ini");
+    const QByteArray registryDir = qgetenv("TESSALINE_REGISTRY_DIR");
+    QFile blocker(folder_.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(blocker.fileName() + "/registry"));
+    ClickSave(true);
+    const QString machineRoot = Registry::RootFile(Registry::Root::Machine);
+    qputenv("TESSALINE_REGISTRY_DIR", registryDir);
+
+    const QStringList texts = messages_.Texts();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts[1].startsWith("Erreur lors du chargement du fichier .ini :\n" + dataFolder_ +
+                                    "Tessaline.ini : "));
+    EXPECT_EQ(texts[2], PortWriteError + machineRoot + " : écriture impossible\n");
+    // The tools key was out of reach as well, so the runs took the default places: each of the
+    // three was made, or reported on its own line when this machine lacks the tool.
+    const qsizetype reported = texts.size() > 3 ? texts[3].count('\n') : 0;
+    EXPECT_EQ(launcher_.Runs().size() + reported, 3u);
+    EXPECT_EQ(DatabaseLocal(), "host/3050:");
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(QuorvaneConfigWindowTest, RefusedElevationAndFailingGsecAreToldInOneBoxBeforeClosing) {
+    WriteDatabaseLocal("host/3050:");
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(126));
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(126));
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
+        0, "GSEC> Your user name and password are not defined. Ask your database "
+           "administrator to set up a Firebird login.\nGSEC> "));
+    auto& form = Open(false);
+    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    form.CheckBox1->setChecked(false);
+    ClickSave(true);
+
+    EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "0");
+    EXPECT_EQ(DatabaseLocal(), "host/3051:");
+    EXPECT_EQ(launcher_.Runs().size(), 3u);
+    ASSERT_EQ(messages_.Messages().size(), 2u);
+    const auto& box = messages_.Messages()[1];
+    EXPECT_EQ(box.kind, MessageKind::Error);
+    EXPECT_EQ(box.text,
+              "Les opérations suivantes n'ont pas abouti :\n"
+              "Arrêt du serveur de base de données Korval : élévation refusée (" +
+                  pkexec_ +
+                  ", code 126)\n"
+                  "Désactivation du serveur de base de données Korval : élévation refusée (" +
+                  pkexec_ +
+                  ", code 126)\n"
+                  "Changement du mot de passe de l'administrateur SYSDBA de la base de données "
+                  ": erreur signalée par " +
+                  gsec_ +
+                  "\nYour user name and password are not defined. Ask your database "
+                  "administrator to set up a Firebird login.");
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
+} // namespace tess
