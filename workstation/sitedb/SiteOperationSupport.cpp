@@ -61,7 +61,8 @@ int SiteOperationSupport::Select(QSqlQuery& query, const QString& sql, const QVa
 
 int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& procedure,
                                                qint32 highest, const QString& label,
-                                               qint32 noneFree, qint32& id) {
+                                               qint32 noneFree, qint32& id,
+                                               const CreationStep& alongside) {
     if (!db.isOpen())
         return OtherFailure;
     if (!db.transaction())
@@ -90,6 +91,9 @@ int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& 
         }
         call.finish();
     }
+
+    if (code == Success && created && alongside)
+        code = alongside(id);
 
     if (code == Success && created) {
         if (!db.commit()) {

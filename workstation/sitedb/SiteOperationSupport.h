@@ -61,9 +61,13 @@ public:
     // numbers start at 0) and rolls back otherwise. `label` is cut to the procedures' 11
     // characters. 0 (also when no number was free) or the failure code; on a failure the
     // transaction is rolled back and `id` is unchanged or holds the number already returned.
+    // `alongside`, when given, runs in the same transaction once a number was given (the rows
+    // that belong to the new one): its failure code rolls the creation back too.
     static constexpr int LabelLength = 11;
+    using CreationStep = std::function<int(qint32 id)>;
     static int RunCreationProcedure(QSqlDatabase& db, const QString& procedure, qint32 highest,
-                                    const QString& label, qint32 noneFree, qint32& id);
+                                    const QString& label, qint32 noneFree, qint32& id,
+                                    const CreationStep& alongside = {});
 
     // --- sector filtering of the lists shown to the session operator
     //
