@@ -69,7 +69,6 @@ private:
     void Build();
     void UpdateRestrictionControls();
     void RequestView(View view, QComboBox* list, int firstIndex);
-    static void FillList(QComboBox* list, const TextObjectList& items);
     static void SelectId(QComboBox* list, qint32 id);
     static qint32 SelectedId(const QComboBox* list);
 
