@@ -23,8 +23,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 namespace tess::test {
 namespace {
@@ -437,6 +439,40 @@ TEST_F(UserEditorTest, AUserWithoutInformationRowGetsOneAtHisSave) {
     editor->Identity()->DBEdit8->setText("Durand");
     ASSERT_TRUE(Save(editor));
     EXPECT_EQ(InfoColumn(7, "IFU_NOM").toString(), "Durand");
+}
+
+TEST_F(UserEditorTest, TheViewButtonsOpenTheEditorsOfTheSelectedEntries) {
+    AddUser(7, "Seven");
+    Exec("DELETE FROM T_HORAIRES_UTILISATEURS_HRU WHERE HRU_ID = 5");
+    Exec("INSERT INTO T_HORAIRES_UTILISATEURS_HRU (HRU_ID, HRU_LIBELLE, HRU_SOCIETE)"
+         " VALUES (5, 'Bureaux', 1)");
+    SetColumns(7, "UTI_REST_HORAIRE = 105", {});
+    // The schedule editor comes from the home window's factory, with the schedule's id.
+    HomeWindowFactory factory;
+    QList<int> asked;
+    factory.Register(QStringLiteral("TfrmHUtilEdition"), [&asked](QWidget*, Session*, int id) {
+        asked << id;
+        return nullptr;
+    });
+    context_.windows = &factory;
+    QPointer<Editor> editor = Show(7);
+    editor->Standard()->btnVueHoraires->click();
+    EXPECT_EQ(asked, QList<int>{5});
+
+    // The family editor opens as a modal view dialog on the selected family.
+    QString shown;
+    QTimer::singleShot(0, editor, [&shown] {
+        QWidget* modal = nullptr;
+        QTest::qWaitFor([&modal] { return (modal = QApplication::activeModalWidget()); }, 5000);
+        if (auto* family = qobject_cast<EditionWindowBase*>(modal)) {
+            shown = QString::fromLatin1(family->metaObject()->className()) + ' ' +
+                    QString::number(family->RecordId());
+            family->reject();
+        }
+    });
+    editor->Identity()->SpeedButton_Famille->click();
+    EXPECT_EQ(shown, "tess::TfrmFamilleEdition 0");
+    EXPECT_FALSE(editor->Modified);
 }
 
 TEST_F(UserEditorTest, TheHomeFactoryGivesTheModalEditorWhoseAnnulerEndsWithClose) {

@@ -42,6 +42,7 @@ constexpr int kInformationPage = 2;
 TfrmUtilisateurEdition::TfrmUtilisateurEdition(QWidget* owner, Session* session, qint32 number,
                                                const AccessContext& context)
     : EditionWindowBase(owner, session, number, context, UserParameters()) {
+    Label_Maj_Auto->setText(QString::fromUtf8("Mise à jour automatique des centrales."));
     BuildPages();
     // "Annuler" drops the identifier copies too and ends the modal window with Close.
     disconnect(btnAnnuler, &QPushButton::clicked, this, nullptr);
