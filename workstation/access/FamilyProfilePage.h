@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/access/EditionRowBuffer.h"
+#include "workstation/access/ProfileViews.h"
 #include "workstation/core/TdmApplication.h"
 
 #include <QWidget>
@@ -20,7 +21,7 @@ class FamilyProfilePage : public QWidget {
     Q_OBJECT
 public:
     // What a view button opens.
-    enum class View { Schedule, ReaderGroup, LiftGroup };
+    using View = ProfileView;
 
     // `crisis`: the crisis page (column suffix "_CRISE", crisis control names and captions).
     FamilyProfilePage(bool crisis, QWidget* parent = nullptr);

@@ -4,9 +4,6 @@
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/access/TfrmFamilleEdition.h"
-#include "workstation/access/TfrmGroupeAscenseursEdition.h"
-#include "workstation/access/TfrmGroupeLecteursEdition.h"
-#include "workstation/core/HomeWindowFactory.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -24,7 +21,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <memory>
 #include <stdexcept>
 
 namespace tess {
@@ -344,22 +340,7 @@ void TfrmUtilisateurEdition::OpenFamilyView(qint32 id) {
 }
 
 void TfrmUtilisateurEdition::OpenView(UserProfilePage::View view, qint32 id) {
-    std::unique_ptr<QWidget> editor;
-    switch (view) {
-    case UserProfilePage::View::Schedule:
-        if (Context().windows)
-            editor.reset(Context().windows->Create(QStringLiteral("TfrmHUtilEdition"), this,
-                                                   OwnerSession(), id));
-        break;
-    case UserProfilePage::View::ReaderGroup:
-        editor = std::make_unique<TfrmGroupeLecteursEdition>(this, OwnerSession(), id, Context());
-        break;
-    case UserProfilePage::View::LiftGroup:
-        editor = std::make_unique<TfrmGroupeAscenseursEdition>(this, id, Context());
-        break;
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(editor.get()))
-        dialog->exec();
+    ProfileViews::Open(this, OwnerSession(), Context(), view, id);
 }
 
 } // namespace tess

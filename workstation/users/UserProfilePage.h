@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/records/TRecordRow.h"
+#include "workstation/access/ProfileViews.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/users/UserRowRules.h"
 
@@ -24,7 +25,7 @@ class UserProfilePage : public QWidget {
     Q_OBJECT
 public:
     // What a view button opens.
-    enum class View { Schedule, ReaderGroup, LiftGroup };
+    using View = ProfileView;
 
     // `crisis`: the crisis page (columns "..._CRISE", crisis names and captions).
     explicit UserProfilePage(bool crisis, QWidget* parent = nullptr);
