@@ -15,6 +15,8 @@ class ComboItems {
 public:
     // Empties the list, then adds each entry: its text, its id as item data.
     static void Fill(QComboBox* list, const TextObjectList& items);
+    // The same after a first entry "Aucun" (`lstTextes` 25, id 0): a choice that may stay empty.
+    static void FillAfterNone(QComboBox* list, const TextObjectList& items);
     // The 32-pixel "..." view button of a list.
     static QPushButton* ViewButton(const QString& name, QWidget* parent);
 };

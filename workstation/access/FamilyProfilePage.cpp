@@ -1,6 +1,5 @@
 #include "workstation/access/FamilyProfilePage.h"
 
-#include "common/texts/MessageTable.h"
 #include "workstation/access/ComboItems.h"
 
 #include <QComboBox>
@@ -14,8 +13,7 @@
 namespace tess {
 
 namespace {
-// lstTextes 25 "Aucun"; 110, 166, 169 the profile checks.
-constexpr int kTextNone = 25;
+// lstTextes 110, 166, 169: the profile checks.
 constexpr int kTextBadSchedule = 110;
 constexpr int kTextBadReaderGroup = 166;
 constexpr int kTextBadLiftGroup = 169;
@@ -129,8 +127,7 @@ void FamilyProfilePage::Fill(const TextObjectList& schedules, const TextObjectLi
     showing_ = true;
     ComboItems::Fill(cbRestrictionHoraire, schedules);
     ComboItems::Fill(cbGrpLecteursPrincipal, readerGroups);
-    ComboItems::Fill(cbGrpLecteursAdditionnel, readerGroups);
-    cbGrpLecteursAdditionnel->insertItem(0, MessageTable::Textes(kTextNone), 0);
+    ComboItems::FillAfterNone(cbGrpLecteursAdditionnel, readerGroups);
     ComboItems::Fill(cbAscenseur, liftGroups);
     showing_ = false;
 }

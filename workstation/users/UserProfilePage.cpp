@@ -1,6 +1,5 @@
 #include "workstation/users/UserProfilePage.h"
 
-#include "common/texts/MessageTable.h"
 #include "workstation/access/ComboItems.h"
 
 #include <QCheckBox>
@@ -16,8 +15,6 @@
 namespace tess {
 
 namespace {
-// lstTextes 25 "Aucun".
-constexpr int kTextNone = 25;
 // The mode of each list that uses its value lists.
 constexpr int kRestrictionSchedule = 3;
 constexpr int kReadersGroups = 2;
@@ -199,8 +196,7 @@ void UserProfilePage::Fill(const TextObjectList& schedules, const TextObjectList
     showing_ = true;
     ComboItems::Fill(cbRestrictionHoraire, schedules);
     ComboItems::Fill(cbGrpLecteursPrincipal, readerGroups);
-    ComboItems::Fill(cbGrpLecteursAdditionnel, readerGroups);
-    cbGrpLecteursAdditionnel->insertItem(0, MessageTable::Textes(kTextNone), 0);
+    ComboItems::FillAfterNone(cbGrpLecteursAdditionnel, readerGroups);
     ComboItems::Fill(cbAscenseur, liftGroups);
     showing_ = false;
 }
