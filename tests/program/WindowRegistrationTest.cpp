@@ -70,6 +70,7 @@ const NamedWindow HomeWindows[] = {
     {"connection_equipment", "TfrmEquipement", 0},
     {"TfrmGroupeSorties", "TfrmGroupeSorties", 0},
     {"TfrmGroupeAscenseurs", "TfrmGroupeAscenseurs", 0},
+    {"TfrmUtilisateurEdition", "TfrmUtilisateurEdition", 1},
     {"TdlgOperateurEdition", "TdlgOperateurEdition", 0},
     {"TfrmEvenements", "TfrmEvenements", 1},
     {"TFormCentralisation", "TFormCentralisation", 0},

@@ -157,14 +157,20 @@ TEST_F(CreationFixture, TheNewUserGetsItsDetailRow) {
                     .startsWith(MessageTable::Textes(21, 0)));
 }
 
-TEST_F(CreationFixture, ARefusedDetailRowLeavesTheUserCommittedAndReportsFailure) {
+TEST_F(CreationFixture, ARefusedDetailRowTakesTheUserRowBackAndKeepsTheNumberFree) {
     Exec("ALTER TABLE T_INFOS_UTILISATEURS_IFU ADD CONSTRAINT CK_NO_USER_2 CHECK (UTI_ID <> 2)");
 
-    qint32 number = 0;
+    qint32 number = 7;
     EXPECT_FALSE(Site().CreateUser(number));
-    EXPECT_EQ(number, 2);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_UTILISATEURS_UTI WHERE NUMERO = 2").toInt(), 1);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_UTILISATEURS_UTI WHERE NUMERO = 2").toInt(), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = 2").toInt(), 0);
+
+    // No transaction is left open: once the refusal is gone, number 2 is given.
+    Exec("ALTER TABLE T_INFOS_UTILISATEURS_IFU DROP CONSTRAINT CK_NO_USER_2");
+    ASSERT_TRUE(Site().CreateUser(number));
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = 2").toInt(), 1);
 }
 
 TEST_F(CreationFixture, ARefusedInsertGivesTheDriverCodeAndRollsBack) {

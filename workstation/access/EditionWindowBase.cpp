@@ -242,11 +242,13 @@ bool EditionWindowBase::LoadRow() {
             return false;
         const TRecordRow& row = buffer_.Row();
         edLibelle->setText(row.value(parameters_.labelColumn).toString());
-        const auto validity =
-            ValidityLetter::FromLetter(row.value(parameters_.validityColumn).toString());
-        if (!validity)
-            return false;
-        ShowValidity(*validity);
+        if (!parameters_.validityColumn.isEmpty()) {
+            const auto validity =
+                ValidityLetter::FromLetter(row.value(parameters_.validityColumn).toString());
+            if (!validity)
+                return false;
+            ShowValidity(*validity);
+        }
         if (lboxSocietes) {
             FillSectorList();
             if (CreatedHere) {
@@ -338,7 +340,10 @@ void EditionWindowBase::lboxSocietesClickCheck(QListWidgetItem*) {
     }
     SectorMask = qint32(mask);
     Modified = true;
+    SectorsChecked();
 }
+
+void EditionWindowBase::SectorsChecked() {}
 
 // -------------------------------------------------------------------------- save
 
@@ -365,8 +370,10 @@ bool EditionWindowBase::SaveRecord() {
         }
         if (passed) {
             buffer_.SetValue(parameters_.labelColumn, label);
-            buffer_.SetValue(parameters_.validityColumn,
-                             ValidityLetter{rbtnOui->isChecked(), chkExclu->isChecked()}.Letter());
+            if (!parameters_.validityColumn.isEmpty())
+                buffer_.SetValue(
+                    parameters_.validityColumn,
+                    ValidityLetter{rbtnOui->isChecked(), chkExclu->isChecked()}.Letter());
             if (lboxSocietes)
                 buffer_.SetValue(parameters_.sectorColumn, SectorMask);
             passed = CheckFields(error, page);
@@ -382,7 +389,9 @@ bool EditionWindowBase::SaveRecord() {
             PageControl1->setCurrentIndex(page);
         return false;
     }
-    QStringList columns{parameters_.labelColumn, parameters_.validityColumn};
+    QStringList columns{parameters_.labelColumn};
+    if (!parameters_.validityColumn.isEmpty())
+        columns << parameters_.validityColumn;
     if (lboxSocietes)
         columns << parameters_.sectorColumn;
     columns << WrittenColumns();

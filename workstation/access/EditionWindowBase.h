@@ -113,6 +113,11 @@ protected:
     void SendRecord();
     // The hand-over itself: the record to every target. False or a throw: it failed.
     virtual bool HandOverRecord(TForm_Maj_Auto_Centrales& live);
+    // After a change of the sector marks was taken into `SectorMask` (not after a refusal).
+    virtual void SectorsChecked();
+    // Writes `columns` of the row and the window's members in one transaction; false when
+    // either was refused (nothing of them stays then).
+    bool WriteRow(const QStringList& columns);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -131,8 +136,6 @@ private:
 
     void BuildComponents();
     bool LoadRow();
-    // The row and its members in one transaction.
-    bool WriteRow(const QStringList& columns);
     void FillSectorList();
     void ShowSectorMask();
     void ShowValidity(const ValidityLetter& validity);

@@ -19,7 +19,7 @@ struct EditionWindowParameters {
     QString table;           // "SECTEURS"
     QString idColumn;        // "ID"
     QString labelColumn;     // "LIBELLE"
-    QString validityColumn;  // "VALIDE"
+    QString validityColumn;  // "VALIDE"; empty: the row has no validity letter
     QString sectorColumn;    // the row's sector mask; empty: no sector check list
     QString excludedCaption; // "Exclue" / "Exclu"
     qint32 newRecordId = 0;  // -1 for families

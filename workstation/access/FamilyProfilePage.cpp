@@ -1,6 +1,6 @@
 #include "workstation/access/FamilyProfilePage.h"
 
-#include "common/texts/MessageTable.h"
+#include "workstation/access/ComboItems.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,8 +13,7 @@
 namespace tess {
 
 namespace {
-// lstTextes 25 "Aucun"; 110, 166, 169 the profile checks.
-constexpr int kTextNone = 25;
+// lstTextes 110, 166, 169: the profile checks.
 constexpr int kTextBadSchedule = 110;
 constexpr int kTextBadReaderGroup = 166;
 constexpr int kTextBadLiftGroup = 169;
@@ -23,12 +22,6 @@ constexpr int kRestrictionSchedule = 2;
 constexpr int kScheduleBase = 100;
 constexpr int kLiftGroupChoice = 2;
 
-QPushButton* ViewButton(const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(QStringLiteral("..."), parent);
-    button->setObjectName(name);
-    button->setFixedWidth(32);
-    return button;
-}
 } // namespace
 
 FamilyProfilePage::FamilyProfilePage(bool crisis, QWidget* parent)
@@ -56,9 +49,9 @@ void FamilyProfilePage::Build() {
                                           : QStringLiteral("lbPlageHoraire1"));
     cbRestrictionHoraire = new QComboBox(restriction);
     name(cbRestrictionHoraire, QStringLiteral("cbRestrictionHoraire"));
-    btnVueHoraires = ViewButton(crisis_ ? QStringLiteral("btnVueHoraireCrise")
-                                        : QStringLiteral("btnVueHoraires"),
-                                restriction);
+    btnVueHoraires = ComboItems::ViewButton(crisis_ ? QStringLiteral("btnVueHoraireCrise")
+                                                    : QStringLiteral("btnVueHoraires"),
+                                            restriction);
     rLayout->addWidget(cbRestriction);
     rLayout->addWidget(lbPlageHoraire);
     rLayout->addWidget(cbRestrictionHoraire, 1);
@@ -78,14 +71,15 @@ void FamilyProfilePage::Build() {
     auto* gLayout = new QFormLayout(grpLecteurs);
     cbGrpLecteursPrincipal = new QComboBox(grpLecteurs);
     name(cbGrpLecteursPrincipal, QStringLiteral("cbGrpLecteursPrincipal"));
-    btnVuePrincipal = ViewButton(QStringLiteral("btnVuePrincipal") + twin, grpLecteurs);
+    btnVuePrincipal = ComboItems::ViewButton(QStringLiteral("btnVuePrincipal") + twin, grpLecteurs);
     auto* principal = new QHBoxLayout;
     principal->addWidget(cbGrpLecteursPrincipal, 1);
     principal->addWidget(btnVuePrincipal);
     gLayout->addRow(QStringLiteral("Groupe de lecteurs principal"), principal);
     cbGrpLecteursAdditionnel = new QComboBox(grpLecteurs);
     name(cbGrpLecteursAdditionnel, QStringLiteral("cbGrpLecteursAdditionnel"));
-    btnVueAdditionnel = ViewButton(QStringLiteral("btnVueAdditionnel") + twin, grpLecteurs);
+    btnVueAdditionnel =
+        ComboItems::ViewButton(QStringLiteral("btnVueAdditionnel") + twin, grpLecteurs);
     auto* additional = new QHBoxLayout;
     additional->addWidget(cbGrpLecteursAdditionnel, 1);
     additional->addWidget(btnVueAdditionnel);
@@ -100,7 +94,7 @@ void FamilyProfilePage::Build() {
     cbModeAscenseur->addItems({QStringLiteral("Aucun"), QStringLiteral("Groupe d'ascenseur")});
     cbAscenseur = new QComboBox(lift);
     name(cbAscenseur, QStringLiteral("cbAscenseur"));
-    btnVueAscenseurs = ViewButton(QStringLiteral("btnVueAscenseurs") + twin, lift);
+    btnVueAscenseurs = ComboItems::ViewButton(QStringLiteral("btnVueAscenseurs") + twin, lift);
     aLayout->addWidget(cbModeAscenseur);
     aLayout->addWidget(cbAscenseur, 1);
     aLayout->addWidget(btnVueAscenseurs);
@@ -128,20 +122,13 @@ void FamilyProfilePage::Build() {
             [this] { RequestView(View::LiftGroup, cbAscenseur, 0); });
 }
 
-void FamilyProfilePage::FillList(QComboBox* list, const TextObjectList& items) {
-    list->clear();
-    for (const auto& [text, id] : items)
-        list->addItem(text, id);
-}
-
 void FamilyProfilePage::Fill(const TextObjectList& schedules, const TextObjectList& readerGroups,
                              const TextObjectList& liftGroups) {
     showing_ = true;
-    FillList(cbRestrictionHoraire, schedules);
-    FillList(cbGrpLecteursPrincipal, readerGroups);
-    FillList(cbGrpLecteursAdditionnel, readerGroups);
-    cbGrpLecteursAdditionnel->insertItem(0, MessageTable::Textes(kTextNone), 0);
-    FillList(cbAscenseur, liftGroups);
+    ComboItems::Fill(cbRestrictionHoraire, schedules);
+    ComboItems::Fill(cbGrpLecteursPrincipal, readerGroups);
+    ComboItems::FillAfterNone(cbGrpLecteursAdditionnel, readerGroups);
+    ComboItems::Fill(cbAscenseur, liftGroups);
     showing_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/access/EditionRowBuffer.h"
+#include "workstation/access/ProfileViews.h"
 #include "workstation/core/TdmApplication.h"
 
 #include <QWidget>
@@ -20,7 +21,7 @@ class FamilyProfilePage : public QWidget {
     Q_OBJECT
 public:
     // What a view button opens.
-    enum class View { Schedule, ReaderGroup, LiftGroup };
+    using View = ProfileView;
 
     // `crisis`: the crisis page (column suffix "_CRISE", crisis control names and captions).
     FamilyProfilePage(bool crisis, QWidget* parent = nullptr);
@@ -69,7 +70,6 @@ private:
     void Build();
     void UpdateRestrictionControls();
     void RequestView(View view, QComboBox* list, int firstIndex);
-    static void FillList(QComboBox* list, const TextObjectList& items);
     static void SelectId(QComboBox* list, qint32 id);
     static qint32 SelectedId(const QComboBox* list);
 

@@ -3,16 +3,12 @@
 #include "common/records/TFamilyRecord.h"
 #include "common/records/TRecordFrame.h"
 #include "common/texts/MessageTable.h"
-#include "workstation/access/TfrmGroupeAscenseursEdition.h"
-#include "workstation/access/TfrmGroupeLecteursEdition.h"
-#include "workstation/core/HomeWindowFactory.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
-#include <memory>
 
 namespace tess {
 
@@ -126,22 +122,7 @@ QByteArray TfrmFamilleEdition::BuildRecord(TForm_Maj_Auto_Centrales& live) {
 }
 
 void TfrmFamilleEdition::OpenView(FamilyProfilePage::View view, qint32 id) {
-    std::unique_ptr<QWidget> editor;
-    switch (view) {
-    case FamilyProfilePage::View::Schedule:
-        if (Context().windows)
-            editor.reset(Context().windows->Create(QStringLiteral("TfrmHUtilEdition"), this,
-                                                   OwnerSession(), id));
-        break;
-    case FamilyProfilePage::View::ReaderGroup:
-        editor = std::make_unique<TfrmGroupeLecteursEdition>(this, OwnerSession(), id, Context());
-        break;
-    case FamilyProfilePage::View::LiftGroup:
-        editor = std::make_unique<TfrmGroupeAscenseursEdition>(this, id, Context());
-        break;
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(editor.get()))
-        dialog->exec();
+    ProfileViews::Open(this, OwnerSession(), Context(), view, id);
 }
 
 } // namespace tess

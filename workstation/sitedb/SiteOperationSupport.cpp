@@ -63,7 +63,8 @@ int SiteOperationSupport::Select(QSqlQuery& query, const QString& sql, const QVa
 
 int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& procedure,
                                                qint32 highest, const QString& label,
-                                               qint32 noneFree, qint32& id) {
+                                               qint32 noneFree, qint32& id,
+                                               const CreationStep& alongside) {
     if (!db.isOpen())
         return OtherFailure;
     // Inside a caller's transaction (a record written as a whole) the creation is a savepoint
@@ -95,6 +96,9 @@ int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& 
         }
         call.finish();
     }
+
+    if (code == Success && created && alongside)
+        code = alongside(id);
 
     if (code == Success && created) {
         if (!transaction.Commit())

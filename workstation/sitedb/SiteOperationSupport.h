@@ -63,9 +63,13 @@ public:
     // transaction is rolled back and `id` is unchanged or holds the number already returned.
     // When the caller's transaction already runs on `db`, the call joins it as a savepoint
     // (JoiningTransaction): the number then stays only if the caller commits.
+    // `alongside`, when given, runs in the same transaction once a number was given (the rows
+    // that belong to the new one): its failure code rolls the creation back too.
     static constexpr int LabelLength = 11;
+    using CreationStep = std::function<int(qint32 id)>;
     static int RunCreationProcedure(QSqlDatabase& db, const QString& procedure, qint32 highest,
-                                    const QString& label, qint32 noneFree, qint32& id);
+                                    const QString& label, qint32 noneFree, qint32& id,
+                                    const CreationStep& alongside = {});
 
     // --- sector filtering of the lists shown to the session operator
     //

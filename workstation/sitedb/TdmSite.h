@@ -134,9 +134,9 @@ public:
     int CreateApbZone(qint32& id, qint32 highest);
     // Flag results:
     bool CreateFamily(qint32& id);
-    // The new user's detail row is added too (`AddUserInfoRow`); false when it cannot be,
-    // the user row staying committed with its number in `number`, and false when no number
-    // is free.
+    // The new user's detail row is added in the same transaction (`AddUserInfoRow`): both
+    // rows or none. False, with the number 0, when the detail row is refused or no number is
+    // free.
     bool CreateUser(qint32& number);
     bool CreateUserSchedule(qint32& id);
     bool CreateAutomationSchedule(qint32& id);
@@ -348,7 +348,7 @@ private:
     QString DefaultText(int index) const;
     // Creation procedure on `ConnexionSite` (SiteOperationSupport::RunCreationProcedure).
     int RunCreation(const QString& procedure, qint32 highest, const QString& label, qint32 noneFree,
-                    qint32& id);
+                    qint32& id, const std::function<int(qint32)>& alongside = {});
 
     SiteConnectionSettings Settings() const;
     SiteSchemaSettings SchemaSettings() const { return schemaSettings_; }

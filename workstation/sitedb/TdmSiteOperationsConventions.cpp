@@ -19,9 +19,9 @@ QString TdmSite::DefaultText(int index) const {
 }
 
 int TdmSite::RunCreation(const QString& procedure, qint32 highest, const QString& label,
-                         qint32 noneFree, qint32& id) {
+                         qint32 noneFree, qint32& id, const std::function<int(qint32)>& alongside) {
     return SiteOperationSupport::RunCreationProcedure(connexionSite_, procedure, highest, label,
-                                                      noneFree, id);
+                                                      noneFree, id, alongside);
 }
 
 } // namespace tess

@@ -37,12 +37,21 @@ bool TdmSite::CreateFamily(qint32& id) {
 }
 
 bool TdmSite::CreateUser(qint32& number) {
-    // The label is cut to the procedure's 11 characters: "Utilisateur" and the number.
+    // The label is cut to the procedure's 11 characters: "Utilisateur" and the number. The
+    // detail row goes in the creation's transaction: a user without it would never be listed
+    // and would keep his number.
+    const qint32 before = number;
     const int code = RunCreation(QStringLiteral("SP_CREE_UTILISATEUR"), 10000,
-                                 DefaultText(TextUser) + ' ', NoneFree, number);
-    if (!SiteOperationSupport::IsSuccess(code) || number == NoneFree)
-        return false;
-    return AddUserInfoRow(number);
+                                 DefaultText(TextUser) + ' ', NoneFree, number, [this](qint32 id) {
+                                     return AddUserInfoRow(id) ? SiteOperationSupport::Success
+                                                               : SiteOperationSupport::OtherFailure;
+                                 });
+    if (SiteOperationSupport::IsSuccess(code) && number != NoneFree)
+        return true;
+    // A number given and then taken back by the refused detail row is no user's.
+    if (number != before)
+        number = NoneFree;
+    return false;
 }
 
 bool TdmSite::CreateUserSchedule(qint32& id) {

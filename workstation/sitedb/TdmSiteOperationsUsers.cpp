@@ -3,6 +3,7 @@
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
 
+#include <QHash>
 #include <QSqlRecord>
 
 namespace tess {
@@ -95,23 +96,31 @@ bool TdmSite::CountUsers(qint32& count) {
 
 bool TdmSite::ListOtherUsers(qint32 excluded, qint32 sectorMask, TextObjectList& list) {
     list.clear();
-    const QString sql = Support::Lines(
-        {QStringLiteral("select T_UTILISATEURS_UTI.NUMERO, T_UTILISATEURS_UTI.UTI_LIBELLE, "
-                        "T_INFOS_UTILISATEURS_IFU.IFU_NOM, T_INFOS_UTILISATEURS_IFU.IFU_PRENOM "
-                        "from T_UTILISATEURS_UTI"),
-         QStringLiteral("left outer join T_INFOS_UTILISATEURS_IFU on "
-                        "(T_INFOS_UTILISATEURS_IFU.UTI_ID = T_UTILISATEURS_UTI.NUMERO)"),
-         QStringLiteral(" where bin_and(T_UTILISATEURS_UTI.UTI_SOCIETE,CAST(? AS BIGINT))<>0"),
-         QStringLiteral(" and T_UTILISATEURS_UTI.NUMERO<>?")});
+    // The details table has no index on the user number: joined to the users it is scanned
+    // once per user. Its names are read once and matched here instead.
+    QHash<qint32, QPair<QString, QString>> names;
+    const int read = Support::Select(
+        querySite_,
+        QStringLiteral("select UTI_ID, IFU_NOM, IFU_PRENOM from T_INFOS_UTILISATEURS_IFU"), {},
+        [&](const QSqlQuery& row) {
+            names.insert(row.value(0).toInt(), {row.value(1).toString(), row.value(2).toString()});
+            return true;
+        });
+    if (!Support::IsSuccess(read))
+        return false;
+    const QString sql =
+        Support::Lines({QStringLiteral("select NUMERO, UTI_LIBELLE from T_UTILISATEURS_UTI"),
+                        QStringLiteral(" where bin_and(UTI_SOCIETE,CAST(? AS BIGINT))<>0"),
+                        QStringLiteral(" and NUMERO<>?")});
     return Support::IsSuccess(Support::Select(
         querySite_, sql, {Support::UnsignedMaskValue(sectorMask), excluded},
         [&](const QSqlQuery& row) {
-            const QString surname = row.value(QStringLiteral("IFU_NOM")).toString();
-            const QString text = surname.isEmpty()
-                                     ? row.value(QStringLiteral("UTI_LIBELLE")).toString()
-                                     : surname + QLatin1Char(' ') +
-                                           row.value(QStringLiteral("IFU_PRENOM")).toString();
-            list.append({text, row.value(QStringLiteral("NUMERO")).toInt()});
+            const qint32 number = row.value(QStringLiteral("NUMERO")).toInt();
+            const auto found = names.constFind(number);
+            const bool named = found != names.constEnd() && !found->first.isEmpty();
+            const QString text = named ? found->first + QLatin1Char(' ') + found->second
+                                       : row.value(QStringLiteral("UTI_LIBELLE")).toString();
+            list.append({text, number});
             return true;
         }));
 }

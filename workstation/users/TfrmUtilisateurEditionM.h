@@ -1,16 +1,15 @@
 #pragma once
 
-#include "workstation/access/StandInEditionWindow.h"
+#include "workstation/users/TfrmUtilisateurEdition.h"
 
 namespace tess {
 
-// Stand-in for the user editor (the MDI variant) until it is written: the user list finds,
-// fronts and closes it by class name and "RecordId".
-class TfrmUtilisateurEditionM : public StandInEditionWindow {
+// The user editor as an MDI child of the main window, opened by the user list, which finds,
+// fronts and closes it by this class name and its "RecordId".
+class TfrmUtilisateurEditionM : public TfrmUtilisateurEdition {
     Q_OBJECT
 public:
-    TfrmUtilisateurEditionM(QWidget* owner, Session* session, qint32 recordId,
-                            MessageSink* messages);
+    using TfrmUtilisateurEdition::TfrmUtilisateurEdition;
 };
 
 } // namespace tess

@@ -203,7 +203,7 @@ void TfrmUtilisateurs::DBAdvSmoothListBox2ItemClick(int index) {
 }
 
 QWidget* TfrmUtilisateurs::CreateEditor(qint32 id) {
-    return new TfrmUtilisateurEditionM(this, OwnerSession(), id, Context().messages);
+    return new TfrmUtilisateurEditionM(this, OwnerSession(), id, Context());
 }
 
 bool TfrmUtilisateurs::AnyUserEditorOpen() const {

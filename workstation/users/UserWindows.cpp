@@ -1,6 +1,7 @@
 #include "workstation/users/UserWindows.h"
 
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/users/TfrmUtilisateurEdition.h"
 #include "workstation/users/TfrmUtilisateurs.h"
 
 #include <QDialog>
@@ -11,6 +12,7 @@ void RegisterUserWindows(HomeWindowFactory& factory, const AccessContext& contex
     UsersContext users{context, {}};
     // The factory lives as long as the home window, which owns every list.
     HomeWindowFactory* windows = &factory;
+    users.access.windows = windows;
     users.importWizard = [windows](QWidget* owner) {
         return qobject_cast<QDialog*>(
             windows->Create(QStringLiteral("TwizImportUtilisateur"), owner, nullptr));
@@ -18,6 +20,13 @@ void RegisterUserWindows(HomeWindowFactory& factory, const AccessContext& contex
     factory.Register(QStringLiteral("settings_users"),
                      [users](QWidget* owner, Session* session, int) {
                          return new TfrmUtilisateurs(owner, session, users);
+                     });
+    // The user editor shown modally by windows that do not link this library (the live event
+    // window), with the user's number.
+    const AccessContext access = users.access;
+    factory.Register(QStringLiteral("TfrmUtilisateurEdition"),
+                     [access](QWidget* owner, Session* session, int number) {
+                         return new TfrmUtilisateurEdition(owner, session, number, access);
                      });
 }
 
