@@ -59,10 +59,6 @@ TfrmEvenements::TfrmEvenements(QWidget* owner, Session*, qint32)
     layout->addWidget(PlaceholderLabel(this));
 }
 
-TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record)
-    : PlaceholderDialog(owner, QStringLiteral("frmHistorique"), QStringLiteral("Historique")),
-      record_(record) {}
-
 TdlgOperateurEdition::TdlgOperateurEdition(QWidget* owner, Session*, qint32 operatorId)
     : PlaceholderDialog(owner, QStringLiteral("dlgOperateurEdition"),
                         QStringLiteral("Edition de l'opérateur")),

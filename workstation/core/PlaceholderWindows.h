@@ -62,16 +62,6 @@ public:
     TfrmEvenements(QWidget* owner, Session* session, qint32 operatorId);
 };
 
-class TfrmHistorique : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    TfrmHistorique(QWidget* owner, const FicheOperateur& record);
-    const FicheOperateur& OperatorRecord() const { return record_; }
-
-private:
-    FicheOperateur record_;
-};
-
 // --- operator administration
 
 class TdlgOperateurEdition : public PlaceholderDialog {

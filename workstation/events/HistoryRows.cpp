@@ -3,6 +3,7 @@
 #include "common/platform/ExceptionChain.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
+#include <QColor>
 #include <QPalette>
 #include <QSqlQuery>
 #include <QToolTip>
@@ -47,6 +48,14 @@ void HistoryTableModel::SetRows(QList<QStringList> rows) {
     endResetModel();
 }
 
+void HistoryTableModel::SetHighlight(const QString& text, Qt::CaseSensitivity sensitivity) {
+    highlight_ = text;
+    sensitivity_ = sensitivity;
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, HistoryRows::ColumnCount - 1),
+                         {Qt::BackgroundRole});
+}
+
 int HistoryTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }
@@ -60,6 +69,9 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     if (role == Qt::DisplayRole)
         return rows_[index.row()].value(index.column());
+    if (role == Qt::BackgroundRole && !highlight_.isEmpty() &&
+        rows_[index.row()].value(index.column()).contains(highlight_, sensitivity_))
+        return QColor(Qt::yellow);
     // Grid row = data row + 1 (the header is row 0): odd grid rows are the even data rows.
     if (role == Qt::BackgroundRole && index.row() % 2 == 0)
         return QToolTip::palette().color(QPalette::ToolTipBase);

@@ -31,6 +31,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetRows(QList<QStringList> rows);
+    // Cells holding `text` get a yellow background; an empty text marks none.
+    void SetHighlight(const QString& text, Qt::CaseSensitivity sensitivity);
     const QList<QStringList>& Rows() const { return rows_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -41,6 +43,8 @@ public:
 
 private:
     QList<QStringList> rows_;
+    QString highlight_;
+    Qt::CaseSensitivity sensitivity_ = Qt::CaseInsensitive;
 };
 
 } // namespace tess
