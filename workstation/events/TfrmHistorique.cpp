@@ -1,5 +1,6 @@
 #include "workstation/events/TfrmHistorique.h"
 
+#include "common/PictureHelpers.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -205,6 +206,25 @@ void TfrmHistorique::BuildMenu() {
         add(QStringLiteral("C&onnexion centralisation"), [this] { Action_ConnexionExecute(); });
     Action_Rafraichir =
         add(QStringLiteral("&Rafraichir l'historique"), [this] { Action_RafraichirExecute(); });
+    // The eight pictures of the image list, each 24 x 24; a picture the resources lack leaves
+    // its actions without one.
+    const struct {
+        const char* name;
+        QList<QAction*> actions;
+    } pictures[] = {{"Preferences_16x16", {Action_Selection}},
+                    {"Rechercher_16x16", {actionChercher}},
+                    {"Exporter_16x16", {acExportTXT, acExportXLS, acExportXML}},
+                    {"Supprimer_16x16", {ActionPurge}},
+                    {"Connecter_16x16", {Action_Connexion}},
+                    {"Raffraichir_16x16", {Action_Rafraichir}},
+                    {"Imprimer_16x16", {actionImprimer}},
+                    {"Statistiques_16x16", {ActionFiltres}}};
+    for (const auto& picture : pictures) {
+        QList<QPixmap> images;
+        if (AddResourceBitmapToImageList(QString::fromLatin1(picture.name), 24, 24, images))
+            for (QAction* action : picture.actions)
+                action->setIcon(QIcon(images.first()));
+    }
     ActionMainMenuBar1->addAction(Action_Selection);
     ActionMainMenuBar1->addAction(actionChercher);
     ActionMainMenuBar1->addAction(ActionFiltres);
