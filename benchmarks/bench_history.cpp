@@ -22,13 +22,7 @@ namespace {
 
 constexpr int Events = 1000000;
 
-double ResidentMb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
+using tess::bench::ResidentMb;
 
 // One site for the three steps, filled once: a million events of four months ago and older,
 // spread over the 32 sectors.
@@ -40,17 +34,20 @@ tess::bench::BenchSite* Site() {
         if (!bench->IsOpen())
             return nullptr;
         QSqlQuery query(bench->Site().ConnexionSite());
-        filled = query.exec(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE n INTEGER = 0; BEGIN WHILE (n < %1) DO BEGIN "
-            "INSERT INTO T_EVENEMENTS_EVEN (EVEN_TIME_RECPT, EVEN_TIME_EVEN, EVEN_JXR, "
-            "EVEN_COD_SITE, EVEN_NUMERO, EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION, "
-            "EVEN_NUM_UTIL, EVEN_NOM_UTIL, EVEN_NUM_BADGE, EVEN_NUM_CENT, EVEN_NOM_CENT, "
-            "EVEN_TYP_MODUL, EVEN_NUM_MODUL, EVEN_LIB_MODUL, EVEN_SOCIETES, EVEN_CPT_CENT) "
-            "VALUES (DATEADD(-120 - MOD(:n, 200) DAY TO CURRENT_TIMESTAMP), "
-            "DATEADD(-120 - MOD(:n, 200) DAY TO CURRENT_TIMESTAMP), MOD(:n, 7), 'SITE', 1, "
-            "'Acces autorise', MOD(:n, 30), 'Entree', MOD(:n, 10000), 'Nom ' || MOD(:n, 10000), "
-            "'B' || MOD(:n, 20000), 1, 'Centrale 1', 'LECT', MOD(:n, 640), 'Porte ' || MOD(:n, "
-            "640), BIN_SHL(1, MOD(:n, 32)), :n); n = n + 1; END END").arg(Events));
+        filled = query.exec(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE n INTEGER = 0; BEGIN WHILE (n < %1) DO BEGIN "
+                "INSERT INTO T_EVENEMENTS_EVEN (EVEN_TIME_RECPT, EVEN_TIME_EVEN, EVEN_JXR, "
+                "EVEN_COD_SITE, EVEN_NUMERO, EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION, "
+                "EVEN_NUM_UTIL, EVEN_NOM_UTIL, EVEN_NUM_BADGE, EVEN_NUM_CENT, EVEN_NOM_CENT, "
+                "EVEN_TYP_MODUL, EVEN_NUM_MODUL, EVEN_LIB_MODUL, EVEN_SOCIETES, EVEN_CPT_CENT) "
+                "VALUES (DATEADD(-120 - MOD(:n, 200) DAY TO CURRENT_TIMESTAMP), "
+                "DATEADD(-120 - MOD(:n, 200) DAY TO CURRENT_TIMESTAMP), MOD(:n, 7), 'SITE', 1, "
+                "'Acces autorise', MOD(:n, 30), 'Entree', MOD(:n, 10000), 'Nom ' || MOD(:n, "
+                "10000), "
+                "'B' || MOD(:n, 20000), 1, 'Centrale 1', 'LECT', MOD(:n, 640), 'Porte ' || MOD(:n, "
+                "640), BIN_SHL(1, MOD(:n, 32)), :n); n = n + 1; END END")
+                .arg(Events));
         if (!filled)
             fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
         else

@@ -298,6 +298,8 @@ TEST(HistoryExportsTest, SpreadsheetIsAWorkbookAndFiltersComeFromTheStringResour
               QString::fromUtf8("Hoja de cálculo Excel (*.xlsx)|*.XLSX"));
     EXPECT_EQ(HistoryExports::DialogFilter(HistoryExports::Xml, 0), "Document XML (*.xml *.XML)");
     EXPECT_EQ(HistoryExports::DefaultExtension(HistoryExports::Spreadsheet), "xlsx");
+    EXPECT_EQ(HistoryExports::SheetName(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 5))),
+              "14-12-2026 18-30-05");
 }
 
 TEST(HistoryReportTest, LandscapeReportPrintsTheRowsInTheReportsColumnOrder) {

@@ -85,6 +85,10 @@ void HistoryExports::WriteText(const QString& path, const QStringList& headers,
     Commit(file);
 }
 
+QString HistoryExports::SheetName(const QDateTime& at) {
+    return SpreadsheetWriter::SheetName(at.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
 void HistoryExports::WriteSpreadsheet(const QString& path, const QString& sheetName,
                                       const QStringList& headers, const QList<QStringList>& rows) {
     QList<QStringList> table;

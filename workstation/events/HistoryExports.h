@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ public:
     // ';', a quote or a line break, lines ended by CR LF.
     static void WriteText(const QString& path, const QStringList& headers,
                           const QList<QStringList>& rows);
+    // The sheet's name: the date and time as the workstation writes them, "dd/MM/yyyy
+    // hh:mm:ss", with the characters a sheet name refuses replaced by '-'.
+    static QString SheetName(const QDateTime& at);
     // One workbook, one sheet named by `sheetName` (made acceptable to a spreadsheet).
     static void WriteSpreadsheet(const QString& path, const QString& sheetName,
                                  const QStringList& headers, const QList<QStringList>& rows);

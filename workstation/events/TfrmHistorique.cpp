@@ -25,7 +25,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -461,9 +460,8 @@ void TfrmHistorique::Export(HistoryExports::Format format) {
             HistoryExports::WriteText(path, HistoryRows::Headers, Rows());
             break;
         case HistoryExports::Spreadsheet:
-            // Named by the present date and time as the workstation writes them.
             HistoryExports::WriteSpreadsheet(
-                path, QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
+                path, HistoryExports::SheetName(QDateTime::currentDateTime()),
                 HistoryRows::Headers, Rows());
             break;
         case HistoryExports::Xml:
