@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStringDecoder>
@@ -284,6 +285,36 @@ TEST_F(HistoryWindowTest, AnAnnulledOneOffWizardSearchesNothing) {
     // A refresh then uses the filter last loaded or generated: none, every criterion off.
     window->Action_RafraichirExecute();
     EXPECT_EQ(window->Filter(), THistoryFilter());
+    EXPECT_EQ(Users(*window), (QStringList{"C", "A"}));
+}
+
+TEST_F(HistoryWindowTest, AFilterMadeInTheOneOffWizardIsKeptAndSearched) {
+    AddThreeEvents();
+    ASSERT_TRUE(site_.Exec("UPDATE T_EVENEMENTS_EVEN SET EVEN_TYP_MODUL = 'ES' WHERE "
+                           "EVEN_NOM_UTIL = 'A'"));
+    auto window = Open();
+    window->ExecWizard = [](TAssistantFiltreHisto& wizard) {
+        // Every access point: the category alone, then "Terminer".
+        wizard.show();
+        if (!wizard.CheckBox_Categories->isChecked())
+            wizard.CheckBox_Categories->click();
+        if (!wizard.SelectCategory(3))
+            return int(QDialog::Rejected);
+        wizard.btnSuivant->click();
+        wizard.btnSuivant->click();
+        wizard.btnTerminer->click();
+        return wizard.result();
+    };
+    window->RadioButtonCategorieCreer->click();
+    window->refreshButtonClick();
+    EXPECT_TRUE(window->Filter().categoryValid);
+    EXPECT_EQ(window->Filter().categoryKind, 3);
+    EXPECT_TRUE(window->LastStatement().lines.contains("AND (EVEN_TYP_MODUL = 'LECT')"));
+    EXPECT_EQ(Users(*window), QStringList{"C"});
+    // "Ne pas utiliser de filtre" keeps the filter but does not use it.
+    window->RadioButtonCategorie->click();
+    window->refreshButtonClick();
+    EXPECT_EQ(window->Filter().categoryKind, 3);
     EXPECT_EQ(Users(*window), (QStringList{"C", "A"}));
 }
 
