@@ -27,13 +27,7 @@ namespace {
 
 constexpr int Users = 10000;
 
-double ResidentMb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
+using tess::bench::ResidentMb;
 
 // A 120 x 160 JPEG of noise, about 20 KB as a captured photo is.
 QByteArray Photo() {

@@ -445,6 +445,7 @@ inline const std::vector<ExpectedTrigger>& ExpectedTriggers() {
 inline const std::vector<ExpectedIndex>& ExpectedIndices() {
     static const std::vector<ExpectedIndex> indices = {
         {"IX_UTILISATEURS_LIBRES", "T_UTILISATEURS_LIBRES", "UTI_ID", false, false},
+        {"IX_EVENEMENTS_ID_DESC", "T_EVENEMENTS_EVEN", "EVEN_ID", false, true},
     };
     return indices;
 }

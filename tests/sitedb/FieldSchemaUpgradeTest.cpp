@@ -73,7 +73,9 @@ protected:
     // them, and the user creation procedure that reads the candidates.
     static QStringList ExpectedCatalogue(Kind kind, const QStringList& before) {
         const QString procedure = QStringLiteral("SP_CREE_UTILISATEUR");
-        QStringList added = FieldSiteDatabase::FreeNumberObjects() << procedure;
+        // The event history's descending index is new to every kind.
+        QStringList added = FieldSiteDatabase::FreeNumberObjects()
+                            << procedure << QStringLiteral("IX_EVENEMENTS_ID_DESC");
         if (kind == Kind::Old)
             added << OlderSiteSchema::UpgradeObjects();
         QStringList lines = SiteCatalogueSnapshot::Without(before, {procedure}) +

@@ -78,13 +78,12 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(
         QStringLiteral("command_accessPoint"),
         Dialog(QStringLiteral("Form_Cde_Lecteurs"), QStringLiteral("Commande points d'accès")));
+    Register(QStringLiteral("command_log"),
+             Dialog(QStringLiteral("frmHistorique"), QStringLiteral("Historique")));
     Register(QStringLiteral("command_crysisManagement"),
              Dialog(QStringLiteral("Form_Cde_Crise"), QStringLiteral("Gestion de crise")));
     Register(QStringLiteral("command_personsPresent"),
              Dialog(QStringLiteral("DialogComptage"), QStringLiteral("Personnes présentes")));
-    Register(QStringLiteral("command_log"), [](QWidget* owner, Session* session, int) {
-        return new TfrmHistorique(owner, session ? session->OperatorRecord() : FicheOperateur());
-    });
 
     // Board "Maintenance".
     Register(QStringLiteral("connection_settings"),

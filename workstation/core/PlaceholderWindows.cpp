@@ -48,10 +48,6 @@ TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
                             QStringLiteral("Paramétrage identifiants")) {}
 
-TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record)
-    : PlaceholderDialog(owner, QStringLiteral("frmHistorique"), QStringLiteral("Historique")),
-      record_(record) {}
-
 TFormCentralisation::TFormCentralisation(QWidget* owner) : QWidget(owner) {
     setObjectName(QStringLiteral("FormCentralisation"));
     setWindowFlags(Qt::Window);

@@ -46,18 +46,6 @@ public:
     TfrmBadges(QWidget* owner, Session* session);
 };
 
-// --- events and history
-
-class TfrmHistorique : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    TfrmHistorique(QWidget* owner, const FicheOperateur& record);
-    const FicheOperateur& OperatorRecord() const { return record_; }
-
-private:
-    FicheOperateur record_;
-};
-
 // --- hidden windows of the live update and of the centralisation
 
 class TFormCentralisation : public QWidget {

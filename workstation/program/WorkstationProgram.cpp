@@ -8,6 +8,7 @@
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/events/SiteArchives.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
+#include "workstation/events/TfrmHistorique.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/events/TfrmEvenements.h"
 #include "workstation/import/TwizImportUtilisateur.h"
@@ -80,6 +81,13 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     events.messages = &messages;
     TfrmEvenements::Register(factory, std::move(events));
     RegisterConnectionWindow(factory, messages, application, site);
+    // "HISTORIQUE": the event history on a copy of the session operator's record.
+    factory.Register(QStringLiteral("command_log"),
+                     [&messages, &application, &site](QWidget* owner, Session* session, int) {
+                         return new TfrmHistorique(
+                             owner, session ? session->OperatorRecord() : FicheOperateur(),
+                             HistoryWindowServices::Of(application, site, messages));
+                     });
     AccessContext access;
     access.site = &site;
     access.application = &application;

@@ -632,6 +632,10 @@ QList<SiteSchemaStatement> SiteSchema::Statements(int languageOffset,
         "  EVEN_LIB_AUTRE VARCHAR(16) CHARACTER SET ASCII,\n"
         "  EVEN_SOCIETES D_SOCIETES,\n"
         "  EVEN_CPT_CENT BIGINT)");
+    // The history lists the newest events first ("order by EVEN_ID desc", often with " first
+    // n "): the engine walks this index instead of sorting the whole table.
+    add(50, "IX_EVENEMENTS_ID_DESC",
+        "CREATE DESCENDING INDEX IX_EVENEMENTS_ID_DESC ON T_EVENEMENTS_EVEN (EVEN_ID)");
     add(51, "GEN_EVENEMENT_ID", "CREATE SEQUENCE GEN_EVENEMENT_ID");
     add(51, "GEN_EVENEMENT_ID", "ALTER SEQUENCE GEN_EVENEMENT_ID RESTART WITH 0");
     add(52, "EVENEMENT_BI",

@@ -27,6 +27,9 @@ const char* const FreeNumbersIndex = "IX_UTILISATEURS_LIBRES";
 const char* const FreeNumbersTrigger = "UTILISATEURS_LIBRES_AIUD";
 const char* const UserCreationProcedure = "SP_CREE_UTILISATEUR";
 
+// The descending index on the event ids, which the history's newest-first search walks.
+const char* const EventIndex = "IX_EVENEMENTS_ID_DESC";
+
 } // namespace
 
 SiteSchemaUpgrade::SiteSchemaUpgrade(QSqlDatabase connection, const SiteSchemaSettings& settings,
@@ -83,7 +86,17 @@ const char* SiteSchemaUpgrade::StepName(Step step) {
 }
 
 bool SiteSchemaUpgrade::CheckSchema() {
-    return CheckVersionColumn() && CheckCommandKeyColumn() && CheckFreeNumbers();
+    return CheckVersionColumn() && CheckCommandKeyColumn() && CheckFreeNumbers() &&
+           CheckEventIndex();
+}
+
+bool SiteSchemaUpgrade::CheckEventIndex() {
+    const Presence presence = Index(QLatin1String(EventIndex));
+    if (presence == Presence::Unknown)
+        return false;
+    return presence == Presence::Present || InTransaction([this] {
+               return CreateUnlessPresent(Presence::Missing, QLatin1String(EventIndex));
+           });
 }
 
 bool SiteSchemaUpgrade::CheckVersionColumn() {

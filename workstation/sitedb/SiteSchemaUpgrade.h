@@ -85,6 +85,11 @@ public:
     // numbers, and the next open does the second again. Touches no other table's rows.
     bool AddFreeNumbers();
 
+    // True when the descending index `IX_EVENEMENTS_ID_DESC` on the event ids exists, else
+    // whether its creation succeeded; false when the catalogue cannot be read. The index
+    // follows the table's rows: a large event table takes a while to index, once.
+    bool CheckEventIndex();
+
     // The message of the last failing statement (never shown; for logs and tests).
     const QString& LastError() const { return lastError_; }
 

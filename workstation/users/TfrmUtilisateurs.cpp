@@ -6,7 +6,6 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
-#include "workstation/core/PlaceholderWindows.h"
 #include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
@@ -266,17 +265,21 @@ void TfrmUtilisateurs::ActionUtilisateurImporterExecute() {
     LoadUsers();
 }
 
-void TfrmUtilisateurs::ShowNotBuiltYet() {
-    if (Context().messages)
-        Context().messages->Information(PlaceholderText);
-}
-
 void TfrmUtilisateurs::ImprimerActionExecute() {
-    ShowNotBuiltYet();
+    if (!Context().site)
+        return;
+    const FicheOperateur& record = OperatorRecord();
+    Reports.PrintList(Context().site->ConnexionSite(), Settings,
+                      SiteOperator{record.Id, record.SectorMask}, spanish_, Owner());
 }
 
 void TfrmUtilisateurs::I1Click() {
-    ShowNotBuiltYet();
+    const ListRow* row = RowAt(SelectedIndex);
+    if (!row || !Context().site)
+        return;
+    const FicheOperateur& record = OperatorRecord();
+    Reports.PrintSheet(Context().site->ConnexionSite(), row->id,
+                       SiteOperator{record.Id, record.SectorMask}, spanish_, Owner());
 }
 
 QPoint TfrmUtilisateurs::OutilsPosition() const {

@@ -3,6 +3,7 @@
 #include "workstation/access/ListWindowBase.h"
 #include "workstation/users/UserListQuery.h"
 #include "workstation/users/UserListSettings.h"
+#include "workstation/users/UserReportPrinter.h"
 #include "workstation/users/UsersContext.h"
 
 class QAction;
@@ -52,6 +53,8 @@ public:
     QAction* Exporter = nullptr;
     QAction* I1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    // The user list report and the user sheet.
+    UserReportPrinter Reports;
 
 protected:
     void FormShow() override;
@@ -62,7 +65,6 @@ protected:
 
 private:
     bool AnyUserEditorOpen() const;
-    void ShowNotBuiltYet();
 
     UsersContext usersContext_;
     QList<UserRow> users_;

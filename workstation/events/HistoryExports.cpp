@@ -1,0 +1,122 @@
+#include "workstation/events/HistoryExports.h"
+
+#include "common/platform/ExceptionChain.h"
+#include "common/texts/StringResources.h"
+#include "workstation/reports/SpreadsheetWriter.h"
+
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QXmlStreamWriter>
+
+namespace tess {
+
+namespace {
+
+// Resources 33 "Document texte", 34 the spreadsheet, 35 "Document XML".
+constexpr int kFirstFilter = 33;
+
+const char* const kExtensions[] = {"txt", "xlsx", "xml"};
+
+void Open(QSaveFile& file) {
+    if (!file.open(QIODevice::WriteOnly))
+        throw TessalineError(file.errorString());
+}
+
+void Commit(QSaveFile& file) {
+    if (!file.commit())
+        throw TessalineError(file.errorString());
+}
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QString HistoryExports::DefaultExtension(Format format) {
+    return QString::fromLatin1(kExtensions[format]);
+}
+
+QString HistoryExports::Filter(Format format, int languageOffset) {
+    const QString pattern = QStringLiteral("*.") + DefaultExtension(format);
+    // The resource holds two "%s": the lower-case pattern, then the upper-case one.
+    QString filter = StringResources::Localised(kFirstFilter + format, languageOffset);
+    for (const QString& value : {pattern, pattern.toUpper()}) {
+        const qsizetype at = filter.indexOf(QStringLiteral("%s"));
+        if (at >= 0)
+            filter.replace(at, 2, value);
+    }
+    return filter;
+}
+
+QString HistoryExports::DialogFilter(Format format, int languageOffset) {
+    const QString pattern = QStringLiteral("*.") + DefaultExtension(format);
+    QString description = Filter(format, languageOffset).section(QLatin1Char('|'), 0, 0);
+    const qsizetype open = description.indexOf(QLatin1Char('('));
+    if (open >= 0)
+        description.truncate(open);
+    return description.trimmed() + QStringLiteral(" (") + pattern + QLatin1Char(' ') +
+           pattern.toUpper() + QLatin1Char(')');
+}
+
+void HistoryExports::WriteText(const QString& path, const QStringList& headers,
+                               const QList<QStringList>& rows) {
+    QString text;
+    const auto line = [&text](const QStringList& cells) {
+        QStringList fields;
+        for (const QString& cell : cells)
+            fields << CsvField(cell);
+        text += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    };
+    line(headers);
+    for (const QStringList& row : rows)
+        line(row);
+    QSaveFile file(path);
+    Open(file);
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(text);
+    if (file.write(bytes) != bytes.size())
+        throw TessalineError(file.errorString());
+    Commit(file);
+}
+
+QString HistoryExports::SheetName(const QDateTime& at) {
+    return SpreadsheetWriter::SheetName(at.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
+void HistoryExports::WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                      const QStringList& headers, const QList<QStringList>& rows) {
+    QList<QStringList> table;
+    table.reserve(rows.size() + 1);
+    table << headers << rows;
+    if (!SpreadsheetWriter::Write(path, SpreadsheetWriter::SheetName(sheetName), table))
+        throw TessalineError(QStringLiteral("%1 : écriture impossible").arg(path));
+}
+
+void HistoryExports::WriteXml(const QString& path, const QList<QStringList>& rows) {
+    QSaveFile file(path);
+    Open(file);
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("xmllist"));
+    for (const QStringList& row : rows) {
+        xml.writeStartElement(QStringLiteral("xmlrecord"));
+        for (qsizetype column = 0; column < row.size(); ++column)
+            if (!row[column].isEmpty())
+                xml.writeTextElement(QStringLiteral("Col%1").arg(column), row[column]);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError())
+        throw TessalineError(file.errorString());
+    Commit(file);
+}
+
+} // namespace tess

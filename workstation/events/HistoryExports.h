@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+// The three exports of the history grid. Each writes the header row (except the XML) and the
+// rows as shown; a file that cannot be written throws `TessalineError` with the reason.
+class HistoryExports {
+public:
+    enum Format { Text, Spreadsheet, Xml };
+
+    // The save dialog's default extension and its filter: string resource 33, 34 or 35 of the
+    // language formatted with the lower-case and the upper-case pattern.
+    static QString DefaultExtension(Format format);
+    static QString Filter(Format format, int languageOffset);
+    // The same filter as a file dialog reads it: "Document texte (*.txt *.TXT)".
+    static QString DialogFilter(Format format, int languageOffset);
+
+    // Unicode text (UTF-16, byte order mark), fields separated by ';', quoted when they hold a
+    // ';', a quote or a line break, lines ended by CR LF.
+    static void WriteText(const QString& path, const QStringList& headers,
+                          const QList<QStringList>& rows);
+    // The sheet's name: the date and time as the workstation writes them, "dd/MM/yyyy
+    // hh:mm:ss", with the characters a sheet name refuses replaced by '-'.
+    static QString SheetName(const QDateTime& at);
+    // One workbook, one sheet named by `sheetName` (made acceptable to a spreadsheet).
+    static void WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                 const QStringList& headers, const QList<QStringList>& rows);
+    // "xmllist", one "xmlrecord" per row, "Col0" to "Col8" per cell, empty cells left out.
+    static void WriteXml(const QString& path, const QList<QStringList>& rows);
+};
+
+} // namespace tess
