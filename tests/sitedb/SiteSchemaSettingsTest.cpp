@@ -11,7 +11,7 @@
 namespace tess::test {
 namespace {
 
-enum class Field { ControllerKey, RemoteAccessCode, UserCode, CommandKey };
+enum class Field { ControllerKey, RemoteAccessCode, UserCode, CommandKey, SiteCode };
 
 struct SettingCase {
     const char* name;
@@ -28,6 +28,8 @@ QString& FieldOf(SiteSchemaSettings& settings, Field field) {
         return settings.remoteAccessCode;
     case Field::UserCode:
         return settings.userCode;
+    case Field::SiteCode:
+        return settings.siteCode;
     case Field::CommandKey:
         break;
     }
@@ -70,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"CommandArabicDigits", Field::CommandKey,
                     "\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1"
                     "\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1\xD9\xA1",
-                    false}),
+                    false},
+        SettingCase{"Site4", Field::SiteCode, "0420", true},
+        SettingCase{"Site3", Field::SiteCode, "123", false},
+        SettingCase{"Site5", Field::SiteCode, "12345", false},
+        SettingCase{"SiteQuote", Field::SiteCode, "12'3", false}),
     [](const ::testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
 
 TEST(SiteSchemaSettingsTest, DefaultsAreTheFactoryValues) {
@@ -79,6 +85,7 @@ TEST(SiteSchemaSettingsTest, DefaultsAreTheFactoryValues) {
     EXPECT_EQ(settings.remoteAccessCode, "596302");
     EXPECT_EQ(settings.userCode, "803417");
     EXPECT_EQ(settings.commandKey, "4827316590482731");
+    EXPECT_EQ(settings.siteCode, "7777");
 }
 
 class SiteSchemaRegistryTest : public ::testing::Test {
@@ -98,6 +105,14 @@ TEST_F(SiteSchemaRegistryTest, MissingSettingsGiveTheDefaults) {
     EXPECT_EQ(settings.remoteAccessCode, SiteSchemaSettings::DefaultRemoteAccessCode);
     EXPECT_EQ(settings.userCode, SiteSchemaSettings::DefaultUserCode);
     EXPECT_EQ(settings.commandKey, SiteSchemaSettings::DefaultCommandKey);
+    EXPECT_EQ(settings.siteCode, SiteSchemaSettings::DefaultSiteCode);
+}
+
+TEST_F(SiteSchemaRegistryTest, TheSiteCodeIsReadAndChecked) {
+    Write("SiteCode", "0420");
+    EXPECT_EQ(SiteSchemaSettings::FromRegistry().siteCode, "0420");
+    Write("SiteCode", "42");
+    EXPECT_EQ(SiteSchemaSettings::FromRegistry().siteCode, SiteSchemaSettings::DefaultSiteCode);
 }
 
 // The machine's values become the new database's column defaults; a value that would break out

@@ -95,9 +95,6 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("connection_diagnostic"),
              Dialog(QStringLiteral("Form_Diagnostic_Equipements"),
                     QStringLiteral("Diagnostic équipements site")));
-    Register(QStringLiteral("connection_search"),
-             Dialog(QStringLiteral("Form_Find_Centrales"),
-                    QStringLiteral("Recherche automatique centrales"), 9003));
 
     // Windows the home window opens outside the boards.
     Register(QStringLiteral("TFormCentralisation"),

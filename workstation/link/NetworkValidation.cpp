@@ -102,6 +102,19 @@ bool NetworkValidation::IsPort(int port) {
     return port >= 1 && port <= 65535;
 }
 
+bool NetworkValidation::IsPortText(const QString& text, int& port) {
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const int value = text.toInt();
+    if (!IsPort(value))
+        return false;
+    port = value;
+    return true;
+}
+
 bool NetworkValidation::IsSubnetMask(const QString& text) {
     quint32 value = 0;
     if (!Octets(text, value))

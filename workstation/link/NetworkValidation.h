@@ -26,6 +26,8 @@ public:
     static bool IsAddress(const QString& text);
     // A TCP port: 1 to 65535 (the field takes five digits, up to 99999).
     static bool IsPort(int port);
+    // A port typed as text: decimal digits only, read as a number that IsPort accepts.
+    static bool IsPortText(const QString& text, int& port);
     // A subnet mask: a valid IPv4 address whose bits are ones then zeros.
     static bool IsSubnetMask(const QString& text);
 

@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessWindows.h"
 #include "workstation/commands/CommandWindows.h"
+#include "workstation/commands/TForm_Find_Centrales.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
@@ -65,6 +66,16 @@ void RegisterConnectionWindow(HomeWindowFactory& factory, MessageSink& messages,
                      });
 }
 
+// The controller search: the open site, the language and the machine's network, this PC's
+// address and site code.
+DiscoveryContext SearchContext(MessageSink& messages, TdmApplication& application, TdmSite& site) {
+    DiscoveryContext context;
+    context.messages = &messages;
+    context.site = &site;
+    context.languageOffset = [&application] { return application.LanguageOffset(); };
+    return context;
+}
+
 } // namespace
 
 WorkstationProgram::WorkstationProgram(MessageSink& messages) : messages_(messages) {}
@@ -99,6 +110,7 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     commands.database = [&site] { return site.IBDatabase1(); };
     commands.languageOffset = [&application] { return application.LanguageOffset(); };
     RegisterCommandWindows(factory, commands);
+    TForm_Find_Centrales::Register(factory, SearchContext(messages, application, site));
     RegisterUserWindows(factory, access);
     RegisterScheduleWindows(factory, access);
     factory.Register(QStringLiteral("TwizImportUtilisateur"),
@@ -121,7 +133,16 @@ void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
     siteDialogs_ = std::make_unique<SiteModuleDialogs>(
         application, site, messages,
         [&application, &site, &messages](QWidget* owner, SiteChoice& choice) {
-            return TAssistantSite::RunModal(owner, application, site, messages, choice);
+            // The wizard's automatic method runs the controller search on the new site.
+            const auto search = [&application, &site, &messages](QWidget* wizard) {
+                DiscoveryContext context = SearchContext(messages, application, site);
+                context.operatorCode = [&application] {
+                    const Session* session = application.CurrentSession();
+                    return session ? session->OperatorRecord().Code : QString();
+                };
+                return new TForm_Find_Centrales(wizard, context);
+            };
+            return TAssistantSite::RunModal(owner, application, site, messages, choice, search);
         });
     home.SetSiteDialogs(*siteDialogs_);
     siteArchives_ = std::make_unique<SiteArchives>(application, site, home.LifeCycle(),

@@ -32,6 +32,10 @@ bool SiteSchemaSettings::IsValidCommandKey(const QString& value) {
     return value.size() == 16 && AllDigits(value);
 }
 
+bool SiteSchemaSettings::IsValidSiteCode(const QString& value) {
+    return value.size() == 4 && AllDigits(value);
+}
+
 SiteSchemaSettings SiteSchemaSettings::Validated() const {
     SiteSchemaSettings result = *this;
     if (!IsValidControllerKey(result.controllerKey))
@@ -42,6 +46,8 @@ SiteSchemaSettings SiteSchemaSettings::Validated() const {
         result.userCode = DefaultUserCode;
     if (!IsValidCommandKey(result.commandKey))
         result.commandKey = DefaultCommandKey;
+    if (!IsValidSiteCode(result.siteCode))
+        result.siteCode = DefaultSiteCode;
     return result;
 }
 
@@ -55,6 +61,7 @@ SiteSchemaSettings SiteSchemaSettings::FromRegistry() {
     settings.remoteAccessCode = read("RemoteAccessCode", DefaultRemoteAccessCode);
     settings.userCode = read("UserCode", DefaultUserCode);
     settings.commandKey = read("CommandKey", DefaultCommandKey);
+    settings.siteCode = read("SiteCode", DefaultSiteCode);
     return settings.Validated();
 }
 

@@ -20,6 +20,7 @@ public:
     static constexpr const char* DefaultRemoteAccessCode = "596302";
     static constexpr const char* DefaultUserCode = "803417";
     static constexpr const char* DefaultCommandKey = "4827316590482731";
+    static constexpr const char* DefaultSiteCode = "7777";
 
     // Key text of the controller link cipher: `SEC_ENCRYPT` of `CENTRALES`, `ENCRYPT` of
     // `IDENTIFICATION` (registry value "ControllerKey").
@@ -32,6 +33,10 @@ public:
     // First one-time command key of the supervision gateway: `CLE_QUORVANE` of `CONNEXION`
     // (registry value "CommandKey").
     QString commandKey = DefaultCommandKey;
+    // Default site code: `CENT_COD_SITE` of a controller configured by the controller search,
+    // the code it then carries in its event frames (registry value "SiteCode"). Not a column
+    // default: every writer of a default site code reads it here.
+    QString siteCode = DefaultSiteCode;
 
     // The factory values.
     static SiteSchemaSettings Defaults() { return SiteSchemaSettings(); }
@@ -47,6 +52,8 @@ public:
     static bool IsValidAccessCode(const QString& value);
     // Exactly 16 decimal digits.
     static bool IsValidCommandKey(const QString& value);
+    // Exactly 4 decimal digits.
+    static bool IsValidSiteCode(const QString& value);
 };
 
 } // namespace tess

@@ -432,9 +432,10 @@ SiteWizardResult TAssistantSite::ResultOf(ModalResult result) {
 }
 
 SiteWizardResult TAssistantSite::RunModal(QWidget* owner, TdmApplication& application,
-                                          TdmSite& site, MessageSink& messages,
-                                          SiteChoice& choice) {
+                                          TdmSite& site, MessageSink& messages, SiteChoice& choice,
+                                          SearchWindowMaker searchWindow) {
     TAssistantSite wizard(owner, application, site, messages);
+    wizard.SetSearchWindowMaker(std::move(searchWindow));
     const SiteWizardResult result = ResultOf(ModalResult(wizard.exec()));
     if (result == SiteWizardResult::Created)
         choice = {wizard.SiteName(), wizard.DatabaseFileName()};

@@ -75,9 +75,11 @@ public:
 
     // Runs a new wizard modally, as the site life cycle asks for it: Created (with the new
     // site's name and database file in `site`), DescribeInRecordDialog (the empty-site method)
-    // or Cancelled ("Annuler", or the close box confirmed).
+    // or Cancelled ("Annuler", or the close box confirmed). `searchWindow` makes the controller
+    // search window of the automatic method (a stand-in when empty).
     static SiteWizardResult RunModal(QWidget* owner, TdmApplication& application, TdmSite& site,
-                                     MessageSink& messages, SiteChoice& choice);
+                                     MessageSink& messages, SiteChoice& choice,
+                                     SearchWindowMaker searchWindow = {});
     // The same reading of a finished wizard.
     static SiteWizardResult ResultOf(ModalResult result);
 
