@@ -73,13 +73,9 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("command_closedDays"), ValidationCommand(11));
     Register(QStringLiteral("command_APBAreas"),
              Dialog(QStringLiteral("Form_Cde_APB"), QStringLiteral("Commande anti-passback")));
-    Register(QStringLiteral("command_users"),
-             Dialog(QStringLiteral("Form_Cde_Util"), QStringLiteral("Commande utilisateurs")));
     Register(
         QStringLiteral("command_accessPoint"),
         Dialog(QStringLiteral("Form_Cde_Lecteurs"), QStringLiteral("Commande points d'accès")));
-    Register(QStringLiteral("command_crysisManagement"),
-             Dialog(QStringLiteral("Form_Cde_Crise"), QStringLiteral("Gestion de crise")));
     Register(QStringLiteral("command_personsPresent"),
              Dialog(QStringLiteral("DialogComptage"), QStringLiteral("Personnes présentes")));
     Register(QStringLiteral("command_log"), [](QWidget* owner, Session* session, int) {
@@ -103,11 +99,6 @@ HomeWindowFactory::HomeWindowFactory() {
     // Windows the home window opens outside the boards.
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
-
-    // The factory commands of one controller, opened by the equipment window with the
-    // controller's number.
-    Register(QStringLiteral("TForm_Cde_Usine"),
-             Dialog(QStringLiteral("Form_Cde_Usine"), QStringLiteral("Commandes centrale.")));
 
     // Editors that other editors open as view dialogs, with the row's id.
     Register(QStringLiteral("TfrmHUtilEdition"),
