@@ -7,6 +7,7 @@
 #include "workstation/commands/TForm_Cde_Lecteurs.h"
 #include "workstation/commands/TForm_Cde_Usine.h"
 #include "workstation/commands/TForm_Cde_Util.h"
+#include "workstation/commands/TForm_Diagnostic_Equipements.h"
 #include "workstation/core/HomeWindowFactory.h"
 
 namespace tess {
@@ -31,6 +32,8 @@ void RegisterCommandWindows(HomeWindowFactory& factory, const CommandContext& co
     factory.Register(QStringLiteral("command_users"), CommandWindow<TForm_Cde_Util>(context));
     factory.Register(QStringLiteral("command_crysisManagement"),
                      CommandWindow<TForm_Cde_Crise>(context));
+    factory.Register(QStringLiteral("connection_diagnostic"),
+                     CommandWindow<TForm_Diagnostic_Equipements>(context));
     // The equipment window opens the factory commands with the selected controller's number.
     factory.Register(QStringLiteral("TForm_Cde_Usine"),
                      [context](QWidget* owner, Session* session, int controller) {

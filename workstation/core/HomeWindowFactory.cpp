@@ -89,9 +89,6 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("connection_time"),
              Dialog(QStringLiteral("Form_Cde_Centrales"),
                     QStringLiteral("Mise à l'heure des centrales")));
-    Register(QStringLiteral("connection_diagnostic"),
-             Dialog(QStringLiteral("Form_Diagnostic_Equipements"),
-                    QStringLiteral("Diagnostic équipements site")));
     Register(QStringLiteral("connection_search"),
              Dialog(QStringLiteral("Form_Find_Centrales"),
                     QStringLiteral("Recherche automatique centrales"), 9003));

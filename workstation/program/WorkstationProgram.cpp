@@ -3,6 +3,7 @@
 #include "workstation/access/AccessWindows.h"
 #include "workstation/commands/CommandWindows.h"
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmAccueil.h"
@@ -90,6 +91,10 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     commands.messages = &messages;
     commands.database = [&site] { return site.IBDatabase1(); };
     commands.languageOffset = [&application] { return application.LanguageOffset(); };
+    commands.hasRight = [&application](const Session* session, const QString& key, qint32 mask) {
+        return session &&
+               HasRight(application.cnxApplication(), session->OperatorRecord(), key, mask);
+    };
     RegisterCommandWindows(factory, commands);
     RegisterUserWindows(factory, access);
     RegisterScheduleWindows(factory, access);
