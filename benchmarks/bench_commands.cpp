@@ -4,8 +4,18 @@
 // compare each group's count of readers inside his sectors with its count of readers. Each
 // load runs the window's statement on the site module's second connection and reads every row
 // (goal: under 1 s each).
+//
+// Beside them, the user command window on the full transfer site (10 000 users, each given an
+// information row): opening the window and "Lancer la requête", for operator 1 and for a
+// restricted operator (goal: under 1 s each).
+#include "common/platform/MessageSink.h"
+#include "tests/transfer/TransferSites.h"
 #include "workstation/commands/TForm_Cde_APB.h"
+#include "workstation/commands/TForm_Cde_Util.h"
 #include "workstation/commands/ValidationKinds.h"
+#include "workstation/core/Session.h"
+#include "workstation/core/SiteOpener.h"
+#include "workstation/core/TdmApplication.h"
 #include "workstation/sitedb/SiteConnectionSettings.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
@@ -14,7 +24,9 @@
 #include "benchmarks/BenchEnvironment.h"
 #include <QApplication>
 #include <QDateTime>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -158,6 +170,91 @@ void BM_Zones(benchmark::State& state) {
 BENCHMARK(BM_ReaderGroups)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiftGroups)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zones)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// --- the user command window
+
+constexpr int Users = 10000;
+// Users' sector masks run 1 to 32: those up to 15 lie inside sectors 1 to 4.
+constexpr qint32 UserSectors = 0x0F;
+
+class OpenAlways : public tess::SiteOpener {
+public:
+    int OpenSite(const QString&) override { return 1; }
+    int CloseSite() override { return 1; }
+};
+
+// The full transfer site with an information row per user, and a session whose operator the
+// benchmark chooses (the window reads only his number and sectors).
+class UserSite {
+public:
+    bool Make() {
+        tess::test::SiteShape shape;
+        shape.users = Users;
+        shape.full = true;
+        if (!sites_.Ready() || !sites_.Fill(shape))
+            return false;
+        if (!tess::test::TransferSites::Exec(
+                sites_.Source(),
+                "INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM, IFU_PRENOM)"
+                " SELECT NUMERO, 'Nom ' || MOD(NUMERO * 7919, 9973), 'Prenom' FROM"
+                " T_UTILISATEURS_UTI WHERE NOT EXISTS (SELECT 1 FROM T_INFOS_UTILISATEURS_IFU i"
+                " WHERE i.UTI_ID = NUMERO)"))
+            return false;
+        context_.messages = &sink_;
+        context_.database = [this] { return sites_.Source(); };
+        application_ = std::make_unique<tess::TdmApplication>(sink_);
+        session_ = std::make_unique<tess::Session>(*application_, opener_);
+        return true;
+    }
+
+    // Opens the window for operator `id` and reloads its list; the rows listed.
+    int OpenAndQuery(qint32 id, qint32 sectorMask) {
+        session_->OperatorRecord().Id = id;
+        session_->OperatorRecord().SectorMask = sectorMask;
+        tess::TForm_Cde_Util window(nullptr, session_.get(), context_);
+        window.Button_Lancer_Requete->click();
+        return sink_.Texts().isEmpty() ? window.Grid->rowCount() : -1;
+    }
+
+private:
+    tess::test::TransferSites sites_;
+    tess::RecordingMessageSink sink_;
+    OpenAlways opener_;
+    std::unique_ptr<tess::TdmApplication> application_;
+    std::unique_ptr<tess::Session> session_;
+    tess::CommandContext context_;
+};
+
+UserSite* TheUserSite() {
+    static UserSite* site = [] {
+        auto* made = new UserSite;
+        return made->Make() ? made : nullptr;
+    }();
+    return site;
+}
+
+void BM_UserWindow(benchmark::State& state) {
+    UserSite* site = TheUserSite();
+    if (!site) {
+        state.SkipWithError("the user site could not be made");
+        return;
+    }
+    const bool restricted = state.range(0) != 0;
+    int rows = 0;
+    for (auto _ : state)
+        rows = site->OpenAndQuery(restricted ? 2 : 1, restricted ? UserSectors : -1);
+    state.counters["rows"] = rows;
+    int expected = Users;
+    if (restricted) {
+        expected = 0;
+        for (int u = 1; u <= Users; ++u)
+            expected += (u % 32 + 1) & ~UserSectors ? 0 : 1;
+    }
+    if (rows != expected)
+        state.SkipWithError("unexpected number of rows");
+}
+
+BENCHMARK(BM_UserWindow)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@ constexpr int kHeadSize = 6;
 
 void SimulatedCommandAnswers::Clear() {
     states_.clear();
+    parameterStates_.clear();
     answers_.clear();
     heads_.clear();
     frames_.clear();
@@ -37,6 +38,10 @@ QByteArray SimulatedCommandAnswers::Answer(const QByteArray& frame) {
         return answer->second;
     if (static_cast<unsigned char>(head[0]) != opQuery)
         return "ACK";
+    const auto byParameter =
+        parameterStates_.find({objectClass, static_cast<unsigned char>(head[2])});
+    if (byParameter != parameterStates_.end())
+        return head + byParameter->second;
     const auto states = states_.find(objectClass);
     return head + (states == states_.end() ? QByteArray() : states->second);
 }

@@ -21,6 +21,11 @@ public:
     static constexpr int StatusCheckClass = 0x15;
 
     void SetStates(int objectClass, const QByteArray& states) { states_[objectClass] = states; }
+    // States for the queries of a class whose parameter 1 (byte 2) is `parameter`, before the
+    // class's own (the diagnostic's three queries share one class).
+    void SetStates(int objectClass, int parameter, const QByteArray& states) {
+        parameterStates_[{objectClass, parameter}] = states;
+    }
     void SetAnswer(int objectClass, const QByteArray& answer) { answers_[objectClass] = answer; }
     // A command of the class not carried out: any answer but "ACK".
     void Refuse(int objectClass, const QByteArray& text = "NACK") { SetAnswer(objectClass, text); }
@@ -40,6 +45,7 @@ public:
 
 private:
     std::map<int, QByteArray> states_;
+    std::map<std::pair<int, int>, QByteArray> parameterStates_;
     std::map<int, QByteArray> answers_;
     QList<QByteArray> heads_;
     QList<QByteArray> frames_;

@@ -23,7 +23,7 @@ void CommandCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawText(option.rect.adjusted(TextLeft, TextTop, 0, 0),
                           Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
     } else if (state < pictures_.size()) {
-        painter->drawPixmap(option.rect.left() + PictureLeft, option.rect.top() + PictureTop,
+        painter->drawPixmap(option.rect.left() + pictureLeft_, option.rect.top() + pictureTop_,
                             pictures_.at(state));
     }
     painter->restore();

@@ -22,12 +22,20 @@ public:
     CommandCellDelegate(const CommandCellStates& states, const QList<QPixmap>& pictures,
                         QObject* parent);
 
+    // Where the pictures go in their cells (PictureLeft, PictureTop unless set).
+    void SetPictureOffset(int left, int top) {
+        pictureLeft_ = left;
+        pictureTop_ = top;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
 private:
     const CommandCellStates& states_;
     const QList<QPixmap>& pictures_;
+    int pictureLeft_ = PictureLeft;
+    int pictureTop_ = PictureTop;
 };
 
 } // namespace tess

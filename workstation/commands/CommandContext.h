@@ -7,19 +7,26 @@
 namespace tess {
 
 class MessageSink;
+class Session;
 
 // What a command window reaches besides its session: where its message boxes go, the site
 // database's second connection (`dmSite.IBDatabase1`, asked at each use so that the site open
 // now is the one read), the language offset of the journal actions, and the workstation's
-// clock (the clock window sends and shows it).
+// clock (the clock window sends and shows it), and the operator's rights (the diagnostic opens
+// the reader window only for an operator who may open it from its own tile).
 struct CommandContext {
     MessageSink* messages = nullptr;
     std::function<QSqlDatabase()> database;
     std::function<int()> languageOffset;
     std::function<QDateTime()> now;
+    std::function<bool(const Session*, const QString& key, qint32 mask)> hasRight;
 
     int LanguageOffset() const { return languageOffset ? languageOffset() : 0; }
     QDateTime Now() const { return now ? now() : QDateTime::currentDateTime(); }
+    // No right without a check.
+    bool HasRight(const Session* session, const QString& key, qint32 mask) const {
+        return hasRight && hasRight(session, key, mask);
+    }
 };
 
 } // namespace tess

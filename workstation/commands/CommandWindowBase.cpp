@@ -5,6 +5,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "workstation/commands/CommandCellDelegate.h"
+#include "workstation/commands/CommandWindowLook.h"
 #include "workstation/commands/TFrameExploitation.h"
 #include "workstation/core/Session.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
@@ -26,8 +27,6 @@ namespace tess {
 
 namespace {
 
-// The command windows' colour 15657703 ($00EEEAE7, blue-green-red).
-const QColor kWindowColour(0xE7, 0xEA, 0xEE);
 constexpr int kPictureSize = 32;
 
 } // namespace
@@ -38,16 +37,7 @@ CommandWindowBase::CommandWindowBase(QWidget* owner, Session* session,
                                      const QStringList& texts)
     : QDialog(owner), session_(session), context_(context) {
     setObjectName(name);
-    setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, kWindowColour);
-    setPalette(windowPalette);
-    setAutoFillBackground(true);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSize(8);
-    setFont(tahoma);
+    ApplyCommandWindowLook(*this);
 
     for (const QString& picture : pictureNames)
         AddResourceBitmapToImageList(picture, kPictureSize, kPictureSize, pictures_);
@@ -356,6 +346,10 @@ void CommandWindowBase::FillLegend(const QList<Legend>& legends) {
         row->addWidget(box);
     }
     mainLayout_->addLayout(row);
+}
+
+void CommandWindowBase::DrawPicturesAtCorner() {
+    delegate_->SetPictureOffset(0, 0);
 }
 
 bool CommandWindowBase::event(QEvent* event) {

@@ -151,6 +151,8 @@ protected:
     QGridLayout* CommandLayout() const { return commandLayout_; }
     QVBoxLayout* MainLayout() const { return mainLayout_; }
     void FillLegend(const QList<Legend>& legends);
+    // The pictures drawn at each cell's top left corner rather than inset.
+    void DrawPicturesAtCorner();
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

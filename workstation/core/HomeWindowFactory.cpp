@@ -73,15 +73,11 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("command_closedDays"), ValidationCommand(11));
     Register(QStringLiteral("command_APBAreas"),
              Dialog(QStringLiteral("Form_Cde_APB"), QStringLiteral("Commande anti-passback")));
-    Register(QStringLiteral("command_users"),
-             Dialog(QStringLiteral("Form_Cde_Util"), QStringLiteral("Commande utilisateurs")));
     Register(
         QStringLiteral("command_accessPoint"),
         Dialog(QStringLiteral("Form_Cde_Lecteurs"), QStringLiteral("Commande points d'accès")));
     Register(QStringLiteral("command_log"),
              Dialog(QStringLiteral("frmHistorique"), QStringLiteral("Historique")));
-    Register(QStringLiteral("command_crysisManagement"),
-             Dialog(QStringLiteral("Form_Cde_Crise"), QStringLiteral("Gestion de crise")));
     Register(QStringLiteral("command_personsPresent"),
              Dialog(QStringLiteral("DialogComptage"), QStringLiteral("Personnes présentes")));
 
@@ -92,18 +88,10 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("connection_time"),
              Dialog(QStringLiteral("Form_Cde_Centrales"),
                     QStringLiteral("Mise à l'heure des centrales")));
-    Register(QStringLiteral("connection_diagnostic"),
-             Dialog(QStringLiteral("Form_Diagnostic_Equipements"),
-                    QStringLiteral("Diagnostic équipements site")));
 
     // Windows the home window opens outside the boards.
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
-
-    // The factory commands of one controller, opened by the equipment window with the
-    // controller's number.
-    Register(QStringLiteral("TForm_Cde_Usine"),
-             Dialog(QStringLiteral("Form_Cde_Usine"), QStringLiteral("Commandes centrale.")));
 
     // Editors that other editors open as view dialogs, with the row's id.
     Register(QStringLiteral("TfrmHUtilEdition"),

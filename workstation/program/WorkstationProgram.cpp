@@ -4,6 +4,7 @@
 #include "workstation/commands/CommandWindows.h"
 #include "workstation/commands/TForm_Find_Centrales.h"
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmAccueil.h"
@@ -109,6 +110,10 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     commands.messages = &messages;
     commands.database = [&site] { return site.IBDatabase1(); };
     commands.languageOffset = [&application] { return application.LanguageOffset(); };
+    commands.hasRight = [&application](const Session* session, const QString& key, qint32 mask) {
+        return session &&
+               HasRight(application.cnxApplication(), session->OperatorRecord(), key, mask);
+    };
     RegisterCommandWindows(factory, commands);
     TForm_Find_Centrales::Register(factory, SearchContext(messages, application, site));
     RegisterUserWindows(factory, access);
