@@ -10,6 +10,7 @@
 #include "workstation/access/TfrmCentraleEdition.h"
 #include "workstation/access/TdlgCentraleChoix.h"
 #include "workstation/access/TdlgModuleChoix.h"
+#include "workstation/access/TfrmLecteurEdition.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,14 +2,6 @@
 
 namespace tess {
 
-TfrmLecteurEdition::TfrmLecteurEdition(QWidget* owner, Session* session, qint32 model,
-                                       qint32 readerNumber, MessageSink* messages)
-    : StandInEditionWindow(owner, session, readerNumber, messages,
-                           QStringLiteral("frmLecteurEdition"), QStringLiteral("Lecteur")),
-      model_(model) {
-    setProperty("HelpContext", 9005);
-}
-
 TForm_Sorties_4390::TForm_Sorties_4390(QWidget* owner, Session*)
     : PlaceholderDialog(owner, QStringLiteral("Form_Sorties_4390"),
                         QStringLiteral("Sorties VXM 4390"), 9005) {}

@@ -1,30 +1,15 @@
 #pragma once
 
 // Stand-ins for the windows the equipment window opens whose content is not written yet: the
-// reader editor, the window of the output module outputs and the reader module cloning wizard. Each
-// has the class name, window name, caption, `Tag` and "RecordId" the equipment window relies on;
-// the real windows replace them one by one.
+// window of the output module outputs and the reader module cloning wizard. Each has the class
+// name, window name and caption the equipment window relies on; the real windows replace them
+// one by one.
 
-#include "workstation/access/StandInEditionWindow.h"
 #include "workstation/core/PlaceholderWindows.h"
 
 namespace tess {
 
-class MessageSink;
 class Session;
-
-// The editor of one reader (`RecordId` = its reader number) of a 4330 or 4350 module.
-class TfrmLecteurEdition : public StandInEditionWindow {
-    Q_OBJECT
-public:
-    TfrmLecteurEdition(QWidget* owner, Session* session, qint32 model, qint32 readerNumber,
-                       MessageSink* messages);
-
-    qint32 Model() const { return model_; }
-
-private:
-    qint32 model_;
-};
 
 // "Sorties VXM 4390": the outputs of every output module of the site.
 class TForm_Sorties_4390 : public PlaceholderDialog {

@@ -10,6 +10,7 @@
 #include "workstation/access/TdlgCentraleChoix.h"
 #include "workstation/access/TdlgModuleChoix.h"
 #include "workstation/access/TfrmCentraleEdition.h"
+#include "workstation/access/TfrmLecteurEdition.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -554,7 +555,7 @@ void TfrmEquipement::ActionLecteurModifierExecute() {
         return;
     }
     const QPoint position = GetNextChildPosition();
-    auto* editor = new TfrmLecteurEdition(this, session_, tag.model, number, context_.messages);
+    auto* editor = new TfrmLecteurEdition(this, session_, tag.model, number, context_);
     EditionWindowLookup::Place(MdiAreaOf(Owner()), editor, position);
 }
 
