@@ -7,7 +7,10 @@
 #include "workstation/access/EquipmentChanges.h"
 #include "workstation/access/TForm_Sorties_4390.h"
 
+#include <QAbstractItemDelegate>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <memory>
 
@@ -260,6 +263,44 @@ TEST_F(ModuleOutputsTest, ClosingWithoutEditsWritesNothingWhateverTheScheduleLis
     window->btnValider->click();
     EXPECT_EQ(Column(812, "HORL_AUTO").toInt(), 7);
     EXPECT_EQ(Column(812, "TEMPO").toInt(), 12);
+}
+
+TEST_F(ModuleOutputsTest, TheCellEditorsCommitOnlyAcceptedEntries) {
+    AddModule();
+    const auto window = Open();
+    QTableWidget* grid = window->AdvStringGrid1;
+    const int row = RowOf(*window, 812);
+    // Types `text` into the label cell's editor, or `value` into the delay's, and leaves it.
+    const auto edit = [&](int column, const QString& text, int value) {
+        const QModelIndex index = grid->model()->index(row, column);
+        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(index);
+        std::unique_ptr<QWidget> editor(
+            delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), index));
+        delegate->setEditorData(editor.get(), index);
+        if (auto* spin = qobject_cast<QSpinBox*>(editor.get())) {
+            EXPECT_EQ(spin->maximum(), 240);
+            spin->setValue(value);
+        } else {
+            auto* line = qobject_cast<QLineEdit*>(editor.get());
+            EXPECT_EQ(line->maxLength(), 16);
+            line->setText(text);
+        }
+        delegate->setModelData(editor.get(), grid->model(), index);
+    };
+    edit(Grid::ColLabel, QString::fromUtf8("Entrée"), 0);
+    EXPECT_EQ(Cell(*window, 812, Grid::ColLabel), "Sortie 812");
+    EXPECT_EQ(sink_.Texts(), QStringList{"erreur de saisie"});
+    EXPECT_FALSE(window->Modified);
+    edit(Grid::ColLabel, "Sortie 812", 0);
+    EXPECT_FALSE(window->Modified) << "an unchanged cell is no entry";
+    edit(Grid::ColLabel, "Portail", 0);
+    edit(Grid::ColDelay, QString(), 45);
+    EXPECT_EQ(Cell(*window, 812, Grid::ColLabel), "Portail");
+    EXPECT_EQ(Cell(*window, 812, Grid::ColDelay), "45");
+    EXPECT_TRUE(window->Modified);
+    window->btnValider->click();
+    EXPECT_EQ(Column(812, "LIBELLE").toString(), "Portail");
+    EXPECT_EQ(Column(812, "TEMPO").toInt(), 45);
 }
 
 TEST_F(ModuleOutputsTest, ARowTheDatabaseRefusesKeepsTheWindowOpen) {

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace tess {
 
@@ -294,13 +295,13 @@ bool TForm_Sorties_4390::SaveOutputs() {
 
 void TForm_Sorties_4390::btnValiderClick() {
     ClosedByButton = true;
-    pendingResult_ = CloseResult::Ok;
+    pendingRequest_ = CloseRequest::Save;
     close();
 }
 
 void TForm_Sorties_4390::btnAnnulerClick() {
     ClosedByButton = true;
-    pendingResult_ = CloseResult::Cancel;
+    pendingRequest_ = CloseRequest::Drop;
     Modified = false;
     close();
 }
@@ -321,28 +322,21 @@ void TForm_Sorties_4390::closeEvent(QCloseEvent* event) {
     // A cell being edited is validated first.
     if (btnValider->isVisible())
         btnValider->setFocus();
-    CloseResult result = pendingResult_ == CloseResult::None ? CloseResult::Ok : pendingResult_;
-    pendingResult_ = CloseResult::None;
-    if (!ClosedByButton && Modified && context_.messages) {
-        switch (AskToSave(*context_.messages)) {
-        case SaveAnswer::Save:
-            result = CloseResult::Ok;
-            break;
-        case SaveAnswer::Drop:
-            result = CloseResult::Cancel;
-            break;
-        case SaveAnswer::StayOpen:
-            event->ignore();
-            return;
-        }
+    // The result is OK unless "Annuler" (or No at the question) closes the window.
+    const SaveAnswer outcome =
+        DecideClose(std::exchange(pendingRequest_, CloseRequest::None), SaveAnswer::Save,
+                    ClosedByButton, Modified, context_.messages);
+    if (outcome == SaveAnswer::StayOpen) {
+        event->ignore();
+        return;
     }
     ClosedByButton = false;
-    if (result == CloseResult::Ok && !SaveOutputs()) {
+    if (outcome == SaveAnswer::Save && !SaveOutputs()) {
         event->ignore();
         return;
     }
     event->accept();
-    QDialog::done(result == CloseResult::Ok ? QDialog::Accepted : QDialog::Rejected);
+    QDialog::done(outcome == SaveAnswer::Save ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TForm_Sorties_4390::Error(int text) const {

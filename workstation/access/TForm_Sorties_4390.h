@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessContext.h"
 #include "workstation/access/ModuleOutputs.h"
+#include "workstation/access/SaveQuestion.h"
 #include "workstation/core/TdmApplication.h"
 
 #include <QDialog>
@@ -93,8 +94,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class CloseResult { None, Ok, Cancel };
-
     void BuildComponents();
     void ShowSchedule(int row, const QVariant& schedule);
     void Error(int text) const;
@@ -103,7 +102,7 @@ private:
     AccessContext context_;
     TextObjectList schedules_;
     bool shown_ = false;
-    CloseResult pendingResult_ = CloseResult::None;
+    CloseRequest pendingRequest_ = CloseRequest::None;
 };
 
 } // namespace tess

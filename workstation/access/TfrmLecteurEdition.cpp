@@ -20,13 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tess {
 
@@ -438,23 +438,17 @@ void TfrmLecteurEdition::Error(const QString& text) const {
 
 void TfrmLecteurEdition::btnValiderClick() {
     ClosedByButton = true;
-    pendingResult_ = CloseResult::Ok;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    pendingRequest_ = CloseRequest::Save;
+    EditionWindowLookup::Close(this);
 }
 
 void TfrmLecteurEdition::btnAnnulerClick() {
     ClosedByButton = true;
-    pendingResult_ = CloseResult::Cancel;
+    pendingRequest_ = CloseRequest::Drop;
     // The pending edits are dropped with the row.
     editing_ = false;
     Modified = false;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    EditionWindowLookup::Close(this);
 }
 
 void TfrmLecteurEdition::done(int result) {
@@ -465,35 +459,23 @@ void TfrmLecteurEdition::done(int result) {
 }
 
 void TfrmLecteurEdition::closeEvent(QCloseEvent* event) {
-    CloseResult result = pendingResult_;
-    pendingResult_ = CloseResult::None;
     if (btnValider->isVisible())
         btnValider->setFocus();
-    if (!ClosedByButton && Modified && context_.messages) {
-        switch (AskToSave(*context_.messages)) {
-        case SaveAnswer::Save:
-            result = CloseResult::Ok;
-            break;
-        case SaveAnswer::Drop:
-            result = CloseResult::Cancel;
-            break;
-        case SaveAnswer::StayOpen:
-            event->ignore();
-            return;
-        }
+    const SaveAnswer outcome =
+        DecideClose(std::exchange(pendingRequest_, CloseRequest::None), SaveAnswer::Drop,
+                    ClosedByButton, Modified, context_.messages);
+    if (outcome == SaveAnswer::StayOpen) {
+        event->ignore();
+        return;
     }
     ClosedByButton = false;
-    bool saved = false;
-    if (result == CloseResult::Ok) {
-        if (!SaveRecord()) {
-            event->ignore();
-            return;
-        }
-        saved = true;
+    if (outcome == SaveAnswer::Save && !SaveRecord()) {
+        event->ignore();
+        return;
     }
     editing_ = false;
     CloseConnection();
-    if (saved && owner_)
+    if (outcome == SaveAnswer::Save && owner_)
         PostWindowMessage(owner_, WM_RECORD_SAVED, readerNumber_);
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessContext.h"
 #include "workstation/access/EditionRowBuffer.h"
+#include "workstation/access/SaveQuestion.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -127,8 +128,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class CloseResult { None, Ok, Cancel };
-
     void BuildComponents();
     QWidget* BuildDefinitionPage();
     QWidget* BuildConfigurationPage();
@@ -161,7 +160,7 @@ private:
     // Controls are being filled: their changes are not the operator's.
     bool loading_ = false;
     bool shown_ = false;
-    CloseResult pendingResult_ = CloseResult::None;
+    CloseRequest pendingRequest_ = CloseRequest::None;
 };
 
 } // namespace tess
