@@ -2,94 +2,19 @@
 // addresses, 5120 outputs, every one labelled): the time to open it (group row, 40 bus reads,
 // the labels, the membership, the grid) and to save it with one output of every module checked
 // (group row and 640 member rows in one transaction). Goal: under 1 s each.
-#include "common/platform/MessageSink.h"
-#include "workstation/access/AccessContext.h"
-#include "workstation/access/TfrmGroupeSortiesEdition.h"
-#include "workstation/core/Session.h"
-#include "workstation/core/SiteOpener.h"
-#include "workstation/core/TdmApplication.h"
-#include "workstation/sitedb/SiteConnectionSettings.h"
-#include "workstation/sitedb/SiteSchemaSettings.h"
-#include "workstation/sitedb/TdmSite.h"
-
 #include "benchmarks/BenchEnvironment.h"
+#include "benchmarks/BenchOutputModuleSite.h"
+#include "workstation/access/TfrmGroupeSortiesEdition.h"
 #include <QApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-constexpr const char* User = "SYSDBA";
-constexpr const char* Password = "masterkey";
-
-class OpenSites : public tess::SiteOpener {
-public:
-    int OpenSite(const QString&) override { return 1; }
-    int CloseSite() override { return 1; }
-};
-
-// The site with its 640 modules and their outputs, and operator 1's session.
-struct OutputSite {
-    QTemporaryDir dir{QDir::tempPath() + "/tessaline-bench-outputs-XXXXXX"};
-    tess::SiteConnectionSettings settings{dir.path() + '/', User, Password, 0};
-    tess::TdmSite site{[this] { return settings; }, tess::SiteSchemaSettings::Defaults()};
-    tess::RecordingMessageSink messages;
-    tess::TdmApplication application{messages};
-    OpenSites sites;
-    tess::Session session{application, sites};
-    tess::AccessContext context;
-    QString fileName;
-
-    bool Create() {
-        site.SetOperatorProvider([] {
-            return tess::SiteOperator{tess::SiteOperator::Administrator, -1};
-        });
-        if (!site.CreateSiteDatabase(fileName) ||
-            site.InsertSiteRecord(QStringLiteral("Banc"), QDateTime::currentDateTime()) != 1 ||
-            site.OpenSite(fileName) != 1)
-            return false;
-        QSqlDatabase& db = site.ConnexionSite();
-        db.transaction();
-        QSqlQuery modules(db);
-        modules.prepare("INSERT INTO T_VXM (ID_CENTRALE, VXM_BUS, VXM_ADR) VALUES (?, ?, ?)");
-        QSqlQuery outputs(db);
-        outputs.prepare(
-            "INSERT INTO T_SORTIES_VXM (NUM_SORT, VXM_ID, REF, LIBELLE) VALUES (?, ?, '2', ?)");
-        for (int c = 1; c <= 10; ++c)
-            for (int b = 1; b <= 4; ++b)
-                for (int a = 0; a < 16; ++a) {
-                    modules.addBindValue(c);
-                    modules.addBindValue(b);
-                    modules.addBindValue(a);
-                    if (!modules.exec())
-                        return false;
-                    const int module = 64 * (c - 1) + 16 * (b - 1) + a;
-                    for (int o = 1; o <= 8; ++o) {
-                        outputs.addBindValue(8 * module + o);
-                        outputs.addBindValue(module);
-                        outputs.addBindValue(QStringLiteral("Sortie %1").arg(8 * module + o));
-                        if (!outputs.exec())
-                            return false;
-                    }
-                }
-        if (!db.commit())
-            return false;
-        session.OperatorRecord().Id = 1;
-        session.OperatorRecord().SectorMask = -1;
-        context.site = &site;
-        context.application = &application;
-        context.messages = &messages;
-        qint32 group = 0;
-        return site.CreateOutputGroup(group) && group == 1;
-    }
-};
+using OutputSite = tess::bench::OutputModuleSite;
 
 OutputSite* shared = nullptr;
 
@@ -145,15 +70,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     OutputSite site;
-    if (!site.Create()) {
+    qint32 group = 0;
+    if (!site.Create() || !site.site.CreateOutputGroup(group) || group != 1) {
         fprintf(stderr, "the site could not be created\n");
         return 1;
     }
     shared = &site;
     const int code = environment.Run(argc, argv);
     shared = nullptr;
-    site.site.CloseSite();
-    int connected = 0;
-    site.site.DropSiteDatabase(site.fileName, connected);
+    site.Drop();
     return code;
 }

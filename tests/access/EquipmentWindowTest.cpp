@@ -5,11 +5,13 @@
 #include "common/texts/MessageTable.h"
 #include "tests/access/EquipmentFixture.h"
 #include "workstation/access/EquipmentChanges.h"
-#include "workstation/access/EquipmentStandIns.h"
+#include "workstation/access/TForm_Sorties_4390.h"
+#include "workstation/access/TwizClonageQRN.h"
 #include "workstation/access/EquipmentTree.h"
 #include "workstation/access/TfrmCentraleEdition.h"
 #include "workstation/access/TdlgCentraleChoix.h"
 #include "workstation/access/TdlgModuleChoix.h"
+#include "workstation/access/TfrmLecteurEdition.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -76,6 +76,7 @@ const NamedWindow HomeWindows[] = {
     {"TFormCentralisation", "TFormCentralisation", 0},
     {"TwizImportUtilisateur", "TwizImportUtilisateur", 0},
     {"TForm_Cde_Usine", "TForm_Cde_Usine", 1},
+    {"TfrmHorAutoEdition", "TfrmHorAutoEdition", 1},
     {"TForm_Cde_Centralisation", "TForm_Cde_Centralisation", 'S'},
 };
 

@@ -6,6 +6,7 @@
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/LiveUpdateSend.h"
 #include "workstation/access/SaveQuestion.h"
+#include "workstation/access/SectorCheckList.h"
 #include "workstation/access/SectorChecks.h"
 #include "workstation/access/ValidityLetter.h"
 #include "workstation/core/Rights.h"
@@ -41,7 +42,6 @@ constexpr int kTextWriteFailed = 5;
 constexpr int kTextDeleteFailed = 6;
 constexpr int kTextControllersBusy = 172;
 constexpr int kInfoLastSector = 76;
-constexpr int kSectorIdRole = Qt::UserRole + 1;
 } // namespace
 
 EditionWindowBase::EditionWindowBase(QWidget* owner, Session* session, qint32 recordId,
@@ -253,11 +253,7 @@ bool EditionWindowBase::LoadRow() {
             FillSectorList();
             if (CreatedHere) {
                 // A new row belongs to every sector the operator sees.
-                SectorMask = 0;
-                for (int i = 0; i < lboxSocietes->count(); ++i)
-                    SectorMask = qint32(
-                        quint32(SectorMask) |
-                        SectorChecks::Bit(lboxSocietes->item(i)->data(kSectorIdRole).toInt()));
+                SectorMask = SectorCheckList::ListedMask(*lboxSocietes);
             } else {
                 SectorMask = qint32(row.value(parameters_.sectorColumn).toLongLong());
             }
@@ -277,24 +273,13 @@ void EditionWindowBase::FillSectorList() {
     TextObjectList sectors;
     context_.site->ListSectors(sectors);
     fillingSectors_ = true;
-    lboxSocietes->clear();
-    for (const auto& [label, id] : sectors) {
-        SectorChecks::Bit(id); // an id outside 1 to 32 is a read error
-        auto* item = new QListWidgetItem(label, lboxSocietes);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setData(kSectorIdRole, id);
-        item->setCheckState(Qt::Unchecked);
-    }
+    SectorCheckList::Fill(*lboxSocietes, sectors);
     fillingSectors_ = false;
 }
 
 void EditionWindowBase::ShowSectorMask() {
     fillingSectors_ = true;
-    for (int i = 0; i < lboxSocietes->count(); ++i) {
-        QListWidgetItem* item = lboxSocietes->item(i);
-        const quint32 bit = SectorChecks::Bit(item->data(kSectorIdRole).toInt());
-        item->setCheckState((quint32(SectorMask) & bit) ? Qt::Checked : Qt::Unchecked);
-    }
+    SectorCheckList::Show(*lboxSocietes, SectorMask);
     fillingSectors_ = false;
 }
 
@@ -321,10 +306,8 @@ void EditionWindowBase::chkExcluClick() {
 void EditionWindowBase::lboxSocietesClickCheck(QListWidgetItem*) {
     if (fillingSectors_)
         return;
-    bool anyChecked = false;
-    for (int i = 0; i < lboxSocietes->count(); ++i)
-        anyChecked = anyChecked || lboxSocietes->item(i)->checkState() == Qt::Checked;
-    if (!anyChecked && !SectorChecks::MayLeaveNoSector(parameters_.lastSector, Operator())) {
+    if (!SectorCheckList::AnyChecked(*lboxSocietes) &&
+        !SectorChecks::MayLeaveNoSector(parameters_.lastSector, Operator())) {
         // Undone: the operator would no longer manage the row.
         ShowSectorMask();
         if (context_.messages)
@@ -332,13 +315,7 @@ void EditionWindowBase::lboxSocietesClickCheck(QListWidgetItem*) {
         return;
     }
     // Only the listed sectors change; the bits of the others stay as they were.
-    quint32 mask = quint32(SectorMask);
-    for (int i = 0; i < lboxSocietes->count(); ++i) {
-        const QListWidgetItem* item = lboxSocietes->item(i);
-        const quint32 bit = SectorChecks::Bit(item->data(kSectorIdRole).toInt());
-        mask = item->checkState() == Qt::Checked ? (mask | bit) : (mask & ~bit);
-    }
-    SectorMask = qint32(mask);
+    SectorMask = SectorCheckList::Apply(*lboxSocietes, SectorMask);
     Modified = true;
     SectorsChecked();
 }

@@ -113,13 +113,16 @@ int EquipmentChanges::DeleteOutputModule(TdmSite& site, const EquipmentNodeTag& 
     return failures;
 }
 
-void EquipmentChanges::CloneReaderModule(TdmSite& site, const EquipmentNodeTag& source,
+bool EquipmentChanges::CloneReaderModule(TdmSite& site, const EquipmentNodeTag& source,
                                          qint32 controller, qint32 bus, qint32 address) {
     const qint32 s = source.FirstReader();
     const qint32 d = ComputeReaderNumber(controller - 1, bus - 1, address);
+    bool copied = true;
     for (const qint32 i : {0, 1})
-        site.CloneReader(ReaderNumber(s + i), ControllerNumber(controller), BusNumber(bus),
-                         ReaderNumber(d + i), ReaderLabel(d + i));
+        copied = site.CloneReader(ReaderNumber(s + i), ControllerNumber(controller), BusNumber(bus),
+                                  ReaderNumber(d + i), ReaderLabel(d + i)) &&
+                 copied;
+    return copied;
 }
 
 } // namespace tess

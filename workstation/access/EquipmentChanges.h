@@ -52,8 +52,9 @@ public:
 
     // Copies the two readers of the reader module of `source` to the module at `address` of bus
     // `bus` of controller `controller`, labelled "Lecteur n"; a missing source reader gives no
-    // row, a number in use is refused by the table. The results are not reported.
-    static void CloneReaderModule(TdmSite& site, const EquipmentNodeTag& source, qint32 controller,
+    // row, a number in use is refused by the table. False when a copy was refused (the other
+    // is still made).
+    static bool CloneReaderModule(TdmSite& site, const EquipmentNodeTag& source, qint32 controller,
                                   qint32 bus, qint32 address);
 
     // "Lecteur" + " " + n.

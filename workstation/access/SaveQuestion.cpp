@@ -23,4 +23,19 @@ SaveAnswer AskToSave(MessageSink& messages) {
     return SaveAnswer::StayOpen;
 }
 
+SaveAnswer DecideClose(CloseRequest request, SaveAnswer otherwise, bool closedByButton,
+                       bool modified, MessageSink* messages) {
+    if (!closedByButton && modified && messages)
+        return AskToSave(*messages);
+    switch (request) {
+    case CloseRequest::Save:
+        return SaveAnswer::Save;
+    case CloseRequest::Drop:
+        return SaveAnswer::Drop;
+    case CloseRequest::None:
+        break;
+    }
+    return otherwise;
+}
+
 } // namespace tess

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -32,6 +31,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 namespace tess {
 
@@ -522,22 +522,16 @@ void TfrmCentraleEdition::Error(const QString& text) const {
 
 void TfrmCentraleEdition::btnValiderClick() {
     ClosedByButton = true;
-    pendingResult_ = CloseResult::Ok;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    pendingRequest_ = CloseRequest::Save;
+    EditionWindowLookup::Close(this);
 }
 
 void TfrmCentraleEdition::btnAnnulerClick() {
     ClosedByButton = true;
-    pendingResult_ = CloseResult::Cancel;
+    pendingRequest_ = CloseRequest::Drop;
     editing_ = false;
     Modified = false;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    EditionWindowLookup::Close(this);
 }
 
 void TfrmCentraleEdition::done(int result) {
@@ -548,24 +542,16 @@ void TfrmCentraleEdition::done(int result) {
 }
 
 void TfrmCentraleEdition::closeEvent(QCloseEvent* event) {
-    CloseResult result = pendingResult_;
-    pendingResult_ = CloseResult::None;
     btnValider->setFocus();
-    if (!ClosedByButton && Modified && context_.messages) {
-        switch (AskToSave(*context_.messages)) {
-        case SaveAnswer::Save:
-            result = CloseResult::Ok;
-            break;
-        case SaveAnswer::Drop:
-            result = CloseResult::Cancel;
-            break;
-        case SaveAnswer::StayOpen:
-            event->ignore();
-            return;
-        }
+    const SaveAnswer outcome =
+        DecideClose(std::exchange(pendingRequest_, CloseRequest::None), SaveAnswer::Drop,
+                    ClosedByButton, Modified, context_.messages);
+    if (outcome == SaveAnswer::StayOpen) {
+        event->ignore();
+        return;
     }
     ClosedByButton = false;
-    if (result == CloseResult::Ok) {
+    if (outcome == SaveAnswer::Save) {
         if (!SaveRecord()) {
             event->ignore();
             return;

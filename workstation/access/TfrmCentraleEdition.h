@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessContext.h"
 #include "workstation/access/EditionRowBuffer.h"
+#include "workstation/access/SaveQuestion.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -153,8 +154,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class CloseResult { None, Ok, Cancel };
-
     void BuildComponents();
     QWidget* BuildConfigurationPage();
     QWidget* BuildSecurityPage();
@@ -189,7 +188,7 @@ private:
     bool loading_ = false;
     bool shown_ = false;
     bool saved_ = false;
-    CloseResult pendingResult_ = CloseResult::None;
+    CloseRequest pendingRequest_ = CloseRequest::None;
 };
 
 } // namespace tess

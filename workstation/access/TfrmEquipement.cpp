@@ -5,11 +5,13 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/EquipmentChanges.h"
-#include "workstation/access/EquipmentStandIns.h"
 #include "workstation/access/EquipmentTree.h"
+#include "workstation/access/TForm_Sorties_4390.h"
 #include "workstation/access/TdlgCentraleChoix.h"
 #include "workstation/access/TdlgModuleChoix.h"
 #include "workstation/access/TfrmCentraleEdition.h"
+#include "workstation/access/TfrmLecteurEdition.h"
+#include "workstation/access/TwizClonageQRN.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -554,25 +556,29 @@ void TfrmEquipement::ActionLecteurModifierExecute() {
         return;
     }
     const QPoint position = GetNextChildPosition();
-    auto* editor = new TfrmLecteurEdition(this, session_, tag.model, number, context_.messages);
+    auto* editor = new TfrmLecteurEdition(this, session_, tag.model, number, context_);
     EditionWindowLookup::Place(MdiAreaOf(Owner()), editor, position);
 }
 
 void TfrmEquipement::ActionQRNClonerExecute() {
     const EquipmentNodeTag source = SelectedTag();
+    bool copied = true;
     {
-        TwizClonageQRN wizard(nullptr);
+        TwizClonageQRN wizard(nullptr, context_.site);
         if (RunModal(wizard) == QDialog::Accepted && context_.site && source.IsReaderModule())
-            EquipmentChanges::CloneReaderModule(
+            copied = EquipmentChanges::CloneReaderModule(
                 *context_.site, source, wizard.DestinationController(), wizard.DestinationBus(),
                 wizard.DestinationAddress());
     }
+    // A reader the table refused is reported as a failed module creation is.
+    if (!copied)
+        ShowError(kTextCreateFailed);
     // Whatever the wizard's result.
     FormShow();
 }
 
 void TfrmEquipement::ActionSorties4390Execute() {
-    TForm_Sorties_4390 window(this, session_);
+    TForm_Sorties_4390 window(this, session_, context_);
     RunModal(window);
 }
 

@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessWindows.h"
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/schedules/TfrmHorAutoEdition.h"
 #include "workstation/schedules/TfrmHorairesAutomatismes.h"
 #include "workstation/schedules/TfrmHorairesUtilisateurs.h"
 #include "workstation/schedules/TfrmJoursFeries.h"
@@ -15,6 +16,12 @@ void RegisterScheduleWindows(HomeWindowFactory& factory, const AccessContext& co
                      AccessListWindow<TfrmHorairesUtilisateurs>(context));
     factory.Register(QStringLiteral("settings_closedDays"),
                      AccessListWindow<TfrmJoursFeries>(context));
+    // The automation schedule editor as the view dialog of the reader editor and the module
+    // outputs window, on the schedule's id.
+    factory.Register(QStringLiteral("TfrmHorAutoEdition"),
+                     [context](QWidget* owner, Session* session, int id) -> QWidget* {
+                         return new TfrmHorAutoEdition(owner, id, session, context);
+                     });
 }
 
 } // namespace tess
