@@ -367,6 +367,7 @@ TEST_F(ImportPageTest, ACloseDuringTheRunWaitsForEveryValidRecord) {
         if (calls++ == 0) {
             W().btnAnnuler->click();
             W().btnPrecedentClick();
+            W().btnSuivantClick();
         }
         EXPECT_TRUE(W().isVisible());
         EXPECT_EQ(W().ActivePageIndex(), Wizard::tsImportation);

@@ -194,7 +194,9 @@ void TwizImportUtilisateur::FillPreImportGrid() {
     HasInvalidRows = PreviewModel->HasInvalidRows();
     // The columns share the grid's width; the operator may resize them afterwards.
     const int columns = PreviewModel->columnCount();
-    const int width = sgPreImport->viewport()->width() / std::max(1, columns);
+    // The grid's own width: its viewport is sized only once the page is shown.
+    const int inner = sgPreImport->width() - 2 * sgPreImport->frameWidth();
+    const int width = inner / std::max(1, columns);
     for (int c = 0; c < columns; ++c)
         sgPreImport->setColumnWidth(c, width);
     PanelStat->setText(
