@@ -1,7 +1,7 @@
 // The import wizard on a real site, headless: the file page's check, the navigation with its
 // history and the mapping page, with files in a temporary folder.
 #include "common/platform/MessageSink.h"
-#include "tests/sitedb/OpenSiteFixture.h"
+#include "tests/import/ImportWizardFixture.h"
 #include "workstation/import/TwizImportUtilisateur.h"
 
 #include <QCheckBox>
@@ -23,60 +23,7 @@
 namespace tess::test {
 namespace {
 
-using Wizard = TwizImportUtilisateur;
-
-class ImportWizardTest : public OpenSiteFixture {
-protected:
-    void SetUp() override {
-        OpenSiteFixture::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        // The site row with the labels a new site gives its free fields.
-        Exec("DELETE FROM SITES");
-        Exec("INSERT INTO SITES (SITE, DATE_CREATION, LIBRE01, LIBRE02, LIBRE03, LIBRE04, LIBRE05) "
-             "VALUES ('Site', CURRENT_TIMESTAMP, 'Société', 'Service', 'Fonction', 'e-Mail', "
-             "'Téléphone')");
-        wizard_ = std::make_unique<Wizard>(nullptr, Site(), sink_);
-    }
-    void TearDown() override {
-        wizard_.reset();
-        OpenSiteFixture::TearDown();
-    }
-
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        QFile file(dir_.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
-    // The ".csv" type, then the path, as the operator chooses them.
-    void ChooseCsv(const QString& path) {
-        W().ComboBoxType->setCurrentIndex(0);
-        W().ComboBoxTypeChange();
-        W().PathTEdit->setText(path);
-    }
-    // A file of these bytes, read with `separator` (an item of RadioGroupSeparator).
-    void OpenMapping(const QByteArray& bytes, int separator = Wizard::Semicolon,
-                     const QString& other = QString()) {
-        ChooseCsv(WriteFile("import.csv", bytes));
-        W().SeparatorButtons[separator]->setChecked(true);
-        W().EditSeparator->setText(other);
-        ASSERT_TRUE(W().btnSuivant->isEnabled());
-        W().btnSuivantClick();
-        ASSERT_EQ(W().ActivePageIndex(), Wizard::tsMapping);
-    }
-    QStringList Column(int column) {
-        QStringList texts;
-        for (int r = 1; r <= W().AssociationRowCount(); ++r)
-            texts << W().AssociationCell(r, column);
-        return texts;
-    }
-
-    Wizard& W() { return *wizard_; }
-
-    QTemporaryDir dir_;
-    RecordingMessageSink sink_;
-    std::unique_ptr<Wizard> wizard_;
-};
+using ImportWizardTest = ImportWizardFixture;
 
 TEST_F(ImportWizardTest, TheFormStartsOnTheTypeBoxAlone) {
     EXPECT_EQ(W().size(), QSize(1600, 700));

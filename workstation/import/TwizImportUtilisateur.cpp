@@ -83,11 +83,7 @@ TwizImportUtilisateur::TwizImportUtilisateur(QWidget* owner, TdmSite& site, Mess
                               FormHeight - TopPanelHeight - BottomPanelHeight);
     PageControl1->addWidget(BuildFilePage());
     PageControl1->addWidget(BuildMappingPage());
-    // The import page; its preview and decisions come with the record builder.
-    auto* importPage = new QWidget;
-    importPage->setObjectName(QStringLiteral("tsImportation"));
-    importPage->setWindowTitle(QStringLiteral("Importation"));
-    PageControl1->addWidget(importPage);
+    PageControl1->addWidget(BuildImportPage());
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("Panel2"));
@@ -109,8 +105,9 @@ TwizImportUtilisateur::TwizImportUtilisateur(QWidget* owner, TdmSite& site, Mess
 
     connect(btnSuivant, &QPushButton::clicked, this, [this] { btnSuivantClick(); });
     connect(btnPrecedent, &QPushButton::clicked, this, [this] { btnPrecedentClick(); });
+    connect(ButtonImport, &QPushButton::clicked, this, [this] { ButtonImportClick(); });
     // "Annuler": the dialog's close result.
-    connect(btnAnnuler, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(btnAnnuler, &QPushButton::clicked, this, [this] { reject(); });
 
     ResetHomePage();
 }
@@ -239,6 +236,7 @@ void TwizImportUtilisateur::PageEntered() {
     case tsImportation:
         PanelStat->show();
         ButtonImport->show();
+        EnterImportPage();
         break;
     default:
         break;
@@ -257,11 +255,17 @@ void TwizImportUtilisateur::ResetHomePage() {
     XmlGroupBox->move(223, XmlGroupBox->y());
 }
 
+// The page buttons do nothing while the import page walks the records: a page change would
+// empty and rebuild the list under the loop that walks it.
 void TwizImportUtilisateur::btnSuivantClick() {
+    if (walking_)
+        return;
     GoToPage(ActivePageIndex() + 1);
 }
 
 void TwizImportUtilisateur::btnPrecedentClick() {
+    if (walking_)
+        return;
     GoBack();
 }
 

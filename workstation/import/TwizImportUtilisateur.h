@@ -20,10 +20,12 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
+class QTableView;
 class QTableWidget;
 
 namespace tess {
 
+class ImportPreviewModel;
 class ImportTitleDelegate;
 class MessageSink;
 class TdmSite;
@@ -32,7 +34,9 @@ class TdmSite;
 // separated-text file into the open site. Its file page chooses and checks the file and its
 // parameters, its mapping page associates each column of the file's shown line with a user
 // field (the rules live in ImportMapping, the file's lines and fields in ImportFileText), and
-// its import page previews and writes the records.
+// its import page builds the records (ImportRecordBuilder), previews them (ImportPreviewModel)
+// and writes them (ImportRun). While the import page walks the records (their build, the two
+// preview fills, the run) the page buttons do nothing and a close waits for the walk to end.
 class TwizImportUtilisateur : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +58,9 @@ public:
     ~TwizImportUtilisateur() override;
 
     void SetFileDialogRunner(FileDialogRunner runner) { fileDialog_ = std::move(runner); }
+    // Lets the message loop process its pending messages inside the import page's long loops;
+    // tests replace it to act at those points (the default processes the events).
+    void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
 
     // --- navigation
 
@@ -87,6 +94,23 @@ public:
     QString AssociationCell(int row, int column) const;
     int AssociationRowCount() const;
 
+    // --- import page (TwizImportUtilisateurImport.cpp)
+
+    // The associated columns of the mapping grid into `ColumnTitleMap`.
+    void BuildColumnMap();
+    // Reads the file again and appends one record per data line to `ImportRecords`; false, with
+    // no record, when no file type was chosen (`FileType` 1). A file that cannot be read, or a
+    // line to cut without a separator, shows its error and stops the page's entry.
+    bool BuildImportRecords();
+    void PreparePreviewPage();
+    void FillPreImportGrid();
+    void CheckBoxIgnoreErrorsClick();
+    void ButtonImportClick();
+    // Writes the records, shows the count and closes the wizard.
+    void RunImport();
+    // True while the import page walks the records.
+    bool IsWalkingRecords() const { return walking_; }
+
     // --- handlers (the widgets' signals run them; tests call them as the operator would)
 
     void btnSuivantClick();
@@ -96,6 +120,9 @@ public:
     void PathTEditChange();
     void CheckBoxTypeSelectClick();
     void CheckBoxStatusSelectClick();
+    // "Annuler", the close box and Escape: during a walk of the records the wizard closes once
+    // the walk has ended.
+    void reject() override;
 
     // --- members the wizard's pages share
 
@@ -148,6 +175,15 @@ public:
     QWidget* panelHelp = nullptr;
     QLabel* LabelHelp = nullptr;
 
+    QTableView* sgPreImport = nullptr;
+    ImportPreviewModel* PreviewModel = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* CheckBoxIgnoreErrors = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    // "Ignorer " (0) and "Remplacer" (1).
+    QRadioButton* RadioGroup1Items[2] = {};
+    QGroupBox* GroupBox3 = nullptr;
+
     // Texts of the file check and of the mapping page's failures.
     static const QString ValidFileText;
     static const QString WrongExtensionText;
@@ -157,6 +193,14 @@ public:
 private:
     QWidget* BuildFilePage();
     QWidget* BuildMappingPage(); // TwizImportUtilisateurMapping.cpp
+    QWidget* BuildImportPage();  // TwizImportUtilisateurImport.cpp
+    // Reads the file named by `PathTEdit` into `RichEdit1Text`; shows the error when it cannot.
+    bool ReadImportFile();
+    // Entering the import page: the preparation, the build and the second fill, as one walk.
+    void EnterImportPage();
+    void ProcessMessages();
+    // Ends a walk of the records; a close asked meanwhile happens now.
+    void EndWalk();
     QString RunFileDialog(const QString& folder, const QString& filter, const QString& suffix);
     // Every grid row's title (column 1), rows from 1 in order.
     QStringList AssociationTitles() const;
@@ -166,6 +210,12 @@ private:
     FileDialogRunner fileDialog_;
     QButtonGroup* separatorGroup_ = nullptr;
     ImportTitleDelegate* titleDelegate_ = nullptr;
+    QButtonGroup* existingGroup_ = nullptr;
+    std::function<void()> pump_;
+    bool walking_ = false;
+    bool closeAsked_ = false;
+    // The last build cut the file into records.
+    bool recordsRead_ = false;
 };
 
 } // namespace tess

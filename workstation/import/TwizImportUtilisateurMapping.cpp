@@ -155,13 +155,18 @@ void TwizImportUtilisateur::PrepareMappingPage() {
     ComboBoxTypeSelect->setCurrentIndex(0);
 }
 
-bool TwizImportUtilisateur::LoadImportFile() {
+bool TwizImportUtilisateur::ReadImportFile() {
     QString error;
-    if (!ImportFileText::Read(PathTEdit->text(), RichEdit1Text, error)) {
-        messages_.Error(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
-                            .arg(PathTEdit->text(), error));
+    if (ImportFileText::Read(PathTEdit->text(), RichEdit1Text, error))
+        return true;
+    messages_.Error(
+        QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(PathTEdit->text(), error));
+    return false;
+}
+
+bool TwizImportUtilisateur::LoadImportFile() {
+    if (!ReadImportFile())
         return false;
-    }
     if (FileType == ImportFileCheck::CsvType)
         BeginSelector->setValue(1);
     else if (FileType == NoTypeChosen)

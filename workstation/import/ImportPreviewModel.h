@@ -1,0 +1,73 @@
+#pragma once
+
+#include "workstation/import/InfosImportUtilisateur.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace tess {
+
+class TdmSite;
+
+// The import page's preview: a column per associated file column (in file column order, titled
+// with its title), a row per record from the second record of the list on, each cell the text
+// of its column's field on the background of its state: green valid, blue valid for a record
+// that matches an existing user, red invalid, the error's text as the red cell's tool tip. The
+// records are validated on copies: the list stays as it is.
+class ImportPreviewModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum CellState { Valid, Existing, Invalid };
+    // The error kind an invalid cell carries (none on the others).
+    static constexpr int ErrorRole = Qt::UserRole + 1;
+    // The progress is reported at every grid row (the header row is row 0) that is a multiple
+    // of this.
+    static constexpr int ProgressRows = 400;
+    static const QColor ValidColour;
+    static const QColor ExistingColour;
+    static const QColor InvalidColour;
+
+    // Called with the grid row just filled.
+    using Progress = std::function<void(int row)>;
+
+    explicit ImportPreviewModel(QObject* parent = nullptr);
+
+    // Empties the grid, then shows `records` under the columns of `columns` (file column ->
+    // title). Each column's field is looked up once, each record validated once against the
+    // site's identifier numbers read once, and matched once when a cell of it is valid. The
+    // rows appear together at the end.
+    void Fill(TdmSite& site, const QMap<int, QString>& columns,
+              const QList<InfosImportUtilisateur>& records, const Progress& progress);
+
+    int ShownCount() const { return int(rows_.size()); }
+    // Invalid cells, not records; a field with an error but no column is not counted.
+    int ErrorCount() const { return errorCount_; }
+    bool HasInvalidRows() const { return errorCount_ > 0; }
+    CellState State(int row, int column) const;
+    InfosImportUtilisateur::Erreurs Error(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    struct Cell {
+        QString text;
+        CellState state = Valid;
+        InfosImportUtilisateur::Erreurs error = InfosImportUtilisateur::NoError;
+    };
+    const Cell* CellAt(int row, int column) const;
+
+    QStringList titles_;
+    std::vector<std::vector<Cell>> rows_;
+    int errorCount_ = 0;
+};
+
+} // namespace tess

@@ -1,0 +1,233 @@
+// The import page of the import wizard: the records built from the file, their coloured
+// preview and the import run.
+#include "common/platform/MessageSink.h"
+#include "common/texts/MessageTable.h"
+#include "workstation/import/ImportFileCheck.h"
+#include "workstation/import/ImportPreviewModel.h"
+#include "workstation/import/ImportRecordBuilder.h"
+#include "workstation/import/ImportRun.h"
+#include "workstation/import/TwizImportUtilisateur.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace tess {
+
+namespace {
+
+// lstInfos: " erreur(s)", "  utilisateurs trouvés  -  " and the closing warning of the run.
+constexpr int InfoErrors = 75;
+constexpr int InfoUsersFound = 78;
+constexpr int InfoImported = 79;
+
+constexpr int PreviewWidth = 1592;
+constexpr int PreviewHeight = 455;
+
+QLabel* LegendLabel(const QString& text, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    return label;
+}
+
+} // namespace
+
+QWidget* TwizImportUtilisateur::BuildImportPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsImportation"));
+    page->setWindowTitle(QStringLiteral("Importation"));
+
+    auto* panel3 = new QWidget(page);
+    panel3->setObjectName(QStringLiteral("Panel3"));
+    panel3->setGeometry(0, 0, 1600, 160);
+    auto* title = new QLabel(QStringLiteral("Importation des données"), panel3);
+    QFont titleFont(QStringLiteral("Segoe UI"));
+    titleFont.setPixelSize(19);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: blue;"));
+    title->setGeometry(16, 8, 400, 30);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Décisions"), panel3);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(422, 40, 460, 110);
+    CheckBoxIgnoreErrors =
+        new QCheckBox(QStringLiteral("Ignorer les utilisateus invalides"), GroupBox2);
+    CheckBoxIgnoreErrors->setGeometry(12, 20, 300, 22);
+    RadioGroup1 = new QGroupBox(QStringLiteral("Utilisateurs existants"), GroupBox2);
+    RadioGroup1->setGeometry(12, 50, 430, 50);
+    existingGroup_ = new QButtonGroup(this);
+    const QString items[] = {QStringLiteral("Ignorer "), QStringLiteral("Remplacer")};
+    for (int i = 0; i < 2; ++i) {
+        RadioGroup1Items[i] = new QRadioButton(items[i], RadioGroup1);
+        RadioGroup1Items[i]->setGeometry(10 + i * 210, 20, 200, 22);
+        existingGroup_->addButton(RadioGroup1Items[i], i);
+    }
+    RadioGroup1Items[0]->setChecked(true);
+    connect(CheckBoxIgnoreErrors, &QCheckBox::clicked, this,
+            [this] { CheckBoxIgnoreErrorsClick(); });
+
+    GroupBox3 = new QGroupBox(QStringLiteral("Légende"), panel3);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    GroupBox3->setGeometry(902, 40, 260, 110);
+    LegendLabel(QStringLiteral("Vert : Utilisateur Valide "), ImportPreviewModel::ValidColour,
+                GroupBox3)
+        ->setGeometry(12, 20, 240, 22);
+    LegendLabel(QStringLiteral("Bleu : Utilisateur existant"), ImportPreviewModel::ExistingColour,
+                GroupBox3)
+        ->setGeometry(12, 48, 240, 22);
+    LegendLabel(QStringLiteral("Rouge : Données Invalides"), ImportPreviewModel::InvalidColour,
+                GroupBox3)
+        ->setGeometry(12, 76, 240, 22);
+
+    PreviewModel = new ImportPreviewModel(this);
+    sgPreImport = new QTableView(page);
+    sgPreImport->setObjectName(QStringLiteral("sgPreImport"));
+    sgPreImport->setModel(PreviewModel);
+    sgPreImport->setGeometry(4, 624 - PreviewHeight - 4, PreviewWidth, PreviewHeight);
+    sgPreImport->verticalHeader()->hide();
+    sgPreImport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The error of a red cell shows as its tool tip (the model's).
+    sgPreImport->setMouseTracking(true);
+    return page;
+}
+
+void TwizImportUtilisateur::ProcessMessages() {
+    if (pump_)
+        pump_();
+    else
+        QCoreApplication::processEvents();
+}
+
+void TwizImportUtilisateur::reject() {
+    if (walking_) {
+        closeAsked_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TwizImportUtilisateur::EndWalk() {
+    walking_ = false;
+    if (closeAsked_) {
+        closeAsked_ = false;
+        QDialog::reject();
+    }
+}
+
+void TwizImportUtilisateur::EnterImportPage() {
+    walking_ = true;
+    PreparePreviewPage();
+    BuildImportRecords();
+    // A file that could not be cut leaves the page as the build left it.
+    if (recordsRead_ || FileType == NoTypeChosen)
+        FillPreImportGrid();
+    // "<< Précédent" comes back only once the second fill has walked the new list.
+    if (recordsRead_)
+        btnPrecedent->setEnabled(true);
+    EndWalk();
+}
+
+void TwizImportUtilisateur::BuildColumnMap() {
+    ColumnTitleMap.clear();
+    for (int r = 1; r <= AssociationRowCount(); ++r) {
+        const QString title = AssociationCell(r, 1);
+        // "Aucun", a text that is no title, or an empty cell (unless a free label is empty)
+        // leave the column out.
+        if (Mapping.TitlePositions().contains(title) && Mapping.Position(title) != 0)
+            ColumnTitleMap.insert(r - 1, title);
+    }
+}
+
+bool TwizImportUtilisateur::BuildImportRecords() {
+    recordsRead_ = false;
+    RichEdit1Text.clear();
+    if (!ReadImportFile())
+        return false;
+    ImportRecordBuilder::Options options;
+    if (FileType == ImportFileCheck::CsvType)
+        options.startLine = BeginSelector->value() + (CheckBoxEntete->isChecked() ? 1 : 0) - 1;
+    else if (FileType == NoTypeChosen)
+        return false;
+    options.separator = SeparatorChar();
+    options.fields = ImportRecordBuilder::ColumnFields(site_, ColumnTitleMap);
+    options.defaultType = CheckBoxTypeSelect->isChecked() ? ComboBoxTypeSelect->currentIndex() : -1;
+    options.defaultStatus =
+        CheckBoxStatusSelect->isChecked() ? ComboBoxStatusSelect->currentIndex() : -1;
+    const bool cut = ImportRecordBuilder::Build(
+        RichEdit1Text, options, ImportRecords, [this](int, qsizetype records) {
+            PanelStat->setText(QString::number(records) + MessageTable::Infos(InfoUsersFound));
+            ProcessMessages();
+        });
+    if (!cut) {
+        messages_.Error(EmptySeparatorText);
+        return true;
+    }
+    recordsRead_ = true;
+    return true;
+}
+
+void TwizImportUtilisateur::PreparePreviewPage() {
+    // One header row, every column stretched over the grid's width, alternate bands.
+    sgPreImport->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgPreImport->horizontalHeader()->setStretchLastSection(true);
+    sgPreImport->setAlternatingRowColors(true);
+    btnSuivant->setEnabled(false);
+    btnPrecedent->setEnabled(false);
+    ColumnTitleMap.clear();
+    ImportRecords.clear();
+    FillPreImportGrid();
+}
+
+void TwizImportUtilisateur::FillPreImportGrid() {
+    BuildColumnMap();
+    HasInvalidRows = false;
+    PreviewModel->Fill(site_, ColumnTitleMap, ImportRecords, [this](int) { ProcessMessages(); });
+    HasInvalidRows = PreviewModel->HasInvalidRows();
+    // The columns share the grid's width; the operator may resize them afterwards.
+    const int columns = PreviewModel->columnCount();
+    // The grid's own width: its viewport is sized only once the page is shown.
+    const int inner = sgPreImport->width() - 2 * sgPreImport->frameWidth();
+    const int width = inner / std::max(1, columns);
+    for (int c = 0; c < columns; ++c)
+        sgPreImport->setColumnWidth(c, width);
+    PanelStat->setText(
+        QString::number(PreviewModel->ShownCount()) + MessageTable::Infos(InfoUsersFound) +
+        QString::number(PreviewModel->ErrorCount()) + MessageTable::Infos(InfoErrors));
+}
+
+void TwizImportUtilisateur::CheckBoxIgnoreErrorsClick() {
+    ButtonImport->setEnabled(!HasInvalidRows || CheckBoxIgnoreErrors->isChecked());
+}
+
+void TwizImportUtilisateur::ButtonImportClick() {
+    // A run started from inside the build would walk a list that is still growing.
+    if (walking_)
+        return;
+    RunImport();
+}
+
+void TwizImportUtilisateur::RunImport() {
+    // The ignore box plays no part: invalid records are never written.
+    const bool replace = existingGroup_->checkedId() != 0;
+    ButtonImport->setEnabled(false);
+    walking_ = true;
+    ProcessMessages();
+    // The run walks its own copy of the list.
+    const QList<InfosImportUtilisateur> records = ImportRecords;
+    const int count = ImportRun::Run(site_, records, replace, [this](int) { ProcessMessages(); });
+    messages_.Warning(QString::number(count) + MessageTable::Infos(InfoImported));
+    walking_ = false;
+    closeAsked_ = false;
+    accept();
+}
+
+} // namespace tess
