@@ -77,6 +77,7 @@ const NamedWindow HomeWindows[] = {
     {"TwizImportUtilisateur", "TwizImportUtilisateur", 0},
     {"TForm_Cde_Usine", "TForm_Cde_Usine", 1},
     {"TfrmHorAutoEdition", "TfrmHorAutoEdition", 1},
+    {"TfrmHUtilEdition", "TfrmHUtilEdition", 1},
     {"TForm_Cde_Centralisation", "TForm_Cde_Centralisation", 'S'},
 };
 

@@ -92,11 +92,6 @@ HomeWindowFactory::HomeWindowFactory() {
     // Windows the home window opens outside the boards.
     Register(QStringLiteral("TFormCentralisation"),
              [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
-
-    // Editors that other editors open as view dialogs, with the row's id.
-    Register(QStringLiteral("TfrmHUtilEdition"),
-             Dialog(QStringLiteral("frmHUtilEdition"),
-                    QString::fromUtf8("Paramétrage horaire utilisateur")));
 }
 
 void HomeWindowFactory::Register(const QString& name, WindowMaker maker) {

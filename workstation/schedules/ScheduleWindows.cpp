@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessWindows.h"
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/schedules/TfrmHUtilEdition.h"
 #include "workstation/schedules/TfrmHorAutoEdition.h"
 #include "workstation/schedules/TfrmHorairesAutomatismes.h"
 #include "workstation/schedules/TfrmHorairesUtilisateurs.h"
@@ -21,6 +22,12 @@ void RegisterScheduleWindows(HomeWindowFactory& factory, const AccessContext& co
     factory.Register(QStringLiteral("TfrmHorAutoEdition"),
                      [context](QWidget* owner, Session* session, int id) -> QWidget* {
                          return new TfrmHorAutoEdition(owner, id, session, context);
+                     });
+    // The user schedule editor as the view dialog of the family, reader group and user
+    // editors, on the schedule's number.
+    factory.Register(QStringLiteral("TfrmHUtilEdition"),
+                     [context](QWidget* owner, Session* session, int id) -> QWidget* {
+                         return new TfrmHUtilEdition(owner, id, session, context);
                      });
 }
 
