@@ -59,14 +59,25 @@ TDialogComptage::TDialogComptage(QWidget* owner, TdmSite& site, const SiteOperat
         QSqlDatabase db = TdmSite::AddSiteConnection(connectionName_);
         site_.CopyConnectionParams(db);
     }
-    // An operator for whom no zone is listed sees no one: the grid stays empty.
-    if (LoadPresenceZones(true)) {
-        QueryPresentPersons();
-        CountPresent();
+    try {
+        // An operator for whom no zone is listed sees no one: the grid stays empty.
+        if (LoadPresenceZones(true)) {
+            QueryPresentPersons();
+            CountPresent();
+        }
+    } catch (...) {
+        // A refused persons or count read goes on to the program's handler; the destructor
+        // does not run then, so the zones' connection goes here.
+        RemoveZoneConnection();
+        throw;
     }
 }
 
 TDialogComptage::~TDialogComptage() {
+    RemoveZoneConnection();
+}
+
+void TDialogComptage::RemoveZoneConnection() {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();

@@ -73,6 +73,7 @@ public:
 
 private:
     void BuildComponents();
+    void RemoveZoneConnection();
     void ShowRows(QList<QStringList> rows);
 
     TdmSite& site_;
