@@ -1,6 +1,8 @@
 // The report preview built without being shown: its pages, its tool bar in French and Spanish,
-// and its PDF export with the save dialog replaced.
+// and its PDF and spreadsheet exports with the save dialogs replaced.
 #include "workstation/reports/ReportPreview.h"
+
+#include "tests/support/WorkbookReader.h"
 
 #include <QAction>
 #include <QFile>
@@ -73,6 +75,35 @@ TEST(ReportPreviewTest, PdfExportWritesTheChosenFileAndReportsAFailure) {
     preview.ChoosePdfFile = [&dir] { return dir.filePath("none/essai.pdf"); };
     EXPECT_FALSE(preview.ExportPdfExecute());
     EXPECT_EQ(errors, QStringList{QString::fromUtf8("Le fichier PDF n'a pas pu être écrit.")});
+}
+
+TEST(ReportPreviewTest, SpreadsheetExportOnlyOnceATableIsOffered) {
+    QTemporaryDir dir;
+    ReportPreview preview(TwoPages(), false);
+    QStringList errors;
+    preview.ShowError = [&errors](const QString& text) { errors << text; };
+    const QString path = dir.filePath("essai.xlsx");
+    preview.ChooseSpreadsheetFile = [path] { return path; };
+    EXPECT_EQ(preview.ActionSpreadsheet, nullptr);
+    EXPECT_FALSE(preview.ExportSpreadsheetExecute());
+    EXPECT_FALSE(QFile::exists(path));
+
+    preview.OfferSpreadsheet({{"Nom", "Zone"}, {QString::fromUtf8("Désiré"), "Hall"}},
+                             "14/12/2026 10:20:30");
+    ASSERT_NE(preview.ActionSpreadsheet, nullptr);
+    EXPECT_EQ(ToolTexts(preview).mid(0, 3),
+              (QStringList{"Imprimer", "Exporter en PDF", "Exporter en tableur"}));
+    preview.ActionSpreadsheet->trigger();
+    const Workbook book = Workbook::Read(path);
+    ASSERT_TRUE(book.ok) << book.error.toStdString();
+    EXPECT_EQ(book.sheetNames, QStringList{"14-12-2026 10-20-30"});
+    EXPECT_EQ(book.rows,
+              (QList<QStringList>{{"Nom", "Zone"}, {QString::fromUtf8("Désiré"), "Hall"}}));
+    EXPECT_TRUE(errors.isEmpty());
+
+    preview.ChooseSpreadsheetFile = [&dir] { return dir.filePath("none/essai.xlsx"); };
+    EXPECT_FALSE(preview.ExportSpreadsheetExecute());
+    EXPECT_EQ(errors, QStringList{QString::fromUtf8("Le classeur n'a pas pu être écrit.")});
 }
 
 } // namespace

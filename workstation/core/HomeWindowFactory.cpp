@@ -78,8 +78,6 @@ HomeWindowFactory::HomeWindowFactory() {
         Dialog(QStringLiteral("Form_Cde_Lecteurs"), QStringLiteral("Commande points d'accès")));
     Register(QStringLiteral("command_log"),
              Dialog(QStringLiteral("frmHistorique"), QStringLiteral("Historique")));
-    Register(QStringLiteral("command_personsPresent"),
-             Dialog(QStringLiteral("DialogComptage"), QStringLiteral("Personnes présentes")));
 
     // Board "Maintenance".
     Register(QStringLiteral("connection_settings"),

@@ -9,6 +9,7 @@
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/events/SiteArchives.h"
+#include "workstation/events/TDialogComptage.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
 #include "workstation/events/TfrmHistorique.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
@@ -100,6 +101,8 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
                              owner, session ? session->OperatorRecord() : FicheOperateur(),
                              HistoryWindowServices::Of(application, site, messages));
                      });
+    // "PRESENTS ZONES ANTI-PASSBACK": the persons present in the session operator's zones.
+    TDialogComptage::Register(factory, application, site, messages);
     AccessContext access;
     access.site = &site;
     access.application = &application;

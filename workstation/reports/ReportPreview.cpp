@@ -1,6 +1,7 @@
 #include "workstation/reports/ReportPreview.h"
 
 #include "workstation/reports/ReportPainter.h"
+#include "workstation/reports/SpreadsheetWriter.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -29,6 +30,12 @@ ReportPreview::ReportPreview(const ReportDocument& document, bool spanish, QWidg
                                             ReportTexts::Get(ReportTexts::ExportPdf, spanish_),
                                             document_.name + QStringLiteral(".pdf"),
                                             ReportTexts::Get(ReportTexts::PdfFilter, spanish_));
+    };
+    ChooseSpreadsheetFile = [this] {
+        return QFileDialog::getSaveFileName(
+            this, ReportTexts::Get(ReportTexts::ExportSpreadsheet, spanish_),
+            document_.name + QStringLiteral(".xlsx"),
+            ReportTexts::Get(ReportTexts::SpreadsheetFilter, spanish_));
     };
     ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 
@@ -68,6 +75,21 @@ QAction* ReportPreview::AddAction(ReportTexts::Text text, const std::function<vo
     return action;
 }
 
+void ReportPreview::OfferSpreadsheet(const QList<QStringList>& table, const QString& sheetName) {
+    table_ = table;
+    sheetName_ = sheetName;
+    if (ActionSpreadsheet || !ActionPdf)
+        return;
+    ActionSpreadsheet =
+        AddAction(ReportTexts::ExportSpreadsheet, [this] { ExportSpreadsheetExecute(); });
+    if (auto* bar = findChild<QToolBar*>()) {
+        // Right after the PDF export.
+        const QList<QAction*> actions = bar->actions();
+        const qsizetype pdf = actions.indexOf(ActionPdf);
+        bar->insertAction(actions.value(pdf + 1), ActionSpreadsheet);
+    }
+}
+
 void ReportPreview::Paint(QPrinter* target) {
     ReportPainter::PaintPages(*target, pages_);
 }
@@ -89,6 +111,19 @@ bool ReportPreview::ExportPdfExecute() {
         return true;
     if (ShowError)
         ShowError(ReportTexts::Get(ReportTexts::PdfNotWritten, spanish_));
+    return false;
+}
+
+bool ReportPreview::ExportSpreadsheetExecute() {
+    if (!ActionSpreadsheet)
+        return false;
+    const QString path = ChooseSpreadsheetFile ? ChooseSpreadsheetFile() : QString();
+    if (path.isEmpty())
+        return false;
+    if (SpreadsheetWriter::Write(path, SpreadsheetWriter::SheetName(sheetName_), table_))
+        return true;
+    if (ShowError)
+        ShowError(ReportTexts::Get(ReportTexts::SpreadsheetNotWritten, spanish_));
     return false;
 }
 

@@ -29,12 +29,22 @@ public:
     // Reports a PDF that could not be written. Tests replace the message box.
     std::function<void(const QString&)> ShowError;
 
+    // Offers the export to a spreadsheet beside the PDF's: `table` (row 0 first, every cell a
+    // text) as a workbook of one sheet named `sheetName`.
+    void OfferSpreadsheet(const QList<QStringList>& table, const QString& sheetName);
+    // Asks for the workbook's name; empty cancels. Tests replace the save dialog.
+    std::function<QString()> ChooseSpreadsheetFile;
+
     void PrintExecute();
     // Writes the PDF to the chosen file; false when cancelled or not written.
     bool ExportPdfExecute();
+    // Writes the offered table to the chosen file; false when none was offered, cancelled or
+    // not written.
+    bool ExportSpreadsheetExecute();
 
     QAction* ActionPrint = nullptr;
     QAction* ActionPdf = nullptr;
+    QAction* ActionSpreadsheet = nullptr; // only once a table is offered
     QAction* ActionClose = nullptr;
 
 private:
@@ -43,6 +53,8 @@ private:
 
     ReportDocument document_;
     QList<ReportPage> pages_;
+    QList<QStringList> table_;
+    QString sheetName_;
     bool spanish_ = false;
     QPrintPreviewWidget* preview_ = nullptr;
 };

@@ -25,6 +25,9 @@ constexpr Pair kTexts[] = {
     {"Fermer", "Cerrar"},
     {"Fichiers PDF (*.pdf)", "Archivos PDF (*.pdf)"},
     {"Le fichier PDF n'a pas pu être écrit.", "No se ha podido escribir el archivo PDF."},
+    {"Exporter en tableur", "Exportar a hoja de cálculo"},
+    {"Classeurs (*.xlsx)", "Libros (*.xlsx)"},
+    {"Le classeur n'a pas pu être écrit.", "No se ha podido escribir el libro."},
 };
 static_assert(std::size(kTexts) == ReportTexts::TextCount);
 

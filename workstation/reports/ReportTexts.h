@@ -23,6 +23,9 @@ public:
         Close,
         PdfFilter,
         PdfNotWritten,
+        ExportSpreadsheet,
+        SpreadsheetFilter,
+        SpreadsheetNotWritten,
         TextCount
     };
 
