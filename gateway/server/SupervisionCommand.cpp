@@ -71,7 +71,8 @@ void SupervisionCommand::ReadReaderCommand() {
     // An action outside the table, or a reader beyond the site's ten controllers, is no
     // command: nothing is read, so nothing can be sent, renewed or journalled.
     QByteArray command;
-    if (BuildReaderCommand(frame_.action, frame_.reader, command) == 0 ||
+    if (!frameExploitation_.IsSiteOpen() ||
+        BuildReaderCommand(frame_.action, frame_.reader, command) == 0 ||
         ReaderController(frame_.reader) > MaxControllers)
         return;
     QString label;
@@ -86,7 +87,7 @@ void SupervisionCommand::ReadReaderCommand() {
 
 void SupervisionCommand::ReadCrisisCommand() {
     QByteArray command;
-    if (BuildCrisisCommand(frame_.action, command) == 0)
+    if (!frameExploitation_.IsSiteOpen() || BuildCrisisCommand(frame_.action, command) == 0)
         return;
     if (frameExploitation_.LookupOperator(frame_.operatorId))
         ReadKeyAndTargets();

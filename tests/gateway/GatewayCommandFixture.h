@@ -27,6 +27,9 @@ namespace tess::test {
 // only in the operator's name.
 class GatewayCommandFixture : public GatewayFixture {
 public:
+    using GatewayFixture::folder_;
+    using GatewayFixture::SetSetting;
+
     static constexpr const char* FirstKey = "4827316590482731";
     static constexpr const char* OperatorCode = "4242";
     static constexpr int OperatorId = 1;

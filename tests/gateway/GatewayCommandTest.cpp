@@ -191,6 +191,10 @@ struct SilentCase {
     bool runs; // taken as a command (which then ends without effect)
 };
 
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GatewaySilentFrameTest : public GatewayCommandTest,
                                public ::testing::WithParamInterface<SilentCase> {};
 
