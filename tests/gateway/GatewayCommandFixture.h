@@ -173,6 +173,20 @@ public:
     bool SendAndRun(const QByteArray& frame) {
         const qsizetype readsBefore = busyAtReception_.size();
         const int acceptedBefore = accepted_;
+        // A form that nobody closes would hold the test in its modal loop for ever: past the
+        // wait it fails the test and is closed.
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* commandForm = qobject_cast<SupervisionCommandForm*>(widget);
+                if (commandForm && commandForm->isVisible()) {
+                    ADD_FAILURE() << "the command form stayed open";
+                    commandForm->reject();
+                }
+            }
+        });
+        safety.start(WaitMs);
         client_.Send(frame);
         EXPECT_TRUE(QTest::qWaitFor([&] { return busyAtReception_.size() > readsBefore; }, WaitMs));
         if (accepted_ == acceptedBefore)
