@@ -89,10 +89,6 @@ HomeWindowFactory::HomeWindowFactory() {
              Dialog(QStringLiteral("Form_Cde_Centrales"),
                     QStringLiteral("Mise à l'heure des centrales")));
 
-    // Windows the home window opens outside the boards.
-    Register(QStringLiteral("TFormCentralisation"),
-             [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
-
     // Editors that other editors open as view dialogs, with the row's id.
     Register(QStringLiteral("TfrmHUtilEdition"),
              Dialog(QStringLiteral("frmHUtilEdition"),

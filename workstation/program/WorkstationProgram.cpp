@@ -10,9 +10,9 @@
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/events/SiteArchives.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
-#include "workstation/events/TfrmHistorique.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/events/TfrmEvenements.h"
+#include "workstation/events/TfrmHistorique.h"
 #include "workstation/import/TwizImportUtilisateur.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
@@ -85,8 +85,12 @@ WorkstationProgram::~WorkstationProgram() = default;
 
 void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink& messages,
                                          TdmApplication& application, TdmSite& site,
-                                         std::function<TForm_Maj_Auto_Centrales*()> liveUpdate) {
+                                         std::function<TForm_Maj_Auto_Centrales*()> liveUpdate,
+                                         ServiceParameters centralisation) {
     TForm_Cde_Centralisation::Register(factory, messages, [&site] { return site.IBDatabase1(); });
+    TFormCentralisation::Register(
+        factory, [&application] { return application.LanguageOffset(); },
+        std::move(centralisation));
     LiveEventWindowContext events;
     events.application = &application;
     events.site = &site;
@@ -94,12 +98,11 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     TfrmEvenements::Register(factory, std::move(events));
     RegisterConnectionWindow(factory, messages, application, site);
     // "HISTORIQUE": the event history on a copy of the session operator's record.
-    factory.Register(QStringLiteral("command_log"),
-                     [&messages, &application, &site](QWidget* owner, Session* session, int) {
-                         return new TfrmHistorique(
-                             owner, session ? session->OperatorRecord() : FicheOperateur(),
-                             HistoryWindowServices::Of(application, site, messages));
-                     });
+    factory.Register(QStringLiteral("command_log"), [&messages, &application,
+                                                     &site](QWidget* owner, Session* session, int) {
+        return new TfrmHistorique(owner, session ? session->OperatorRecord() : FicheOperateur(),
+                                  HistoryWindowServices::Of(application, site, messages));
+    });
     AccessContext access;
     access.site = &site;
     access.application = &application;
