@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessWindows.h"
 #include "workstation/commands/CommandWindows.h"
+#include "workstation/commands/SupervisorLauncher.h"
 #include "workstation/commands/TForm_Find_Centrales.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Rights.h"
@@ -157,6 +158,8 @@ void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
                                                    static_cast<SiteLifeCycleHost&>(home),
                                                    *siteDialogs_, messages_);
     home.SetSiteArchives(siteArchives_.get());
+    supervisor_ = std::make_unique<SupervisorLauncher>();
+    home.SetSupervisorLauncher(supervisor_.get());
 }
 
 WorkstationApplication::Parts WorkstationProgram::Parts() {

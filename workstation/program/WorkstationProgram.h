@@ -12,6 +12,7 @@ class HomeWindowFactory;
 class MessageSink;
 class SiteArchives;
 class SiteModuleDialogs;
+class SupervisorLauncher;
 class TdmApplication;
 class TdmSite;
 class TForm_Maj_Auto_Centrales;
@@ -51,6 +52,7 @@ private:
     WorkstationApplication* run_ = nullptr;
     std::unique_ptr<SiteModuleDialogs> siteDialogs_;
     std::unique_ptr<SiteArchives> siteArchives_;
+    std::unique_ptr<SupervisorLauncher> supervisor_;
 };
 
 } // namespace tess
