@@ -143,9 +143,9 @@ void EventDecoder::DecodeModuleObject() {
     e.EVEN_NUM_MODUL = (controller - 1) * perController + Byte(17);
     switch (type) {
     case KeypadModule:
-        // This label carries no number, in either language.
+        // The service's label carries no number, in either language.
         e.EVEN_TYP_MODUL = QStringLiteral("CLAV");
-        e.EVEN_LIB_MODUL = QStringLiteral("Clavier ");
+        e.EVEN_LIB_MODUL = log_.KeypadModuleLabel(e.EVEN_NUM_MODUL);
         break;
     case VxmModule:
         e.EVEN_TYP_MODUL = QStringLiteral("VXM");
@@ -201,7 +201,7 @@ void EventDecoder::DecodeShortFrame() {
         return;
     // A short frame names the identifier's type instead of its number.
     if (const QSqlRecord* type = IsKnownEvent(IdentifierTypeRows + Byte(19)))
-        e.EVEN_NUM_BADGE = ClassName(*type);
+        e.EVEN_NUM_BADGE = ClassName(*type, log_.IdentifierTypeLanguageOffset());
 }
 
 void EventDecoder::DecodeLongFrame() {
@@ -357,16 +357,20 @@ QString EventDecoder::Keyword(int position) const {
 }
 
 QString EventDecoder::ClassName(const QSqlRecord& row) const {
+    return ClassName(row, log_.CatalogueLanguageOffset());
+}
+
+QString EventDecoder::ClassName(const QSqlRecord& row, int languageOffset) const {
     return row
-        .value(log_.LanguageOffset() == 1000 ? QStringLiteral("LIB_NOM_EV_ESP")
-                                             : QStringLiteral("LIB_NOM_EV"))
+        .value(languageOffset == 1000 ? QStringLiteral("LIB_NOM_EV_ESP")
+                                      : QStringLiteral("LIB_NOM_EV"))
         .toString();
 }
 
 QString EventDecoder::ActionName(const QSqlRecord& row) const {
     return row
-        .value(log_.LanguageOffset() == 1000 ? QStringLiteral("LIB_NOM_ACT_ESP")
-                                             : QStringLiteral("LIB_NOM_ACT"))
+        .value(log_.CatalogueLanguageOffset() == 1000 ? QStringLiteral("LIB_NOM_ACT_ESP")
+                                                      : QStringLiteral("LIB_NOM_ACT"))
         .toString();
 }
 

@@ -40,7 +40,7 @@ public:
     const QSqlRecord* IsKnownEvent(int code) const;
 
     // Fills the decoded event from the frame and its event's catalogue row; the texts are those
-    // of the service log's language.
+    // of the service log, the catalogue's labels in the language it names for them.
     void DecodeEvent(const QByteArray& frame, const QSqlRecord& row, DecodedEvent& event);
 
     // The steps, in the order `DecodeEvent` runs them, over the frame and row being decoded.
@@ -61,7 +61,9 @@ private:
     // Bytes index and index + 1, big-endian.
     int Word(int index) const;
     QString Keyword(int position) const;
+    // The class name in the catalogue's language, or in the language of the offset given.
     QString ClassName(const QSqlRecord& row) const;
+    QString ClassName(const QSqlRecord& row, int languageOffset) const;
     QString ActionName(const QSqlRecord& row) const;
     QString Text(int n) const;
     // Number of the other object, set by the other-object keyword of position 1.

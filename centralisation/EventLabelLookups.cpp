@@ -138,8 +138,7 @@ void EventLabelLookups::Run(const Lookup& lookup, int number, DecodedEvent& even
         return;
     }
     if (lookup.notFoundText != 0)
-        event.*lookup.field =
-            log_.Text(lookup.notFoundText) + QString::number(number) + log_.Text(NotFoundSuffix);
+        event.*lookup.field = log_.NotFoundLabel(lookup.notFoundText, number);
 }
 
 void EventLabelLookups::LookupUser(int number, const QDate& eventDate, DecodedEvent& event) {

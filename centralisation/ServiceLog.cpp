@@ -7,15 +7,44 @@
 
 namespace tess {
 
-ServiceLog::ServiceLog(QString dataFolder)
-    : path_(std::move(dataFolder) + QStringLiteral("Tessaline.log")) {}
+namespace {
+// " erreur", the suffix of every not-found label.
+constexpr int NotFoundSuffix = 222;
+} // namespace
+
+ServiceLog::ServiceLog(QString dataFolder, ServerVariant variant)
+    : path_(std::move(dataFolder) + QStringLiteral("Tessaline.log")), variant_(std::move(variant)) {
+}
 
 void ServiceLog::SetLanguageOffset(int offset) {
     languageOffset_.store(offset == 1000 ? 1000 : 0);
 }
 
 QString ServiceLog::Text(int n) const {
+    const auto own = variant_.texts.constFind(n);
+    if (own != variant_.texts.constEnd())
+        return *own;
     return StringResources::Localised(n, languageOffset_.load());
+}
+
+QString ServiceLog::NotFoundLabel(int prefixText, int number) const {
+    return variant_.notFoundPrefixes.value(prefixText, Text(prefixText)) + QString::number(number) +
+           variant_.notFoundSuffixes.value(prefixText, Text(NotFoundSuffix));
+}
+
+int ServiceLog::CatalogueLanguageOffset() const {
+    return variant_.catalogueLanguageOffset < 0 ? LanguageOffset()
+                                                : variant_.catalogueLanguageOffset;
+}
+
+int ServiceLog::IdentifierTypeLanguageOffset() const {
+    return variant_.identifierTypeInFrench ? 0 : CatalogueLanguageOffset();
+}
+
+QString ServiceLog::KeypadModuleLabel(int number) const {
+    if (variant_.keypadModulePrefix.isEmpty())
+        return QStringLiteral("Clavier ");
+    return variant_.keypadModulePrefix + QString::number(number);
 }
 
 bool ServiceLog::WriteLog(const QString& text, int /*level*/) const {

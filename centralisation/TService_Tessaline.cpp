@@ -50,13 +50,17 @@ struct ConnexionRow {
 
 } // namespace
 
-TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent)
-    : QObject(parent), parameters_(std::move(parameters)), log_(parameters_.dataFolder),
+TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent,
+                                       ServerVariant variant)
+    : QObject(parent), parameters_(std::move(parameters)),
+      log_(parameters_.dataFolder, std::move(variant)),
       forwarding_(
           log_, [this] { return commandPort_.GatewayConnection(); },
           [this](const QByteArray& record, int id) { SendToLocalClient(record, id); }),
       controllerServer_(monitored_, ControllerServices()) {
-    eventProcessor_ = EventProcessing(log_, {}, &forwarding_);
+    // A server that does not forward keeps recognising the gateway's login (its data is never a
+    // command) but neither updates the supervision tables nor sends it anything.
+    eventProcessor_ = EventProcessing(log_, {}, log_.Variant().forwards ? &forwarding_ : nullptr);
     dataFolder_ = parameters_.dataFolder;
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
@@ -83,15 +87,20 @@ void TService_Tessaline::ServiceStart() {
     forwarding_.SetSequence(0);
 
     // The language of the machine, from its fixed settings file; an unreadable file keeps the
-    // language as it was.
+    // language as it was. A server that writes French only reads none.
     IniFile languageFile(parameters_.languageFile);
-    if (languageFile.Load()) {
+    if (log_.Variant().readsLanguageFile && languageFile.Load()) {
         languageCode_ = languageFile.ReadString(CentralisationSection, QStringLiteral("StrLangue"));
         log_.SetLanguageOffset(languageCode_ == QLatin1String("ESP") ? 1000 : 0);
     }
 
     dataFolder_ = parameters_.dataFolder;
     log_.WriteText(202, ServiceLog::Information);
+    // Read once for the server's whole life: a change counts at its next creation.
+    if (log_.Variant().readsRegistryOnce) {
+        ReadDatabaseRegistry();
+        DecryptDatabasePassword(databasePass_);
+    }
     ResetStatus();
     timerDemarrage_.setInterval(parameters_.startDelayMs);
     timerDemarrage_.start();
@@ -136,8 +145,10 @@ void TService_Tessaline::Timer_DemarrageTimer() {
     }
     timerDemarrage_.setInterval(parameters_.restartDelayMs);
 
-    ReadDatabaseRegistry();
-    DecryptDatabasePassword(databasePass_);
+    if (!log_.Variant().readsRegistryOnce) {
+        ReadDatabaseRegistry();
+        DecryptDatabasePassword(databasePass_);
+    }
 
     const bool running = ReadIniSettings() && OpenApplicationDatabase() && OpenSiteDatabase();
     if (running) {

@@ -4,6 +4,7 @@
 #include "centralisation/DatabaseThread.h"
 #include "centralisation/LocalCommandPort.h"
 #include "centralisation/MonitoredControllerTable.h"
+#include "centralisation/ServerVariant.h"
 #include "centralisation/ServiceLog.h"
 #include "centralisation/ServiceParameters.h"
 #include "centralisation/ServiceStatusBlock.h"
@@ -48,8 +49,12 @@ public:
     using EventProcessor =
         std::function<void(DatabaseSession& session, const QByteArray& frame, int connectionId)>;
 
+    // `variant`: the service itself, or the workstation's in-process server
+    // (`ServerVariant::InProcess`), whose `ServiceStart` is run by its window's constructor and
+    // `ServiceStop` by its destruction.
     explicit TService_Tessaline(ServiceParameters parameters = ServiceParameters::Defaults(),
-                                QObject* parent = nullptr);
+                                QObject* parent = nullptr,
+                                ServerVariant variant = ServerVariant::Service());
     ~TService_Tessaline() override;
 
     // ------------------------------------------------------------ lifecycle
@@ -106,6 +111,7 @@ public:
 
     // ------------------------------------------------------------ state
     const ServiceParameters& Parameters() const { return parameters_; }
+    const ServerVariant& Variant() const { return log_.Variant(); }
     ServiceLog& Log() { return log_; }
     ServiceStatusBlock& Status() { return status_; }
     MonitoredTable& MonitoredControllers() { return monitored_; }

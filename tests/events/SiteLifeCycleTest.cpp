@@ -9,6 +9,8 @@
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/simulators/CommandPortStandIn.h"
+#include "tests/simulators/SupervisorStub.h"
+#include "workstation/commands/SupervisorLauncher.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 namespace tess {
 namespace {
@@ -319,6 +322,33 @@ TEST_F(SiteLifeCycleTest, OpeningAnotherSiteSendsReloadAndCreatesTheServerOnlyWi
         home_.reset();
     }
     EXPECT_EQ(standIn_.Received(), QByteArray("RR"));
+}
+
+// "SUPERVISION" starts the supervisor on the open site's database file; closing the site ends it.
+TEST_F(SiteLifeCycleTest, SupervisionStartsTheSupervisorOnTheSiteFileAndClosingTheSiteEndsIt) {
+    const QString file = MakeSite("Entrepôt");
+    test::SupervisorStub stub;
+    ASSERT_TRUE(stub.Install());
+    SupervisorLauncher launcher(stub.Program());
+    Show();
+    home_->SetSupervisorLauncher(&launcher);
+    // Without a site nothing starts.
+    home_->nav_supervisionClick();
+    EXPECT_EQ(launcher.Starts(), 0);
+
+    home_->LifeCycle().OpenSelectedSite("Entrepôt", file);
+    ASSERT_NE(OpenSite(), nullptr);
+    home_->nav_supervisionClick();
+    ASSERT_TRUE(WaitUntil([&] { return stub.Starts().size() == 1; }));
+    EXPECT_EQ(stub.Starts(), QStringList{"1|" + file});
+    EXPECT_FALSE(file.contains('/'));
+
+    home_->CloseSite();
+    EXPECT_EQ(launcher.Running(), nullptr);
+    EXPECT_EQ(stub.Ends(), 1);
+    // The tile stays disabled: the installation has no supervisor program.
+    EXPECT_FALSE(home_->findChild<QToolButton*>("nav_supervision")->isEnabled());
+    home_.reset();
 }
 
 TEST_F(SiteLifeCycleTest, ModifyingReopensTheSameDatabaseUnderTheNameTheDialogStored) {

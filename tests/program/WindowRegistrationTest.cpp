@@ -144,7 +144,12 @@ protected:
         opener_ = std::make_unique<TdmSiteOpener>(*site_);
         session_ = std::make_unique<Session>(*app_, *opener_);
         ASSERT_TRUE(app_->LoadOperator(1, session_->OperatorRecord()));
-        WorkstationProgram::RegisterWindows(factory_, sink_, *app_, *site_);
+        // The in-process centralisation server on loopback ports chosen by the system.
+        ServiceParameters centralisation = TFormCentralisation::InProcessParameters();
+        centralisation.commandAddress = QHostAddress::LocalHost;
+        centralisation.commandPort = 0;
+        centralisation.controllerAddress = QHostAddress::LocalHost;
+        WorkstationProgram::RegisterWindows(factory_, sink_, *app_, *site_, {}, centralisation);
     }
     void TearDown() override {
         session_.reset();

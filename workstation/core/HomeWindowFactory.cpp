@@ -86,10 +86,6 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("connection_time"),
              Dialog(QStringLiteral("Form_Cde_Centrales"),
                     QStringLiteral("Mise à l'heure des centrales")));
-
-    // Windows the home window opens outside the boards.
-    Register(QStringLiteral("TFormCentralisation"),
-             [](QWidget* owner, Session*, int) { return new TFormCentralisation(owner); });
 }
 
 void HomeWindowFactory::Register(const QString& name, WindowMaker maker) {

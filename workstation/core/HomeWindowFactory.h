@@ -14,7 +14,8 @@ class Session;
 // windows of the three boards ("settings_users", "command_log", ...), the class name for the
 // others ("TdlgOperateurEdition", "TfrmEvenements", "TFormCentralisation"). The subsystems that
 // hold those windows sit above this library, so the program registers their makers here; every
-// name starts with a stand-in of the right class, title and `Tag`.
+// name of a window not built yet starts with a stand-in of the right class, title and `Tag`
+// ("TFormCentralisation" has none: without the program's maker no server is made).
 //
 // A maker gets the owner (the home window), the session and one number: the object kind of a
 // validation command window, the operator id of the operator editor or of the live event

@@ -48,10 +48,4 @@ TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
     : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
                             QStringLiteral("Paramétrage identifiants")) {}
 
-TFormCentralisation::TFormCentralisation(QWidget* owner) : QWidget(owner) {
-    setObjectName(QStringLiteral("FormCentralisation"));
-    setWindowFlags(Qt::Window);
-    hide();
-}
-
 } // namespace tess

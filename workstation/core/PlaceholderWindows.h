@@ -46,12 +46,4 @@ public:
     TfrmBadges(QWidget* owner, Session* session);
 };
 
-// --- hidden windows of the live update and of the centralisation
-
-class TFormCentralisation : public QWidget {
-    Q_OBJECT
-public:
-    explicit TFormCentralisation(QWidget* owner);
-};
-
 } // namespace tess

@@ -15,6 +15,7 @@
 #include "workstation/core/SiteArchiveActions.h"
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteLifeCycle.h"
+#include "workstation/core/SupervisorActions.h"
 #include "workstation/core/TAboutBox.h"
 #include "workstation/core/TdlgBasedeDonnees.h"
 #include "workstation/core/TdlgLangues.h"
@@ -510,7 +511,12 @@ void TfrmAccueil::BuildNavigation() {
     nav_video->setEnabled(false);
     nav_home->setChecked(true);
     connect(navigationGroup_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
-        Guarded([this, button] { tileNavigationClick(button); });
+        Guarded([this, button] {
+            if (button == nav_supervision)
+                nav_supervisionClick();
+            else
+                tileNavigationClick(button);
+        });
     });
     panelNavigation->hide();
 }
@@ -817,8 +823,18 @@ void TfrmAccueil::ShowTransientMessage(const QString& caption, const QString& te
     QTimer::singleShot(5000, panel, &QObject::deleteLater);
 }
 
+void TfrmAccueil::nav_supervisionClick() {
+    const Session* session = application_.CurrentSession();
+    const SiteDefinition* site = session ? session->GetSiteDefinition() : nullptr;
+    if (supervisor_ && site)
+        supervisor_->Launch(site->GetPath());
+}
+
 void TfrmAccueil::CloseSite() {
     try {
+        // The supervisor this workstation started goes first.
+        if (supervisor_)
+            supervisor_->EndSupervisor();
         if (Session* session = application_.CurrentSession())
             session->CloseSite();
         if (!closing_)

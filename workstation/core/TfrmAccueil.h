@@ -32,6 +32,7 @@ class SiteDatabaseActions;
 class SiteDialogs;
 class SiteLifeCycle;
 class SiteOpener;
+class SupervisorActions;
 class TdmApplication;
 class TfrmParentChild;
 
@@ -101,6 +102,11 @@ public:
     void SetWorkspaceProcesses(WorkspaceProcesses processes);
     // The export and import of site archives; none until set. Outlives the window.
     void SetSiteArchives(SiteArchiveActions* archives) { archives_ = archives; }
+    // The supervisor launcher of "SUPERVISION"; none until set. Outlives the window.
+    void SetSupervisorLauncher(SupervisorActions* supervisor) { supervisor_ = supervisor; }
+    // "SUPERVISION": the supervisor for the open site's database file (the tile stays
+    // disabled: the installation has no supervisor program).
+    void nav_supervisionClick();
 
     // The refresh of the whole board, and its parts.
     void MajAccueil();
@@ -274,6 +280,7 @@ private:
     std::unique_ptr<PlaceholderSiteDialogs> placeholderDialogs_;
     std::unique_ptr<SiteLifeCycle> lifeCycle_;
     SiteArchiveActions* archives_ = nullptr;
+    SupervisorActions* supervisor_ = nullptr;
     HelpViewer helpViewer_;
     QButtonGroup* navigationGroup_ = nullptr;
     std::vector<std::unique_ptr<Enabler>> enablers_;

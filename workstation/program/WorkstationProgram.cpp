@@ -2,6 +2,7 @@
 
 #include "workstation/access/AccessWindows.h"
 #include "workstation/commands/CommandWindows.h"
+#include "workstation/commands/SupervisorLauncher.h"
 #include "workstation/commands/TForm_Find_Centrales.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Rights.h"
@@ -11,9 +12,9 @@
 #include "workstation/events/SiteArchives.h"
 #include "workstation/events/TDialogComptage.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
-#include "workstation/events/TfrmHistorique.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/events/TfrmEvenements.h"
+#include "workstation/events/TfrmHistorique.h"
 #include "workstation/import/TwizImportUtilisateur.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
@@ -86,8 +87,12 @@ WorkstationProgram::~WorkstationProgram() = default;
 
 void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink& messages,
                                          TdmApplication& application, TdmSite& site,
-                                         std::function<TForm_Maj_Auto_Centrales*()> liveUpdate) {
+                                         std::function<TForm_Maj_Auto_Centrales*()> liveUpdate,
+                                         ServiceParameters centralisation) {
     TForm_Cde_Centralisation::Register(factory, messages, [&site] { return site.IBDatabase1(); });
+    TFormCentralisation::Register(
+        factory, [&application] { return application.LanguageOffset(); },
+        std::move(centralisation));
     LiveEventWindowContext events;
     events.application = &application;
     events.site = &site;
@@ -95,12 +100,11 @@ void WorkstationProgram::RegisterWindows(HomeWindowFactory& factory, MessageSink
     TfrmEvenements::Register(factory, std::move(events));
     RegisterConnectionWindow(factory, messages, application, site);
     // "HISTORIQUE": the event history on a copy of the session operator's record.
-    factory.Register(QStringLiteral("command_log"),
-                     [&messages, &application, &site](QWidget* owner, Session* session, int) {
-                         return new TfrmHistorique(
-                             owner, session ? session->OperatorRecord() : FicheOperateur(),
-                             HistoryWindowServices::Of(application, site, messages));
-                     });
+    factory.Register(QStringLiteral("command_log"), [&messages, &application,
+                                                     &site](QWidget* owner, Session* session, int) {
+        return new TfrmHistorique(owner, session ? session->OperatorRecord() : FicheOperateur(),
+                                  HistoryWindowServices::Of(application, site, messages));
+    });
     // "PRESENTS ZONES ANTI-PASSBACK": the persons present in the session operator's zones.
     TDialogComptage::Register(factory, application, site, messages);
     AccessContext access;
@@ -157,6 +161,8 @@ void WorkstationProgram::PrepareHome(TfrmAccueil& home) {
                                                    static_cast<SiteLifeCycleHost&>(home),
                                                    *siteDialogs_, messages_);
     home.SetSiteArchives(siteArchives_.get());
+    supervisor_ = std::make_unique<SupervisorLauncher>();
+    home.SetSupervisorLauncher(supervisor_.get());
 }
 
 WorkstationApplication::Parts WorkstationProgram::Parts() {

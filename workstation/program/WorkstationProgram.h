@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/WorkstationApplication.h"
+#include "workstation/events/TFormCentralisation.h"
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@ class HomeWindowFactory;
 class MessageSink;
 class SiteArchives;
 class SiteModuleDialogs;
+class SupervisorLauncher;
 class TdmApplication;
 class TdmSite;
 class TForm_Maj_Auto_Centrales;
@@ -36,10 +38,12 @@ public:
     // Every real window of the subsystems, by the name the home window asks for: replaces the
     // stand-in of that name. Each registration is one line; later windows go here too.
     // `liveUpdate` gives the live update window, made after the registrations (none: the
-    // windows send nothing).
-    static void RegisterWindows(HomeWindowFactory& factory, MessageSink& messages,
-                                TdmApplication& application, TdmSite& site,
-                                std::function<TForm_Maj_Auto_Centrales*()> liveUpdate = {});
+    // windows send nothing). `centralisation`: the ports, folders and paces of the in-process
+    // centralisation server (tests keep it off the machine's ports).
+    static void
+    RegisterWindows(HomeWindowFactory& factory, MessageSink& messages, TdmApplication& application,
+                    TdmSite& site, std::function<TForm_Maj_Auto_Centrales*()> liveUpdate = {},
+                    ServiceParameters centralisation = TFormCentralisation::InProcessParameters());
 
 private:
     void PrepareHome(TfrmAccueil& home);
@@ -48,6 +52,7 @@ private:
     WorkstationApplication* run_ = nullptr;
     std::unique_ptr<SiteModuleDialogs> siteDialogs_;
     std::unique_ptr<SiteArchives> siteArchives_;
+    std::unique_ptr<SupervisorLauncher> supervisor_;
 };
 
 } // namespace tess
