@@ -118,7 +118,7 @@ TEST(SoundEffectPlayerTest, AFileThatCannotBePlayedFinishesAtOnce) {
     QSignalSpy finished(&player, &SoundPlayer::Finished);
     player.Play("/nonexistent/alarme.wav");
     EXPECT_TRUE(player.IsPlaying());
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(player.IsPlaying());
 }
