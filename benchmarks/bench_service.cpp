@@ -330,7 +330,8 @@ void BM_ServiceUnderLoad(benchmark::State& state) {
                 processing(session, frame, id);
                 processingNs += step.nsecsElapsed();
                 ++processed;
-            });
+            },
+            tess::DatabaseThread::Transactions::SiteStatements);
         bool running = false;
         QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
                          [&](bool ok) { running = ok; });

@@ -93,9 +93,18 @@ void DatabaseThread::Post(Step step, QObject* context, Done done, Transactions t
 void DatabaseThread::Execute(const Step& step, Transactions transactions) {
     std::vector<QSqlDatabase> started;
     std::vector<QSqlDatabase> connections;
+    FirebirdStatementSet* statements = nullptr;
     if (transactions == Transactions::EveryOpenConnection)
         connections.push_back(session_->cnxApplication());
-    connections.push_back(session_->IBDatabase1());
+    if (transactions == Transactions::SiteStatements) {
+        FirebirdStatementSet& site = session_->SiteStatements();
+        QString refused;
+        // Not begun (the site is closed): each statement then runs on its own, and fails.
+        if (site.IsAttached() && site.Begin(refused))
+            statements = &site;
+    } else {
+        connections.push_back(session_->IBDatabase1());
+    }
     for (QSqlDatabase& db : connections)
         if (db.isOpen() && db.transaction())
             started.push_back(db);
@@ -105,12 +114,16 @@ void DatabaseThread::Execute(const Step& step, Transactions transactions) {
         for (QSqlDatabase& db : started)
             if (db.isOpen())
                 db.rollback();
+        if (statements)
+            statements->Rollback();
         throw;
     }
     QString failure;
     for (QSqlDatabase& db : started)
         if (db.isOpen() && !db.commit())
             failure = db.lastError().text();
+    if (statements && statements->InTransaction())
+        statements->Commit(failure);
     if (!failure.isEmpty())
         throw TessalineError(failure);
 }

@@ -30,10 +30,13 @@ public:
     using Step = std::function<void(DatabaseSession&)>;
     // Receives the step's exception, or nullptr when it ended normally.
     using Done = std::function<void(std::exception_ptr)>;
-    // The connections a step runs in a transaction of its own. An event's step writes the site
-    // database only: it takes no transaction on the application connection, whose rare reads
-    // (an operator's name) then commit on their own, and the event costs one commit.
-    enum class Transactions { EveryOpenConnection, SiteOnly };
+    // The transactions a step runs in. An event's step writes the site database only: it takes
+    // no transaction on the application connection, whose rare reads (an operator's name) then
+    // commit on their own, and the event costs one commit. `SiteOnly` takes the driver's
+    // transaction on `IBDatabase1` (for steps that run Qt queries on it); `SiteStatements` the
+    // transaction of the session's statements kept prepared (`DatabaseSession::SiteStatements`)
+    // instead, for steps that run only those on the site: no statement is prepared again.
+    enum class Transactions { EveryOpenConnection, SiteOnly, SiteStatements };
 
     DatabaseThread();
     // Closes the databases on the thread, then ends it.

@@ -56,7 +56,8 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
           log_, [this] { return commandPort_.GatewayConnection(); },
           [this](const QByteArray& record, int id) { SendToLocalClient(record, id); }),
       controllerServer_(monitored_, ControllerServices()) {
-    eventProcessor_ = EventProcessing(log_, {}, &forwarding_);
+    SetEventProcessor(EventProcessing(log_, {}, &forwarding_),
+                      DatabaseThread::Transactions::SiteStatements);
     dataFolder_ = parameters_.dataFolder;
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
@@ -431,7 +432,7 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
                 QMetaObject::invokeMethod(
                     this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
         },
-        DatabaseThread::Transactions::SiteOnly);
+        eventTransactions_);
     return future;
 }
 
