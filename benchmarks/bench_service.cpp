@@ -16,8 +16,8 @@
 #include "common/platform/Registry.h"
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/simulators/GatewaySimulator.h"
-#include "tests/support/DatabaseTemplates.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/DatabaseTemplates.h"
 
 #include "benchmarks/BenchEnvironment.h"
 #include <QCoreApplication>

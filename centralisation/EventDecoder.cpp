@@ -46,8 +46,8 @@ constexpr char EnrolmentMark = 'A';
 
 } // namespace
 
-EventDecoder::EventDecoder(QSqlDatabase application, FirebirdStatementSet& site, FindEvent findEvent,
-                           const ServiceLog& log, Clock clock)
+EventDecoder::EventDecoder(QSqlDatabase application, FirebirdStatementSet& site,
+                           FindEvent findEvent, const ServiceLog& log, Clock clock)
     : findEvent_(std::move(findEvent)), log_(log), clock_(std::move(clock)),
       lookups_(std::move(application), site, log) {
     if (!clock_)

@@ -81,8 +81,8 @@ quint32 SectorMask(const QVariant& value) {
 
 // Runs a one-row statement with the number bound; false on a database error (its message in
 // `error`, never empty).
-bool Select(FirebirdStatementSet& site, const char* sql, int number, QVariantList& row,
-            bool& found, QString& error) {
+bool Select(FirebirdStatementSet& site, const char* sql, int number, QVariantList& row, bool& found,
+            QString& error) {
     if (site.SelectOne(sql, {number}, row, found, error))
         return true;
     if (error.trimmed().isEmpty())

@@ -17,8 +17,8 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     Result result;
     FirebirdStatementSet& site = session.SiteStatements();
     EventDecoder decoder(
-        session.cnxApplication(), site,
-        [&session](int code) { return session.FindEvent(code); }, log_, clock_);
+        session.cnxApplication(), site, [&session](int code) { return session.FindEvent(code); },
+        log_, clock_);
     // Event code: class (byte 14) x 100 + action (byte 15); bytes past the frame read 0.
     const auto byte = [&frame](int i) { return i < frame.size() ? int(quint8(frame[i])) : 0; };
     const int code = byte(14) * 100 + byte(15);

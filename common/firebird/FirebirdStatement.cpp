@@ -50,8 +50,8 @@ struct FirebirdStatement::Area {
         for (int i = 0; i < da->sqld; ++i) {
             XSQLVAR& var = da->sqlvar[i];
             const int type = var.sqltype & ~1;
-            data[i].assign(type == SQL_VARYING ? var.sqllen + sizeof(short) : qMax<int>(var.sqllen, 8),
-                           0);
+            data[i].assign(
+                type == SQL_VARYING ? var.sqllen + sizeof(short) : qMax<int>(var.sqllen, 8), 0);
             var.sqldata = data[i].data();
             var.sqlind = &indicators[i];
         }
@@ -130,7 +130,8 @@ bool FirebirdStatement::BindValue(int index, const QVariant& value, QString& err
         break;
     }
     case SQL_SHORT: {
-        const short n = var.sqlscale < 0 ? short(Scaled(value, var.sqlscale)) : short(value.toInt());
+        const short n =
+            var.sqlscale < 0 ? short(Scaled(value, var.sqlscale)) : short(value.toInt());
         std::memcpy(data, &n, sizeof n);
         break;
     }

@@ -104,8 +104,8 @@ bool FirebirdStatementSet::Exec(const char* sql, const QVariantList& values, QSt
         error);
 }
 
-bool FirebirdStatementSet::SelectOne(const char* sql, const QVariantList& values,
-                                     QVariantList& row, bool& found, QString& error) {
+bool FirebirdStatementSet::SelectOne(const char* sql, const QVariantList& values, QVariantList& row,
+                                     bool& found, QString& error) {
     found = false;
     return Run(
         [&](FirebirdTransaction& transaction) {
