@@ -34,6 +34,7 @@ void FirebirdStatementSet::Attach(const QSqlDatabase& db) {
 
 void FirebirdStatementSet::Forget() {
     transaction_.Forget();
+    ahead_ = false;
     for (auto& statement : statements_)
         statement->Forget();
     statements_.clear();
@@ -41,7 +42,7 @@ void FirebirdStatementSet::Forget() {
 }
 
 void FirebirdStatementSet::Close() {
-    transaction_.Rollback();
+    Rollback();
     for (auto& statement : statements_)
         statement->Free();
     statements_.clear();
@@ -49,18 +50,38 @@ void FirebirdStatementSet::Close() {
 }
 
 bool FirebirdStatementSet::Begin(QString& error) {
+    if (ahead_) {
+        ahead_ = false;
+        return true;
+    }
     if (attachment_ == 0) {
         error = QLatin1String(NotOpen);
         return false;
     }
-    return transaction_.Start(attachment_, error);
+    return transaction_.Start(attachment_, error, FirebirdTransaction::Isolation::ReadCommitted);
+}
+
+bool FirebirdStatementSet::BeginAhead(QString& error) {
+    if (transaction_.IsActive())
+        return ahead_;
+    if (!Begin(error))
+        return false;
+    ahead_ = true;
+    return true;
+}
+
+void FirebirdStatementSet::EndAhead() {
+    if (ahead_)
+        Rollback();
 }
 
 bool FirebirdStatementSet::Commit(QString& error) {
+    ahead_ = false;
     return transaction_.Commit(error);
 }
 
 void FirebirdStatementSet::Rollback() {
+    ahead_ = false;
     transaction_.Rollback();
 }
 
@@ -82,11 +103,11 @@ template <class Body> bool FirebirdStatementSet::Run(Body&& body, QString& error
         error = QLatin1String(NotOpen);
         return false;
     }
-    if (transaction_.IsActive())
+    if (InTransaction())
         return body(transaction_);
     // Outside a unit: a transaction for this statement alone.
     FirebirdTransaction own;
-    if (!own.Start(attachment_, error))
+    if (!own.Start(attachment_, error, FirebirdTransaction::Isolation::ReadCommitted))
         return false;
     if (!body(own)) {
         own.Rollback();

@@ -23,6 +23,12 @@ namespace tess {
 // before the connection itself closes. A statement run while no unit is under way runs in a
 // transaction of its own, committed at once (as the driver runs a query outside a transaction).
 //
+// A unit may be begun ahead of its work (`BeginAhead`), so that the transaction's start (a page
+// written at once on a database with forced writes) is not on the way of the work when it
+// comes: `Begin` then takes it. The set's transactions are read committed, so that a unit begun
+// ahead still reads what was committed up to each of its statements; one begun ahead and not
+// taken is ended by `EndAhead` (it holds back the engine's garbage collection while it runs).
+//
 // Only the thread of the connection uses it.
 class FirebirdStatementSet {
 public:
@@ -35,11 +41,19 @@ public:
     void Attach(const QSqlDatabase& db);
     bool IsAttached() const { return attachment_ != 0; }
 
+    // Begins a unit, or takes the one begun ahead.
     bool Begin(QString& error);
     // False with the message when the commit was refused (its writes then undone).
     bool Commit(QString& error);
     void Rollback();
-    bool InTransaction() const { return transaction_.IsActive(); }
+    // A unit is under way (one begun ahead and not taken yet is not).
+    bool InTransaction() const { return transaction_.IsActive() && !ahead_; }
+
+    // Begins the next unit now, when none runs; false (with the message) when it cannot.
+    bool BeginAhead(QString& error);
+    bool IsAhead() const { return ahead_; }
+    // Rolls back a unit begun ahead and not taken (it did nothing).
+    void EndAhead();
 
     // Runs a statement that returns no rows, values bound in order.
     bool Exec(const char* sql, const QVariantList& values, QString& error);
@@ -61,6 +75,7 @@ private:
 
     isc_db_handle attachment_ = 0;
     FirebirdTransaction transaction_;
+    bool ahead_ = false;
     QHash<QByteArray, std::shared_ptr<FirebirdStatement>> statements_;
 };
 

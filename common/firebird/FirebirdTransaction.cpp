@@ -8,13 +8,19 @@ FirebirdTransaction::~FirebirdTransaction() {
     Rollback();
 }
 
-bool FirebirdTransaction::Start(isc_db_handle attachment, QString& error) {
+bool FirebirdTransaction::Start(isc_db_handle attachment, QString& error, Isolation isolation) {
     if (handle_ != 0) {
         error = QStringLiteral("a transaction is already running");
         return false;
     }
     ISC_STATUS_ARRAY status;
-    isc_start_transaction(status, &handle_, 1, &attachment, 0, nullptr);
+    static const char ReadCommitted[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_wait,
+                                         isc_tpb_read_committed, isc_tpb_rec_version};
+    if (isolation == Isolation::ReadCommitted)
+        isc_start_transaction(status, &handle_, 1, &attachment, short(sizeof ReadCommitted),
+                              ReadCommitted);
+    else
+        isc_start_transaction(status, &handle_, 1, &attachment, 0, nullptr);
     if (FirebirdFailed(status)) {
         error = FirebirdStatusText(status, "Could not start transaction");
         handle_ = 0;

@@ -170,6 +170,48 @@ TEST_F(FirebirdStatementSetTest, UnitsCommitOrRollBackWithStatementsKeptPrepared
     EXPECT_TRUE(error.isEmpty());
 }
 
+// A unit begun ahead is taken by the next Begin and reads what was committed after it began
+// (a label renamed meanwhile shows in the next event); statements outside a unit do not run in
+// it; one not taken ends without a trace.
+TEST_F(FirebirdStatementSetTest, AUnitBegunAheadReadsWhatWasCommittedSince) {
+    QString error;
+    ASSERT_TRUE(set_.BeginAhead(error)) << error.toStdString();
+    EXPECT_TRUE(set_.IsAhead());
+    EXPECT_FALSE(set_.InTransaction());
+    ASSERT_TRUE(db_.Execute({"INSERT INTO T (K, L) VALUES (1, 'Porte')"}));
+    // Outside the unit: committed on its own, the unit begun ahead goes on waiting.
+    ASSERT_TRUE(set_.Exec("UPDATE T SET L = ? WHERE K = ?", {"Porte A", 1}, error));
+    EXPECT_TRUE(set_.IsAhead());
+    ASSERT_TRUE(db_.Execute({"UPDATE T SET L = 'Porte B' WHERE K = 1"}));
+
+    ASSERT_TRUE(set_.Begin(error));
+    EXPECT_FALSE(set_.IsAhead());
+    EXPECT_TRUE(set_.InTransaction());
+    QVariantList row;
+    bool found = false;
+    ASSERT_TRUE(set_.SelectOne(Select, {1}, row, found, error)) << error.toStdString();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(row.value(7).toString(), "Porte B");
+    // A row another connection changed and committed after the unit began is updated.
+    ASSERT_TRUE(db_.Execute({"UPDATE T SET L = 'Porte C' WHERE K = 1"}));
+    ASSERT_TRUE(set_.Exec("UPDATE T SET I = ? WHERE K = ?", {5, 1}, error)) << error.toStdString();
+    ASSERT_TRUE(set_.Commit(error));
+    EXPECT_EQ(Count("I = 5 AND L = 'Porte C'"), 1);
+
+    ASSERT_TRUE(set_.BeginAhead(error));
+    set_.EndAhead();
+    EXPECT_FALSE(set_.IsAhead());
+    EXPECT_FALSE(set_.InTransaction());
+    // A unit under way is not ended as one begun ahead.
+    ASSERT_TRUE(set_.Begin(error));
+    ASSERT_TRUE(set_.Exec("DELETE FROM T WHERE K = ?", {1}, error));
+    EXPECT_TRUE(set_.BeginAhead(error) == false);
+    set_.EndAhead();
+    EXPECT_TRUE(set_.InTransaction());
+    ASSERT_TRUE(set_.Commit(error));
+    EXPECT_EQ(Count(), 0);
+}
+
 // Closed under the set, the connection's statements are dropped: every call then fails with
 // a message; opened again, the statements are prepared anew on the new attachment. Closed
 // first (`Close`), the set lets the connection detach.
