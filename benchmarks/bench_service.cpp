@@ -16,8 +16,8 @@
 #include "common/platform/Registry.h"
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/simulators/GatewaySimulator.h"
-#include "tests/support/DatabaseTemplates.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/DatabaseTemplates.h"
 
 #include "benchmarks/BenchEnvironment.h"
 #include <QCoreApplication>
@@ -330,7 +330,8 @@ void BM_ServiceUnderLoad(benchmark::State& state) {
                 processing(session, frame, id);
                 processingNs += step.nsecsElapsed();
                 ++processed;
-            });
+            },
+            tess::DatabaseThread::Transactions::SiteStatements);
         bool running = false;
         QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
                          [&](bool ok) { running = ok; });

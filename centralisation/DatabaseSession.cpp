@@ -53,6 +53,18 @@ QSqlDatabase DatabaseSession::IBDatabase1() const {
     return QSqlDatabase::database(siteName_, false);
 }
 
+FirebirdStatementSet& DatabaseSession::SiteStatements() {
+    siteStatements_.Attach(IBDatabase1());
+    return siteStatements_;
+}
+
+// The statements of the site's attachment are freed (and their transaction ended) before the
+// attachment closes.
+void DatabaseSession::CloseSiteStatements() {
+    siteStatements_.Attach(IBDatabase1());
+    siteStatements_.Close();
+}
+
 bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QString& user,
                            const QString& password, QString& error) {
     CloseConnection(db);
@@ -72,6 +84,7 @@ bool DatabaseSession::OpenApplication(const QString& database, const QString& us
 
 bool DatabaseSession::OpenSite(const QString& database, const QString& user,
                                const QString& password, QString& error) {
+    CloseSiteStatements();
     return Open(IBDatabase1(), database, user, password, error);
 }
 
@@ -103,6 +116,7 @@ void DatabaseSession::CloseDatabases() {
     catalogue_.clear();
     catalogueOpen_ = false;
     CloseConnection(cnxApplication());
+    CloseSiteStatements();
     CloseConnection(IBDatabase1());
 }
 

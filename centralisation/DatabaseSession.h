@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/firebird/FirebirdStatementSet.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -26,6 +28,11 @@ public:
 
     QSqlDatabase cnxApplication() const;
     QSqlDatabase IBDatabase1() const;
+    // The statements of the event path on `IBDatabase1`, kept prepared across the events (the
+    // driver prepares a query again in each transaction), and the event's transaction they run
+    // in. Follows the connection: after it was closed or opened again, the statements are
+    // prepared anew on the new attachment.
+    FirebirdStatementSet& SiteStatements();
 
     // Closes the connection, then opens it on `database` with the user and password; the
     // password is not kept once the attachment is made. False with the driver's message.
@@ -46,11 +53,13 @@ public:
     void CloseDatabases();
 
 private:
+    void CloseSiteStatements();
     static bool Open(QSqlDatabase db, const QString& database, const QString& user,
                      const QString& password, QString& error);
 
     QString applicationName_;
     QString siteName_;
+    FirebirdStatementSet siteStatements_;
     QMap<int, QSqlRecord> catalogue_;
     bool catalogueOpen_ = false;
 };

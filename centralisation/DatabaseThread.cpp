@@ -19,6 +19,11 @@ DatabaseThread::DatabaseThread() {
         worker_,
         [this, &made] {
             session_ = std::make_unique<DatabaseSession>();
+            aheadTimer_ = new QTimer(worker_);
+            aheadTimer_->setSingleShot(true);
+            aheadTimer_->setInterval(AheadIdleMs);
+            QObject::connect(aheadTimer_, &QTimer::timeout, worker_,
+                             [this] { session_->SiteStatements().EndAhead(); });
             made.set_value();
         },
         Qt::QueuedConnection);
@@ -78,24 +83,40 @@ void DatabaseThread::Post(Step step, QObject* context, Done done, Transactions t
             } catch (...) {
                 error = std::current_exception();
             }
-            if (here) {
+            if (here)
                 done(error);
-                return;
-            }
-            if (!answer || !target)
-                return;
-            QMetaObject::invokeMethod(
-                target.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+            else if (answer && target)
+                QMetaObject::invokeMethod(
+                    target.data(), [done, error] { done(error); }, Qt::QueuedConnection);
+            if (transactions == Transactions::SiteStatements)
+                BeginAhead();
         },
         Qt::QueuedConnection);
+}
+
+void DatabaseThread::BeginAhead() {
+    FirebirdStatementSet& site = session_->SiteStatements();
+    QString refused;
+    // Not begun (the site is closed): the next step begins its own, or fails as it would.
+    if (site.IsAttached() && site.BeginAhead(refused))
+        aheadTimer_->start();
 }
 
 void DatabaseThread::Execute(const Step& step, Transactions transactions) {
     std::vector<QSqlDatabase> started;
     std::vector<QSqlDatabase> connections;
+    FirebirdStatementSet* statements = nullptr;
     if (transactions == Transactions::EveryOpenConnection)
         connections.push_back(session_->cnxApplication());
-    connections.push_back(session_->IBDatabase1());
+    if (transactions == Transactions::SiteStatements) {
+        FirebirdStatementSet& site = session_->SiteStatements();
+        QString refused;
+        // Not begun (the site is closed): each statement then runs on its own, and fails.
+        if (site.IsAttached() && site.Begin(refused))
+            statements = &site;
+    } else {
+        connections.push_back(session_->IBDatabase1());
+    }
     for (QSqlDatabase& db : connections)
         if (db.isOpen() && db.transaction())
             started.push_back(db);
@@ -105,12 +126,16 @@ void DatabaseThread::Execute(const Step& step, Transactions transactions) {
         for (QSqlDatabase& db : started)
             if (db.isOpen())
                 db.rollback();
+        if (statements)
+            statements->Rollback();
         throw;
     }
     QString failure;
     for (QSqlDatabase& db : started)
         if (db.isOpen() && !db.commit())
             failure = db.lastError().text();
+    if (statements && statements->InTransaction())
+        statements->Commit(failure);
     if (!failure.isEmpty())
         throw TessalineError(failure);
 }

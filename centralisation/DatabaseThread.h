@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -30,10 +31,17 @@ public:
     using Step = std::function<void(DatabaseSession&)>;
     // Receives the step's exception, or nullptr when it ended normally.
     using Done = std::function<void(std::exception_ptr)>;
-    // The connections a step runs in a transaction of its own. An event's step writes the site
-    // database only: it takes no transaction on the application connection, whose rare reads
-    // (an operator's name) then commit on their own, and the event costs one commit.
-    enum class Transactions { EveryOpenConnection, SiteOnly };
+    // The transactions a step runs in. An event's step writes the site database only: it takes
+    // no transaction on the application connection, whose rare reads (an operator's name) then
+    // commit on their own, and the event costs one commit. `SiteOnly` takes the driver's
+    // transaction on `IBDatabase1` (for steps that run Qt queries on it); `SiteStatements` the
+    // transaction of the session's statements kept prepared (`DatabaseSession::SiteStatements`)
+    // instead, for steps that run only those on the site: no statement is prepared again. Once
+    // such a step has ended and reported, the next one's transaction is begun ahead, while the
+    // controller reads its acknowledgement and sends its next frame; left unused for
+    // `AheadIdleMs`, it is ended.
+    enum class Transactions { EveryOpenConnection, SiteOnly, SiteStatements };
+    static constexpr int AheadIdleMs = 50;
 
     DatabaseThread();
     // Closes the databases on the thread, then ends it.
@@ -66,9 +74,12 @@ private:
     void Wait(const Step& step);
     // Runs on the database thread: the step inside its transactions.
     void Execute(const Step& step, Transactions transactions = Transactions::EveryOpenConnection);
+    // After a step of `Transactions::SiteStatements`: the next one's transaction, begun ahead.
+    void BeginAhead();
 
     QThread thread_;
     QObject* worker_ = nullptr;                // lives on thread_
+    QTimer* aheadTimer_ = nullptr;             // lives on thread_, ends an unused unit
     std::unique_ptr<DatabaseSession> session_; // made, used and destroyed on thread_
 };
 

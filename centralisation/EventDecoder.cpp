@@ -46,10 +46,10 @@ constexpr char EnrolmentMark = 'A';
 
 } // namespace
 
-EventDecoder::EventDecoder(QSqlDatabase application, QSqlDatabase site, FindEvent findEvent,
-                           const ServiceLog& log, Clock clock)
+EventDecoder::EventDecoder(QSqlDatabase application, FirebirdStatementSet& site,
+                           FindEvent findEvent, const ServiceLog& log, Clock clock)
     : findEvent_(std::move(findEvent)), log_(log), clock_(std::move(clock)),
-      lookups_(std::move(application), std::move(site), log) {
+      lookups_(std::move(application), site, log) {
     if (!clock_)
         clock_ = [] { return QDateTime::currentDateTime(); };
 }

@@ -33,7 +33,7 @@ public:
     // The local date and time of reception.
     using Clock = std::function<QDateTime()>;
 
-    EventDecoder(QSqlDatabase application, QSqlDatabase site, FindEvent findEvent,
+    EventDecoder(QSqlDatabase application, FirebirdStatementSet& site, FindEvent findEvent,
                  const ServiceLog& log, Clock clock = {});
 
     // The catalogue row whose `LIB_EV_ID` is the code, or nullptr when the code is unknown.

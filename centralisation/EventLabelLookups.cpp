@@ -1,6 +1,7 @@
 #include "centralisation/EventLabelLookups.h"
 
 #include "centralisation/ServiceLog.h"
+#include "common/firebird/FirebirdStatementSet.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,20 +79,22 @@ quint32 SectorMask(const QVariant& value) {
     return static_cast<quint32>(value.toLongLong());
 }
 
-// Prepares and runs a one-row statement with the number bound; false on a database error.
-bool Select(QSqlQuery& query, const char* sql, int number) {
-    query.setForwardOnly(true);
-    if (!query.prepare(QLatin1String(sql)))
-        return false;
-    query.addBindValue(number);
-    return query.exec();
+// Runs a one-row statement with the number bound; false on a database error (its message in
+// `error`, never empty).
+bool Select(FirebirdStatementSet& site, const char* sql, int number, QVariantList& row, bool& found,
+            QString& error) {
+    if (site.SelectOne(sql, {number}, row, found, error))
+        return true;
+    if (error.trimmed().isEmpty())
+        error = QStringLiteral("the site database is not open");
+    return false;
 }
 
 } // namespace
 
-EventLabelLookups::EventLabelLookups(QSqlDatabase application, QSqlDatabase site,
+EventLabelLookups::EventLabelLookups(QSqlDatabase application, FirebirdStatementSet& site,
                                      const ServiceLog& log)
-    : application_(std::move(application)), site_(std::move(site)), log_(log) {}
+    : application_(std::move(application)), site_(site), log_(log) {}
 
 void EventLabelLookups::LookupReader(int number, DecodedEvent& event) {
     Run(Reader, number, event);
@@ -128,13 +131,15 @@ void EventLabelLookups::LookupUserDetail(int number, DecodedEvent& event) {
 }
 
 void EventLabelLookups::Run(const Lookup& lookup, int number, DecodedEvent& event) {
-    QSqlQuery query(site_);
-    if (!Select(query, lookup.sql, number)) {
-        LogError(lookup.logText, query.lastError().text());
-    } else if (query.next()) {
-        event.*lookup.field = query.value(0).toString();
+    QVariantList row;
+    bool found = false;
+    QString error;
+    if (!Select(site_, lookup.sql, number, row, found, error)) {
+        LogError(lookup.logText, error);
+    } else if (found) {
+        event.*lookup.field = row.value(0).toString();
         if (lookup.hasSector)
-            event.EVEN_SOCIETES = SectorMask(query.value(1));
+            event.EVEN_SOCIETES = SectorMask(row.value(1));
         return;
     }
     if (lookup.notFoundText != 0)
@@ -142,38 +147,44 @@ void EventLabelLookups::Run(const Lookup& lookup, int number, DecodedEvent& even
 }
 
 void EventLabelLookups::LookupUser(int number, const QDate& eventDate, DecodedEvent& event) {
-    QSqlQuery query(site_);
-    if (!Select(query,
+    QVariantList row;
+    bool found = false;
+    QString error;
+    if (!Select(site_,
                 "SELECT T_UTILISATEURS_UTI.AJOUT_UTIL, T_UTILISATEURS_UTI.UTI_LIBELLE, "
                 "T_UTILISATEURS_UTI.UTI_SOCIETE, T_INFOS_UTILISATEURS_IFU.IFU_NOM, "
                 "T_INFOS_UTILISATEURS_IFU.IFU_PRENOM FROM T_UTILISATEURS_UTI JOIN "
                 "T_INFOS_UTILISATEURS_IFU ON (T_UTILISATEURS_UTI.NUMERO = "
                 "T_INFOS_UTILISATEURS_IFU.UTI_ID) WHERE T_UTILISATEURS_UTI.NUMERO = ?",
-                number)) {
-        LogError(UserLog, query.lastError().text());
+                number, row, found, error)) {
+        LogError(UserLog, error);
         event.EVEN_NOM_UTIL.clear();
         return;
     }
-    if (!query.next()) {
+    if (!found) {
         event.EVEN_NOM_UTIL.clear();
         return;
     }
-    const QDate created = query.value(0).toDate();
+    const QDate created = row.value(0).toDate();
     if (eventDate.isValid() && created.isValid() && eventDate < created) {
         event.EVEN_NOM_UTIL =
             log_.Text(DeletedUserPrefix) + QString::number(number) + log_.Text(DeletedUserSuffix);
         return;
     }
-    const QString lastName = query.value(3).toString();
+    const QString lastName = row.value(3).toString();
     event.EVEN_NOM_UTIL = lastName.isEmpty()
-                              ? query.value(1).toString()
-                              : lastName + QLatin1Char(' ') + query.value(4).toString();
-    event.EVEN_SOCIETES = SectorMask(query.value(2));
+                              ? row.value(1).toString()
+                              : lastName + QLatin1Char(' ') + row.value(4).toString();
+    event.EVEN_SOCIETES = SectorMask(row.value(2));
 }
 
 void EventLabelLookups::LookupOperator(int number, DecodedEvent& event) {
     QSqlQuery query(application_);
-    if (!Select(query, "select OPR_NOM, SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?", number)) {
+    query.setForwardOnly(true);
+    const bool prepared = query.prepare(
+        QStringLiteral("select OPR_NOM, SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?"));
+    query.addBindValue(number);
+    if (!prepared || !query.exec()) {
         LogError(UserLog, query.lastError().text());
         return;
     }

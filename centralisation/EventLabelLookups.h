@@ -7,6 +7,7 @@
 
 namespace tess {
 
+class FirebirdStatementSet;
 class ServiceLog;
 
 // The label lookups of the event decoding: each reads at most one row by the object's number
@@ -16,11 +17,12 @@ class ServiceLog;
 //
 // A row that is not found gives the not-found label (prefix, number, " erreur"); a database
 // error is written to the service log with the lookup's text and then counts as not found, so
-// a lookup never stops the decoding. The site lookups read `IBDatabase1`, the operator lookup
+// a lookup never stops the decoding. The site lookups read `IBDatabase1` through its statements
+// kept prepared (`FirebirdStatementSet`, in the event's transaction), the operator lookup
 // `cnxApplication`.
 class EventLabelLookups {
 public:
-    EventLabelLookups(QSqlDatabase application, QSqlDatabase site, const ServiceLog& log);
+    EventLabelLookups(QSqlDatabase application, FirebirdStatementSet& site, const ServiceLog& log);
 
     void LookupReader(int number, DecodedEvent& event);
     void LookupApbZone(int number, DecodedEvent& event);
@@ -57,7 +59,7 @@ private:
     void LogError(int logText, const QString& error) const;
 
     QSqlDatabase application_;
-    QSqlDatabase site_;
+    FirebirdStatementSet& site_;
     const ServiceLog& log_;
 };
 

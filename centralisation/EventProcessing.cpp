@@ -4,6 +4,7 @@
 #include "centralisation/EventStore.h"
 #include "centralisation/ServiceLog.h"
 #include "centralisation/SupervisionForwarding.h"
+#include "common/platform/ExceptionChain.h"
 
 namespace tess {
 
@@ -14,9 +15,10 @@ EventProcessing::EventProcessing(const ServiceLog& log, EventDecoder::Clock cloc
 EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
                                                       const QByteArray& frame) const {
     Result result;
+    FirebirdStatementSet& site = session.SiteStatements();
     EventDecoder decoder(
-        session.cnxApplication(), session.IBDatabase1(),
-        [&session](int code) { return session.FindEvent(code); }, log_, clock_);
+        session.cnxApplication(), site, [&session](int code) { return session.FindEvent(code); },
+        log_, clock_);
     // Event code: class (byte 14) x 100 + action (byte 15); bytes past the frame read 0.
     const auto byte = [&frame](int i) { return i < frame.size() ? int(quint8(frame[i])) : 0; };
     const int code = byte(14) * 100 + byte(15);
@@ -24,10 +26,22 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     if (!row)
         return result;
     result.known = true;
-    decoder.DecodeEvent(frame, *row, result.event);
-    result.stored = EventStore(session.IBDatabase1(), log_).StoreEvent(result.event);
-    if (forwarding_)
-        forwarding_->UpdateSupervisionAndForward(session.IBDatabase1(), result.event, frame);
+    // Outside the step's own unit (a step in the driver's transaction, a test): one of its own.
+    // Not begun (the site is closed), each statement fails on its own and is logged.
+    QString error;
+    const bool own = !site.InTransaction() && site.IsAttached() && site.Begin(error);
+    try {
+        decoder.DecodeEvent(frame, *row, result.event);
+        result.stored = EventStore(site, log_).StoreEvent(result.event);
+        if (forwarding_)
+            forwarding_->UpdateSupervisionAndForward(site, result.event, frame);
+    } catch (...) {
+        if (own)
+            site.Rollback();
+        throw;
+    }
+    if (own && !site.Commit(error))
+        throw TessalineError(error);
     return result;
 }
 

@@ -17,6 +17,11 @@ class SupervisionForwarding;
 // same. A store that fails is logged by the store and does not stop the processing: the
 // supervision tables and the gateway's event record (`SupervisionForwarding`, when given; the
 // workstation's in-process server has none) follow the store whatever its outcome.
+//
+// Every site statement goes through the session's statements kept prepared
+// (`DatabaseSession::SiteStatements`), in the event's transaction when the step runs in it
+// (`DatabaseThread::Transactions::SiteStatements`); otherwise the processing takes a transaction
+// of its own for them and commits it at its end: one commit per event either way.
 class EventProcessing {
 public:
     struct Result {
@@ -28,7 +33,9 @@ public:
     explicit EventProcessing(const ServiceLog& log, EventDecoder::Clock clock = {},
                              SupervisionForwarding* forwarding = nullptr);
 
-    // Over the session's connections and event catalogue; never throws.
+    // Over the session's connections and event catalogue. Throws only when the transaction it
+    // took itself cannot commit (the event is then not processed, as when the step's commit
+    // is refused).
     Result ProcessEvent(DatabaseSession& session, const QByteArray& frame) const;
 
     // The form `TService_Tessaline::SetEventProcessor` takes.

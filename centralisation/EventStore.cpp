@@ -1,10 +1,9 @@
 #include "centralisation/EventStore.h"
 
 #include "centralisation/ServiceLog.h"
+#include "common/firebird/FirebirdStatementSet.h"
 
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <functional>
 
@@ -92,8 +91,8 @@ const char* const EventStore::InsertStatement =
     " VALUES\n"
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
-EventStore::EventStore(QSqlDatabase site, const ServiceLog& log)
-    : site_(std::move(site)), log_(log) {}
+EventStore::EventStore(FirebirdStatementSet& site, const ServiceLog& log)
+    : site_(site), log_(log) {}
 
 std::optional<QVariantList> EventStore::AsDecoded(const DecodedEvent& event, QString& error) {
     const QDateTime reception = ReadTime(event.EVEN_TIME_RECPT);
@@ -128,13 +127,8 @@ bool EventStore::StoreEvent(const DecodedEvent& event) {
 }
 
 bool EventStore::Insert(const QVariantList& values) {
-    QSqlQuery query(site_);
-    bool ok = query.prepare(QLatin1String(InsertStatement));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
+    const bool ok = site_.Exec(InsertStatement, values, lastError_);
     if (!ok) {
-        lastError_ = query.lastError().text();
         if (lastError_.trimmed().isEmpty())
             lastError_ = QStringLiteral("the site database is not open");
     }

@@ -2,7 +2,6 @@
 
 #include "centralisation/DecodedEvent.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
@@ -10,6 +9,7 @@
 
 namespace tess {
 
+class FirebirdStatementSet;
 class ServiceLog;
 
 // Writes a decoded event as one new row of `T_EVENEMENTS_EVEN`, the site's event history (the
@@ -23,10 +23,11 @@ class ServiceLog;
 // failure written to the log (text 260); the event is then lost, and the processing of the
 // frame goes on (supervision, forwarding, acknowledgement).
 //
-// Runs on the database thread, inside the step's transaction on `IBDatabase1` when there is one.
+// Runs on the database thread, through the site connection's statements kept prepared
+// (`DatabaseSession::SiteStatements`), inside the event's transaction when there is one.
 class EventStore {
 public:
-    EventStore(QSqlDatabase site, const ServiceLog& log);
+    EventStore(FirebirdStatementSet& site, const ServiceLog& log);
 
     // `StoreEvent`: true when the row was written, as decoded or fitted.
     bool StoreEvent(const DecodedEvent& event);
@@ -47,7 +48,7 @@ public:
 private:
     bool Insert(const QVariantList& values);
 
-    QSqlDatabase site_;
+    FirebirdStatementSet& site_;
     const ServiceLog& log_;
     QString lastError_;
 };

@@ -1,9 +1,7 @@
 #include "centralisation/SupervisionForwarding.h"
 
 #include "centralisation/ServiceLog.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "common/firebird/FirebirdStatementSet.h"
 
 namespace tess {
 
@@ -50,10 +48,10 @@ bool IsReaderUserCode(int code) {
 SupervisionForwarding::SupervisionForwarding(const ServiceLog& log, Gateway gateway, Send send)
     : log_(log), gateway_(std::move(gateway)), send_(std::move(send)), record_(RecordSize, '\0') {}
 
-void SupervisionForwarding::UpdateSupervisionAndForward(QSqlDatabase site,
+void SupervisionForwarding::UpdateSupervisionAndForward(FirebirdStatementSet& site,
                                                         const DecodedEvent& event,
                                                         const QByteArray& frame) {
-    site_ = std::move(site);
+    site_ = &site;
     event_ = &event;
     frame_ = frame;
     prepared_ = false;
@@ -78,7 +76,7 @@ void SupervisionForwarding::UpdateSupervisionAndForward(QSqlDatabase site,
     }
 
     event_ = nullptr;
-    site_ = QSqlDatabase();
+    site_ = nullptr;
     frame_.clear();
 }
 
@@ -131,14 +129,11 @@ void SupervisionForwarding::RunSupervisionUpdate(const QString& statement,
                                                  const QVariantList& values) {
     if (!supervision_.load())
         return;
-    QSqlQuery query(site_);
-    bool ok = query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    if (ok)
+    QString error;
+    if (!site_)
+        error = QStringLiteral("no event is under way");
+    else if (site_->Exec(statement.toUtf8().constData(), values, error))
         return;
-    QString error = query.lastError().text();
     if (error.trimmed().isEmpty())
         error = QStringLiteral("the site database is not open");
     log_.WriteText(StoreErrorText, ServiceLog::Error, error);

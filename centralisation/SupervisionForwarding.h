@@ -3,7 +3,6 @@
 #include "centralisation/DecodedEvent.h"
 
 #include <QByteArray>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
@@ -12,6 +11,7 @@
 
 namespace tess {
 
+class FirebirdStatementSet;
 class ServiceLog;
 
 // What follows the store of each event (`UpdateSupervisionAndForward`): by its event code, the
@@ -49,7 +49,8 @@ public:
     void SetSequence(quint16 sequence) { sequence_.store(sequence); }
 
     // After `StoreEvent`, with the decoded event and its frame.
-    void UpdateSupervisionAndForward(QSqlDatabase site, const DecodedEvent& event,
+    // The updates run through the site connection's statements kept prepared.
+    void UpdateSupervisionAndForward(FirebirdStatementSet& site, const DecodedEvent& event,
                                      const QByteArray& frame);
 
     // The steps, over the event under way. Each fills bytes 0 to 7 of the record and marks it
@@ -79,7 +80,7 @@ private:
     bool prepared_ = false;
 
     // The event under way.
-    QSqlDatabase site_;
+    FirebirdStatementSet* site_ = nullptr;
     const DecodedEvent* event_ = nullptr;
     QByteArray frame_;
 };

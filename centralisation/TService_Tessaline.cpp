@@ -60,7 +60,8 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
       controllerServer_(monitored_, ControllerServices()) {
     // A server that does not forward keeps recognising the gateway's login (its data is never a
     // command) but neither updates the supervision tables nor sends it anything.
-    eventProcessor_ = EventProcessing(log_, {}, log_.Variant().forwards ? &forwarding_ : nullptr);
+    SetEventProcessor(EventProcessing(log_, {}, log_.Variant().forwards ? &forwarding_ : nullptr),
+                      DatabaseThread::Transactions::SiteStatements);
     dataFolder_ = parameters_.dataFolder;
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
@@ -442,7 +443,7 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
                 QMetaObject::invokeMethod(
                     this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
         },
-        DatabaseThread::Transactions::SiteOnly);
+        eventTransactions_);
     return future;
 }
 

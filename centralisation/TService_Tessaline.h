@@ -100,7 +100,15 @@ public:
     void SendToLocalClient(const QByteArray& bytes, int connectionId);
 
     // ------------------------------------------------------------ controller frames
-    void SetEventProcessor(EventProcessor processor) { eventProcessor_ = std::move(processor); }
+    // `transactions`: what the step of each frame runs in. A processor that runs Qt queries on
+    // `IBDatabase1` takes the driver's transaction (`SiteOnly`); one that runs only the
+    // session's statements kept prepared on the site (`EventProcessing`) takes theirs
+    // (`SiteStatements`), as the service's own processor does.
+    void SetEventProcessor(EventProcessor processor, DatabaseThread::Transactions transactions =
+                                                         DatabaseThread::Transactions::SiteOnly) {
+        eventProcessor_ = std::move(processor);
+        eventTransactions_ = transactions;
+    }
     // Runs the event processor on the frame on the database thread; `done` then runs on the
     // main thread with true when the step ended normally. The future ends on the database
     // thread once the step's transaction has ended (true when committed): the controller event
@@ -158,6 +166,7 @@ private:
     // database thread, so that it outlives every step.
     SupervisionForwarding forwarding_;
     EventProcessor eventProcessor_;
+    DatabaseThread::Transactions eventTransactions_ = DatabaseThread::Transactions::SiteOnly;
 
     // Declared last: the servers go first, then the database thread closes the databases.
     DatabaseThread database_;

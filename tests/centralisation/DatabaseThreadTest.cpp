@@ -102,5 +102,48 @@ TEST_F(DatabaseThreadTest, PostedStepsRunInOrderAndReportOnTheCallersThread) {
     EXPECT_EQ(Count(), 2);
 }
 
+// A step in the transaction of the statements kept prepared: committed or rolled back as a
+// whole, its statements prepared once; the next step's transaction is begun ahead once it has
+// reported, and ended when no step comes.
+TEST_F(DatabaseThreadTest, StatementStepsShareOneTransactionAndBeginTheNextAhead) {
+    OpenSite();
+    QObject context;
+    std::vector<int> order;
+    const auto post = [&](int n, bool fail) {
+        thread_.Post(
+            [n, fail](DatabaseSession& session) {
+                FirebirdStatementSet& site = session.SiteStatements();
+                ASSERT_TRUE(site.InTransaction());
+                QString error;
+                for (int k = 0; k < 2; ++k)
+                    if (!site.Exec("INSERT INTO T VALUES (?)", {n * 10 + k}, error))
+                        throw TessalineError(error);
+                if (fail)
+                    throw TessalineError("half way");
+            },
+            &context, [&order, n](std::exception_ptr error) { order.push_back(error ? -n : n); },
+            DatabaseThread::Transactions::SiteStatements);
+    };
+    post(1, false);
+    post(2, true);
+    post(3, false);
+    ASSERT_TRUE(test::WaitFor([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{1, -2, 3}));
+    EXPECT_EQ(Count(), 4);
+    EXPECT_EQ(thread_.Run([](DatabaseSession& s) { return s.SiteStatements().PreparedCount(); }),
+              1);
+    const auto ahead = [this] {
+        return thread_.Run([](DatabaseSession& s) { return s.SiteStatements().IsAhead(); });
+    };
+    EXPECT_TRUE(test::WaitFor([&] { return !ahead(); }));
+
+    // Closing the databases ends a unit begun ahead: the file can be opened again.
+    post(4, false);
+    ASSERT_TRUE(test::WaitFor([&] { return order.size() == 4; }));
+    thread_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
+    OpenSite();
+    EXPECT_EQ(Count(), 6);
+}
+
 } // namespace
 } // namespace tess

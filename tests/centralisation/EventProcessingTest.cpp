@@ -76,7 +76,7 @@ TEST_F(EventProcessingTest, RowRefusedForAnotherReasonIsLoggedOnce) {
     event.EVEN_COD_SITE = "1";
     event.EVEN_LIBELLE = "Classe";
     event.EVEN_LIB_ACTION = "Action";
-    EventStore store(session_->IBDatabase1(), *log_);
+    EventStore store(session_->SiteStatements(), *log_);
     EXPECT_FALSE(store.StoreEvent(event));
     EXPECT_EQ(StoredRows(), 0);
     const QStringList log = LogTexts();
