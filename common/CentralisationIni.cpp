@@ -40,4 +40,13 @@ int ReadCentralisationIni(const QString& folder, const QString& siteFile) {
     }
 }
 
+bool ReadCentralisationSite(const QString& folder, QString& databasePath, QString& databaseSite) {
+    IniFile ini(TessalineIniPath(folder));
+    if (!ini.Load())
+        return false;
+    databasePath = ini.ReadString(Section, QStringLiteral("DatabasePath"));
+    databaseSite = ini.ReadString(Section, QStringLiteral("DatabaseSite"));
+    return true;
+}
+
 } // namespace tess

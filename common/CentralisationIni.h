@@ -15,6 +15,10 @@ bool WriteCentralisationIni(const QString& folder, const QString& siteFile);
 // be read.
 int ReadCentralisationIni(const QString& folder, const QString& siteFile);
 
+// Reads DatabasePath and DatabaseSite (missing keys read as empty); false when the file cannot
+// be read, the two texts then unchanged.
+bool ReadCentralisationSite(const QString& folder, QString& databasePath, QString& databaseSite);
+
 // The path of Tessaline.ini in a folder given with or without its last separator.
 QString TessalineIniPath(const QString& folder);
 

@@ -25,4 +25,18 @@ bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& 
                                 QStringLiteral("DatabasePass"), password);
 }
 
+bool DatabaseMachineSettings::Read(Stored& stored, QString* reason) {
+    if (!Registry::IsReadable(Registry::Root::Machine, reason))
+        return false;
+    const auto read = [](const QString& name, QString& into) {
+        if (const auto value =
+                Registry::ReadValue(Registry::Root::Machine, DatabaseRegistryKey, name))
+            into = *value;
+    };
+    read(QStringLiteral("DatabaseLocal"), stored.serverPrefix);
+    read(QStringLiteral("DatabaseUser"), stored.user);
+    read(QStringLiteral("DatabasePass"), stored.cipheredPassword);
+    return true;
+}
+
 } // namespace tess

@@ -17,6 +17,16 @@ public:
     // False when the password cannot be enciphered or a value cannot be written.
     static bool Write(const QString& serverPrefix, const QString& user,
                       const QString& clearPassword);
+
+    // The three values as stored (the password still enciphered), as the tray program and the
+    // gateway read them: each value only when it exists, so that a missing one leaves what
+    // the caller holds. False, with the reason, when the machine's settings cannot be read.
+    struct Stored {
+        QString serverPrefix;
+        QString user;
+        QString cipheredPassword;
+    };
+    static bool Read(Stored& stored, QString* reason = nullptr);
 };
 
 } // namespace tess

@@ -1,10 +1,8 @@
 #include "notification/NotificationStartup.h"
 
 #include "common/CentralisationIni.h"
+#include "common/DatabaseMachineSettings.h"
 #include "common/PasswordCipher.h"
-#include "common/RegistryHelpers.h"
-#include "common/platform/IniFile.h"
-#include "common/platform/Registry.h"
 #include "notification/NotificationTexts.h"
 
 #include <QDir>
@@ -16,7 +14,6 @@ namespace tess {
 
 namespace {
 
-const QString CentralisationSection = QStringLiteral("Centralisation");
 // Site databases speak 8-bit ISO 8859-1, as the workstation opens them.
 const QString SiteConnectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=ISO8859_1");
 
@@ -52,20 +49,16 @@ void NotificationStartup::SetPendingError(int kind, const QString& text) {
 }
 
 void NotificationStartup::ReadDatabaseRegistry() {
+    DatabaseMachineSettings::Stored stored{databaseLocal_, databaseUser_, databasePass_};
     QString reason;
-    if (!Registry::IsReadable(Registry::Root::Machine, &reason)) {
+    if (!DatabaseMachineSettings::Read(stored, &reason)) {
         SetPendingError(NotificationTray::BalloonError,
                         WithReason(NotificationTexts::DatabaseRegistryError, reason));
         return;
     }
-    const auto read = [](const QString& name, QString& into) {
-        if (const auto value =
-                Registry::ReadValue(Registry::Root::Machine, DatabaseRegistryKey, name))
-            into = *value;
-    };
-    read(QStringLiteral("DatabaseLocal"), databaseLocal_);
-    read(QStringLiteral("DatabaseUser"), databaseUser_);
-    read(QStringLiteral("DatabasePass"), databasePass_);
+    databaseLocal_ = stored.serverPrefix;
+    databaseUser_ = stored.user;
+    databasePass_ = stored.cipheredPassword;
 }
 
 void NotificationStartup::DecryptDatabasePassword() {
@@ -77,14 +70,11 @@ void NotificationStartup::DecryptDatabasePassword() {
 }
 
 bool NotificationStartup::ReadIniSettings() {
-    IniFile ini(TessalineIniPath(dataFolder_));
-    if (!ini.Load()) {
+    if (!ReadCentralisationSite(dataFolder_, databasePath_, databaseSite_)) {
         SetPendingError(NotificationTray::BalloonError,
                         NotificationTexts::Text(NotificationTexts::IniFileError));
         return false;
     }
-    databasePath_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabasePath"));
-    databaseSite_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabaseSite"));
     return CheckIniPaths();
 }
 

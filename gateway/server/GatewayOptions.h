@@ -12,13 +12,15 @@ struct GatewayOptions {
     static constexpr quint16 CommandPort = 10023;
     static constexpr int ReconnectIntervalMs = 10000;
     static constexpr int ForwardIntervalMs = 100;
+    static constexpr int CommandWatchdogMs = 5000;
 
     QString dataFolder; // empty: the installation's data folder
     QString serviceAddress = QStringLiteral("127.0.0.1");
     quint16 servicePort = CommandPort;
     int reconnectIntervalMs = ReconnectIntervalMs; // service and video links
     int forwardIntervalMs = ForwardIntervalMs;
-    MessageSink* messages = nullptr; // boxes after start-up; none: not shown
+    int commandWatchdogMs = CommandWatchdogMs; // answer watchdog of a supervision command
+    MessageSink* messages = nullptr;           // boxes after start-up; none: not shown
 };
 
 } // namespace tess

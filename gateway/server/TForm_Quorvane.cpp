@@ -5,8 +5,11 @@
 #include "common/platform/MessageSink.h"
 #include "common/texts/StringResources.h"
 #include "gateway/server/EventRecord.h"
+#include "gateway/server/SupervisionCommandForm.h"
 #include "gateway/server/VideoAlarmMessage.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QHostAddress>
 
 namespace tess {
@@ -253,9 +256,86 @@ void TForm_Quorvane::ServerSocket_FrontalAccept() {
             client->deleteLater();
         });
         // A client's errors are its own: nothing is logged or shown.
-        connect(client, &QTcpSocket::readyRead, this,
-                [this, client] { emit SupervisionDataReceived(client, client->readAll()); });
+        connect(client, &QTcpSocket::readyRead, this, [this, client] {
+            const QByteArray bytes = client->readAll();
+            emit SupervisionDataReceived(client, bytes);
+            ReceiveSupervisionFrame(bytes);
+        });
     }
+}
+
+// Supervision commands ---------------------------------------------------------------------
+
+void TForm_Quorvane::ReceiveSupervisionFrame(const QByteArray& bytes) {
+    if (bytes.isEmpty() || commandRunning_ || closed_ ||
+        !SupervisionCommandFrame::IsAccepted(bytes))
+        return;
+    commandFrame_ = bytes;
+    commandRunning_ = true;
+    emit SupervisionCommandAccepted();
+    // The command runs once this handler has returned, so that the socket's reception is never
+    // held by a modal form.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ExecuteSupervisionCommand();
+            commandRunning_ = false;
+            emit SupervisionCommandEnded();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm_Quorvane::ExecuteSupervisionCommand() {
+    switch (SupervisionCommandFrame::Parse(commandFrame_).objectClass) {
+    case SupervisionCommandFrame::ReaderClass:
+        RunReaderCommand();
+        break;
+    case SupervisionCommandFrame::CrisisClass:
+        RunCrisisCommand();
+        break;
+    default:
+        break;
+    }
+}
+
+QString TForm_Quorvane::GetReceivedCommandKey() const {
+    return SupervisionCommandFrame::Parse(commandFrame_).key;
+}
+
+void TForm_Quorvane::RunReaderCommand() {
+    RunCommand<TForm_Lecteurs>();
+}
+
+void TForm_Quorvane::RunCrisisCommand() {
+    RunCommand<TForm_Crise>();
+}
+
+template <typename Form> void TForm_Quorvane::RunCommand() {
+    const SupervisionCommandFrame frame = SupervisionCommandFrame::Parse(commandFrame_);
+    const bool screen = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    SupervisionCommand::Context context;
+    context.dataFolder = dataFolder_;
+    context.messages = options_.messages;
+    context.messagesOn = messages_;
+    // Without a screen no one could close a form that stays open.
+    context.closeAtEnd = !messages_ || !screen;
+    context.watchdogIntervalMs = options_.commandWatchdogMs;
+    if (screen) {
+        Form form(frame, context);
+        if (form.Command().Accepts(GetReceivedCommandKey()))
+            form.exec();
+        return;
+    }
+    // Without a screen the command runs without its form; one that asks for a person's
+    // confirmation cannot get it and is not run.
+    SupervisionCommand command(frame, context);
+    if (!command.Accepts(GetReceivedCommandKey()) || command.Confirmation())
+        return;
+    QEventLoop loop;
+    connect(&command, &SupervisionCommand::CloseRequested, &loop, &QEventLoop::quit);
+    command.Validate();
+    if (command.IsWaiting())
+        loop.exec();
 }
 
 // Video link -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "gateway/server/EventRecordQueue.h"
 #include "gateway/server/GatewayOptions.h"
 #include "gateway/server/GatewaySettings.h"
+#include "gateway/server/SupervisionCommandFrame.h"
 
 #include <QList>
 #include <QObject>
@@ -43,6 +44,16 @@ public:
     void ForwardOldestRecord();
     void SendVideoAlarm(int objectType, int objectNumber, int eventCode);
 
+    // Supervision commands: a frame of one read is accepted while no command runs; the command
+    // then runs on this thread after the reception handler has returned, its form shown
+    // modally while the sockets keep running.
+    void ReceiveSupervisionFrame(const QByteArray& bytes);
+    void ExecuteSupervisionCommand();
+    QString GetReceivedCommandKey() const;
+    void RunReaderCommand();
+    void RunCrisisCommand();
+    bool IsCommandRunning() const { return commandRunning_; }
+
     // State, for the later parts of the gateway and for tests.
     const QString& DataFolderPath() const { return dataFolder_; }
     QString LogPath() const { return log_.Path(); }
@@ -62,6 +73,9 @@ public:
 signals:
     // What a supervision client sent (its command frames).
     void SupervisionDataReceived(QTcpSocket* client, const QByteArray& data);
+    // A supervision frame was taken as a command, and that command is over.
+    void SupervisionCommandAccepted();
+    void SupervisionCommandEnded();
 
 private:
     void SetLabel(int textNumber);
@@ -75,6 +89,7 @@ private:
     void ClientSocket_CentralisationRead();
 
     void ServerSocket_FrontalAccept();
+    template <typename Form> void RunCommand();
 
     void Timer_ClientSocket_VideoTimer();
     void ClientSocket_VideoConnect();
@@ -99,6 +114,11 @@ private:
     QList<QPointer<QTcpSocket>> frontalClients_;
     QTcpSocket ClientSocket_Video;
     QTimer Timer_ClientSocket_Video;
+
+    // The last accepted supervision frame, and the busy state of its command (from the accepted
+    // frame until the command form is freed; every frame meanwhile is dropped).
+    QByteArray commandFrame_;
+    bool commandRunning_ = false;
 };
 
 } // namespace tess

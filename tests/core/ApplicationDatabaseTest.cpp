@@ -3,48 +3,23 @@
 #include "common/LanguageSettings.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
-#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
+#include "tests/support/ApplicationDatabaseTemplate.h"
 #include "tests/support/DatabaseTemplates.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace tess::test {
 
-namespace {
-
-// Installed once per test program by the installation script, then copied for each test.
-QString InstalledTemplate() {
-    const QString script =
-        QStringLiteral(TESSALINE_SOURCE_DIR "/install/install-application-database.sh");
-    QString error;
-    const QString path = DatabaseTemplates::Template(
-        QStringLiteral("application"),
-        [&script](const QString& folder, QString& failure) {
-            QProcess process;
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(QStringLiteral("/bin/sh"), {script, folder, FirebirdEnvironment::Root()});
-            process.waitForFinished(60000);
-            if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-                failure = QString::fromLocal8Bit(process.readAll());
-                return QString();
-            }
-            return folder + QStringLiteral("/Tessaline.fdb");
-        },
-        error, {script, QStringLiteral(TESSALINE_SOURCE_DIR "/install/Tessaline.sql")});
-    EXPECT_FALSE(path.isEmpty()) << "the installation script failed: " << error.toStdString();
-    return path;
-}
-
-} // namespace
-
 void ApplicationDatabaseTest::SetUp() {
-    const QString installed = InstalledTemplate();
+    QString failure;
+    const QString installed = ApplicationDatabaseTemplate(failure);
+    EXPECT_FALSE(installed.isEmpty())
+        << "the installation script failed: " << failure.toStdString();
     ASSERT_TRUE(QFile::exists(installed));
     QDir(DataFolder()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(DataFolder()));

@@ -1,0 +1,81 @@
+// The program itself without a desktop (as a service manager starts it), on the real site and
+// application databases: a supervision command runs without its form, and one that asks for a
+// person's confirmation is not run, since no one could give it.
+#include "tests/gateway/GatewayCommandFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+
+namespace tess::test {
+namespace {
+
+class QuorvaneHeadlessCommandTest : public GatewayCommandFixture {
+protected:
+    void SetUp() override {
+        GatewayCommandFixture::SetUp();
+        ASSERT_TRUE(public_.isValid());
+        ASSERT_TRUE(QDir().mkpath(DataFolder()));
+        ASSERT_TRUE(QDir().mkpath(public_.path() + "/runtime"));
+        // A port free now, for the program's supervision server.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port_ = probe.serverPort();
+        probe.close();
+        SetSetting("Frontal", "SupervPort", QString::number(port_));
+        ASSERT_TRUE(
+            QFile::copy(folder_.path() + "/Tessaline.ini", DataFolder() + "/Tessaline.ini"));
+    }
+
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.terminate();
+            program_.waitForFinished(8000);
+        }
+    }
+
+    QString DataFolder() const { return public_.path() + "/Documents/Korval/Tessaline"; }
+
+    void Start() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PUBLIC", public_.path());
+        environment.insert("XDG_RUNTIME_DIR", public_.path() + "/runtime");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        program_.setProcessEnvironment(environment);
+        program_.start(QUORVANE_PROGRAM, {});
+        ASSERT_TRUE(program_.waitForStarted());
+        ASSERT_TRUE(WaitUntil(
+            [this] {
+                client_.Disconnect();
+                return client_.Connect(port_, QHostAddress(), 200);
+            },
+            WaitMs));
+    }
+
+    QTemporaryDir public_;
+    quint16 port_ = 0;
+    QProcess program_;
+};
+
+TEST_F(QuorvaneHeadlessCommandTest, ACommandRunsWithoutItsFormAndAConfirmationIsNeverGiven) {
+    Start();
+
+    client_.Send(ReaderFrame(3, 130, FirstKey, 1));
+    QTest::qWait(200);
+    // The same command without a confirmation, sent again until the gateway is free to take it
+    // (a frame that comes while the first command runs is dropped).
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            client_.Send(ReaderFrame(2, 130));
+            return WaitUntil([this] { return Keys() != QStringList{FirstKey}; }, 1000);
+        },
+        WaitMs));
+    // Only the second command went out.
+    EXPECT_EQ(Heads(2), QList<QByteArray>{QByteArray::fromHex("0802014F0002")});
+    ASSERT_TRUE(WaitUntil([this] { return Journal().size() == 1; }, WaitMs));
+    EXPECT_EQ(Journal()[0].action, 101);
+}
+
+} // namespace
+} // namespace tess::test
