@@ -15,6 +15,7 @@ const std::vector<FuzzTarget>& AllTargets() {
         {"import_file", ImportFile},
         {"ini_file", IniFile},
         {"local_command_port", LocalCommandPort},
+        {"gateway_command_frame", GatewayCommandFrame},
     };
     return targets;
 }

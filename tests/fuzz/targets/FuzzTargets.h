@@ -31,6 +31,7 @@ int DiscoveryAnswer(const std::uint8_t* data, std::size_t size);
 int ImportFile(const std::uint8_t* data, std::size_t size);
 int IniFile(const std::uint8_t* data, std::size_t size);
 int LocalCommandPort(const std::uint8_t* data, std::size_t size);
+int GatewayCommandFrame(const std::uint8_t* data, std::size_t size);
 
 const std::vector<FuzzTarget>& AllTargets();
 
