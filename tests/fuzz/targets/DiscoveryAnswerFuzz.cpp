@@ -11,10 +11,8 @@ namespace tess::fuzz {
 int DiscoveryAnswer(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     DiscoveryAnswerTable table;
-    while (input.at < input.all.size()) {
-        const int length = input.Take();
-        const QByteArray datagram = input.all.mid(input.at, length);
-        input.at += datagram.size();
+    while (input.More()) {
+        const QByteArray datagram = input.TakePiece();
         TDiscoveryAnswer::IsAnswer(datagram);
         table.Add(datagram);
         table.Tick();

@@ -14,11 +14,8 @@ namespace tess::fuzz {
 int GatewayEventRecords(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     EventRecordBuffer buffer;
-    while (input.at < input.all.size()) {
-        const int length = input.Take();
-        const QByteArray piece = input.all.mid(input.at, length);
-        input.at += piece.size();
-        for (const QByteArray& record : buffer.Append(piece)) {
+    while (input.More()) {
+        for (const QByteArray& record : buffer.Append(input.TakePiece())) {
             const int code = EventRecord::EventCode(record);
             if (VideoAlarmMessage::RaisesAlarm(code))
                 VideoAlarmMessage::Build(EventRecord::ObjectType(record),

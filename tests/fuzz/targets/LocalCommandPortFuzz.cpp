@@ -15,10 +15,9 @@ namespace tess::fuzz {
 int LocalCommandPort(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     CentralisationAnswer answer;
-    while (input.at < input.all.size()) {
-        const int step = input.Take();
-        const QByteArray piece = input.all.mid(input.at, step & 0x7F);
-        input.at += piece.size();
+    while (input.More()) {
+        int step = 0;
+        const QByteArray piece = input.TakePiece(0x7F, &step);
         LocalCommandMessage::IsGatewayLogin(piece);
         LocalCommandMessage::CommandOf(piece);
         answer.Take(piece, (step & 0x80) != 0);
