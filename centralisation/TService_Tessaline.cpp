@@ -1,6 +1,7 @@
 #include "centralisation/TService_Tessaline.h"
 
 #include "centralisation/EventProcessing.h"
+#include "centralisation/LocalCommandMessage.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/platform/ExceptionChain.h"
@@ -373,26 +374,25 @@ void TService_Tessaline::WriteLog(const QString& text, int level) const {
 // ------------------------------------------------------------------ local command port
 
 bool TService_Tessaline::CheckGatewayLogin(const QByteArray& data, int connectionId) {
-    const int end = data.indexOf('\0');
-    const QByteArray text = end < 0 ? data : data.left(end);
-    if (text.contains("LOGIN FRONTAL"))
+    if (LocalCommandMessage::IsGatewayLogin(data))
         commandPort_.SetGatewayConnection(connectionId);
     return commandPort_.GatewayConnection() == connectionId;
 }
 
 void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data,
                                                           int connectionId) {
-    if (data.isEmpty())
+    const LocalCommandMessage::Command command = LocalCommandMessage::CommandOf(data);
+    if (command == LocalCommandMessage::Command::None)
         return;
     // The gateway's data is never a command and never answered.
     if (CheckGatewayLogin(data, connectionId))
         return;
 
-    switch (data.at(0)) {
-    case 'C':
+    switch (command) {
+    case LocalCommandMessage::Command::Status:
         SendToLocalClient(status_.Bytes(), connectionId);
         break;
-    case 'A':
+    case LocalCommandMessage::Command::Stop:
         // The timer is left alone: the server stays stopped until the next command or restart.
         CloseDatabases();
         if (controllerServer_.IsOpen())
@@ -400,7 +400,8 @@ void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data
         SendToLocalClient(data, connectionId);
         log_.WriteText(270, ServiceLog::Information);
         break;
-    default:
+    case LocalCommandMessage::Command::Restart:
+    case LocalCommandMessage::Command::None:
         // "M" and "R" both restart the start sequence; they differ only in the log text.
         SendToLocalClient(data, connectionId);
         log_.WriteText(data.at(0) == 'M' ? 271 : 272, ServiceLog::Information);

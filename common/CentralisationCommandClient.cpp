@@ -6,7 +6,7 @@ namespace tess {
 
 CentralisationCommandClient::CentralisationCommandClient(char firstCommand, quint16 port,
                                                          QObject* parent)
-    : QObject(parent), port_(port), current_(firstCommand), answer_(AnswerSize, '\0') {
+    : QObject(parent), port_(port), current_(firstCommand) {
     timer_.setInterval(TickIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &CentralisationCommandClient::Tick);
     connect(&socket_, &QTcpSocket::connected, this, &CentralisationCommandClient::Connected);
@@ -18,7 +18,7 @@ void CentralisationCommandClient::Open() {
     timer_.stop();
     countdown_ = 0;
     pending_ = 0;
-    gathered_.clear();
+    answer_.Restart();
     failed_ = false;
     state_ = State::NotConnected;
     socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port_);
@@ -48,7 +48,7 @@ void CentralisationCommandClient::Tick() {
                 current_ = 'C';
         }
         if (current_ != 0) {
-            gathered_.clear();
+            answer_.Restart();
             socket_.write(&current_, 1);
             state_ = State::Waiting;
         }
@@ -87,23 +87,11 @@ void CentralisationCommandClient::ReadAnswer() {
     // Polling ended: what comes late is not looked at.
     if (state_ == State::NotConnected)
         return;
-    if (state_ == State::Waiting && current_ == 'C') {
-        // The status block is taken once all of it has come, so that a block split by the
-        // network is never shown half old, half new. More than a block in one go is not the
-        // status block: the former one stays, and the command counts as answered.
-        gathered_ += data;
-        if (gathered_.size() < AnswerSize)
-            return;
-        if (gathered_.size() == AnswerSize)
-            answer_ = gathered_;
-        gathered_.clear();
-        state_ = State::Answered;
+    // The status block is taken once all of it has come; another command counts as answered
+    // with whatever comes.
+    const bool statusExpected = state_ == State::Waiting && current_ == 'C';
+    if (!answer_.Take(data, statusExpected))
         return;
-    }
-    // A short answer overwrites the start of the block (a one-byte echo only byte 0); a longer
-    // one is not the status block and is dropped. Either way the command was answered.
-    if (data.size() <= AnswerSize)
-        answer_.replace(0, data.size(), data);
     state_ = State::Answered;
 }
 

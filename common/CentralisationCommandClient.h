@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CentralisationAnswer.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTcpSocket>
@@ -20,7 +22,7 @@ public:
     // Ticks between an answer to "C" and the next "C".
     static constexpr int StatusTicks = 10;
     // The service status block: byte 0 the controller server, bytes 1 to 10 the controllers.
-    static constexpr int AnswerSize = 11;
+    static constexpr int AnswerSize = CentralisationAnswer::Size;
 
     enum class State { NotConnected = 0, Ready = 1, Waiting = 2, Answered = 3 };
 
@@ -47,7 +49,7 @@ public:
     char CurrentCommand() const { return current_; }
     char PendingCommand() const { return pending_; }
     int StatusCountdown() const { return countdown_; }
-    const QByteArray& Answer() const { return answer_; }
+    const QByteArray& Answer() const { return answer_.Block(); }
 
     // One tick of the protocol (the timer's handler).
     void Tick();
@@ -76,9 +78,8 @@ private:
     char pending_ = 0;
     char current_ = 0;
     int countdown_ = 0;
-    QByteArray answer_;
-    // The bytes of the answer to "C" gathered so far: TCP may hand the block over in pieces.
-    QByteArray gathered_;
+    // The status block, gathered from pieces: TCP may hand it over in pieces.
+    CentralisationAnswer answer_;
     bool failed_ = false;
     bool endOnNoAnswer_ = false;
 };

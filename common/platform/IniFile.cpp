@@ -20,7 +20,13 @@ bool IniFile::Load() {
         return true;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    const QString content = QString::fromUtf8(file.readAll());
+    Parse(QString::fromUtf8(file.readAll()));
+    return true;
+}
+
+void IniFile::Parse(const QString& content) {
+    sections_.clear();
+    sections_.push_back(Section{});
     for (const QString& rawLine : content.split('\n')) {
         QString raw = rawLine;
         if (raw.endsWith('\r'))
@@ -43,7 +49,6 @@ bool IniFile::Load() {
     auto& last = sections_.back().lines;
     if (!last.empty() && last.back().key.isEmpty() && last.back().raw.isEmpty())
         last.pop_back();
-    return true;
 }
 
 bool IniFile::Save() const {
@@ -51,6 +56,11 @@ bool IniFile::Save() const {
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    file.write(Text().toUtf8());
+    return file.commit();
+}
+
+QString IniFile::Text() const {
     QString out;
     for (const Section& section : sections_) {
         if (!section.name.isEmpty() || &section != &sections_.front())
@@ -58,8 +68,7 @@ bool IniFile::Save() const {
         for (const Line& line : section.lines)
             out += (line.key.isEmpty() ? line.raw : line.key + '=' + line.value) + "\r\n";
     }
-    file.write(out.toUtf8());
-    return file.commit();
+    return out;
 }
 
 IniFile::Section* IniFile::FindSection(const QString& name) {

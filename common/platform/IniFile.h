@@ -18,6 +18,10 @@ public:
     bool Load();
     // Writes the file back (creating its folder); false on any error.
     bool Save() const;
+    // Takes the settings from a file's text (what Load does once the file is read), and gives
+    // them back as the text Save writes.
+    void Parse(const QString& content);
+    QString Text() const;
 
     QString ReadString(const QString& section, const QString& key,
                        const QString& defaultValue = QString()) const;

@@ -60,3 +60,13 @@ TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt) {
     ASSERT_TRUE(ini.Save());
     EXPECT_TRUE(QFile::exists(dir.filePath("sub/Tessaline.ini")));
 }
+
+TEST(IniFile, ParsedTextComesBackAsWrittenWithWindowsLineEnds) {
+    IniFile ini(QString{});
+    ini.Parse(QStringLiteral("top=1\n[Centralisation]\nStrLangue = FRA\n; note\n[Empty]\n"));
+    EXPECT_EQ(QStringLiteral("FRA"),
+              ini.ReadString(QStringLiteral("centralisation"), QStringLiteral("strlangue")));
+    EXPECT_TRUE(ini.HasSection(QStringLiteral("Empty")));
+    EXPECT_EQ(QStringLiteral("top=1\r\n[Centralisation]\r\nStrLangue=FRA\r\n; note\r\n[Empty]\r\n"),
+              ini.Text());
+}
