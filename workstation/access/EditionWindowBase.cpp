@@ -474,6 +474,7 @@ EditionWindowBase::CloseOutcome EditionWindowBase::RunCloseProtocol(CloseResult 
         // The owner may be gone (a view dialog outliving its list): the post is dropped.
         if (owner_)
             PostWindowMessage(owner_, WM_RECORD_SAVED, recordId_);
+        WindowClosed(true);
         return CloseOutcome::Saved;
     }
     if (CreatedHere) {
@@ -482,6 +483,7 @@ EditionWindowBase::CloseOutcome EditionWindowBase::RunCloseProtocol(CloseResult 
         if (parameters_.postWhenNewDropped && owner_)
             PostWindowMessage(owner_, WM_RECORD_SAVED, recordId_);
     }
+    WindowClosed(false);
     return CloseOutcome::Dropped;
 }
 

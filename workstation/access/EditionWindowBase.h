@@ -115,6 +115,9 @@ protected:
     virtual bool HandOverRecord(TForm_Maj_Auto_Centrales& live);
     // After a change of the sector marks was taken into `SectorMask` (not after a refusal).
     virtual void SectorsChecked();
+    // The close protocol ended and the window goes: `saved` after a save, else after a drop
+    // (a row created here already deleted).
+    virtual void WindowClosed(bool saved) { Q_UNUSED(saved); }
     // Writes `columns` of the row and the window's members in one transaction; false when
     // either was refused (nothing of them stays then).
     bool WriteRow(const QStringList& columns);

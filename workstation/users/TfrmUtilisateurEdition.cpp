@@ -9,8 +9,10 @@
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/users/UserExportQuery.h"
 #include "workstation/users/UserIdentifierSlots.h"
+#include "workstation/users/UserPhotoGroup.h"
 #include "workstation/users/UserRowRules.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -71,6 +73,10 @@ void TfrmUtilisateurEdition::BuildPages() {
     // The label and the sectors live on the first page; the top panel stays empty.
     Panel1->hide();
     identity_ = new UserIdentityPage(edLibelle, grpSecteurs, PageControl1);
+    Photo = new UserPhotoGroup(Context().messages, identity_);
+    if (auto* row = qobject_cast<QBoxLayout*>(identity_->layout()))
+        row->addWidget(Photo);
+    connect(Photo, &UserPhotoGroup::Changed, this, [this] { Modified = true; });
     grpSecteurs->setTitle(QStringLiteral(" Secteurs "));
     PageControl1->addTab(identity_, QString::fromUtf8("Utilisateur N°"));
     tsControleAcces = BuildAccessPage();
@@ -110,6 +116,7 @@ QWidget* TfrmUtilisateurEdition::BuildAccessPage() {
     layout->addWidget(DBRadioGroup3);
     grpIdentifiants = new QGroupBox(QStringLiteral(" Identifiants "), page);
     grpIdentifiants->setObjectName(QStringLiteral("grpIdentifiants"));
+    BuildIdentifierGroup();
     layout->addWidget(grpIdentifiants);
     PageControl2 = new QTabWidget(page);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
@@ -168,6 +175,10 @@ void TfrmUtilisateurEdition::FormShow() {
     PageControl1->setEnabled(true);
     for (QWidget* page : {static_cast<QWidget*>(identity_), tsControleAcces, tsInformations})
         page->setEnabled(CanModify);
+    // Adding, changing and recycling an identifier belong to the editor of the user list;
+    // the modal editor (opened from an identifier or an event) only enrols.
+    for (QPushButton* button : {btnBadgeAjouter, btnBadgeModifier, btnBadgeRecycler})
+        button->setVisible(IsMdiChild());
 }
 
 void TfrmUtilisateurEdition::LoadControls(const TRecordRow& row) {
@@ -204,7 +215,8 @@ void TfrmUtilisateurEdition::LoadControls(const TRecordRow& row) {
     const QStringList freeColumns = UserInfoRow::TextColumns().mid(2);
     for (int i = 0; i < kFreeFields; ++i)
         DBEditLibre[i]->setText(info_.Row().value(freeColumns[i]).toString());
-    LoadUserIdentifiers();
+    Photo->ShowStored(info_.Row().value(QStringLiteral("IFU_PHOTO")).toByteArray());
+    LoadIdentifierGrid();
     standard_->DBCheckBox1->setVisible(site.HasValidApbZone());
 }
 
@@ -275,7 +287,7 @@ bool TfrmUtilisateurEdition::SaveRecord() {
         columns << page->ChoiceColumns();
     }
     row[QStringLiteral("BADG_CODE")] = AccessModeLetter();
-    columns << QStringLiteral("BADG_CODE");
+    columns << QStringLiteral("BADG_CODE") << QStringLiteral("BDG_DETAIL");
     if (SectorsChanged) {
         row[QStringLiteral("UTI_SOCIETE")] = SectorMask;
         columns << QStringLiteral("UTI_SOCIETE");
@@ -299,7 +311,13 @@ bool TfrmUtilisateurEdition::SaveInfoRow() {
     const QStringList columns = UserInfoRow::TextColumns();
     for (int i = 0; i < kFreeFields; ++i)
         info[columns[i + 2]] = DBEditLibre[i]->text();
-    return info_.Write(*Context().site, RecordId(), columns);
+    QStringList written = columns;
+    QVariant photo;
+    if (Photo->StoredValue(photo)) {
+        info[QStringLiteral("IFU_PHOTO")] = photo;
+        written << QStringLiteral("IFU_PHOTO");
+    }
+    return info_.Write(*Context().site, RecordId(), written);
 }
 
 QByteArray TfrmUtilisateurEdition::BuildUserRecord(TForm_Maj_Auto_Centrales& live) {
@@ -324,7 +342,9 @@ bool TfrmUtilisateurEdition::HandOverRecord(TForm_Maj_Auto_Centrales& live) {
 // -------------------------------------------------------------------------- buttons and views
 
 void TfrmUtilisateurEdition::btnAnnulerClick() {
-    IdentifiersChanged = false;
+    // `IdentifiersChanged` stays: the identifier table already changed, and the copies in the
+    // row must follow it even now, or the next parameter transfer would give a recycled badge
+    // back to this user.
     if (IsMdiChild()) {
         EditionWindowBase::btnAnnulerClick();
         return;

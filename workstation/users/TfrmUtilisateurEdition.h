@@ -1,15 +1,21 @@
 #pragma once
 
 #include "workstation/access/EditionWindowBase.h"
+#include "workstation/users/EnrolmentDialogBase.h"
 #include "workstation/users/UserIdentityPage.h"
 #include "workstation/users/UserInfoRow.h"
 #include "workstation/users/UserProfilePage.h"
 
 class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
+class QTableWidget;
+class QToolButton;
 
 namespace tess {
+
+class UserPhotoGroup;
 
 // The user editor: one user of the open site, his row (label, status, validity dates, family,
 // sectors, access mode, standard and crisis profiles) and his information row (names, free
@@ -42,7 +48,11 @@ public:
     bool SectorsChanged = false;
     // The user's identifiers (text BDG_NUMERO, object BDG_ID) as last read.
     TextObjectList UserIdentifiers;
+    // Set when an identifier dialog ended with OK or "Recycler" acted: the copies in the user
+    // row are rewritten when the window closes, saved or not.
     bool IdentifiersChanged = false;
+    // Given to the enrolment dialogs (tests: a fake desk enroller, a seeded generator).
+    EnrolmentDialogBase::Seams EnrolmentSeams;
 
     void btnAnnulerClick();
     void LoadAccompanyingUsers();
@@ -51,6 +61,18 @@ public:
     // live update's `RecordLabel`; the 108-byte frame.
     QByteArray BuildUserRecord(TForm_Maj_Auto_Centrales& live);
     void OpenView(UserProfilePage::View view, qint32 id);
+
+    // --- identifiers (TfrmUtilisateurEditionIdentifiers.cpp)
+    void LoadIdentifierGrid();
+    void gridBadgesSelectCell(int row);
+    void btnBadgeAjouterClick();
+    void btnBadgeModifierClick();
+    void btnBadgeRecyclerClick();
+    void btnBadgeEnrolerClick();
+    void SpeedButton_EnrolerClick();
+    // The copies of the first three identifiers into the user row, written at once.
+    bool SaveIdentifierCopies();
+    QString IdentifierDetail() const;
     void OpenFamilyView(qint32 id);
 
     // --- components of the pages
@@ -64,6 +86,13 @@ public:
     QTabWidget* PageControl2 = nullptr;
     QList<QLabel*> labelChampLibre; // labelChampLibre01 to 05
     QList<QLineEdit*> DBEditLibre;  // DBEdit2 to DBEdit6: IFU_LIBRE1 to IFU_LIBRE5
+    QTableWidget* gridBadges = nullptr;
+    QPushButton* btnBadgeAjouter = nullptr;
+    QPushButton* btnBadgeModifier = nullptr;
+    QPushButton* btnBadgeRecycler = nullptr;
+    QPushButton* btnBadgeEnroler = nullptr;
+    QToolButton* SpeedButton_Enroler = nullptr;
+    UserPhotoGroup* Photo = nullptr;
 
 protected:
     void FormShow() override;
@@ -75,11 +104,18 @@ protected:
     QByteArray BuildRecord(TForm_Maj_Auto_Centrales& live) override;
     bool HandOverRecord(TForm_Maj_Auto_Centrales& live) override;
     void SectorsChecked() override;
+    void WindowClosed(bool saved) override;
 
 private:
     void BuildPages();
     QWidget* BuildAccessPage();
     QWidget* BuildInformationPage();
+    void BuildIdentifierGroup();
+    // The grid's identifier and whether it is one (rows past the last entry are empty).
+    bool SelectedIdentifier(qint32& id) const;
+    // After an identifier dialog's OK: its detail text, the grid, the changed mark.
+    void TakeIdentifierDialogResult(const QString& detail, bool keepEmptyDetail);
+    bool HasIdentifierRight(qint32 right) const;
     void ShowFreeFieldCaptions();
     void ShowAccessMode(const TRecordRow& row);
     QString AccessModeLetter() const;

@@ -1,7 +1,10 @@
 #include "workstation/users/UserIdentifierSlots.h"
 
 #include "common/records/TUserIdentifierSync.h"
+#include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
+
+#include <QSqlQuery>
 
 namespace tess {
 
@@ -23,6 +26,32 @@ bool UserIdentifierSlots::Store(TdmSite& site, const TextObjectList& identifiers
         row[TUserIdentifierSync::SlotColumn("BDG_STATUT", slot)] = identifier.status;
     }
     return true;
+}
+
+bool UserIdentifierSlots::Rewrite(TdmSite& site, qint32 user) {
+    TextObjectList identifiers;
+    TRecordRow row;
+    if (!List(site, user, identifiers) || !Store(site, identifiers, row))
+        return false;
+    // The type and status of an empty slot keep their values, as in the editor's row.
+    QStringList assignments;
+    QVariantList values;
+    for (const QString& column : Columns()) {
+        if (!row.contains(column))
+            continue;
+        assignments << column + QStringLiteral("=?");
+        values << row.value(column);
+    }
+    values << user;
+    QSqlQuery query(site.ConnexionSite());
+    int written = -1;
+    const int code = SiteOperationSupport::Execute(
+        query,
+        SiteOperationSupport::Lines({QStringLiteral("UPDATE T_UTILISATEURS_UTI"),
+                                     QStringLiteral("SET ") + assignments.join(QLatin1Char(',')),
+                                     QStringLiteral("WHERE NUMERO=?")}),
+        values, &written);
+    return SiteOperationSupport::IsSuccess(code) && written == 1;
 }
 
 QStringList UserIdentifierSlots::Columns() {

@@ -19,6 +19,11 @@ public:
     // identifiers into their slots; the type and status of a slot without identifier stay.
     // False when an identifier could not be read (the slots hold what was read before it).
     static bool Store(TdmSite& site, const TextObjectList& identifiers, TRecordRow& row);
+    // Rewrites the slots of `user`'s row from his identifiers as the table holds them now:
+    // the three numbers emptied, then number, type and status of each of the first three.
+    // One statement on `ConnexionSite`, joining the transaction running there. False when the
+    // identifiers could not be read or the row was not written (no such user included).
+    static bool Rewrite(TdmSite& site, qint32 user);
     // The nine slot columns.
     static QStringList Columns();
 };

@@ -1,0 +1,165 @@
+#include "workstation/users/UserPhotoGroup.h"
+
+#include "common/PictureHelpers.h"
+#include "common/platform/MessageSink.h"
+#include "common/texts/MessageTable.h"
+#include "workstation/users/QtCaptureSource.h"
+#include "workstation/users/TdlgCaptureVideo.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tess {
+
+namespace {
+// The photo's frame: the 120 x 160 pictures of the capture.
+constexpr int kPhotoWidth = 120;
+constexpr int kPhotoHeight = 160;
+} // namespace
+
+UserPhotoGroup::UserPhotoGroup(MessageSink* messages, QWidget* parent)
+    : QGroupBox(QStringLiteral("Photo "), parent), messages_(messages) {
+    setObjectName(QStringLiteral("grpPhoto"));
+    auto* layout = new QVBoxLayout(this);
+    imgUtilisateur = new QLabel(this);
+    imgUtilisateur->setObjectName(QStringLiteral("imgUtilisateur"));
+    imgUtilisateur->setFixedSize(kPhotoWidth, kPhotoHeight);
+    imgUtilisateur->setFrameShape(QFrame::Box);
+    imgUtilisateur->setScaledContents(true);
+    imgUtilisateur->setAlignment(Qt::AlignCenter);
+    layout->addWidget(imgUtilisateur, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    btnOuvrir1 = new QPushButton(QStringLiteral("Ouvrir"), this);
+    btnOuvrir1->setObjectName(QStringLiteral("btnOuvrir1"));
+    btnCamera1 = new QPushButton(QString::fromUtf8("Caméra"), this);
+    btnCamera1->setObjectName(QStringLiteral("btnCamera1"));
+    btnEffacer1 = new QPushButton(this);
+    btnEffacer1->setObjectName(QStringLiteral("btnEffacer1"));
+    btnEffacer1->setIcon(QIcon(QStringLiteral(":/bitmaps/Supprimer_24x24.png")));
+    btnEffacer1->setToolTip(QStringLiteral("Effacer"));
+    for (QPushButton* button : {btnOuvrir1, btnCamera1, btnEffacer1})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    connect(btnOuvrir1, &QPushButton::clicked, this, [this] { btnImageClick(); });
+    connect(btnCamera1, &QPushButton::clicked, this, [this] { btnCameraClick(); });
+    connect(btnEffacer1, &QPushButton::clicked, this, [this] { btnEffacerClick(); });
+
+    ConvertToJpeg = ConvertImageToJpeg;
+    ChoosePictureFile = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QString(), QString(),
+            QStringLiteral("Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;"
+                           "GIF (*.gif);;PNG (*.png);;JPEG (*.jpg *.jpeg);;"
+                           "Bitmaps (*.bmp);;TIFF (*.tif *.tiff)"));
+    };
+    MakeCaptureSource = [] { return std::make_unique<QtCaptureSource>(); };
+    ShowPlaceholder();
+}
+
+void UserPhotoGroup::ShowStored(const QByteArray& jpeg) {
+    QPixmap picture;
+    if (!jpeg.isEmpty() && picture.loadFromData(jpeg, "JPEG")) {
+        imgUtilisateur->setText(QString());
+        imgUtilisateur->setPixmap(picture);
+        return;
+    }
+    ShowPlaceholder();
+}
+
+void UserPhotoGroup::ShowPlaceholder() {
+    imgUtilisateur->setPixmap(QPixmap());
+    imgUtilisateur->setText(QStringLiteral("Photo"));
+}
+
+bool UserPhotoGroup::LoadPicture(const QString& file, QString* error) {
+    QImageReader reader(file);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
+    imgUtilisateur->setText(QString());
+    imgUtilisateur->setPixmap(QPixmap::fromImage(image));
+    return true;
+}
+
+bool UserPhotoGroup::JpegOfFile(QByteArray& jpeg) const {
+    jpeg.clear();
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    return ConvertToJpeg && ConvertToJpeg(PhotoFileName, buffer);
+}
+
+void UserPhotoGroup::btnImageClick() {
+    const QString file = ChoosePictureFile ? ChoosePictureFile() : QString();
+    if (file.isEmpty())
+        return;
+    PhotoFileName = file;
+    QString failure;
+    if (LoadPicture(file, &failure)) {
+        PhotoChanged = true;
+        emit Changed();
+    } else {
+        Error(MessageTable::Textes(TextPictureError) + QStringLiteral(":") + failure);
+    }
+    PhotoTooLarge = false;
+    QByteArray jpeg;
+    if (!JpegOfFile(jpeg)) {
+        Error(MessageTable::Textes(TextPictureError));
+    } else if (jpeg.size() > PhotoLimit) {
+        PhotoTooLarge = true;
+        Error(MessageTable::Textes(TextTooLarge));
+    }
+}
+
+void UserPhotoGroup::btnCameraClick() {
+    std::unique_ptr<CaptureSource> source = MakeCaptureSource ? MakeCaptureSource() : nullptr;
+    if (!source)
+        return;
+    TdlgCaptureVideo capture(this, *source, messages_);
+    if (capture.exec() != int(ModalResult::Ok))
+        return;
+    PhotoFileName = QLatin1String(CaptureFile);
+    LoadPicture(PhotoFileName, nullptr);
+    PhotoTooLarge = false;
+    PhotoChanged = true;
+    emit Changed();
+}
+
+void UserPhotoGroup::btnEffacerClick() {
+    PhotoChanged = true;
+    PhotoFileName.clear();
+    PhotoTooLarge = false;
+    ShowPlaceholder();
+    emit Changed();
+}
+
+bool UserPhotoGroup::StoredValue(QVariant& photo) const {
+    if (!PhotoChanged || PhotoTooLarge)
+        return false;
+    if (PhotoFileName.isEmpty()) {
+        photo = QVariant(QMetaType::fromType<QByteArray>());
+        return true;
+    }
+    QByteArray jpeg;
+    if (!JpegOfFile(jpeg) || jpeg.size() > PhotoLimit)
+        return false;
+    photo = jpeg;
+    return true;
+}
+
+void UserPhotoGroup::Error(const QString& text) const {
+    if (messages_)
+        messages_->Error(text);
+}
+
+} // namespace tess
