@@ -44,10 +44,6 @@ PlaceholderDialog::PlaceholderDialog(QWidget* owner, const QString& name, const 
     resize(420, 200);
 }
 
-TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
-                            QStringLiteral("Paramétrage identifiants")) {}
-
 TFormCentralisation::TFormCentralisation(QWidget* owner) : QWidget(owner) {
     setObjectName(QStringLiteral("FormCentralisation"));
     setWindowFlags(Qt::Window);

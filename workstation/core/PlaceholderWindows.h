@@ -38,14 +38,6 @@ public:
                       int helpContext = 0);
 };
 
-// --- list windows (users and identifiers, equipment and access rules, schedules)
-
-class TfrmBadges : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmBadges(QWidget* owner, Session* session);
-};
-
 // --- hidden windows of the live update and of the centralisation
 
 class TFormCentralisation : public QWidget {
