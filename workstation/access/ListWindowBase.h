@@ -60,9 +60,9 @@ public:
     void ActionOuvrirExecute();
     void ActionSupprimerExecute();
     // Prepares Ouvrir and Supprimer for the item under `position` (list viewport coordinates).
-    void PopupMenu1Popup(const QPoint& position);
+    virtual void PopupMenu1Popup(const QPoint& position);
     void DBAdvSmoothListBox1ItemDblClick(int index);
-    void DBAdvSmoothListBox1KeyDown(int key);
+    virtual void DBAdvSmoothListBox1KeyDown(int key);
     virtual void DBAdvSmoothListBox1FilterChange(const QString& text);
 
     // The open MDI edition window of this list's kind for row `id`, or null.
@@ -106,6 +106,8 @@ protected:
     virtual void DecorateItem(QStandardItem& item, int index) const;
 
     const AccessContext& Context() const { return context_; }
+    // The window's own connection to the site (closed between two reads).
+    const QString& ConnectionName() const { return connectionName_; }
     const FicheOperateur& OperatorRecord() const;
     bool OperatorHasRight(qint32 mask) const;
     // The row of item `index`, or null.

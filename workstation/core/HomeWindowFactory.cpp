@@ -7,10 +7,6 @@ namespace tess {
 
 namespace {
 
-template <typename Window> HomeWindowFactory::WindowMaker ListWindow() {
-    return [](QWidget* owner, Session* session, int) { return new Window(owner, session); };
-}
-
 // A list window of a later library, until that library registers it.
 HomeWindowFactory::WindowMaker PlaceholderList(const QString& name, const QString& title) {
     return [=](QWidget* owner, Session* session, int) {
@@ -47,7 +43,9 @@ HomeWindowFactory::HomeWindowFactory() {
     Register(QStringLiteral("settings_usersSchedules"),
              PlaceholderList(QStringLiteral("frmHorairesUtilisateurs"),
                              QString::fromUtf8("Paramétrage horaires utilisateurs")));
-    Register(QStringLiteral("settings_IDs"), ListWindow<TfrmBadges>());
+    Register(QStringLiteral("settings_IDs"),
+             PlaceholderList(QStringLiteral("frmBadges"),
+                             QString::fromUtf8("Paramétrage identifiants")));
     Register(QStringLiteral("settings_closedDays"),
              PlaceholderList(QStringLiteral("frmJoursFeries"),
                              QString::fromUtf8("Paramétrage jours fériés")));

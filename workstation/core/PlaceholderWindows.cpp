@@ -44,8 +44,4 @@ PlaceholderDialog::PlaceholderDialog(QWidget* owner, const QString& name, const 
     resize(420, 200);
 }
 
-TfrmBadges::TfrmBadges(QWidget* owner, Session* session)
-    : PlaceholderListWindow(owner, session, QStringLiteral("frmBadges"),
-                            QStringLiteral("Paramétrage identifiants")) {}
-
 } // namespace tess

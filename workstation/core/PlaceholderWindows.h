@@ -38,12 +38,4 @@ public:
                       int helpContext = 0);
 };
 
-// --- list windows (users and identifiers, equipment and access rules, schedules)
-
-class TfrmBadges : public PlaceholderListWindow {
-    Q_OBJECT
-public:
-    TfrmBadges(QWidget* owner, Session* session);
-};
-
 } // namespace tess

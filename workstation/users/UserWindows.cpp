@@ -1,6 +1,8 @@
 #include "workstation/users/UserWindows.h"
 
 #include "workstation/core/HomeWindowFactory.h"
+#include "workstation/core/PlaceholderWindows.h"
+#include "workstation/users/TfrmBadges.h"
 #include "workstation/users/TfrmUtilisateurEdition.h"
 #include "workstation/users/TfrmUtilisateurs.h"
 
@@ -21,6 +23,18 @@ void RegisterUserWindows(HomeWindowFactory& factory, const AccessContext& contex
                      [users](QWidget* owner, Session* session, int) {
                          return new TfrmUtilisateurs(owner, session, users);
                      });
+    // The identifier list; "Gérer" opens the identifier management dialog.
+    const AccessContext identifiers = users.access;
+    factory.Register(
+        QStringLiteral("settings_IDs"), [identifiers](QWidget* owner, Session* session, int) {
+            auto* list = new TfrmBadges(owner, session, identifiers);
+            list->OpenManagement = [](QWidget* dialogOwner) {
+                PlaceholderDialog stand(dialogOwner, QStringLiteral("DialogIdentifiantGestion"),
+                                        QStringLiteral("Gestion des identifiants"));
+                stand.exec();
+            };
+            return list;
+        });
     // The user editor shown modally by windows that do not link this library (the live event
     // window), with the user's number.
     const AccessContext access = users.access;
