@@ -73,9 +73,10 @@ protected:
     // them, and the user creation procedure that reads the candidates.
     static QStringList ExpectedCatalogue(Kind kind, const QStringList& before) {
         const QString procedure = QStringLiteral("SP_CREE_UTILISATEUR");
-        // The event history's descending index is new to every kind.
+        // The lookup indexes (event history, user details) are new to every kind.
         QStringList added = FieldSiteDatabase::FreeNumberObjects()
-                            << procedure << QStringLiteral("IX_EVENEMENTS_ID_DESC");
+                            << procedure << QStringLiteral("IX_EVENEMENTS_ID_DESC")
+                            << QStringLiteral("IX_INFOS_UTILISATEURS_UTI");
         if (kind == Kind::Old)
             added << OlderSiteSchema::UpgradeObjects();
         QStringList lines = SiteCatalogueSnapshot::Without(before, {procedure}) +

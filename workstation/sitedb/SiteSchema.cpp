@@ -389,6 +389,10 @@ QList<SiteSchemaStatement> SiteSchema::Statements(int languageOffset,
         "  IFU_LIBRE4 VARCHAR(64),\n"
         "  IFU_LIBRE5 VARCHAR(64),\n"
         "  IFU_PHOTO BLOB SUB_TYPE 0 SEGMENT SIZE 16384)");
+    // The user lists, the identifier list and the import join this table by user number: without
+    // an index each joined row scans it whole (40 000 identifiers took minutes to list).
+    add(17, "IX_INFOS_UTILISATEURS_UTI",
+        "CREATE INDEX IX_INFOS_UTILISATEURS_UTI ON T_INFOS_UTILISATEURS_IFU (UTI_ID)");
     add(18, "V_UTILISATEURS",
         "CREATE VIEW V_UTILISATEURS (AJOUT_UTIL, NUMERO, UTI_LIBELLE, UTI_STATUT, FAM_ID, "
         "IFU_PHOTO)\n"

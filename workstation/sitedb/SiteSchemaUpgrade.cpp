@@ -27,8 +27,10 @@ const char* const FreeNumbersIndex = "IX_UTILISATEURS_LIBRES";
 const char* const FreeNumbersTrigger = "UTILISATEURS_LIBRES_AIUD";
 const char* const UserCreationProcedure = "SP_CREE_UTILISATEUR";
 
-// The descending index on the event ids, which the history's newest-first search walks.
-const char* const EventIndex = "IX_EVENEMENTS_ID_DESC";
+// The lookup indexes: the descending index on the event ids, which the history's newest-first
+// search walks, and the user details' index by user number, which the user and identifier
+// lists join on.
+const char* const LookupIndexes[] = {"IX_EVENEMENTS_ID_DESC", "IX_INFOS_UTILISATEURS_UTI"};
 
 } // namespace
 
@@ -87,16 +89,20 @@ const char* SiteSchemaUpgrade::StepName(Step step) {
 
 bool SiteSchemaUpgrade::CheckSchema() {
     return CheckVersionColumn() && CheckCommandKeyColumn() && CheckFreeNumbers() &&
-           CheckEventIndex();
+           CheckLookupIndexes();
 }
 
-bool SiteSchemaUpgrade::CheckEventIndex() {
-    const Presence presence = Index(QLatin1String(EventIndex));
-    if (presence == Presence::Unknown)
-        return false;
-    return presence == Presence::Present || InTransaction([this] {
-               return CreateUnlessPresent(Presence::Missing, QLatin1String(EventIndex));
-           });
+bool SiteSchemaUpgrade::CheckLookupIndexes() {
+    for (const char* index : LookupIndexes) {
+        const Presence presence = Index(QLatin1String(index));
+        if (presence == Presence::Unknown)
+            return false;
+        if (presence != Presence::Present && !InTransaction([this, index] {
+                return CreateUnlessPresent(Presence::Missing, QLatin1String(index));
+            }))
+            return false;
+    }
+    return true;
 }
 
 bool SiteSchemaUpgrade::CheckVersionColumn() {

@@ -85,10 +85,11 @@ public:
     // numbers, and the next open does the second again. Touches no other table's rows.
     bool AddFreeNumbers();
 
-    // True when the descending index `IX_EVENEMENTS_ID_DESC` on the event ids exists, else
-    // whether its creation succeeded; false when the catalogue cannot be read. The index
-    // follows the table's rows: a large event table takes a while to index, once.
-    bool CheckEventIndex();
+    // True when the lookup indexes exist (the descending `IX_EVENEMENTS_ID_DESC` on the event
+    // ids, `IX_INFOS_UTILISATEURS_UTI` on the user details' user number), else whether their
+    // creation succeeded; false when the catalogue cannot be read. An index follows its table's
+    // rows: a large event table takes a while to index, once.
+    bool CheckLookupIndexes();
 
     // The message of the last failing statement (never shown; for logs and tests).
     const QString& LastError() const { return lastError_; }
