@@ -4,28 +4,15 @@
 // assignment, status and type filters, the sector mask of the ticks and the delete that stops
 // at the first failure.
 #include "workstation/users/IdentifierManagementQuery.h"
-#include "tests/access/AccessFixture.h"
+#include "tests/users/IdentifierManagementFixture.h"
 
 namespace tess::test {
 namespace {
 
 using Query = IdentifierManagementQuery;
 
-class IdentifierManagementQueryTest : public AccessFixture {
+class IdentifierManagementQueryTest : public IdentifierManagementFixture {
 protected:
-    void AddUser(qint32 number, qint64 sectors, const QString& surname) {
-        Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_SOCIETE) VALUES (?, ?, ?)",
-             {number, QStringLiteral("U%1").arg(number), sectors});
-        Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM, IFU_PRENOM) VALUES (?, ?, ?)",
-             {number, surname, "Jean"});
-    }
-    qint32 AddIdentifier(const QString& number, int type, int status, const QVariant& user,
-                         qint64 sectors = 1, const QString& created = "2024-01-01 10:00:00") {
-        Exec("INSERT INTO T_BADGES_BDG (BDG_NUMERO, BDG_TYPE, BDG_STATUT, UTI_ID, BDG_SOCIETES,"
-             " BDG_DATE_CREATION) VALUES (?, ?, ?, ?, ?, ?)",
-             {number, type, status, user, sectors, created});
-        return Scalar("SELECT MAX(BDG_ID) FROM T_BADGES_BDG").toInt();
-    }
     QStringList Numbers(const Query::Filter& filter, const SiteOperator& op) {
         QList<IdentifierRow> rows;
         EXPECT_EQ(IdentifierListQuery::Read(Site().ConnexionSite(), Query::Build(filter, op), rows),
@@ -147,10 +134,7 @@ TEST_F(IdentifierManagementQueryTest, DeletingStopsAtTheFirstFailure) {
     const qint32 a = AddIdentifier("A", 0, 0, QVariant());
     const qint32 b = AddIdentifier("B", 0, 0, QVariant());
     const qint32 c = AddIdentifier("C", 0, 0, QVariant());
-    Exec("CREATE EXCEPTION E_KEEP_BADGE 'kept'");
-    Exec(QStringLiteral("CREATE TRIGGER KEEP_B FOR T_BADGES_BDG BEFORE DELETE POSITION 10 AS "
-                        "BEGIN IF (OLD.BDG_ID = %1) THEN EXCEPTION E_KEEP_BADGE; END")
-             .arg(b));
+    KeepIdentifier(b);
     EXPECT_EQ(Query::DeleteAll(Site(), {a, b, c}), 1);
     EXPECT_EQ(Numbers({}, kAdmin), (QStringList{"B", "C"}));
 }
