@@ -4,14 +4,14 @@
 // assignment, status and type filters, the sector mask of the ticks and the delete that stops
 // at the first failure.
 #include "workstation/users/IdentifierManagementQuery.h"
-#include "tests/users/IdentifierManagementFixture.h"
+#include "tests/users/IdentifierRowsFixture.h"
 
 namespace tess::test {
 namespace {
 
 using Query = IdentifierManagementQuery;
 
-class IdentifierManagementQueryTest : public IdentifierManagementFixture {
+class IdentifierManagementQueryTest : public IdentifierRowsFixture {
 protected:
     QStringList Numbers(const Query::Filter& filter, const SiteOperator& op) {
         QList<IdentifierRow> rows;
@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(IdentifierManagementQueryTest, OperatorOneSeesEveryIdentifierButPersonalCodes) {
-    AddUser(2, 1, "Martin");
+    AddUser(2, "U2", 1, "Martin");
     AddIdentifier("A1", 0, 0, 2);
     AddIdentifier("A2", 1, 1, QVariant(), 4);
     AddIdentifier("A3", 2, 4, QVariant(), 0);
@@ -59,8 +59,8 @@ TEST_F(IdentifierManagementQueryTest, TheCreationDaysIncludeTheEndDayWholeWhatev
 }
 
 TEST_F(IdentifierManagementQueryTest, AnOperatorSeesOnlyHisSectorsTickedOrNot) {
-    AddUser(2, 0b01, "Inside");   // sector 1 only
-    AddUser(3, 0b11, "Straddle"); // sectors 1 and 2: partly outside the operator's
+    AddUser(2, "U2", 0b01, "Inside");   // sector 1 only
+    AddUser(3, "U3", 0b11, "Straddle"); // sectors 1 and 2: partly outside the operator's
     AddIdentifier("FREE1", 0, 0, QVariant(), 0b001);
     AddIdentifier("FREE3", 0, 0, QVariant(), 0b100);
     AddIdentifier("FREE13", 0, 0, QVariant(), 0b101);
@@ -84,7 +84,7 @@ TEST_F(IdentifierManagementQueryTest, AnOperatorSeesOnlyHisSectorsTickedOrNot) {
 }
 
 TEST_F(IdentifierManagementQueryTest, AssignmentStatusAndTypeNarrowTheList) {
-    AddUser(2, 1, "Martin");
+    AddUser(2, "U2", 1, "Martin");
     AddIdentifier("HELD", 0, 1, 2);
     AddIdentifier("FREEPIN", 1, 0, QVariant());
     AddIdentifier("FREELOST", 0, 2, QVariant());

@@ -5,7 +5,7 @@
 // a sort, a failing delete, and "Gérer" of the identifier list opening the dialog.
 #include "workstation/users/TDialogIdentifiantGestion.h"
 #include "common/texts/MessageTable.h"
-#include "tests/users/IdentifierManagementFixture.h"
+#include "tests/users/IdentifierRowsFixture.h"
 #include "workstation/users/TfrmBadges.h"
 
 #include <QAction>
@@ -27,7 +27,7 @@ namespace {
 
 using Dialog = TDialogIdentifiantGestion;
 
-class TDialogIdentifiantGestionTest : public IdentifierManagementFixture {
+class TDialogIdentifiantGestionTest : public IdentifierRowsFixture {
 protected:
     std::unique_ptr<Dialog> OpenDialog() {
         auto dialog = std::make_unique<Dialog>(home_.get(), session_.get(), context_);
@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(TDialogIdentifiantGestionTest, OpensWithEveryIdentifierAndTicksFreeOnesOnly) {
-    AddUser(2, 1, "Martin");
+    AddUser(2, "U2", 1, "Martin");
     AddIdentifier("HELD", 0, 1, 2);
     AddIdentifier("FREE1", 0, 0, QVariant());
     AddIdentifier("FREE2", 1, 0, QVariant());
@@ -165,7 +165,7 @@ TEST_F(TDialogIdentifiantGestionTest, AnOperatorSeesOnlyHisSectorsTickedOrNot) {
 }
 
 TEST_F(TDialogIdentifiantGestionTest, AfterSortingTheDeleteRemovesExactlyTheTickedRows) {
-    AddUser(2, 1, "Martin");
+    AddUser(2, "U2", 1, "Martin");
     const qint32 held = AddIdentifier("400", 0, 0, 2);
     for (const char* number : {"300", "100", "500", "200"})
         AddIdentifier(number, 0, 0, QVariant());

@@ -5,13 +5,15 @@
 namespace tess::test {
 
 // A site database with users and identifiers of chosen sectors, holders and creation times.
-class IdentifierManagementFixture : public AccessFixture {
+class IdentifierRowsFixture : public AccessFixture {
 protected:
-    void AddUser(qint32 number, qint64 sectors, const QString& surname) {
+    // A user with first name "Jean"; no surname (null) when `surname` is empty.
+    void AddUser(qint32 number, const QString& label, qint64 sectors,
+                 const QString& surname = QString()) {
         Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_SOCIETE) VALUES (?, ?, ?)",
-             {number, QStringLiteral("U%1").arg(number), sectors});
+             {number, label, sectors});
         Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM, IFU_PRENOM) VALUES (?, ?, ?)",
-             {number, surname, "Jean"});
+             {number, surname.isEmpty() ? QVariant() : QVariant(surname), "Jean"});
     }
     qint32 AddIdentifier(const QString& number, int type, int status, const QVariant& user,
                          qint64 sectors = 1, const QString& created = "2024-01-01 10:00:00") {
