@@ -5,7 +5,7 @@
 // free identifier, and the editor's statuses, holder, rights and command.
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
-#include "tests/access/AccessFixture.h"
+#include "tests/users/IdentifierRowsFixture.h"
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/Rights.h"
 #include "workstation/users/IdentifierListQuery.h"
@@ -31,26 +31,12 @@
 namespace tess::test {
 namespace {
 
-class IdentifierListTest : public AccessFixture {
+class IdentifierListTest : public IdentifierRowsFixture {
 protected:
     void SetUp() override {
-        AccessFixture::SetUp();
+        IdentifierRowsFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         Registry::DeleteKey(Registry::Root::User, IdentifierListSettings::RegistryKey);
-    }
-    void AddUser(qint32 number, const QString& label, qint64 sectors,
-                 const QString& surname = QString()) {
-        Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_SOCIETE) VALUES (?, ?, ?)",
-             {number, label, sectors});
-        Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM, IFU_PRENOM) VALUES (?, ?, ?)",
-             {number, surname.isEmpty() ? QVariant() : QVariant(surname), "Jean"});
-    }
-    qint32 AddIdentifier(const QString& number, int type, int status, const QVariant& user,
-                         qint64 sectors = 1, const QString& created = "2024-01-01 10:00:00") {
-        Exec("INSERT INTO T_BADGES_BDG (BDG_NUMERO, BDG_TYPE, BDG_STATUT, UTI_ID, BDG_SOCIETES,"
-             " BDG_DATE_CREATION) VALUES (?, ?, ?, ?, ?, ?)",
-             {number, type, status, user, sectors, created});
-        return Scalar("SELECT MAX(BDG_ID) FROM T_BADGES_BDG").toInt();
     }
     TfrmBadges* OpenList() {
         auto* list = new TfrmBadges(home_.get(), session_.get(), context_);

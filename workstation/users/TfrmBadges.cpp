@@ -13,6 +13,7 @@
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/users/IdentifierRecycling.h"
+#include "workstation/users/TDialogIdentifiantGestion.h"
 #include "workstation/users/TdlgBadgeEnrolement.h"
 #include "workstation/users/TdlgBadgeTri.h"
 #include "workstation/users/TfrmBadgeEdition.h"
@@ -299,8 +300,12 @@ void TfrmBadges::actionEnrolerExecute() {
 }
 
 void TfrmBadges::gestionExecute() {
-    if (OpenManagement)
+    if (OpenManagement) {
         OpenManagement(Owner());
+    } else {
+        TDialogIdentifiantGestion dialog(Owner(), OwnerSession(), Context());
+        dialog.exec();
+    }
     UpdateAddAction();
     LoadIdentifiers();
 }

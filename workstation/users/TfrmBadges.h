@@ -30,7 +30,8 @@ public:
     const IdentifierRow* IdentifierAt(int index) const;
     const QString& TypedDigits() const { return typed_; }
 
-    // Seams: the management dialog and the enrolment dialogs' devices.
+    // Seams: the management dialog (`TDialogIdentifiantGestion` when unset) and the enrolment
+    // dialogs' devices.
     std::function<void(QWidget* owner)> OpenManagement;
     EnrolmentDialogBase::Seams EnrolmentSeams;
 

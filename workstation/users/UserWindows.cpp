@@ -1,7 +1,6 @@
 #include "workstation/users/UserWindows.h"
 
 #include "workstation/core/HomeWindowFactory.h"
-#include "workstation/core/PlaceholderWindows.h"
 #include "workstation/users/TfrmBadges.h"
 #include "workstation/users/TfrmUtilisateurEdition.h"
 #include "workstation/users/TfrmUtilisateurs.h"
@@ -25,16 +24,10 @@ void RegisterUserWindows(HomeWindowFactory& factory, const AccessContext& contex
                      });
     // The identifier list; "Gérer" opens the identifier management dialog.
     const AccessContext identifiers = users.access;
-    factory.Register(
-        QStringLiteral("settings_IDs"), [identifiers](QWidget* owner, Session* session, int) {
-            auto* list = new TfrmBadges(owner, session, identifiers);
-            list->OpenManagement = [](QWidget* dialogOwner) {
-                PlaceholderDialog stand(dialogOwner, QStringLiteral("DialogIdentifiantGestion"),
-                                        QStringLiteral("Gestion des identifiants"));
-                stand.exec();
-            };
-            return list;
-        });
+    factory.Register(QStringLiteral("settings_IDs"),
+                     [identifiers](QWidget* owner, Session* session, int) {
+                         return new TfrmBadges(owner, session, identifiers);
+                     });
     // The user editor shown modally by windows that do not link this library (the live event
     // window), with the user's number.
     const AccessContext access = users.access;

@@ -1,0 +1,91 @@
+#include "workstation/users/IdentifierManagementQuery.h"
+
+#include "workstation/sitedb/SiteOperationSupport.h"
+#include "workstation/sitedb/TdmSite.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tess {
+
+namespace {
+
+using Support = SiteOperationSupport;
+
+constexpr int kSectorCount = 32;
+
+} // namespace
+
+IdentifierListQuery::Statement IdentifierManagementQuery::Build(const Filter& filter,
+                                                                const SiteOperator& op) {
+    // The list's select with the operator's own sector line (none for operator 1), unsorted.
+    IdentifierListQuery::Statement s = IdentifierListQuery::Build(-1, 0, op);
+    if (filter.bySectors) {
+        // The same rule with the ticked sectors: any operator id but 1 gives the line.
+        const SiteOperator ticked{0, filter.sectors};
+        s.lines << IdentifierListQuery::SectorLine(ticked, s.values);
+    }
+    if (filter.assignment == Assigned)
+        s.lines << QStringLiteral(" AND T_BADGES_BDG.UTI_ID IS NOT NULL");
+    else if (filter.assignment == Free)
+        s.lines << QStringLiteral(" AND T_BADGES_BDG.UTI_ID IS NULL");
+    if (filter.byStatus) {
+        s.lines << QStringLiteral(" AND (T_BADGES_BDG.BDG_STATUT = ?) ");
+        s.values << filter.status;
+    }
+    if (filter.byType) {
+        s.lines << QStringLiteral(" AND (T_BADGES_BDG.BDG_TYPE = ?) ");
+        s.values << filter.type;
+    }
+    if (filter.byDate) {
+        s.lines << QStringLiteral(" AND (T_BADGES_BDG.BDG_DATE_CREATION BETWEEN ? AND ?) ");
+        s.values << QDateTime(filter.start, QTime(0, 0))
+                 << QDateTime(filter.end.addDays(1), QTime(0, 0));
+    }
+    return s;
+}
+
+int IdentifierManagementQuery::CountAll(QSqlDatabase& db, qint32& total) {
+    QSqlQuery query(db);
+    if (!db.isOpen() ||
+        !query.exec(QStringLiteral("select count(*) from T_BADGES_BDG "
+                                   "WHERE T_BADGES_BDG.BDG_TYPE<>3")) ||
+        !query.next())
+        return Support::FailureCode(query.lastError());
+    total = query.value(0).toInt();
+    query.finish();
+    return Support::Success;
+}
+
+bool IdentifierManagementQuery::MaskOf(const QList<qint32>& sectorIds, qint32& mask) {
+    quint32 bits = 0;
+    bool valid = true;
+    for (const qint32 id : sectorIds) {
+        if (id < 1 || id > kSectorCount) {
+            valid = false;
+            continue;
+        }
+        bits |= quint32(1) << (id - 1);
+    }
+    mask = qint32(bits);
+    return valid;
+}
+
+QString IdentifierManagementQuery::CreatedText(const QDateTime& created, const QLocale& locale) {
+    if (created.time() == QTime(0, 0))
+        return locale.toString(created.date(), QLocale::ShortFormat);
+    return locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(created.time(), QLocale::ShortFormat);
+}
+
+int IdentifierManagementQuery::DeleteAll(TdmSite& site, const QList<qint32>& ids) {
+    int deleted = 0;
+    for (const qint32 id : ids) {
+        if (!site.DeleteIdentifier(id))
+            break;
+        ++deleted;
+    }
+    return deleted;
+}
+
+} // namespace tess
