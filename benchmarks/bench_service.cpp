@@ -4,8 +4,9 @@
 // logged in. Measured: the events stored and acknowledged per second, beside the rate of plain
 // inserts of the same rows (a prepared insert, one commit each) into the same database in the
 // same run; the goal is at least 0.8 of it. Reported with it: frame-to-acknowledgement latency
-// (p50, p99, from the first send of a frame, its "BUSY" retries included) and the share of
-// "BUSY" among the answers.
+// (p50, p99, from the first send of a frame, its "BUSY" retries included), the share of "BUSY"
+// among the answers, and the rate of the service's database path alone (the same frames handed
+// straight to its database thread) against the same plain inserts.
 //
 // TESSALINE_BENCH_EVENTS sets the events per controller (200 by default).
 #include "centralisation/EventProcessing.h"
@@ -370,6 +371,20 @@ void BM_ServiceUnderLoad(benchmark::State& state) {
             return;
         }
         WaitFor([&] { return !service.ControllerServer().IsBusy(); }, 5000);
+        const qsizetype gatewayRecords = gateway.Records().size();
+
+        // The service's database path alone: the same frames handed straight to its database
+        // thread one after the other, each step with its own commit, no socket, controller or
+        // "BUSY" in between. What the run above lost beside this rate is the round trip of one
+        // frame at a time (acknowledgement, the controller's next frame, the hand-over).
+        QFuture<bool> lastStep;
+        QElapsedTimer databaseTimer;
+        databaseTimer.start();
+        for (int n = 1; n <= Controllers; ++n)
+            for (int i = 0; i < events; ++i)
+                lastStep = service.ProcessEvent(FrameOf(n, i), 0);
+        lastStep.waitForFinished();
+        const double databasePathRate = events * Controllers / (databaseTimer.nsecsElapsed() / 1e9);
         service.ServiceStop();
 
         const double serviceRate = measures.acknowledgements / seconds;
@@ -383,12 +398,14 @@ void BM_ServiceUnderLoad(benchmark::State& state) {
         state.counters["events_per_s"] = serviceRate;
         state.counters["plain_inserts_per_s"] = plainRate;
         state.counters["ratio_to_plain"] = serviceRate / plainRate;
+        state.counters["database_path_per_s"] = databasePathRate;
+        state.counters["database_path_ratio"] = databasePathRate / plainRate;
         state.counters["ack_p50_ms"] = Percentile(measures.latenciesMs, 0.50);
         state.counters["ack_p99_ms"] = Percentile(measures.latenciesMs, 0.99);
         state.counters["busy_share"] = answers ? double(measures.busy) / answers : 0;
         state.counters["processing_ms_per_event"] =
             processed ? processingNs.load() / 1e6 / processed.load() : 0;
-        state.counters["gateway_records"] = double(gateway.Records().size());
+        state.counters["gateway_records"] = double(gatewayRecords);
     }
 }
 BENCHMARK(BM_ServiceUnderLoad)->Iterations(1)->Unit(benchmark::kSecond);
