@@ -21,7 +21,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
-#include <utility>
 
 namespace tess {
 
@@ -96,7 +95,7 @@ const QStringList TForm_Sorties_4390::ListBoxSorties{QStringLiteral("Attention")
 
 TForm_Sorties_4390::TForm_Sorties_4390(QWidget* owner, Session* session,
                                        const AccessContext& context)
-    : QDialog(owner), session_(session), context_(context) {
+    : ButtonCloseDialog(owner, SaveAnswer::Save), session_(session), context_(context) {
     setObjectName(QStringLiteral("Form_Sorties_4390"));
     setWindowTitle(QStringLiteral("Sorties VXM 4390"));
     setProperty("HelpContext", 9005);
@@ -293,29 +292,19 @@ bool TForm_Sorties_4390::SaveOutputs() {
     return false;
 }
 
-void TForm_Sorties_4390::btnValiderClick() {
-    ClosedByButton = true;
-    pendingRequest_ = CloseRequest::Save;
-    close();
-}
-
-void TForm_Sorties_4390::btnAnnulerClick() {
-    ClosedByButton = true;
-    pendingRequest_ = CloseRequest::Drop;
-    Modified = false;
-    close();
-}
-
 void TForm_Sorties_4390::done(int result) {
-    // Enter and Escape go through the buttons, and so through the close rules.
+    // Enter and Escape go through the buttons, and so through the close rules; a hidden window
+    // has no close to run and ends as a plain dialog.
     if (!isVisible()) {
         QDialog::done(result);
         return;
     }
-    if (result == QDialog::Accepted)
-        btnValiderClick();
-    else
-        btnAnnulerClick();
+    ButtonCloseDialog::done(result);
+}
+
+void TForm_Sorties_4390::CloseSelf() {
+    // A modal window of its own, never in an MDI frame.
+    close();
 }
 
 void TForm_Sorties_4390::closeEvent(QCloseEvent* event) {
@@ -323,15 +312,8 @@ void TForm_Sorties_4390::closeEvent(QCloseEvent* event) {
     if (btnValider->isVisible())
         btnValider->setFocus();
     // The result is OK unless "Annuler" (or No at the question) closes the window.
-    const SaveAnswer outcome =
-        DecideClose(std::exchange(pendingRequest_, CloseRequest::None), SaveAnswer::Save,
-                    ClosedByButton, Modified, context_.messages);
+    const SaveAnswer outcome = CloseDecision(context_.messages, [this] { return SaveOutputs(); });
     if (outcome == SaveAnswer::StayOpen) {
-        event->ignore();
-        return;
-    }
-    ClosedByButton = false;
-    if (outcome == SaveAnswer::Save && !SaveOutputs()) {
         event->ignore();
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "workstation/access/AccessContext.h"
+#include "workstation/access/ButtonCloseDialog.h"
 #include "workstation/access/ModuleOutputs.h"
-#include "workstation/access/SaveQuestion.h"
 #include "workstation/core/TdmApplication.h"
 
 #include <QDialog>
@@ -26,7 +26,7 @@ class Session;
 // save writes exactly the rows whose values differ from the stored ones, matched by number: a
 // schedule that shares its label with another, or that the schedule list could not name, stays
 // the row's own until the operator chooses another.
-class TForm_Sorties_4390 : public QDialog {
+class TForm_Sorties_4390 : public ButtonCloseDialog {
     Q_OBJECT
 public:
     TForm_Sorties_4390(QWidget* owner, Session* session, const AccessContext& context);
@@ -48,9 +48,6 @@ public:
     // The most outputs a site holds: ten controllers x four buses x sixteen modules x eight.
     static constexpr int MostOutputs = 5120;
 
-    bool Modified = false;
-    bool ClosedByButton = false;
-
     // How the schedule view runs (`exec` by default; tests answer it directly).
     std::function<int(QDialog&)> RunModal;
     // How the schedule list is read (the site's automation schedules by default); false after a
@@ -71,8 +68,6 @@ public:
     // The schedule of `entry` of the schedule list chosen for `row`.
     void AdvStringGrid1ComboChange(int row, int entry);
     void AdvStringGrid1ClickCell(int row, int column);
-    void btnValiderClick();
-    void btnAnnulerClick();
     // Writes the changed rows; false (with `lstTextes` 5) when the database refused them.
     bool SaveOutputs();
 
@@ -81,6 +76,7 @@ public:
     static const QStringList ListeTextes;
     static const QStringList ListBoxSorties;
 
+    // Through the buttons while shown; a hidden window ends as a plain dialog.
     void done(int result) override;
 
     QTableWidget* AdvStringGrid1 = nullptr;
@@ -92,6 +88,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void CloseSelf() override;
 
 private:
     void BuildComponents();
@@ -102,7 +99,6 @@ private:
     AccessContext context_;
     TextObjectList schedules_;
     bool shown_ = false;
-    CloseRequest pendingRequest_ = CloseRequest::None;
 };
 
 } // namespace tess

@@ -97,8 +97,9 @@ const QStringList TfrmCentraleEdition::ListeTextes{QStringLiteral("Adresse IP ce
 
 TfrmCentraleEdition::TfrmCentraleEdition(QWidget* owner, bool createdHere, qint32 number,
                                          const AccessContext& context)
-    : QDialog(nullptr), context_(context), owner_(owner), number_(number),
-      createdHere_(createdHere), caption_(QString::fromUtf8("Paramétrage centrale")),
+    : ButtonCloseDialog(nullptr, SaveAnswer::Drop), context_(context), owner_(owner),
+      number_(number), createdHere_(createdHere),
+      caption_(QString::fromUtf8("Paramétrage centrale")),
       buffer_(QStringLiteral("CENTRALES"), QStringLiteral("CONFIG_NUM")) {
     setObjectName(QStringLiteral("frmCentraleEdition"));
     setWindowTitle(caption_);
@@ -520,42 +521,14 @@ void TfrmCentraleEdition::Error(const QString& text) const {
 
 // -------------------------------------------------------------------------- close
 
-void TfrmCentraleEdition::btnValiderClick() {
-    ClosedByButton = true;
-    pendingRequest_ = CloseRequest::Save;
-    EditionWindowLookup::Close(this);
-}
-
-void TfrmCentraleEdition::btnAnnulerClick() {
-    ClosedByButton = true;
-    pendingRequest_ = CloseRequest::Drop;
-    editing_ = false;
-    Modified = false;
-    EditionWindowLookup::Close(this);
-}
-
-void TfrmCentraleEdition::done(int result) {
-    if (result == QDialog::Accepted)
-        btnValiderClick();
-    else
-        btnAnnulerClick();
-}
-
 void TfrmCentraleEdition::closeEvent(QCloseEvent* event) {
     btnValider->setFocus();
-    const SaveAnswer outcome =
-        DecideClose(std::exchange(pendingRequest_, CloseRequest::None), SaveAnswer::Drop,
-                    ClosedByButton, Modified, context_.messages);
+    const SaveAnswer outcome = CloseDecision(context_.messages, [this] { return SaveRecord(); });
     if (outcome == SaveAnswer::StayOpen) {
         event->ignore();
         return;
     }
-    ClosedByButton = false;
     if (outcome == SaveAnswer::Save) {
-        if (!SaveRecord()) {
-            event->ignore();
-            return;
-        }
         saved_ = true;
     } else if (createdHere_) {
         // The row the equipment window appended for this window goes with it; the tree is

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "workstation/access/AccessContext.h"
+#include "workstation/access/ButtonCloseDialog.h"
 #include "workstation/access/EditionRowBuffer.h"
-#include "workstation/access/SaveQuestion.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 
@@ -33,7 +32,7 @@ namespace tess {
 // (ports, addresses, the combos, the dates, the DHCP and DNS radios) are filled at show and
 // written by `SaveRecord` page by page with their checks. Ports, dates and the DHCP and DNS
 // radios do not count as changes.
-class TfrmCentraleEdition : public QDialog {
+class TfrmCentraleEdition : public ButtonCloseDialog {
     Q_OBJECT
 public:
     TfrmCentraleEdition(QWidget* owner, bool createdHere, qint32 number,
@@ -42,8 +41,6 @@ public:
 
     qint32 Number() const { return number_; }
     bool CreatedHere() const { return createdHere_; }
-    bool Modified = false;
-    bool ClosedByButton = false;
     // The row as shown and written (columns upper case).
     const EditionRowBuffer& Buffer() const { return buffer_; }
 
@@ -62,8 +59,6 @@ public:
 
     // --- handlers named as the window's components
     void FormShow();
-    void btnValiderClick();
-    void btnAnnulerClick();
     void cbChange();
     void DataSource1DataChange();
     void DataSource1UpdateData();
@@ -82,9 +77,6 @@ public:
     // The window's own texts: [1] "Port centrale invalide", [11] "Port de connexion
     // invalide", [12] "Port serveur invalide", the others the address texts.
     static const QStringList ListeTextes;
-
-    // Enter and Escape end the window through its buttons, never around its close protocol.
-    void done(int result) override;
 
     // --- components
     QTabWidget* PageControl1 = nullptr;
@@ -152,6 +144,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // "Annuler" drops the pending edits with the row.
+    void DropEdits() override { editing_ = false; }
 
 private:
     void BuildComponents();
@@ -188,7 +182,6 @@ private:
     bool loading_ = false;
     bool shown_ = false;
     bool saved_ = false;
-    CloseRequest pendingRequest_ = CloseRequest::None;
 };
 
 } // namespace tess

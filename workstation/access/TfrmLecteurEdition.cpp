@@ -65,8 +65,9 @@ void SelectData(QComboBox* combo, const QVariant& value) {
 
 TfrmLecteurEdition::TfrmLecteurEdition(QWidget* owner, Session* session, qint32 model,
                                        qint32 readerNumber, const AccessContext& context)
-    : QDialog(nullptr), session_(session), context_(context), owner_(owner), model_(model),
-      readerNumber_(readerNumber), caption_(QString::fromUtf8("Paramétrage")),
+    : ButtonCloseDialog(nullptr, SaveAnswer::Drop), session_(session), context_(context),
+      owner_(owner), model_(model), readerNumber_(readerNumber),
+      caption_(QString::fromUtf8("Paramétrage")),
       buffer_(QStringLiteral("LECTEURS"), QStringLiteral("NUM_LECT")) {
     setObjectName(QStringLiteral("frmLecteurEdition"));
     setWindowTitle(caption_);
@@ -436,40 +437,11 @@ void TfrmLecteurEdition::Error(const QString& text) const {
 
 // -------------------------------------------------------------------------- close
 
-void TfrmLecteurEdition::btnValiderClick() {
-    ClosedByButton = true;
-    pendingRequest_ = CloseRequest::Save;
-    EditionWindowLookup::Close(this);
-}
-
-void TfrmLecteurEdition::btnAnnulerClick() {
-    ClosedByButton = true;
-    pendingRequest_ = CloseRequest::Drop;
-    // The pending edits are dropped with the row.
-    editing_ = false;
-    Modified = false;
-    EditionWindowLookup::Close(this);
-}
-
-void TfrmLecteurEdition::done(int result) {
-    if (result == QDialog::Accepted)
-        btnValiderClick();
-    else
-        btnAnnulerClick();
-}
-
 void TfrmLecteurEdition::closeEvent(QCloseEvent* event) {
     if (btnValider->isVisible())
         btnValider->setFocus();
-    const SaveAnswer outcome =
-        DecideClose(std::exchange(pendingRequest_, CloseRequest::None), SaveAnswer::Drop,
-                    ClosedByButton, Modified, context_.messages);
+    const SaveAnswer outcome = CloseDecision(context_.messages, [this] { return SaveRecord(); });
     if (outcome == SaveAnswer::StayOpen) {
-        event->ignore();
-        return;
-    }
-    ClosedByButton = false;
-    if (outcome == SaveAnswer::Save && !SaveRecord()) {
         event->ignore();
         return;
     }

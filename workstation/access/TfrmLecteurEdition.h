@@ -1,8 +1,8 @@
 #pragma once
 
 #include "workstation/access/AccessContext.h"
+#include "workstation/access/ButtonCloseDialog.h"
 #include "workstation/access/EditionRowBuffer.h"
-#include "workstation/access/SaveQuestion.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -35,7 +35,7 @@ class Session;
 // window's changes (`Modified`); the bound controls (label, times, yes/no boxes, length, stored
 // identifier, "Equipement") show their column and are written back when edited, without
 // counting as a change: closing with only such an edit asks nothing and drops it.
-class TfrmLecteurEdition : public QDialog {
+class TfrmLecteurEdition : public ButtonCloseDialog {
     Q_OBJECT
 public:
     TfrmLecteurEdition(QWidget* owner, Session* session, qint32 model, qint32 readerNumber,
@@ -48,8 +48,6 @@ public:
     Session* OwnerSession() const { return session_; }
     const EditionRowBuffer& Buffer() const { return buffer_; }
 
-    bool Modified = false;
-    bool ClosedByButton = false;
     // The reader's sectors while it is edited.
     qint32 SectorMask = 0;
 
@@ -60,8 +58,6 @@ public:
 
     // --- handlers named as the window's components
     void FormShow();
-    void btnValiderClick();
-    void btnAnnulerClick();
     void grpValidationClick();
     void cbChange();
     void lboxSocietesClickCheck(QListWidgetItem* item);
@@ -73,9 +69,6 @@ public:
     // Writes the row in its five steps; true when it was written. Shows its own message and
     // the page of the failing step.
     bool SaveRecord();
-
-    // Enter and Escape end the window through its buttons, never around its close protocol.
-    void done(int result) override;
 
     // --- components
     QTabWidget* PageControl1 = nullptr;
@@ -126,6 +119,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // "Annuler" drops the pending edits with the row.
+    void DropEdits() override { editing_ = false; }
 
 private:
     void BuildComponents();
@@ -160,7 +155,6 @@ private:
     // Controls are being filled: their changes are not the operator's.
     bool loading_ = false;
     bool shown_ = false;
-    CloseRequest pendingRequest_ = CloseRequest::None;
 };
 
 } // namespace tess

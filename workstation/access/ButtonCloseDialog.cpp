@@ -1,0 +1,49 @@
+#include "workstation/access/ButtonCloseDialog.h"
+
+#include "workstation/access/EditionWindowLookup.h"
+
+#include <utility>
+
+namespace tess {
+
+ButtonCloseDialog::ButtonCloseDialog(QWidget* parent, SaveAnswer otherwise)
+    : QDialog(parent), otherwise_(otherwise) {}
+
+void ButtonCloseDialog::btnValiderClick() {
+    ClosedByButton = true;
+    pendingRequest_ = CloseRequest::Save;
+    CloseSelf();
+}
+
+void ButtonCloseDialog::btnAnnulerClick() {
+    ClosedByButton = true;
+    pendingRequest_ = CloseRequest::Drop;
+    DropEdits();
+    Modified = false;
+    CloseSelf();
+}
+
+void ButtonCloseDialog::done(int result) {
+    if (result == QDialog::Accepted)
+        btnValiderClick();
+    else
+        btnAnnulerClick();
+}
+
+void ButtonCloseDialog::CloseSelf() {
+    EditionWindowLookup::Close(this);
+}
+
+SaveAnswer ButtonCloseDialog::CloseDecision(MessageSink* messages,
+                                            const std::function<bool()>& save) {
+    const SaveAnswer outcome = DecideClose(std::exchange(pendingRequest_, CloseRequest::None),
+                                           otherwise_, ClosedByButton, Modified, messages);
+    if (outcome == SaveAnswer::StayOpen)
+        return outcome;
+    ClosedByButton = false;
+    if (outcome == SaveAnswer::Save && !save())
+        return SaveAnswer::StayOpen;
+    return outcome;
+}
+
+} // namespace tess
