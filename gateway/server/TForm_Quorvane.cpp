@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace tess {
 
 namespace {
@@ -163,6 +165,14 @@ bool TForm_Quorvane::IsVideoConnected() const {
     return ClientSocket_Video.state() == QAbstractSocket::ConnectedState;
 }
 
+qint64 TForm_Quorvane::UnsentSupervisionBytes() const {
+    qint64 most = 0;
+    for (const QPointer<QTcpSocket>& client : frontalClients_)
+        if (client)
+            most = std::max(most, client->bytesToWrite());
+    return most;
+}
+
 // Service link -----------------------------------------------------------------------------
 
 void TForm_Quorvane::Timer_ClientSocket_CentralisationTimer() {
@@ -225,8 +235,8 @@ void TForm_Quorvane::ForwardOldestRecord() {
     for (const QPointer<QTcpSocket>& client : clients) {
         if (!client || client->state() != QAbstractSocket::ConnectedState)
             continue;
-        client->write(record);
-        client->flush();
+        if (WriteWithinLimit(*client, record))
+            client->flush();
     }
     if (IsVideoConnected()) {
         const int code = EventRecord::EventCode(record);
@@ -235,6 +245,16 @@ void TForm_Quorvane::ForwardOldestRecord() {
                            code);
     }
     queue_.RemoveOldest();
+}
+
+bool TForm_Quorvane::WriteWithinLimit(QTcpSocket& socket, const QByteArray& bytes) {
+    // A peer that reads no more would otherwise keep every byte meant for it in memory.
+    if (socket.bytesToWrite() + bytes.size() > writeLimit_) {
+        ++dropped_;
+        return false;
+    }
+    socket.write(bytes);
+    return true;
 }
 
 // Supervision server -----------------------------------------------------------------------
@@ -341,8 +361,9 @@ template <typename Form> void TForm_Quorvane::RunCommand() {
 // Video link -------------------------------------------------------------------------------
 
 void TForm_Quorvane::SendVideoAlarm(int objectType, int objectNumber, int eventCode) {
-    ClientSocket_Video.write(VideoAlarmMessage::Build(objectType, objectNumber, eventCode));
-    ClientSocket_Video.flush();
+    if (WriteWithinLimit(ClientSocket_Video,
+                         VideoAlarmMessage::Build(objectType, objectNumber, eventCode)))
+        ClientSocket_Video.flush();
 }
 
 void TForm_Quorvane::Timer_ClientSocket_VideoTimer() {

@@ -26,6 +26,8 @@ class TForm_Quorvane : public QObject {
 public:
     static constexpr char GatewayLogin[] = "LOGIN FRONTAL";
     static constexpr char LogFileName[] = "QuorvaneTessaline.log";
+    // The most unsent bytes a supervision client or the video server may hold.
+    static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
 
     using Options = GatewayOptions;
 
@@ -70,6 +72,16 @@ public:
     bool IsClosed() const { return closed_; }
     EventRecordQueue& Queue() { return queue_; }
 
+    // Peers that read no more: a write that would push a connection's unsent bytes past the
+    // limit is dropped, as a full non-blocking send drops it (tests lower the limit).
+    void SetWriteLimit(qint64 bytes) { writeLimit_ = bytes; }
+    qint64 WriteLimit() const { return writeLimit_; }
+    // Writes dropped by the limit since the form was made.
+    int DroppedWrites() const { return dropped_; }
+    // The unsent bytes of the fullest supervision client, and of the video link.
+    qint64 UnsentSupervisionBytes() const;
+    qint64 UnsentVideoBytes() const { return ClientSocket_Video.bytesToWrite(); }
+
 signals:
     // What a supervision client sent (its command frames).
     void SupervisionDataReceived(QTcpSocket* client, const QByteArray& data);
@@ -89,6 +101,9 @@ private:
     void ClientSocket_CentralisationRead();
 
     void ServerSocket_FrontalAccept();
+    // Writes the bytes unless they would push the socket's unsent bytes past the write limit;
+    // false when they were dropped.
+    bool WriteWithinLimit(QTcpSocket& socket, const QByteArray& bytes);
     template <typename Form> void RunCommand();
 
     void Timer_ClientSocket_VideoTimer();
@@ -119,6 +134,9 @@ private:
     // frame until the command form is freed; every frame meanwhile is dropped).
     QByteArray commandFrame_;
     bool commandRunning_ = false;
+
+    qint64 writeLimit_ = DefaultWriteLimit;
+    int dropped_ = 0;
 };
 
 } // namespace tess

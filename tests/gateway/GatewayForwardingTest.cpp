@@ -1,6 +1,7 @@
 // Event records from the service to every supervision client: order, pace, one write per
 // record, records cut from reads of any size, late clients and the allow list.
 #include "tests/gateway/GatewayFixture.h"
+#include "tests/simulators/StalledPeer.h"
 
 namespace tess::test {
 namespace {
@@ -165,6 +166,34 @@ TEST_F(GatewayForwardingTest, WithoutAnAllowListEveryPeerIsAccepted) {
     Client(QHostAddress("127.0.0.3"));
     Client();
     EXPECT_TRUE(WaitForClients(2));
+}
+
+// A supervision client that reads no more: the records it cannot take are dropped for it once
+// its unsent bytes reach the write limit, so that it never grows the gateway's memory; a client
+// that reads goes on getting every record.
+TEST_F(GatewayForwardingTest, AClientThatReadsNoMoreNeverHoldsMoreThanTheWriteLimit) {
+    constexpr qint64 Limit = 4096;
+    CreateLoggedIn();
+    form_->SetWriteLimit(Limit);
+    StalledPeer stalled;
+    ASSERT_TRUE(stalled.Connect(form_->SupervisionServerPort()));
+    ASSERT_TRUE(WaitForClients(1));
+
+    // Far more than the system's buffers take; each record is forwarded in its own write.
+    const QByteArray record = Records(0, 1).first();
+    for (int i = 0; i < 200000 && form_->DroppedWrites() < 100; ++i) {
+        form_->Queue().Append(record);
+        form_->ForwardOldestRecord();
+    }
+    EXPECT_LE(form_->UnsentSupervisionBytes(), Limit);
+    EXPECT_GT(form_->DroppedWrites(), 0);
+
+    SupervisionClientSimulator& reading = Client();
+    ASSERT_TRUE(WaitForClients(2));
+    form_->Queue().Clear();
+    ASSERT_TRUE(standIn_.PushToGateway(Records(1, 1).first()));
+    ASSERT_TRUE(reading.WaitForRecords(1));
+    EXPECT_EQ(reading.Records(), Records(1, 1));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/texts/StringResources.h"
 #include "gateway/server/VideoAlarmMessage.h"
 #include "tests/gateway/GatewayFixture.h"
+#include "tests/simulators/StalledPeer.h"
 #include "tests/simulators/VideoServerSimulator.h"
 
 namespace tess::test {
@@ -109,6 +110,25 @@ TEST_F(GatewayVideoTest, ADroppedVideoLinkGivesNothingUntilItIsBackAndLogsNoFail
     EXPECT_EQ(log.mid(log.indexOf(StringResources::Text(312))),
               QStringList({StringResources::Text(312), StringResources::Text(311)}))
         << "a refused video attempt leaves no line";
+}
+
+// A video server that reads no more: the messages it cannot take are dropped once the unsent
+// bytes reach the write limit, as a full send drops them; the gateway's memory stays bounded.
+TEST_F(GatewayVideoTest, AVideoServerThatReadsNoMoreNeverHoldsMoreThanTheWriteLimit) {
+    constexpr qint64 Limit = 4096;
+    StalledPeer stalled;
+    ASSERT_TRUE(stalled.Listen());
+    SetSetting("Video", "VideoIp", "127.0.0.1");
+    SetSetting("Video", "VideoPort", QString::number(stalled.Port()));
+    Create();
+    form_->SetWriteLimit(Limit);
+    ASSERT_TRUE(WaitUntil([&] { return form_->IsVideoConnected(); }));
+
+    for (int i = 0; i < 50000 && form_->DroppedWrites() < 100; ++i)
+        form_->SendVideoAlarm(3, 5, 102);
+    EXPECT_LE(form_->UnsentVideoBytes(), Limit);
+    EXPECT_GT(form_->DroppedWrites(), 0);
+    EXPECT_TRUE(form_->IsVideoConnected());
 }
 
 } // namespace
