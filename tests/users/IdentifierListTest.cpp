@@ -262,6 +262,23 @@ TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollow
     EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {held}).toInt(), 2);
 }
 
+TEST_F(IdentifierListTest, AnIdentifierGivenToAUserSinceTheListWasReadIsNotDeleted) {
+    AddUser(2, "DEUX", 1);
+    const qint32 id = AddIdentifier("2000", 0, 0, QVariant());
+    auto* list = OpenList();
+    // Meanwhile a user editor gives it to user 2: the list still shows it free.
+    Exec("UPDATE T_BADGES_BDG SET UTI_ID = 2 WHERE BDG_ID = ?", {id});
+    Select(*list, "2000");
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->ActionSupprimerExecute();
+    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {id}).toInt(), 2);
+    EXPECT_EQ(sink_.Texts(), (QStringList{MessageTable::Textes(79), MessageTable::Textes(6)}));
+    // Reloaded: the identifier now shows its holder.
+    const int row = IndexOf(*list, "2000");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->IdentifierAt(row)->holder, 2);
+}
+
 TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothing) {
     SwitchLiveUpdateOn();
     const qint32 pin = AddIdentifier("1234", 1, 0, QVariant());

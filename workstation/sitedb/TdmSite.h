@@ -312,6 +312,9 @@ public:
     // entries before it staying. True for an empty list.
     bool InsertIdentifierList(const TextObjectList& identifiers, qint32 sectorMask);
     bool DeleteIdentifier(qint32 id);
+    // Deletes the identifier only while no user holds it: false when it is held (or gone), so
+    // that a list read before someone got it never takes it from him.
+    bool DeleteFreeIdentifier(qint32 id);
     bool CountActiveIdentifiers(qint32& count);
     // `id` becomes 0 first; it stays 0 when no identifier has that number and type.
     bool FindIdentifier(const QString& number, qint32 type, qint32& id);

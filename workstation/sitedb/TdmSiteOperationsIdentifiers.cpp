@@ -74,6 +74,15 @@ bool TdmSite::DeleteIdentifier(qint32 id) {
         querySite_, QStringLiteral("DELETE FROM T_BADGES_BDG WHERE BDG_ID=?"), {id}));
 }
 
+bool TdmSite::DeleteFreeIdentifier(qint32 id) {
+    int deleted = 0;
+    return Support::IsSuccess(Support::Execute(
+               querySite_,
+               QStringLiteral("DELETE FROM T_BADGES_BDG WHERE BDG_ID=? AND UTI_ID IS NULL"), {id},
+               &deleted)) &&
+           deleted == 1;
+}
+
 bool TdmSite::CountActiveIdentifiers(qint32& count) {
     return Support::IsSuccess(SiteOperationSteps::ReadCount(
         querySite_,
