@@ -358,6 +358,39 @@ TEST_F(ImportWritingTest, ReplacingDeletesTheMatchAndFreesItsIdentifiers) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_BADGES_BDG WHERE BDG_NUMERO = '9876'").toInt(), 0);
 }
 
+TEST_F(ImportWritingTest, AReplacementThatIsNotWrittenKeepsTheUserItWouldHaveReplaced) {
+    for (const bool twoMatches : {true, false}) {
+        SCOPED_TRACE(twoMatches ? "a second user matches" : "the new identifier is refused");
+        SiteIdentifierNumberCheck numbers(Site());
+        Exec("DELETE FROM T_BADGES_BDG");
+        Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1");
+        Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1");
+        for (int n = 0; n < (twoMatches ? 2 : 1); ++n) {
+            Record old = Make({{Record::UTI_LIBELLE, "Martin"},
+                               {Record::BDG_TYPE1, "Badge"},
+                               {Record::BDG_NUMERO1, QString::number(555 + n)},
+                               {Record::BDG_STATUT1, "Actif"}});
+            ASSERT_TRUE(old.Import(Site(), numbers));
+        }
+        if (!twoMatches)
+            RefuseIdentifier("999");
+        const int users = Count("T_UTILISATEURS_UTI");
+
+        Record record = Make({{Record::UTI_LIBELLE, "Martin"},
+                              {Record::BDG_TYPE1, "Badge"},
+                              {Record::BDG_NUMERO1, "999"},
+                              {Record::BDG_STATUT1, "Actif"}});
+        record.KeyFields << Record::UTI_LIBELLE;
+        EXPECT_FALSE(record.ReplaceExisting(Site(), numbers));
+        EXPECT_FALSE(record.Imported);
+        // Nothing of the record is stored and the matching users keep their rows and badges.
+        EXPECT_EQ(Count("T_UTILISATEURS_UTI"), users);
+        EXPECT_EQ(Count("T_INFOS_UTILISATEURS_IFU"), users);
+        EXPECT_EQ(Count("T_BADGES_BDG WHERE UTI_ID IS NOT NULL"), users - 1);
+        EXPECT_EQ(Count("T_BADGES_BDG WHERE BDG_NUMERO = '999'"), 0);
+    }
+}
+
 TEST(ImportDateCompletion, OnlyTheFirstHundredPositionsCount) {
     const QString padding(100, QLatin1Char(' '));
     struct Case {
