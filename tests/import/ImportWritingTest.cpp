@@ -189,6 +189,21 @@ TEST_F(ImportWritingTest, RecordsAreStoredAsTheirFieldsSay) {
                  copied << t.UserColumn(column, user).toString();
              copied.sort();
              EXPECT_EQ(copied, QStringList({"111", "222", "333"}));
+             // Each slot carries its identifier's type and status: the parameter transfer
+             // builds the user's record from them.
+             for (int slot = 1; slot <= 3; ++slot) {
+                 SCOPED_TRACE(slot);
+                 const QString number =
+                     t.UserColumn(qPrintable(QString("BDG_NUMERO%1").arg(slot)), user).toString();
+                 for (const char* column : {"BDG_TYPE", "BDG_STATUT"})
+                     EXPECT_EQ(t.UserColumn(qPrintable(QString("%1%2").arg(column).arg(slot)), user)
+                                   .toInt(),
+                               t.Scalar(QString("SELECT %1 FROM T_BADGES_BDG WHERE BDG_NUMERO = ?")
+                                            .arg(column),
+                                        {number})
+                                   .toInt())
+                         << column;
+             }
          }},
     };
     for (const Case& c : cases) {

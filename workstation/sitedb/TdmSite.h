@@ -335,7 +335,8 @@ public:
     bool ReleaseUserIdentifiers(qint32 user);
     bool AssignIdentifier(qint32 id, qint32 user, qint32 sectorMask);
     bool SetIdentifierStatus(qint32 id, qint32 status);
-    // Copies the numbers of the user's first three identifiers into `BDG_NUMERO1` to 3.
+    // Copies the number, type and status of the user's first three identifiers into his slots
+    // (`BDG_NUMERO1`, `BDG_TYPE1`, `BDG_STATUT1` to 3); the slots beyond keep their values.
     bool CopyIdentifierNumbersToUser(qint32 user);
 
 private:
