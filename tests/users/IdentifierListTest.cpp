@@ -9,6 +9,7 @@
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/Rights.h"
 #include "workstation/users/IdentifierListQuery.h"
+#include "workstation/users/IdentifierRecycling.h"
 #include "workstation/users/TdlgBadgeTri.h"
 #include "workstation/users/TfrmBadgeEdition.h"
 #include "workstation/users/TfrmBadges.h"
@@ -319,6 +320,25 @@ TEST_F(IdentifierListTest, SavingAnAssignedBadgeAsLostSendsItsStatusAndRewritesT
     ASSERT_TRUE(WaitUntilFree());
     EXPECT_EQ(TwoControllers::Payloads(controllers_.a).last().left(14).toHex(' ').toStdString(),
               "08 05 00 02 00 02 87 65 43 21 00 00 00 00");
+}
+
+TEST_F(IdentifierListTest, ABadgeRecycledWhileItsEditorIsOpenIsSavedWithoutItsFormerHolder) {
+    SwitchLiveUpdateOn();
+    AddUser(3, "TROIS", 1, "Martin");
+    const qint32 badge = AddIdentifier("87654321", 0, 0, 3);
+    auto* list = OpenList();
+    QPointer<TfrmBadgeEdition> editor = OpenEditor(*list, "87654321");
+    ASSERT_TRUE(editor);
+    // Meanwhile the user editor takes it off user 3.
+    ASSERT_TRUE(IdentifierRecycling::Recycle(Site(), badge, 3));
+    editor->rgrpStatut->button(2)->click();
+    editor->btnValider->click();
+    Pump();
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).toInt(), 2);
+    EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).isNull());
+    EXPECT_TRUE(Scalar("SELECT BDG_NUMERO1 FROM T_UTILISATEURS_UTI WHERE NUMERO = 3").isNull());
+    // The status of a free identifier is never sent: no controller gives it back to user 3.
+    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
 }
 
 TEST_F(IdentifierListTest, WithoutRightModifyTheEditorHasNoSaveAndAsksNothing) {
