@@ -232,6 +232,25 @@ TEST_F(IdentifierListTest, ALiveRecycleSendsTheCommandAndEmptiesTheHoldersSlot) 
               "08 05 00 05 00 0b 12 34 56 78 00 00 00 00");
 }
 
+TEST_F(IdentifierListTest, ABadgeGivenToAnotherUserSinceTheListWasReadIsNotRecycled) {
+    SwitchLiveUpdateOn();
+    AddUser(3, "TROIS", 1);
+    AddUser(4, "QUATRE", 1);
+    const qint32 badge = AddIdentifier("12345678", 0, 0, 3);
+    auto* list = OpenList();
+    // Meanwhile user editors take it off user 3 and give it to user 4.
+    Exec("UPDATE T_BADGES_BDG SET UTI_ID = 4 WHERE BDG_ID = ?", {badge});
+    Select(*list, "12345678");
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->ActionRecyclerExecute();
+    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).toInt(), 4);
+    EXPECT_EQ(sink_.Texts(), (QStringList{MessageTable::Textes(80), MessageTable::Textes(82)}));
+    Pump();
+    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
+    // Reloaded: the list now shows its holder.
+    EXPECT_EQ(list->IdentifierAt(IndexOf(*list, "12345678"))->holder, 4);
+}
+
 TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollowsTheHolder) {
     SwitchLiveUpdateOn();
     AddUser(2, "DEUX", 1);

@@ -331,6 +331,9 @@ public:
     // Leaves `identifier` unchanged when there is no such identifier (still true).
     bool ReadIdentifier(qint32 id, TIdentifiant& identifier);
     bool ReleaseIdentifier(qint32 id);
+    // Releases the identifier only while `holder` holds it: false when another user (or none)
+    // holds it by now, so that a view read before the change never takes it from someone else.
+    bool ReleaseIdentifierOf(qint32 id, qint32 holder);
     // Deletes the user's personal codes and frees his other identifiers.
     bool ReleaseUserIdentifiers(qint32 user);
     bool AssignIdentifier(qint32 id, qint32 user, qint32 sectorMask);

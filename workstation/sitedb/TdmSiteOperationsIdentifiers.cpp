@@ -171,6 +171,17 @@ bool TdmSite::ReleaseIdentifier(qint32 id) {
                          {id}));
 }
 
+bool TdmSite::ReleaseIdentifierOf(qint32 id, qint32 holder) {
+    int released = 0;
+    return Support::IsSuccess(
+               Support::Execute(querySite_,
+                                Support::Lines({QStringLiteral("UPDATE T_BADGES_BDG "),
+                                                QStringLiteral(" SET UTI_ID=null,BDG_STATUT=0"),
+                                                QStringLiteral(" WHERE BDG_ID=? AND UTI_ID=?")}),
+                                {id, holder}, &released)) &&
+           released == 1;
+}
+
 bool TdmSite::ReleaseUserIdentifiers(qint32 user) {
     if (!Support::IsSuccess(Support::Execute(
             querySite_,
