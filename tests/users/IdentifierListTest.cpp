@@ -232,25 +232,6 @@ TEST_F(IdentifierListTest, ALiveRecycleSendsTheCommandAndEmptiesTheHoldersSlot) 
               "08 05 00 05 00 0b 12 34 56 78 00 00 00 00");
 }
 
-TEST_F(IdentifierListTest, ABadgeGivenToAnotherUserSinceTheListWasReadIsNotRecycled) {
-    SwitchLiveUpdateOn();
-    AddUser(3, "TROIS", 1);
-    AddUser(4, "QUATRE", 1);
-    const qint32 badge = AddIdentifier("12345678", 0, 0, 3);
-    auto* list = OpenList();
-    // Meanwhile user editors take it off user 3 and give it to user 4.
-    Exec("UPDATE T_BADGES_BDG SET UTI_ID = 4 WHERE BDG_ID = ?", {badge});
-    Select(*list, "12345678");
-    sink_.ScriptAnswer(MessageAnswer::Yes);
-    list->ActionRecyclerExecute();
-    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).toInt(), 4);
-    EXPECT_EQ(sink_.Texts(), (QStringList{MessageTable::Textes(80), MessageTable::Textes(82)}));
-    Pump();
-    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
-    // Reloaded: the list now shows its holder.
-    EXPECT_EQ(list->IdentifierAt(IndexOf(*list, "12345678"))->holder, 4);
-}
-
 TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollowsTheHolder) {
     SwitchLiveUpdateOn();
     AddUser(2, "DEUX", 1);
@@ -282,21 +263,44 @@ TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollow
     EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {held}).toInt(), 2);
 }
 
-TEST_F(IdentifierListTest, AnIdentifierGivenToAUserSinceTheListWasReadIsNotDeleted) {
-    AddUser(2, "DEUX", 1);
-    const qint32 id = AddIdentifier("2000", 0, 0, QVariant());
-    auto* list = OpenList();
-    // Meanwhile a user editor gives it to user 2: the list still shows it free.
-    Exec("UPDATE T_BADGES_BDG SET UTI_ID = 2 WHERE BDG_ID = ?", {id});
-    Select(*list, "2000");
-    sink_.ScriptAnswer(MessageAnswer::Yes);
-    list->ActionSupprimerExecute();
-    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {id}).toInt(), 2);
-    EXPECT_EQ(sink_.Texts(), (QStringList{MessageTable::Textes(79), MessageTable::Textes(6)}));
-    // Reloaded: the identifier now shows its holder.
-    const int row = IndexOf(*list, "2000");
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(list->IdentifierAt(row)->holder, 2);
+TEST_F(IdentifierListTest, AnIdentifierThatChangedHandsSinceTheListWasReadIsLeftToItsHolder) {
+    // Meanwhile user editors give the listed identifier to user 4: "Supprimer" (shown free)
+    // and "Recycler" (shown held by user 3) are refused with their error and send nothing.
+    struct Case {
+        const char* name;
+        QVariant listedHolder;
+        void (TfrmBadges::*action)();
+        int question, error;
+    };
+    const Case cases[] = {
+        {"delete", QVariant(), &TfrmBadges::ActionSupprimerExecute, 79, 6},
+        {"recycle", 3, &TfrmBadges::ActionRecyclerExecute, 80, 82},
+    };
+    SwitchLiveUpdateOn();
+    AddUser(3, "TROIS", 1);
+    AddUser(4, "QUATRE", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM T_BADGES_BDG");
+        const qint32 id = AddIdentifier("12345678", 0, 0, c.listedHolder);
+        auto* list = OpenList();
+        Exec("UPDATE T_BADGES_BDG SET UTI_ID = 4 WHERE BDG_ID = ?", {id});
+        Select(*list, "12345678");
+        sink_.Clear();
+        sink_.ScriptAnswer(MessageAnswer::Yes);
+        (list->*c.action)();
+        EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {id}).toInt(), 4);
+        EXPECT_EQ(sink_.Texts(),
+                  (QStringList{MessageTable::Textes(c.question), MessageTable::Textes(c.error)}));
+        Pump();
+        EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
+        // Reloaded: the list now shows its holder.
+        const int row = IndexOf(*list, "12345678");
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list->IdentifierAt(row)->holder, 4);
+        list->SubWindow()->close();
+        Pump();
+    }
 }
 
 TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothing) {
