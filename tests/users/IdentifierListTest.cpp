@@ -81,6 +81,13 @@ protected:
         return qobject_cast<TfrmBadgeEdition*>(
             list.FindEditor(list.Rows()[IndexOf(list, number)].id));
     }
+    // The editor of badge 87654321 of user 3 ("Martin"), with the live update on.
+    QPointer<TfrmBadgeEdition> OpenHeldBadgeEditor(qint32& badge) {
+        SwitchLiveUpdateOn();
+        AddUser(3, "TROIS", 1, "Martin");
+        badge = AddIdentifier("87654321", 0, 0, 3);
+        return OpenEditor(*OpenList(), "87654321");
+    }
 };
 
 TEST_F(IdentifierListTest, TheSortDialogsChoiceIsStoredAfterASuccessfulLoadAndRestored) {
@@ -322,11 +329,8 @@ TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothi
 }
 
 TEST_F(IdentifierListTest, SavingAnAssignedBadgeAsLostSendsItsStatusAndRewritesTheSlots) {
-    SwitchLiveUpdateOn();
-    AddUser(3, "TROIS", 1, "Martin");
-    const qint32 badge = AddIdentifier("87654321", 0, 0, 3);
-    auto* list = OpenList();
-    QPointer<TfrmBadgeEdition> editor = OpenEditor(*list, "87654321");
+    qint32 badge = 0;
+    QPointer<TfrmBadgeEdition> editor = OpenHeldBadgeEditor(badge);
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->grpUtilisateur->isHidden());
     EXPECT_EQ(editor->TxtNom->text(), "Martin");
@@ -346,11 +350,8 @@ TEST_F(IdentifierListTest, SavingAnAssignedBadgeAsLostSendsItsStatusAndRewritesT
 }
 
 TEST_F(IdentifierListTest, ABadgeRecycledWhileItsEditorIsOpenIsSavedWithoutItsFormerHolder) {
-    SwitchLiveUpdateOn();
-    AddUser(3, "TROIS", 1, "Martin");
-    const qint32 badge = AddIdentifier("87654321", 0, 0, 3);
-    auto* list = OpenList();
-    QPointer<TfrmBadgeEdition> editor = OpenEditor(*list, "87654321");
+    qint32 badge = 0;
+    QPointer<TfrmBadgeEdition> editor = OpenHeldBadgeEditor(badge);
     ASSERT_TRUE(editor);
     // Meanwhile the user editor takes it off user 3.
     ASSERT_TRUE(IdentifierRecycling::Recycle(Site(), badge, 3));
