@@ -189,6 +189,21 @@ TEST_F(ImportWritingTest, RecordsAreStoredAsTheirFieldsSay) {
                  copied << t.UserColumn(column, user).toString();
              copied.sort();
              EXPECT_EQ(copied, QStringList({"111", "222", "333"}));
+             // Each slot carries its identifier's type and status: the parameter transfer
+             // builds the user's record from them.
+             for (int slot = 1; slot <= 3; ++slot) {
+                 SCOPED_TRACE(slot);
+                 const QString number =
+                     t.UserColumn(qPrintable(QString("BDG_NUMERO%1").arg(slot)), user).toString();
+                 for (const char* column : {"BDG_TYPE", "BDG_STATUT"})
+                     EXPECT_EQ(t.UserColumn(qPrintable(QString("%1%2").arg(column).arg(slot)), user)
+                                   .toInt(),
+                               t.Scalar(QString("SELECT %1 FROM T_BADGES_BDG WHERE BDG_NUMERO = ?")
+                                            .arg(column),
+                                        {number})
+                                   .toInt())
+                         << column;
+             }
          }},
     };
     for (const Case& c : cases) {
@@ -356,6 +371,39 @@ TEST_F(ImportWritingTest, ReplacingDeletesTheMatchAndFreesItsIdentifiers) {
     // The badge is freed, the personal code gone.
     EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_NUMERO = '555'").isNull());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_BADGES_BDG WHERE BDG_NUMERO = '9876'").toInt(), 0);
+}
+
+TEST_F(ImportWritingTest, AReplacementThatIsNotWrittenKeepsTheUserItWouldHaveReplaced) {
+    for (const bool twoMatches : {true, false}) {
+        SCOPED_TRACE(twoMatches ? "a second user matches" : "the new identifier is refused");
+        SiteIdentifierNumberCheck numbers(Site());
+        Exec("DELETE FROM T_BADGES_BDG");
+        Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1");
+        Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1");
+        for (int n = 0; n < (twoMatches ? 2 : 1); ++n) {
+            Record old = Make({{Record::UTI_LIBELLE, "Martin"},
+                               {Record::BDG_TYPE1, "Badge"},
+                               {Record::BDG_NUMERO1, QString::number(555 + n)},
+                               {Record::BDG_STATUT1, "Actif"}});
+            ASSERT_TRUE(old.Import(Site(), numbers));
+        }
+        if (!twoMatches)
+            RefuseIdentifier("999");
+        const int users = Count("T_UTILISATEURS_UTI");
+
+        Record record = Make({{Record::UTI_LIBELLE, "Martin"},
+                              {Record::BDG_TYPE1, "Badge"},
+                              {Record::BDG_NUMERO1, "999"},
+                              {Record::BDG_STATUT1, "Actif"}});
+        record.KeyFields << Record::UTI_LIBELLE;
+        EXPECT_FALSE(record.ReplaceExisting(Site(), numbers));
+        EXPECT_FALSE(record.Imported);
+        // Nothing of the record is stored and the matching users keep their rows and badges.
+        EXPECT_EQ(Count("T_UTILISATEURS_UTI"), users);
+        EXPECT_EQ(Count("T_INFOS_UTILISATEURS_IFU"), users);
+        EXPECT_EQ(Count("T_BADGES_BDG WHERE UTI_ID IS NOT NULL"), users - 1);
+        EXPECT_EQ(Count("T_BADGES_BDG WHERE BDG_NUMERO = '999'"), 0);
+    }
 }
 
 TEST(ImportDateCompletion, OnlyTheFirstHundredPositionsCount) {

@@ -9,6 +9,7 @@
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/Rights.h"
 #include "workstation/users/IdentifierListQuery.h"
+#include "workstation/users/IdentifierRecycling.h"
 #include "workstation/users/TdlgBadgeTri.h"
 #include "workstation/users/TfrmBadgeEdition.h"
 #include "workstation/users/TfrmBadges.h"
@@ -79,6 +80,13 @@ protected:
         Pump();
         return qobject_cast<TfrmBadgeEdition*>(
             list.FindEditor(list.Rows()[IndexOf(list, number)].id));
+    }
+    // The editor of badge 87654321 of user 3 ("Martin"), with the live update on.
+    QPointer<TfrmBadgeEdition> OpenHeldBadgeEditor(qint32& badge) {
+        SwitchLiveUpdateOn();
+        AddUser(3, "TROIS", 1, "Martin");
+        badge = AddIdentifier("87654321", 0, 0, 3);
+        return OpenEditor(*OpenList(), "87654321");
     }
 };
 
@@ -262,6 +270,46 @@ TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollow
     EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {held}).toInt(), 2);
 }
 
+TEST_F(IdentifierListTest, AnIdentifierThatChangedHandsSinceTheListWasReadIsLeftToItsHolder) {
+    // Meanwhile user editors give the listed identifier to user 4: "Supprimer" (shown free)
+    // and "Recycler" (shown held by user 3) are refused with their error and send nothing.
+    struct Case {
+        const char* name;
+        QVariant listedHolder;
+        void (TfrmBadges::*action)();
+        int question, error;
+    };
+    const Case cases[] = {
+        {"delete", QVariant(), &TfrmBadges::ActionSupprimerExecute, 79, 6},
+        {"recycle", 3, &TfrmBadges::ActionRecyclerExecute, 80, 82},
+    };
+    SwitchLiveUpdateOn();
+    AddUser(3, "TROIS", 1);
+    AddUser(4, "QUATRE", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM T_BADGES_BDG");
+        const qint32 id = AddIdentifier("12345678", 0, 0, c.listedHolder);
+        auto* list = OpenList();
+        Exec("UPDATE T_BADGES_BDG SET UTI_ID = 4 WHERE BDG_ID = ?", {id});
+        Select(*list, "12345678");
+        sink_.Clear();
+        sink_.ScriptAnswer(MessageAnswer::Yes);
+        (list->*c.action)();
+        EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {id}).toInt(), 4);
+        EXPECT_EQ(sink_.Texts(),
+                  (QStringList{MessageTable::Textes(c.question), MessageTable::Textes(c.error)}));
+        Pump();
+        EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
+        // Reloaded: the list now shows its holder.
+        const int row = IndexOf(*list, "12345678");
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list->IdentifierAt(row)->holder, 4);
+        list->SubWindow()->close();
+        Pump();
+    }
+}
+
 TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothing) {
     SwitchLiveUpdateOn();
     const qint32 pin = AddIdentifier("1234", 1, 0, QVariant());
@@ -281,11 +329,8 @@ TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothi
 }
 
 TEST_F(IdentifierListTest, SavingAnAssignedBadgeAsLostSendsItsStatusAndRewritesTheSlots) {
-    SwitchLiveUpdateOn();
-    AddUser(3, "TROIS", 1, "Martin");
-    const qint32 badge = AddIdentifier("87654321", 0, 0, 3);
-    auto* list = OpenList();
-    QPointer<TfrmBadgeEdition> editor = OpenEditor(*list, "87654321");
+    qint32 badge = 0;
+    QPointer<TfrmBadgeEdition> editor = OpenHeldBadgeEditor(badge);
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->grpUtilisateur->isHidden());
     EXPECT_EQ(editor->TxtNom->text(), "Martin");
@@ -302,6 +347,22 @@ TEST_F(IdentifierListTest, SavingAnAssignedBadgeAsLostSendsItsStatusAndRewritesT
     ASSERT_TRUE(WaitUntilFree());
     EXPECT_EQ(TwoControllers::Payloads(controllers_.a).last().left(14).toHex(' ').toStdString(),
               "08 05 00 02 00 02 87 65 43 21 00 00 00 00");
+}
+
+TEST_F(IdentifierListTest, ABadgeRecycledWhileItsEditorIsOpenIsSavedWithoutItsFormerHolder) {
+    qint32 badge = 0;
+    QPointer<TfrmBadgeEdition> editor = OpenHeldBadgeEditor(badge);
+    ASSERT_TRUE(editor);
+    // Meanwhile the user editor takes it off user 3.
+    ASSERT_TRUE(IdentifierRecycling::Recycle(Site(), badge, 3));
+    editor->rgrpStatut->button(2)->click();
+    editor->btnValider->click();
+    Pump();
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).toInt(), 2);
+    EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).isNull());
+    EXPECT_TRUE(Scalar("SELECT BDG_NUMERO1 FROM T_UTILISATEURS_UTI WHERE NUMERO = 3").isNull());
+    // The status of a free identifier is never sent: no controller gives it back to user 3.
+    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
 }
 
 TEST_F(IdentifierListTest, WithoutRightModifyTheEditorHasNoSaveAndAsksNothing) {

@@ -8,6 +8,7 @@
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Rights.h"
+#include "workstation/users/IdentifierRecycling.h"
 #include "workstation/users/TfrmUtilisateurEditionM.h"
 #include "workstation/users/UserIdentifierSlots.h"
 #include "workstation/users/UserRowRules.h"
@@ -380,6 +381,27 @@ TEST_F(UserEditorTest, ASavedUserGoesLiveAsTheRecordOfItsSavedRow) {
     ASSERT_TRUE(UserIdentifierSlots::Store(Site(), identifiers, saved.Row()));
     EXPECT_EQ(sent, UserRowRules::RecordFrame(saved.Row()));
     EXPECT_EQ(owner_.saved, QList<qint64>{12});
+}
+
+TEST_F(UserEditorTest, TheRecordSentCarriesTheIdentifiersTheUserHoldsAtTheSave) {
+    SwitchLiveUpdateOn();
+    AddUser(12, "Twelve");
+    Exec("INSERT INTO T_BADGES_BDG (BDG_TYPE, BDG_NUMERO, BDG_STATUT, UTI_ID)"
+         " VALUES (0, '1234', 0, 12)");
+    const qint32 badge = Scalar("SELECT MAX(BDG_ID) FROM T_BADGES_BDG").toInt();
+    QPointer<Editor> editor = Show(12);
+    // While the editor is open the identifier list recycles the badge.
+    ASSERT_TRUE(IdentifierRecycling::Recycle(Site(), badge, 12));
+    editor->edLibelle->setText("ABC");
+    ASSERT_TRUE(Save(editor)) << sink_.Texts().join('|').toStdString();
+    ASSERT_TRUE(WaitUntilFree());
+    const QByteArray sent = TwoControllers::Payloads(controllers_.a).last();
+
+    // The controllers get the user without the recycled badge, as the table holds him.
+    EditionRowBuffer saved(QStringLiteral("T_UTILISATEURS_UTI"), QStringLiteral("NUMERO"));
+    ASSERT_TRUE(saved.Read(Site().ConnexionSite(), 12));
+    EXPECT_TRUE(saved.Row().value("BDG_NUMERO1").isNull());
+    EXPECT_EQ(sent, UserRowRules::RecordFrame(saved.Row()));
 }
 
 TEST_F(UserEditorTest, WithTheLiveUpdateOffASaveSendsNothingAndStillPosts) {

@@ -157,6 +157,21 @@ TEST_F(UserIdentifierEditorTest, RecyclerDeletesACodeFreesABadgeAndTheCopiesFoll
     EXPECT_TRUE(sink_.Texts().isEmpty()) << sink_.Texts().join('|').toStdString();
 }
 
+TEST_F(UserIdentifierEditorTest, RecyclerLeavesABadgeGivenToAnotherUserSinceTheGridWasRead) {
+    Exec(
+        "INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_SOCIETE) VALUES (8, 'Eight', 1)");
+    const qint32 badge = AddIdentifier("4242", 0, 2, kUser);
+    QPointer<Editor> editor = Show();
+    // Meanwhile the identifier list recycles it and another user editor gives it to user 8.
+    Exec("UPDATE T_BADGES_BDG SET UTI_ID = 8 WHERE BDG_ID = ?", {badge});
+    editor->gridBadges->setCurrentCell(0, 0);
+    editor->btnBadgeRecycler->click();
+    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).toInt(), 8);
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {badge}).toInt(), 2);
+    // The reloaded grid shows what the user holds now.
+    EXPECT_EQ(Cell(editor, 0, 0), "");
+}
+
 TEST_F(UserIdentifierEditorTest, AjouterGivesTheChosenBadgeAndTheSaveWritesTheCopies) {
     AddIdentifier("9001", 0, 0, QVariant());
     const qint32 other = AddIdentifier("9002", 2, 0, QVariant());

@@ -119,12 +119,23 @@ bool InfosImportUtilisateur::WriteDetails(TdmSite& site, qint32 user) {
 }
 
 bool InfosImportUtilisateur::ReplaceExisting(TdmSite& site, IdentifierNumberCheck& numbers) {
+    // The deletion and the import are one unit: a record that is not written after all (a
+    // second user matching its keys, a refused row) leaves the user it would have replaced.
+    JoiningTransaction transaction(site.ConnexionSite(), "TESS_IMPORT_REPLACE");
+    if (!transaction.IsActive())
+        return false;
     FindExistingUser(site);
     if (ExistingUser == FirstUser)
         return false;
     if (ExistingUser > 0 && !site.DeleteUserWithIdentifiers(ExistingUser))
         return false;
-    return Import(site, numbers);
+    if (!Import(site, numbers))
+        return false;
+    if (!transaction.Commit()) {
+        Imported = false;
+        return false;
+    }
+    return true;
 }
 
 } // namespace tess

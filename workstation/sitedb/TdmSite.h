@@ -312,6 +312,9 @@ public:
     // entries before it staying. True for an empty list.
     bool InsertIdentifierList(const TextObjectList& identifiers, qint32 sectorMask);
     bool DeleteIdentifier(qint32 id);
+    // Deletes the identifier only while no user holds it: false when it is held (or gone), so
+    // that a list read before someone got it never takes it from him.
+    bool DeleteFreeIdentifier(qint32 id);
     bool CountActiveIdentifiers(qint32& count);
     // `id` becomes 0 first; it stays 0 when no identifier has that number and type.
     bool FindIdentifier(const QString& number, qint32 type, qint32& id);
@@ -328,11 +331,15 @@ public:
     // Leaves `identifier` unchanged when there is no such identifier (still true).
     bool ReadIdentifier(qint32 id, TIdentifiant& identifier);
     bool ReleaseIdentifier(qint32 id);
+    // Releases the identifier only while `holder` holds it: false when another user (or none)
+    // holds it by now, so that a view read before the change never takes it from someone else.
+    bool ReleaseIdentifierOf(qint32 id, qint32 holder);
     // Deletes the user's personal codes and frees his other identifiers.
     bool ReleaseUserIdentifiers(qint32 user);
     bool AssignIdentifier(qint32 id, qint32 user, qint32 sectorMask);
     bool SetIdentifierStatus(qint32 id, qint32 status);
-    // Copies the numbers of the user's first three identifiers into `BDG_NUMERO1` to 3.
+    // Copies the number, type and status of the user's first three identifiers into his slots
+    // (`BDG_NUMERO1`, `BDG_TYPE1`, `BDG_STATUT1` to 3); the slots beyond keep their values.
     bool CopyIdentifierNumbersToUser(qint32 user);
 
 private:

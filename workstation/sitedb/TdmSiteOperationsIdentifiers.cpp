@@ -74,6 +74,15 @@ bool TdmSite::DeleteIdentifier(qint32 id) {
         querySite_, QStringLiteral("DELETE FROM T_BADGES_BDG WHERE BDG_ID=?"), {id}));
 }
 
+bool TdmSite::DeleteFreeIdentifier(qint32 id) {
+    int deleted = 0;
+    return Support::IsSuccess(Support::Execute(
+               querySite_,
+               QStringLiteral("DELETE FROM T_BADGES_BDG WHERE BDG_ID=? AND UTI_ID IS NULL"), {id},
+               &deleted)) &&
+           deleted == 1;
+}
+
 bool TdmSite::CountActiveIdentifiers(qint32& count) {
     return Support::IsSuccess(SiteOperationSteps::ReadCount(
         querySite_,
@@ -162,6 +171,17 @@ bool TdmSite::ReleaseIdentifier(qint32 id) {
                          {id}));
 }
 
+bool TdmSite::ReleaseIdentifierOf(qint32 id, qint32 holder) {
+    int released = 0;
+    return Support::IsSuccess(
+               Support::Execute(querySite_,
+                                Support::Lines({QStringLiteral("UPDATE T_BADGES_BDG "),
+                                                QStringLiteral(" SET UTI_ID=null,BDG_STATUT=0"),
+                                                QStringLiteral(" WHERE BDG_ID=? AND UTI_ID=?")}),
+                                {id, holder}, &released)) &&
+           released == 1;
+}
+
 bool TdmSite::ReleaseUserIdentifiers(qint32 user) {
     if (!Support::IsSuccess(Support::Execute(
             querySite_,
@@ -200,22 +220,40 @@ bool TdmSite::CopyIdentifierNumbersToUser(qint32 user) {
     const int copied = std::min<int>(UserIdentifierColumns, identifiers.size());
     for (int k = 1; k <= copied; ++k) {
         bool found = false;
-        QString number;
+        QVariant number, type, status;
         if (!Support::IsSuccess(Support::Select(
-                querySite_, QStringLiteral("Select BDG_NUMERO From T_BADGES_BDG Where BDG_ID = ?"),
+                querySite_,
+                QStringLiteral(
+                    "Select BDG_NUMERO, BDG_TYPE, BDG_STATUT From T_BADGES_BDG Where BDG_ID = ?"),
                 {identifiers[k - 1].second}, [&](const QSqlQuery& row) {
                     found = true;
-                    number = row.value(QStringLiteral("BDG_NUMERO")).toString();
+                    number = row.value(QStringLiteral("BDG_NUMERO"));
+                    type = row.value(QStringLiteral("BDG_TYPE"));
+                    status = row.value(QStringLiteral("BDG_STATUT"));
                     return false;
                 })))
             return false;
-        // k names the column (BDG_NUMERO1 to 3); the number itself is bound.
-        if (!Support::IsSuccess(
-                Support::Execute(querySite_,
-                                 Support::Lines({QStringLiteral("Update T_UTILISATEURS_UTI"),
-                                                 QStringLiteral("Set BDG_NUMERO%1=?").arg(k),
-                                                 QStringLiteral("Where NUMERO=?")}),
-                                 {found ? QVariant(number) : QVariant(), user})))
+        if (!found) {
+            // Gone since it was listed: the slot is emptied, its type and status kept.
+            number = QVariant(QMetaType::fromType<QString>());
+        }
+        // The slot's type and status go with its number: the parameter transfer builds the
+        // user's record from the three, and a blocked badge or a PIN code must not reach the
+        // controllers as an active badge. k names the columns (1 to 3); the values are bound.
+        QStringList assignments{QStringLiteral("BDG_NUMERO%1=?").arg(k)};
+        QVariantList values{number};
+        if (found) {
+            assignments << QStringLiteral("BDG_TYPE%1=?").arg(k)
+                        << QStringLiteral("BDG_STATUT%1=?").arg(k);
+            values << type << status;
+        }
+        values << user;
+        if (!Support::IsSuccess(Support::Execute(
+                querySite_,
+                Support::Lines({QStringLiteral("Update T_UTILISATEURS_UTI"),
+                                QStringLiteral("Set ") + assignments.join(QLatin1Char(',')),
+                                QStringLiteral("Where NUMERO=?")}),
+                values)))
             return false;
     }
     return true;

@@ -9,8 +9,9 @@ namespace tess {
 
 bool IdentifierRecycling::Recycle(TdmSite& site, qint32 id, qint32 holder) {
     JoiningTransaction unit(site.ConnexionSite(), "identifier_recycle");
-    const bool done =
-        unit.IsActive() && site.ReleaseIdentifier(id) && UserIdentifierSlots::Rewrite(site, holder);
+    // Taken off `holder` only: given to someone else since it was listed, it stays his.
+    const bool done = unit.IsActive() && site.ReleaseIdentifierOf(id, holder) &&
+                      UserIdentifierSlots::Rewrite(site, holder);
     if (done && unit.Commit())
         return true;
     unit.Rollback();

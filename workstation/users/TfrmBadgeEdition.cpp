@@ -181,6 +181,13 @@ int TfrmBadgeEdition::Status() const {
 // -------------------------------------------------------------------------- save
 
 bool TfrmBadgeEdition::SaveRecord() {
+    // The holder as the table has him now: one who lost the identifier since the show (a user
+    // editor recycled it) gets neither its status in his slots nor its command sent to him.
+    if (!ReadIdentifier()) {
+        Error(kTextWriteFailed);
+        return false;
+    }
+    ShowHolder();
     MutableBuffer().SetValue(QStringLiteral("BDG_STATUT"), Status());
     QStringList columns{QStringLiteral("BDG_STATUT")};
     if (Modified) {

@@ -52,8 +52,10 @@ ListWindowParameters IdentifierListParameters() {
     p.popupGate = ListWindowParameters::Gate::Disable;
     p.protectedId = -1; // every free identifier may go
     p.editorClass = QStringLiteral("TfrmBadgeEdition");
-    // A free identifier is known to the controllers only through users: nothing is sent.
-    p.deleteRow = [](TdmSite& site, qint32 id) { return site.DeleteIdentifier(id); };
+    // A free identifier is known to the controllers only through users: nothing is sent. One
+    // given to a user since the list was read (from a user editor) stays his: the deletion is
+    // refused and the reload shows its holder.
+    p.deleteRow = [](TdmSite& site, qint32 id) { return site.DeleteFreeIdentifier(id); };
     return p;
 }
 

@@ -322,6 +322,12 @@ bool TfrmUtilisateurEdition::SaveInfoRow() {
 
 QByteArray TfrmUtilisateurEdition::BuildUserRecord(TForm_Maj_Auto_Centrales& live) {
     TRecordRow& row = MutableBuffer().Row();
+    // The identifiers as the table holds them now: one recycled from the identifier list (or
+    // given on elsewhere) since the grid was read must not go back to the controllers with him.
+    TextObjectList identifiers;
+    if (!UserIdentifierSlots::List(*Context().site, RecordId(), identifiers))
+        throw std::runtime_error("user identifiers not read");
+    UserIdentifiers = identifiers;
     if (!UserIdentifierSlots::Store(*Context().site, UserIdentifiers, row))
         throw std::runtime_error("user identifier not read");
     live.RecordLabel = row.value(QStringLiteral("UTI_LIBELLE")).toString();

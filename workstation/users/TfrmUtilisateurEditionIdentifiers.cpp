@@ -164,12 +164,13 @@ void TfrmUtilisateurEdition::btnBadgeRecyclerClick() {
     if (SelectedIdentifier(id)) {
         TdmSite& site = *Context().site;
         TdmSite::TIdentifiant identifier;
-        // A personal code is the user's own: it goes; any other identifier is freed.
+        // A personal code is the user's own: it goes; any other identifier is freed, only from
+        // this user (given to another since the grid was read, it stays his).
         if (site.ReadIdentifier(id, identifier)) {
             if (int(identifier.type) == IdentifierTexts::PersonalCode)
                 site.DeleteIdentifier(id);
             else
-                site.ReleaseIdentifier(id);
+                site.ReleaseIdentifierOf(id, RecordId());
         }
         IdentifiersChanged = true;
     }
