@@ -3,6 +3,7 @@
 // person's confirmation is not run, since no one could give it.
 #include "tests/gateway/GatewayCommandFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -17,14 +18,6 @@ protected:
         ASSERT_TRUE(public_.isValid());
         ASSERT_TRUE(QDir().mkpath(DataFolder()));
         ASSERT_TRUE(QDir().mkpath(public_.path() + "/runtime"));
-        // A port free now, for the program's supervision server.
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port_ = probe.serverPort();
-        probe.close();
-        SetSetting("Frontal", "SupervPort", QString::number(port_));
-        ASSERT_TRUE(
-            QFile::copy(folder_.path() + "/Tessaline.ini", DataFolder() + "/Tessaline.ini"));
     }
 
     void TearDown() override {
@@ -36,21 +29,56 @@ protected:
 
     QString DataFolder() const { return public_.path() + "/Documents/Korval/Tessaline"; }
 
+    // Starts the program on a port that was free a moment before; another test's connection
+    // may take that port before the program listens on it, so a program that does not answer
+    // is started again on another port.
     void Start() {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            if (StartOnFreePort())
+                return;
+            const std::string state = ProgramState();
+            program_.terminate();
+            program_.waitForFinished(8000);
+            ASSERT_LT(attempt, 3) << state;
+        }
+    }
+
+    bool StartOnFreePort() {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return false;
+        port_ = probe.serverPort();
+        probe.close();
+        SetSetting("Frontal", "SupervPort", QString::number(port_));
+        QFile::remove(DataFolder() + "/Tessaline.ini");
+        if (!QFile::copy(folder_.path() + "/Tessaline.ini", DataFolder() + "/Tessaline.ini"))
+            return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PUBLIC", public_.path());
         environment.insert("XDG_RUNTIME_DIR", public_.path() + "/runtime");
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);
         program_.setProcessEnvironment(environment);
+        program_.setProcessChannelMode(QProcess::MergedChannels);
         program_.start(QUORVANE_PROGRAM, {});
-        ASSERT_TRUE(program_.waitForStarted());
-        ASSERT_TRUE(WaitUntil(
-            [this] {
-                client_.Disconnect();
-                return client_.Connect(port_, QHostAddress(), 200);
-            },
-            WaitMs));
+        return program_.waitForStarted() &&
+               WaitUntil(
+                   [this] {
+                       client_.Disconnect();
+                       return client_.Connect(port_, QHostAddress(), 200);
+                   },
+                   WaitMs);
+    }
+
+    std::string ProgramState() {
+        return std::string("program ") +
+               (program_.state() == QProcess::Running ? "running" : "ended") +
+               ", output: " + program_.readAll().toStdString() + ", log: " + GatewayLog();
+    }
+
+    std::string GatewayLog() const {
+        QFile log(DataFolder() + "/QuorvaneTessaline.log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : "(none)";
     }
 
     QTemporaryDir public_;
