@@ -303,6 +303,24 @@ TEST_F(ModuleOutputsTest, TheCellEditorsCommitOnlyAcceptedEntries) {
     EXPECT_EQ(Column(812, "TEMPO").toInt(), 45);
 }
 
+// A row this window did not edit is not written back as it was shown: another workstation's
+// change since the window opened stays.
+TEST_F(ModuleOutputsTest, ASaveKeepsWhatAnotherUserChangedInARowNotEditedHere) {
+    AddModule();
+    AddSchedule(7, "Nuit");
+    const auto window = Open();
+    Set(810, "LIBELLE", "Quai");
+    Set(811, "TEMPO", 90);
+    Set(813, "HORL_AUTO", 7);
+    window->AdvStringGrid1CellValidate(RowOf(*window, 812), Grid::ColLabel, "Portail");
+    window->btnValider->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Column(812, "LIBELLE").toString(), "Portail");
+    EXPECT_EQ(Column(810, "LIBELLE").toString(), "Quai");
+    EXPECT_EQ(Column(811, "TEMPO").toInt(), 90);
+    EXPECT_EQ(Column(813, "HORL_AUTO").toInt(), 7);
+}
+
 TEST_F(ModuleOutputsTest, ARowTheDatabaseRefusesKeepsTheWindowOpen) {
     AddModule();
     Exec("ALTER TABLE T_SORTIES_VXM ADD CONSTRAINT CK_TEMPO_TEST CHECK (TEMPO <= 200)");

@@ -332,6 +332,28 @@ TEST_F(HolidayEditorTest, ARefusedInsertKeepsTheStoredPeriods) {
     Exec("DROP EXCEPTION E_REFUSE_PERIOD");
 }
 
+// Periods that failed to load are not rewritten from what the grid shows: the stored ones the
+// operator never saw would go.
+TEST_F(HolidayEditorTest, ASaveAfterAFailedPeriodReadMayNotRewriteThePeriods) {
+    AddGroup(9);
+    AddPeriod(9, D(1, 11), D(2, 11), 1);
+    AddPeriod(9, D(24, 12), D(26, 12), 1);
+    Exec("ALTER TABLE T_PAS_FERIES_PAF DROP PAF_REP");
+    QPointer<TfrmJFeriesEditionM> editor = Open(9);
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(3)});
+    ASSERT_TRUE(IsOpen(editor));
+    // The table is whole again: only what the window read is missing.
+    Exec("ALTER TABLE T_PAS_FERIES_PAF ADD PAF_REP SMALLINT DEFAULT 0");
+    AnswerPeriod(*editor, D(1, 5), D(2, 5));
+    editor->ActionAjouterExecute();
+    sink_.Clear();
+    Close(editor->btnValider);
+    EXPECT_TRUE(IsOpen(editor));
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(5)});
+    EXPECT_EQ(Stored(9).size(), 2);
+    Close(editor->btnAnnuler);
+}
+
 TEST_F(HolidayEditorTest, OuvrirChangesTheDatesOfTheSelectedRow) {
     AddGroup(9);
     AddPeriod(9, D(1, 6), D(3, 6), 1);

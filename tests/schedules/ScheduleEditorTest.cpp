@@ -368,6 +368,29 @@ TEST_F(ScheduleEditorTest, PaintingPast48StepsKeepsThemAndTheSaveRefuses) {
     Close(editor->btnAnnuler);
 }
 
+// Steps that failed to load are not rewritten from what the lines show: the stored ones the
+// operator never saw would go.
+TEST_F(ScheduleEditorTest, ASaveAfterAFailedStepReadMayNotRewriteTheSteps) {
+    AddSchedule(Kind::Automation, 1);
+    AddStep(Kind::Automation, 1, 1, 1, H(8));
+    AddStep(Kind::Automation, 1, 1, 0, H(12));
+    AddStep(Kind::Automation, 1, 2, 1, H(8));
+    AddStep(Kind::Automation, 1, 2, 0, H(12));
+    Exec("ALTER TABLE T_PAS_AUTOMATISMES_PAA DROP PAA_ACTIVITE");
+    QPointer<ScheduleEditionWindow> editor = Open(Kind::Automation, 1);
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(3)});
+    ASSERT_TRUE(IsOpen(editor));
+    // The table is whole again: only what the window read is missing.
+    Exec("ALTER TABLE T_PAS_AUTOMATISMES_PAA ADD PAA_ACTIVITE SMALLINT");
+    Drag(editor, 3, 101, 199);
+    sink_ = RecordingMessageSink();
+    Close(editor->btnValider);
+    EXPECT_TRUE(IsOpen(editor));
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(5)});
+    EXPECT_EQ(StoredSteps(Kind::Automation, 1), 4);
+    Close(editor->btnAnnuler);
+}
+
 TEST_F(ScheduleEditorTest, SaveMessagesComeLabelFirstThenTheStepLimit) {
     AddSchedule(Kind::Automation, 1);
     QPointer<ScheduleEditionWindow> editor = Open(Kind::Automation, 1);

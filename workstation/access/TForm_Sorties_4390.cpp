@@ -190,6 +190,7 @@ void TForm_Sorties_4390::FormShow() {
     AdvStringGrid1->setUpdatesEnabled(false);
     AdvStringGrid1->setRowCount(0);
     AdvStringGrid1->setRowCount(int(std::min<qsizetype>(outputs.size(), MostOutputs)));
+    read_ = outputs.mid(0, AdvStringGrid1->rowCount());
     for (int row = 0; row < AdvStringGrid1->rowCount(); ++row) {
         const ModuleOutput& output = outputs[row];
         const qint32 n = output.number;
@@ -284,9 +285,15 @@ void TForm_Sorties_4390::AdvStringGrid1ClickCell(int row, int column) {
 // -------------------------------------------------------------------------- closing
 
 bool TForm_Sorties_4390::SaveOutputs() {
+    // Only the rows edited here: a row written back as it was shown would undo what another
+    // workstation changed in it since.
+    QList<ModuleOutput> edited;
+    const QList<ModuleOutput> grid = GridOutputs();
+    for (qsizetype row = 0; row < grid.size(); ++row)
+        if (row >= read_.size() || !grid[row].SameValues(read_[row]))
+            edited.append(grid[row]);
     int written = 0;
-    if (context_.site &&
-        ModuleOutputs::Write(context_.site->ConnexionSite(), GridOutputs(), written))
+    if (context_.site && ModuleOutputs::Write(context_.site->ConnexionSite(), edited, written))
         return true;
     Error(kTextWriteFailed);
     return false;

@@ -68,7 +68,7 @@ public:
     // The schedule of `entry` of the schedule list chosen for `row`.
     void AdvStringGrid1ComboChange(int row, int entry);
     void AdvStringGrid1ClickCell(int row, int column);
-    // Writes the changed rows; false (with `lstTextes` 5) when the database refused them.
+    // Writes the rows edited here; false (with `lstTextes` 5) when the database refused them.
     bool SaveOutputs();
 
     // The column titles ("N°" ... "Visu") and the invalid-entry message ("Attention", "erreur
@@ -98,6 +98,8 @@ private:
     Session* session_;
     AccessContext context_;
     TextObjectList schedules_;
+    // The outputs as read at show, row by row: a save writes only the rows edited since.
+    QList<ModuleOutput> read_;
     bool shown_ = false;
 };
 

@@ -303,7 +303,8 @@ void ScheduleEditionWindow::FormShow() {
     if (ClosingAtShow())
         return; // nothing to edit: the window is closing
     model_.SetNumber(RecordId());
-    if (!model_.LoadSteps(Context().site->ConnexionSite()))
+    StepsRead = model_.LoadSteps(Context().site->ConnexionSite());
+    if (!StepsRead)
         Error(kTextReadFailed);
     for (int day = 1; day <= ScheduleModel::Days; ++day)
         DrawDayTimeline(day);
@@ -355,8 +356,11 @@ QStringList ScheduleEditionWindow::WrittenColumns() const {
 }
 
 bool ScheduleEditionWindow::WriteMembers() {
-    // The steps join the row's transaction: a refused rewrite undoes the row too.
-    return !StepsChanged || model_.RewriteSteps(Context().site->ConnexionSite());
+    // The steps join the row's transaction: a refused rewrite undoes the row too. Lines that
+    // missed stored steps at show are never written over them.
+    if (!StepsChanged)
+        return true;
+    return StepsRead && model_.RewriteSteps(Context().site->ConnexionSite());
 }
 
 QByteArray ScheduleEditionWindow::BuildRecord(TForm_Maj_Auto_Centrales& live) {

@@ -40,6 +40,9 @@ public:
     ScheduleModel& Model() { return model_; }
 
     bool StepsChanged = false;
+    // False when the steps could not be read at show: the lines then miss stored steps, and a
+    // rewrite from them would delete those.
+    bool StepsRead = true;
     bool HolidayChanged = false;
     bool GridWithinLimit = true;
     int Resolution = 4;

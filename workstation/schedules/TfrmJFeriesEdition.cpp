@@ -151,9 +151,11 @@ void TfrmJFeriesEdition::FormShow() {
 }
 
 void TfrmJFeriesEdition::LoadPeriods() {
+    PeriodsRead = true;
     try {
         sgPas->Fill(HolidayPeriods::Read(Context().site->ConnexionSite(), RecordId()));
     } catch (const std::exception&) {
+        PeriodsRead = false;
         Error(kTextReadFailed);
     }
     PeriodCount = sgPas->PeriodCount();
@@ -161,6 +163,12 @@ void TfrmJFeriesEdition::LoadPeriods() {
 }
 
 bool TfrmJFeriesEdition::SaveRecord() {
+    // A grid that missed stored periods at show is never written over them: the save is
+    // refused before anything is written.
+    if (PeriodsChanged && !PeriodsRead) {
+        Error(kTextWriteFailed);
+        return false;
+    }
     const bool saved = EditionWindowBase::SaveRecord();
     // The periods are rewritten whatever became of the row, as a whole or not at all.
     if (PeriodsChanged && Context().site &&

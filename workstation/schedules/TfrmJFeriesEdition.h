@@ -29,6 +29,9 @@ public:
     static EditionWindowParameters HolidayParameters();
 
     bool PeriodsChanged = false;
+    // False when the periods could not be read at show: the grid then misses stored periods,
+    // and a rewrite from it would delete those.
+    bool PeriodsRead = true;
     int PeriodCount = 0;
     int SelectedRow = 0;
 
