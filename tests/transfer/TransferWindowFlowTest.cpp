@@ -8,11 +8,14 @@
 #include "tests/transfer/TransferSites.h"
 #include "workstation/link/TForm_Connexion.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -163,6 +166,28 @@ TEST_F(TransferWindowFlowTest, TheCloseIsRefusedWithoutAMessageWhileALinkExists)
     testEnd.exec();
     EXPECT_FALSE(form_->Test().HasLink());
     EXPECT_TRUE(form_->close()) << "no link left";
+}
+
+// Escape closes a dialog without its close event: it must keep the close's rules all the same,
+// refused while a link exists, and the settings written when it does close.
+TEST_F(TransferWindowFlowTest, EscapeIsRefusedWhileALinkExistsAndSavesTheSettingsLikeTheClose) {
+    form_->show();
+    ASSERT_NO_FATAL_FAILURE(StartUnanswered());
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form_->isVisible()) << "Escape closed the window during the transfer";
+    EXPECT_TRUE(form_->Transfer().HasLink());
+    EXPECT_EQ(form_->Transfer().State(), tsRunning);
+
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    form_->Button_ConnexionClick();
+    EXPECT_EQ(WaitForEnd(), MessageTable::Infos(12));
+
+    form_->CheckBox_Memorise_Reglages->setChecked(true);
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form_->isVisible());
+    QSqlQuery read(sites_.Source());
+    ASSERT_TRUE(read.exec("SELECT MEM_REGLAGES FROM CONNEXION") && read.next());
+    EXPECT_EQ(read.value(0).toString(), QString("O")) << "the settings were not saved";
 }
 
 } // namespace

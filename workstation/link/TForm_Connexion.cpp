@@ -865,7 +865,18 @@ void TForm_Connexion::closeEvent(QCloseEvent* event) {
     ReadControls();
     if (!settings_.Save(site_))
         sink_.Error(MessageTable::Infos(9));
+    closing_ = true;
     QDialog::closeEvent(event);
+    closing_ = false;
+}
+
+void TForm_Connexion::reject() {
+    // A dialog's reject hides it without a close event: Escape would leave a transfer or a
+    // login test running and drop the identification page and the settings unsaved.
+    if (closing_)
+        QDialog::reject();
+    else
+        close();
 }
 
 } // namespace tess

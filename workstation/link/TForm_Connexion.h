@@ -123,6 +123,8 @@ public:
     void ExcludeBtnClick();
     // Refreshes the readiness of the transfer button (the idle handler).
     void UpdateReadiness();
+    // Escape: goes through the close, its refusal and its saves.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +167,8 @@ private:
     QList<IdentificationRows::Row> gridRows_;
     int currentRow_ = -1;
     bool showingRow_ = false;
+    // Set while the close event hands the window to QDialog, whose reject hides it.
+    bool closing_ = false;
 };
 
 extern TForm_Connexion* Form_Connexion;
