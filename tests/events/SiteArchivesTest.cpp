@@ -10,8 +10,8 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
-#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/events/SampleSite.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/core/Session.h"
@@ -484,20 +484,71 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     }
 }
 
-TEST_F(SiteArchivesTest, AFailedExportIsShownAndTheSiteStaysOpen) {
+// A tool that writes part of its file and still fails: the exit code decides, and what it wrote
+// is no archive. An archive the operator chose to overwrite is still there, whole; a new name
+// is left free.
+TEST_F(SiteArchivesTest, AFailedExportIsShownAndLeavesTheChosenFileAsItWas) {
     const QString file = MakeSite("Atelier");
     Show();
     home_->LifeCycle().OpenSelectedSite("Atelier", file);
-    // A tool that writes its file and still fails: the exit code decides.
     UseGbak(WrapperScript("for last; do :; done\necho partial > \"$last\"\nexit 1"));
-    sink_.Clear();
+    const QByteArray earlier = "an earlier good archive";
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an earlier archive" : "under a new name");
+        const QString archive = Archive(existed ? "earlier.arc" : "new.arc");
+        if (existed) {
+            QFile good(archive);
+            ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+            good.write(earlier);
+        }
+        const QStringList before = QDir(tools_.path()).entryList(QDir::Files);
+        sink_.Clear();
 
-    EXPECT_FALSE(archives_->ExportSiteTo(Archive()));
+        EXPECT_FALSE(archives_->ExportSiteTo(archive));
 
-    EXPECT_TRUE(QFile::exists(Archive()));
-    EXPECT_EQ(sink_.Texts(), QStringList({MessageTable::Textes(40)}));
-    EXPECT_TRUE(site_->IsSiteOpen());
-    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+        EXPECT_EQ(sink_.Texts(), QStringList({MessageTable::Textes(40)}));
+        if (existed) {
+            QFile kept(archive);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), earlier);
+        } else {
+            EXPECT_FALSE(QFile::exists(archive));
+        }
+        // Nothing else stays behind in the folder (the wrapper's own records aside).
+        QStringList after = QDir(tools_.path()).entryList(QDir::Files);
+        after.removeAll("arguments");
+        after.removeAll("credentials");
+        QStringList expected = before;
+        expected.removeAll("arguments");
+        expected.removeAll("credentials");
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(site_->IsSiteOpen());
+        ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    }
+}
+
+// A successful export over an earlier archive replaces it and leaves nothing else behind.
+TEST_F(SiteArchivesTest, AnExportOverAnEarlierArchiveReplacesIt) {
+    const QString file = MakeSite("Hangar");
+    Show();
+    home_->LifeCycle().OpenSelectedSite("Hangar", file);
+    {
+        QFile good(Archive());
+        ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+        good.write("an earlier archive");
+    }
+    const QStringList before = QDir(tools_.path()).entryList(QDir::Files);
+
+    ASSERT_TRUE(archives_->ExportSiteTo(Archive()));
+
+    EXPECT_GT(QFileInfo(Archive()).size(), 100);
+    QStringList after = QDir(tools_.path()).entryList(QDir::Files);
+    after.removeAll("arguments");
+    after.removeAll("credentials");
+    QStringList expected = before;
+    expected.removeAll("arguments");
+    expected.removeAll("credentials");
+    EXPECT_EQ(after, expected);
 }
 
 // The popup's tiles reach the archives; a cancelled file dialog does nothing.
