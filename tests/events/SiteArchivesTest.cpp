@@ -440,7 +440,18 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("not a backup");
     garbage.close();
+    // An archive cut short, as a copy that stopped half-way leaves it: gbak creates the database
+    // and fails part way through its data.
+    {
+        QFile whole(Archive());
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(Archive("truncated.arc"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(whole.size() * 2 / 3));
+    }
     const QString failingGbak = WrapperScript("exit 2");
+    // A tool that restores the whole database and still ends with an error.
+    const QString restoringFailingGbak = WrapperScript(RealGbak + " \"$@\"\nexit 1");
 
     struct Case {
         const char* what;
@@ -451,6 +462,8 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     const Case cases[] = {
         {"the tool fails", Archive(), [&] { UseGbak(failingGbak); }, 37},
         {"the tool is missing", Archive(), [&] { UseGbak(tools_.filePath("none/gbak")); }, 37},
+        {"the tool restores and fails", Archive(), [&] { UseGbak(restoringFailingGbak); }, 37},
+        {"an archive cut short", Archive("truncated.arc"), [] {}, 37},
         {"not a backup", Archive("garbage.arc"), [] {}, 37},
         {"no site inside", Archive("foreign.arc"), [] {}, 38},
         {"a site without its row", Archive("nameless.arc"), [] {}, 38},

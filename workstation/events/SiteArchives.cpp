@@ -200,9 +200,11 @@ SiteArchives::ImportOutcome SiteArchives::ImportSiteFrom(const QString& archiveP
         if (!site_.DrawNewSiteFileName(newPath))
             Fail(TextDatabaseAccessError);
         const SiteConnectionSettings settings = DatabaseSettings();
+        // The drawn name was free: whatever gbak leaves there is this import's. A restore that
+        // fails part way (an archive cut short) has already created the database.
+        restored = FileNameOf(newPath);
         if (!RunGbak(RestoreArguments(archivePath, newPath), settings))
             Fail(TextImportFailed);
-        restored = FileNameOf(newPath);
 
         if (site_.OpenSite(restored) != 1)
             Fail(TextInvalidArchive);
