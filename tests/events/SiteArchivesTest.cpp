@@ -188,6 +188,13 @@ protected:
         return bases;
     }
     QString Archive(const QString& name = "site.arc") { return tools_.filePath(name); }
+    // The files of the archives' folder, the wrapper's own records aside.
+    QStringList ArchiveFolderFiles() {
+        QStringList files = QDir(tools_.path()).entryList(QDir::Files);
+        files.removeAll("arguments");
+        files.removeAll("credentials");
+        return files;
+    }
     // An archive made by gbak itself from any database file.
     void Backup(const QString& databasePath, const QString& archive) {
         ASSERT_TRUE(RunHiddenAndWait(RealGbak, SiteArchives::BackupArguments(databasePath, archive),
@@ -514,7 +521,7 @@ TEST_F(SiteArchivesTest, AFailedExportIsShownAndLeavesTheChosenFileAsItWas) {
             ASSERT_TRUE(good.open(QIODevice::WriteOnly));
             good.write(earlier);
         }
-        const QStringList before = QDir(tools_.path()).entryList(QDir::Files);
+        const QStringList before = ArchiveFolderFiles();
         sink_.Clear();
 
         EXPECT_FALSE(archives_->ExportSiteTo(archive));
@@ -527,14 +534,8 @@ TEST_F(SiteArchivesTest, AFailedExportIsShownAndLeavesTheChosenFileAsItWas) {
         } else {
             EXPECT_FALSE(QFile::exists(archive));
         }
-        // Nothing else stays behind in the folder (the wrapper's own records aside).
-        QStringList after = QDir(tools_.path()).entryList(QDir::Files);
-        after.removeAll("arguments");
-        after.removeAll("credentials");
-        QStringList expected = before;
-        expected.removeAll("arguments");
-        expected.removeAll("credentials");
-        EXPECT_EQ(after, expected);
+        // Nothing else stays behind in the folder.
+        EXPECT_EQ(ArchiveFolderFiles(), before);
         EXPECT_TRUE(site_->IsSiteOpen());
         ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
     }
@@ -550,18 +551,12 @@ TEST_F(SiteArchivesTest, AnExportOverAnEarlierArchiveReplacesIt) {
         ASSERT_TRUE(good.open(QIODevice::WriteOnly));
         good.write("an earlier archive");
     }
-    const QStringList before = QDir(tools_.path()).entryList(QDir::Files);
+    const QStringList before = ArchiveFolderFiles();
 
     ASSERT_TRUE(archives_->ExportSiteTo(Archive()));
 
     EXPECT_GT(QFileInfo(Archive()).size(), 100);
-    QStringList after = QDir(tools_.path()).entryList(QDir::Files);
-    after.removeAll("arguments");
-    after.removeAll("credentials");
-    QStringList expected = before;
-    expected.removeAll("arguments");
-    expected.removeAll("credentials");
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(ArchiveFolderFiles(), before);
 }
 
 // The popup's tiles reach the archives; a cancelled file dialog does nothing.
