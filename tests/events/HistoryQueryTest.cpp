@@ -10,6 +10,7 @@
 #include "workstation/reports/ReportLayout.h"
 #include "workstation/reports/ReportPainter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -300,6 +301,36 @@ TEST(HistoryExportsTest, SpreadsheetIsAWorkbookAndFiltersComeFromTheStringResour
     EXPECT_EQ(HistoryExports::DefaultExtension(HistoryExports::Spreadsheet), "xlsx");
     EXPECT_EQ(HistoryExports::SheetName(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 5))),
               "14-12-2026 18-30-05");
+}
+
+// A spreadsheet that cannot hold a cell (more than 32767 characters, as a row past the sheet's
+// last one) fails, and the file the operator chose to overwrite keeps what it held: no workbook
+// cut short takes its place, and nothing else is left in the folder.
+TEST(HistoryExportsTest, AFailedSpreadsheetLeavesTheChosenFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.xlsx");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    QList<QStringList> rows = kRows;
+    rows << QStringList{QString(40000, QLatin1Char('x'))};
+
+    EXPECT_THROW(HistoryExports::WriteSpreadsheet(path, "x", HistoryRows::Headers, rows),
+                 TessalineError);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "an earlier export");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"h.xlsx"}));
+
+    // Written whole, it replaces the earlier file.
+    HistoryExports::WriteSpreadsheet(path, "x", HistoryRows::Headers, kRows);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(2) == "PK");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"h.xlsx"}));
 }
 
 TEST(HistoryReportTest, LandscapeReportPrintsTheRowsInTheReportsColumnOrder) {

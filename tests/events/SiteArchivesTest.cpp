@@ -10,8 +10,8 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
-#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/events/SampleSite.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/core/Session.h"
@@ -188,6 +188,13 @@ protected:
         return bases;
     }
     QString Archive(const QString& name = "site.arc") { return tools_.filePath(name); }
+    // The files of the archives' folder, the wrapper's own records aside.
+    QStringList ArchiveFolderFiles() {
+        QStringList files = QDir(tools_.path()).entryList(QDir::Files);
+        files.removeAll("arguments");
+        files.removeAll("credentials");
+        return files;
+    }
     // An archive made by gbak itself from any database file.
     void Backup(const QString& databasePath, const QString& archive) {
         ASSERT_TRUE(RunHiddenAndWait(RealGbak, SiteArchives::BackupArguments(databasePath, archive),
@@ -440,7 +447,18 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("not a backup");
     garbage.close();
+    // An archive cut short, as a copy that stopped half-way leaves it: gbak creates the database
+    // and fails part way through its data.
+    {
+        QFile whole(Archive());
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(Archive("truncated.arc"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(whole.size() * 2 / 3));
+    }
     const QString failingGbak = WrapperScript("exit 2");
+    // A tool that restores the whole database and still ends with an error.
+    const QString restoringFailingGbak = WrapperScript(RealGbak + " \"$@\"\nexit 1");
 
     struct Case {
         const char* what;
@@ -451,6 +469,8 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     const Case cases[] = {
         {"the tool fails", Archive(), [&] { UseGbak(failingGbak); }, 37},
         {"the tool is missing", Archive(), [&] { UseGbak(tools_.filePath("none/gbak")); }, 37},
+        {"the tool restores and fails", Archive(), [&] { UseGbak(restoringFailingGbak); }, 37},
+        {"an archive cut short", Archive("truncated.arc"), [] {}, 37},
         {"not a backup", Archive("garbage.arc"), [] {}, 37},
         {"no site inside", Archive("foreign.arc"), [] {}, 38},
         {"a site without its row", Archive("nameless.arc"), [] {}, 38},
@@ -484,20 +504,59 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     }
 }
 
-TEST_F(SiteArchivesTest, AFailedExportIsShownAndTheSiteStaysOpen) {
+// A tool that writes part of its file and still fails: the exit code decides, and what it wrote
+// is no archive. An archive the operator chose to overwrite is still there, whole; a new name
+// is left free.
+TEST_F(SiteArchivesTest, AFailedExportIsShownAndLeavesTheChosenFileAsItWas) {
     const QString file = MakeSite("Atelier");
     Show();
     home_->LifeCycle().OpenSelectedSite("Atelier", file);
-    // A tool that writes its file and still fails: the exit code decides.
     UseGbak(WrapperScript("for last; do :; done\necho partial > \"$last\"\nexit 1"));
-    sink_.Clear();
+    const QByteArray earlier = "an earlier good archive";
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an earlier archive" : "under a new name");
+        const QString archive = Archive(existed ? "earlier.arc" : "new.arc");
+        if (existed) {
+            QFile good(archive);
+            ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+            good.write(earlier);
+        }
+        const QStringList before = ArchiveFolderFiles();
+        sink_.Clear();
 
-    EXPECT_FALSE(archives_->ExportSiteTo(Archive()));
+        EXPECT_FALSE(archives_->ExportSiteTo(archive));
 
-    EXPECT_TRUE(QFile::exists(Archive()));
-    EXPECT_EQ(sink_.Texts(), QStringList({MessageTable::Textes(40)}));
-    EXPECT_TRUE(site_->IsSiteOpen());
-    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+        EXPECT_EQ(sink_.Texts(), QStringList({MessageTable::Textes(40)}));
+        if (existed) {
+            QFile kept(archive);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), earlier);
+        } else {
+            EXPECT_FALSE(QFile::exists(archive));
+        }
+        // Nothing else stays behind in the folder.
+        EXPECT_EQ(ArchiveFolderFiles(), before);
+        EXPECT_TRUE(site_->IsSiteOpen());
+        ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    }
+}
+
+// A successful export over an earlier archive replaces it and leaves nothing else behind.
+TEST_F(SiteArchivesTest, AnExportOverAnEarlierArchiveReplacesIt) {
+    const QString file = MakeSite("Hangar");
+    Show();
+    home_->LifeCycle().OpenSelectedSite("Hangar", file);
+    {
+        QFile good(Archive());
+        ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+        good.write("an earlier archive");
+    }
+    const QStringList before = ArchiveFolderFiles();
+
+    ASSERT_TRUE(archives_->ExportSiteTo(Archive()));
+
+    EXPECT_GT(QFileInfo(Archive()).size(), 100);
+    EXPECT_EQ(ArchiveFolderFiles(), before);
 }
 
 // The popup's tiles reach the archives; a cancelled file dialog does nothing.

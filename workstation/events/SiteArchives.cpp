@@ -17,6 +17,7 @@
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -113,18 +114,28 @@ bool SiteArchives::ExportSiteTo(const QString& archivePath) {
     WaitCursor wait;
     bool written = false;
     bool ran = false;
+    // An archive already under the chosen name waits aside until the new one is whole: gbak
+    // truncates its output first, and a backup that fails half-way would leave a broken archive
+    // in place of the good one.
+    QString earlier;
+    bool started = false;
     try {
         if (site_.IsSiteOpen())
             site_.CloseSite();
         const SiteConnectionSettings settings = DatabaseSettings();
-        written =
-            RunGbak(BackupArguments(SiteDatabaseFiles::SitePath(settings.location, databaseFile),
-                                    archivePath),
-                    settings);
+        if (MoveEarlierArchiveAside(archivePath, earlier)) {
+            started = true;
+            written = RunGbak(
+                BackupArguments(SiteDatabaseFiles::SitePath(settings.location, databaseFile),
+                                archivePath),
+                settings);
+        }
         ran = true;
     } catch (...) {
         // The export ends without a message; the site below is still opened again.
     }
+    if (started)
+        SettleArchive(archivePath, earlier, written);
     // The site stays open in the session: its connections must serve it again, or every window
     // of the site would fail from now on.
     const bool reopened = site_.IsSiteOpen() || site_.OpenSite(databaseFile) == 1;
@@ -138,6 +149,34 @@ bool SiteArchives::ExportSiteTo(const QString& archivePath) {
     if (!reopened)
         messages_.Error(MessageTable::Textes(TextSiteConnectionFailed));
     return written;
+}
+
+bool SiteArchives::MoveEarlierArchiveAside(const QString& archivePath, QString& earlier) {
+    earlier.clear();
+    if (!QFileInfo::exists(archivePath))
+        return true;
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString aside = archivePath + QStringLiteral(".old%1").arg(attempt);
+        if (QFileInfo::exists(aside))
+            continue;
+        if (!QFile::rename(archivePath, aside))
+            return false;
+        earlier = aside;
+        return true;
+    }
+    return false;
+}
+
+void SiteArchives::SettleArchive(const QString& archivePath, const QString& earlier, bool written) {
+    if (written) {
+        if (!earlier.isEmpty())
+            QFile::remove(earlier);
+        return;
+    }
+    // What a failed gbak wrote is no archive; the earlier one takes its name back.
+    QFile::remove(archivePath);
+    if (!earlier.isEmpty())
+        QFile::rename(earlier, archivePath);
 }
 
 // ---------------------------------------------------------------------------------- import
@@ -161,9 +200,11 @@ SiteArchives::ImportOutcome SiteArchives::ImportSiteFrom(const QString& archiveP
         if (!site_.DrawNewSiteFileName(newPath))
             Fail(TextDatabaseAccessError);
         const SiteConnectionSettings settings = DatabaseSettings();
+        // The drawn name was free: whatever gbak leaves there is this import's. A restore that
+        // fails part way (an archive cut short) has already created the database.
+        restored = FileNameOf(newPath);
         if (!RunGbak(RestoreArguments(archivePath, newPath), settings))
             Fail(TextImportFailed);
-        restored = FileNameOf(newPath);
 
         if (site_.OpenSite(restored) != 1)
             Fail(TextInvalidArchive);

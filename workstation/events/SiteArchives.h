@@ -98,6 +98,13 @@ private:
     // The machine's database settings with the password deciphered.
     SiteConnectionSettings DatabaseSettings() const;
     bool RunGbak(const QStringList& arguments, const SiteConnectionSettings& settings) const;
+    // Before a backup into `archivePath`: a file already there is renamed beside it, its new
+    // path in `earlier` (empty when there was none). False when it cannot be moved: the backup
+    // does not run then.
+    static bool MoveEarlierArchiveAside(const QString& archivePath, QString& earlier);
+    // After the backup: a written archive drops the earlier one; a failed one is removed and the
+    // earlier archive gets its name back.
+    static void SettleArchive(const QString& archivePath, const QString& earlier, bool written);
     // Adds the restored site to the list; throws with lstTextes 39 when it cannot.
     void AddRestoredSite(const QString& name, const QString& databaseFile,
                          const QDateTime& creation);

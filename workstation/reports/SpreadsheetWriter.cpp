@@ -1,6 +1,10 @@
 #include "workstation/reports/SpreadsheetWriter.h"
 
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 #include <xlsxwriter.h>
 
@@ -18,6 +22,31 @@ QString SpreadsheetWriter::SheetName(const QString& wanted) {
 
 bool SpreadsheetWriter::Write(const QString& path, const QString& sheetName,
                               const QList<QStringList>& rows) {
+    // The workbook is written under a free name beside `path` and takes its name only once
+    // whole: closing a workbook writes it even after a refused cell, and a write that fails
+    // part way must not leave a workbook cut short in place of the file the operator chose.
+    QString partial;
+    {
+        QTemporaryFile reserve(path + QStringLiteral(".XXXXXX"));
+        if (!reserve.open())
+            return false;
+        partial = reserve.fileName();
+    } // removed again: the writer creates the file itself, with the usual permissions
+    const bool written = WriteWorkbook(partial, sheetName, rows);
+    std::error_code error;
+    if (written) {
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(partial).toStdString()),
+                                std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                error);
+        if (!error)
+            return true;
+    }
+    QFile::remove(partial);
+    return false;
+}
+
+bool SpreadsheetWriter::WriteWorkbook(const QString& path, const QString& sheetName,
+                                      const QList<QStringList>& rows) {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* workbook = workbook_new(file.constData());
     if (!workbook)

@@ -14,9 +14,14 @@ public:
     // replaced by '-', at most 31 characters, never empty.
     static QString SheetName(const QString& wanted);
     // Writes `rows` (row 0 first, column 0 first) into a new file at `path`, replacing it;
-    // false when the file could not be written.
+    // false when the file could not be written, and a file already at `path` is then left as
+    // it was.
     static bool Write(const QString& path, const QString& sheetName,
                       const QList<QStringList>& rows);
+
+private:
+    static bool WriteWorkbook(const QString& path, const QString& sheetName,
+                              const QList<QStringList>& rows);
 };
 
 } // namespace tess
