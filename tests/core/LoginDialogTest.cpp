@@ -136,6 +136,33 @@ TEST_F(LoginDialogTest, ANewLoginEndsThePreviousSessionAndOpensTheLinkedSiteWork
     EXPECT_EQ(Count("select count(*) from JOURNAL where ACTION_ID=77 and OPR_NAME='Marc'"), 1);
 }
 
+// Two operators may bear one name (a new operator keeps the name the editor proposed without
+// the uniqueness test): the password typed opens the session of the operator chosen in the
+// list only when it is that operator's own.
+TEST_F(LoginDialogTest, AnotherOperatorsPasswordUnderTheSameNameOpensNothing) {
+    SetPassword(1, "Administrateur", "admin");
+    AddOperator(2, "Operateur 3", 3);
+    SetPassword(2, "Operateur 3", "deux");
+    AddOperator(3, "Operateur 3", 1);
+    SetPassword(3, "Operateur 3", "trois");
+    Show();
+    TdlgOperateurIdentification dialog(*home_, *app_, sites_, sink_);
+    dialog.FormShow();
+    ASSERT_EQ(dialog.cbOperateurs->itemData(2).toInt(), 3);
+
+    dialog.cbOperateurs->setCurrentIndex(2);
+    dialog.EditMDP->setText("deux");
+    dialog.btnValider->click();
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(sink_.Texts(), QStringList({MessageTable::Textes(50)}));
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+
+    dialog.EditMDP->setText("trois");
+    dialog.btnValider->click();
+    ASSERT_NE(app_->CurrentSession(), nullptr);
+    EXPECT_EQ(app_->CurrentSession()->OperatorRecord().Id, 3);
+}
+
 TEST_F(LoginDialogTest, ValiderNeedsAPasswordOfAtMostEightCharactersAndAnOpenDatabase) {
     Show();
     TdlgOperateurIdentification dialog(*home_, *app_, sites_, sink_);

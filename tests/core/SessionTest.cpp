@@ -257,6 +257,37 @@ TEST_F(SessionTest, LinkedSiteIsOpenedAtLogin) {
     }
 }
 
+// Two operators may bear one name: each is led to his own linked site, never to the other's,
+// where his sector mask would apply to sectors it was never made for.
+TEST_F(SessionTest, TheLinkedSiteIsTheOperatorsOwnWhenAnotherBearsTheSameName) {
+    Connect();
+    const qint32 usine = AddSite("Usine", "S1.FDB");
+    const qint32 depot = AddSite("Dépôt", "S2.FDB");
+    AddOperator(4, "Durand", 3, usine);
+    AddOperator(7, "Durand", 3);
+    AddOperator(8, "Durand", 3, depot);
+    struct Case {
+        qint32 id;
+        QString linkedSite;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {7, "", {}},
+        {8, "Dépôt", {"open S2.FDB"}},
+        {4, "Usine", {"open S1.FDB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        FakeSites sites;
+        Session session(*app_, sites);
+        ASSERT_TRUE(app_->LoadOperator(c.id, session.OperatorRecord()));
+        session.CheckAndConnectLinkedSite();
+        EXPECT_EQ(session.OperatorRecord().LinkedSite, c.linkedSite);
+        EXPECT_EQ(session.HasLinkedSite(), !c.linkedSite.isEmpty());
+        EXPECT_EQ(sites.calls, c.calls);
+    }
+}
+
 TEST_F(SessionTest, JournalFailuresAreSilentAndSiteNameFailuresAreNamed) {
     Connect();
     AddSite("Usine", "S1.FDB");

@@ -23,8 +23,9 @@ protected:
     void SetStoredPassword(qint32 id, const QString& name, const QString& stored) {
         Exec("update T_OPERATEURS_OPR set OPR_NOM=?, OPR_MDP=? where OPR_ID=?", {name, stored, id});
     }
+    // Operator 5 chosen in the login list.
     OperatorLogin::Check Login(const QString& name, const QString& password) {
-        return OperatorLogin(*app_, sites_).CheckPassword(name, password);
+        return OperatorLogin(*app_, sites_).CheckPassword(5, name, password);
     }
 
     NoSites sites_;

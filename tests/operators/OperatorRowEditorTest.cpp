@@ -62,4 +62,22 @@ TEST_F(OperatorRowEditorTest, ATakenIdIsRefusedWithTheOperationNamed) {
     EXPECT_TRUE(editor.IsNew());
 }
 
+// Another workstation deleted the operator while his editor was open here: the update finds no
+// row, and the save must not pass for done.
+TEST_F(OperatorRowEditorTest, AnUpdateOfARowDeletedMeanwhileIsRefused) {
+    Connect();
+    AddOperator(9, QStringLiteral("Parti"), 3);
+    OperatorRowEditor editor(app_->cnxApplication());
+    ASSERT_TRUE(editor.Load(9));
+    Exec("delete from T_OPERATEURS_OPR where OPR_ID=?", {9});
+    editor.Row().Name = QStringLiteral("Revenu");
+    try {
+        editor.Post();
+        FAIL() << "the update of a deleted row passed for done";
+    } catch (const std::exception& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf("OperatorRowEditor::Post"), -1);
+    }
+    EXPECT_EQ(Count("select count(*) from T_OPERATEURS_OPR where OPR_ID=9"), 0);
+}
+
 } // namespace

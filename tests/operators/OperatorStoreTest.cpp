@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using namespace tess;
 
@@ -65,12 +66,14 @@ TEST_F(OperatorStoreTest, LinkedSiteOfANameComparesTheNameExactly) {
     ASSERT_GT(site, 0);
     AddOperator(4, "O'Brien", 3, site);
     AddOperator(5, "Sans site", 3);
-    const std::pair<const char*, qint32> cases[] = {
-        {"O'Brien", site}, {"o'brien", 0}, {"O'Brie", 0},      {"Sans site", 0},
-        {"Inconnu", 0},    {"", 0},        {"' or '1'='1", 0},
+    AddOperator(6, "O'Brien", 3);
+    const std::tuple<const char*, qint32, qint32> cases[] = {
+        {"O'Brien", 4, site},  {"o'brien", 4, 0}, {"O'Brie", 4, 0},
+        {"Sans site", 5, 0},   {"Inconnu", 4, 0}, {"", 4, 0},
+        {"' or '1'='1", 4, 0}, {"O'Brien", 6, 0}, {"O'Brien", 0, 0},
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(Store().LinkedSiteOf(QString::fromUtf8(name)), expected) << name;
+    for (const auto& [name, id, expected] : cases)
+        EXPECT_EQ(Store().LinkedSiteOf(QString::fromUtf8(name), id), expected) << name << id;
 }
 
 TEST_F(OperatorStoreTest, CustomRightsAreDeletedAndInsertedPerOperator) {
@@ -204,7 +207,7 @@ TEST_F(OperatorStoreTest, AClosedConnectionFailsEveryStatement) {
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"OperatorStore::LargestOperatorId", [&] { Store().NextOperatorId(); }},
         {"OperatorStore::CountOperators", [&] { Store().CountOperators(); }},
-        {"OperatorStore::LinkedSiteOf", [&] { Store().LinkedSiteOf("x"); }},
+        {"OperatorStore::LinkedSiteOf", [&] { Store().LinkedSiteOf("x", 4); }},
         {"OperatorStore::DeleteOperatorRights", [&] { Store().DeleteOperatorRights(4); }},
         {"OperatorStore::InsertOperatorRight", [&] { Store().InsertOperatorRight(4, "a_b", 1); }},
         {"OperatorStore::ReadJournal", [&] { Store().ReadJournal(); }},

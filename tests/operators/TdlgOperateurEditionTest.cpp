@@ -230,6 +230,23 @@ TEST_F(TdlgOperateurEditionTest, ChoosingPersonnaliseShowsTheTabWithTheGridAsItW
     EXPECT_FALSE(D().IsTabShown(D().tsPrivileges));
 }
 
+// Two operators may bear one name: each shows, and a save without change keeps, his own
+// linked site, never the other's.
+TEST_F(TdlgOperateurEditionTest, TheLinkedSiteShownIsTheOperatorsOwnWhenAnotherBearsHisName) {
+    Connect();
+    const qint32 b = AddSite(QStringLiteral("Bureaux"), QStringLiteral("B.FDB"));
+    AddOperator(7, QStringLiteral("Durand"), 3, b);
+    AddOperator(8, QStringLiteral("Durand"), 3);
+    LogIn(1);
+
+    Open(8);
+    EXPECT_FALSE(D().linkedSiteCheckBox->isChecked());
+    EXPECT_EQ(D().LinkedSiteForSave(), 0);
+    Open(7);
+    EXPECT_TRUE(D().linkedSiteCheckBox->isChecked());
+    EXPECT_EQ(D().LinkedSiteForSave(), b);
+}
+
 TEST_F(TdlgOperateurEditionTest, ALinkedSiteThatVanishedShowsTheFirstSiteChecked) {
     Connect();
     const qint32 b = AddSite(QStringLiteral("Bureaux"), QStringLiteral("B.FDB"));

@@ -1,6 +1,7 @@
 #include "workstation/core/OperatorLogin.h"
 
 #include "common/platform/ExceptionChain.h"
+#include "workstation/core/FicheOperateur.h"
 #include "workstation/core/OperatorPassword.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
@@ -9,7 +10,8 @@
 
 namespace tess {
 
-OperatorLogin::Check OperatorLogin::CheckPassword(const QString& name, const QString& password) {
+OperatorLogin::Check OperatorLogin::CheckPassword(qint32 operatorId, const QString& name,
+                                                  const QString& password) {
     if (!application_.IsConnected())
         return Check::DatabaseClosed;
     if (password.isEmpty())
@@ -21,7 +23,17 @@ OperatorLogin::Check OperatorLogin::CheckPassword(const QString& name, const QSt
         // The cipher failed and said so; a password that cannot be enciphered opens nothing.
         return Check::Refused;
     }
-    return application_.CheckOperatorLogin(name, stored) ? Check::Accepted : Check::Refused;
+    if (!application_.CheckOperatorLogin(name, stored))
+        return Check::Refused;
+    FicheOperateur chosen;
+    try {
+        if (!application_.LoadOperator(operatorId, chosen))
+            return Check::Refused;
+    } catch (const std::exception&) {
+        return Check::Refused;
+    }
+    return chosen.Name == name && chosen.EncipheredPassword == stored ? Check::Accepted
+                                                                      : Check::Refused;
 }
 
 bool OperatorLogin::OpenSession(qint32 operatorId) {

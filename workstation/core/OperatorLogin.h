@@ -17,7 +17,9 @@ public:
 
     // The typed password is checked as the application database stores it: the digest of the
     // name, ":" and the password, enciphered. The password never leaves this call in clear.
-    Check CheckPassword(const QString& name, const QString& password);
+    // Accepted only when the row of the chosen operator holds that name and that form: two
+    // operators may bear one name, and one's password must not open the other's session.
+    Check CheckPassword(qint32 operatorId, const QString& name, const QString& password);
 
     // A new session for the operator, which becomes the current one (the caller has ended the
     // previous one): its operator record loaded, "Ouverture de la session." journalled and the

@@ -116,11 +116,15 @@ void Session::CheckAndConnectLinkedSite() {
         QString base;
         bool found = false;
         {
+            // The operator's own row: another operator may bear the same name, and his site
+            // is not this one's.
             QSqlQuery query = PreparedQuery(
                 application_.cnxApplication(),
                 QStringLiteral("Select SITE,ID_SITE,BASE from SITES,T_OPERATEURS_OPR where "
-                               "SITES.ID_SITE=T_OPERATEURS_OPR.OPR_SITE  and OPR_NOM=?"));
+                               "SITES.ID_SITE=T_OPERATEURS_OPR.OPR_SITE  and OPR_NOM=? and "
+                               "OPR_ID=?"));
             query.bindValue(0, operator_.Name);
+            query.bindValue(1, operator_.Id);
             Execute(query);
             if (query.next()) {
                 found = true;

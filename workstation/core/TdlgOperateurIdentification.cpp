@@ -80,7 +80,8 @@ void TdlgOperateurIdentification::EditMDPChange() {
 void TdlgOperateurIdentification::btnValiderClick() {
     // A failed attempt leaves the dialog open.
     setResult(0);
-    switch (login_.CheckPassword(cbOperateurs->currentText(), EditMDP->text())) {
+    const qint32 id = cbOperateurs->currentData().toInt();
+    switch (login_.CheckPassword(id, cbOperateurs->currentText(), EditMDP->text())) {
     case OperatorLogin::Check::DatabaseClosed:
         messages_.Error(MessageTable::Textes(TextApplicationDatabaseFailed));
         return;
@@ -93,7 +94,6 @@ void TdlgOperateurIdentification::btnValiderClick() {
         break;
     }
     setResult(QDialog::Accepted);
-    const qint32 id = cbOperateurs->currentData().toInt();
     // The previous operator's site goes through the home window's own close path first.
     home_.EndSession();
     if (login_.OpenSession(id)) {

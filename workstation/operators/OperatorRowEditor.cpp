@@ -63,12 +63,16 @@ void OperatorRowEditor::Post() {
                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 values);
         } else {
-            ApplicationStatement::Execute(
+            const int changed = ApplicationStatement::Execute(
                 db_,
                 QStringLiteral("update T_OPERATEURS_OPR set OPR_NOM=?, OPR_MDP=?, OPR_LIBELLE=?, "
                                "OPR_CODE=?, OPR_SITE=?, OPR_GROUPE=?, OPR_DROITS=?, SECTEURS=? "
                                "where OPR_ID=?"),
                 values);
+            // The row was deleted since it was read (from another workstation): nothing was
+            // written, and the save must not pass for done.
+            if (changed != 1)
+                throw TessalineError(QStringLiteral("T_OPERATEURS_OPR: OPR_ID=%1").arg(row_.Id));
         }
     } catch (...) {
         RethrowNested(QStringLiteral("OperatorRowEditor::Post"));

@@ -42,7 +42,8 @@ public:
     // Whether the copy is being edited (between Load/Append and Post/Cancel).
     bool IsEditing() const { return editing_; }
 
-    // Writes the copy: inserts a new row, updates an existing one. The copy stays new until
+    // Writes the copy: inserts a new row, updates an existing one (throws when that row is
+    // gone). The copy stays new until
     // `MarkStored`: inside a caller's transaction the insert counts only once it is committed.
     void Post();
     // The posted copy was committed: from now on it is an existing row.

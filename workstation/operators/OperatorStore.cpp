@@ -40,10 +40,12 @@ qint32 OperatorStore::CountOperators() const {
     }
 }
 
-qint32 OperatorStore::LinkedSiteOf(const QString& name) const {
+qint32 OperatorStore::LinkedSiteOf(const QString& name, qint32 operatorId) const {
     try {
         return FirstInteger(ApplicationStatement::Rows(
-            db_, QStringLiteral("SELECT OPR_SITE FROM T_OPERATEURS_OPR WHERE OPR_NOM=?"), {name}));
+            db_,
+            QStringLiteral("SELECT OPR_SITE FROM T_OPERATEURS_OPR WHERE OPR_NOM=? and OPR_ID=?"),
+            {name, operatorId}));
     } catch (...) {
         RethrowNested(QStringLiteral("OperatorStore::LinkedSiteOf"));
     }

@@ -32,9 +32,10 @@ public:
     qint32 NextOperatorId() const;
     // The number of operators.
     qint32 CountOperators() const;
-    // `OPR_SITE` of the first operator of that name (exact comparison), 0 when there is none or
-    // it has no linked site.
-    qint32 LinkedSiteOf(const QString& name) const;
+    // `OPR_SITE` of the operator of that name (exact comparison) and that id, 0 when there is
+    // none (a new operator, not stored yet) or it has no linked site. The id keeps another
+    // operator of the same name from lending his site.
+    qint32 LinkedSiteOf(const QString& name, qint32 operatorId) const;
 
     // The id and name of every operator.
     QList<QPair<qint32, QString>> OperatorNames() const;

@@ -28,8 +28,10 @@ constexpr int SectorIdRole = Qt::UserRole;
 } // namespace
 
 qint32 TdlgOperateurEdition::GetLinkedSiteId() {
-    // By the name shown: a new operator, whose name is not stored yet, has no linked site.
-    return OperatorStore(application_.cnxApplication()).LinkedSiteOf(edOperateur->text());
+    // By the name shown, on the edited operator's own row: a new operator, not stored yet, has
+    // no linked site, and another operator of the same name lends him none.
+    return OperatorStore(application_.cnxApplication())
+        .LinkedSiteOf(edOperateur->text(), operatorId);
 }
 
 void TdlgOperateurEdition::LoadSiteList() {
