@@ -1,6 +1,7 @@
 #include "gateway/config/DatabaseServerTools.h"
 
 #include "common/platform/ProcessLauncher.h"
+#include "common/platform/Registry.h"
 
 #include <QFileInfo>
 #include <unistd.h>
@@ -114,6 +115,12 @@ void DatabaseServerTools::ChangeAdministratorPassword() {
         return Fail(purpose, QStringLiteral("code de fin %1").arg(result.exitCode), errors);
     if (!errors.isEmpty())
         return Fail(purpose, QStringLiteral("erreur signalée par %1").arg(request.program), errors);
+    // The server now has the new password: the settings say so too, or the next change would
+    // log in with a password the server no longer takes.
+    if (!DatabaseToolSettings::StoreAdministratorPassword(settings_.newAdministratorPassword))
+        return Fail(purpose, QStringLiteral("mot de passe changé, mais non enregistré comme "
+                                            "mot de passe actuel (%1 : écriture impossible)")
+                                 .arg(Registry::RootFile(Registry::Root::Machine)));
 }
 
 void DatabaseServerTools::Fail(const QString& purpose, const QString& reason,

@@ -40,4 +40,12 @@ DatabaseToolSettings DatabaseToolSettings::Read() {
     return settings;
 }
 
+bool DatabaseToolSettings::StoreAdministratorPassword(const QString& clear) {
+    QString stored = clear;
+    if (!PasswordCipher().EncryptPassword(stored))
+        return false;
+    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                AdministratorPasswordValue, stored);
+}
+
 } // namespace tess

@@ -37,6 +37,10 @@ struct DatabaseToolSettings {
 
     // The machine settings, each default kept where its value is absent or empty.
     static DatabaseToolSettings Read();
+    // Keeps `clear`, enciphered, as the administrator's current password: once the server has
+    // taken the new password, the next change must log in with it. False when it cannot be
+    // written.
+    static bool StoreAdministratorPassword(const QString& clear);
 };
 
 } // namespace tess

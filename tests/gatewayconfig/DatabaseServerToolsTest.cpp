@@ -121,6 +121,49 @@ TEST_F(DatabaseServerToolsTest, GsecFailsByItsErrorOutputAndNoPasswordIsShown) {
     EXPECT_FALSE(tools.FailureReport().contains("MIPLUDOX"));
 }
 
+TEST_F(DatabaseServerToolsTest, OnlyASuccessfulChangeMakesTheNewPasswordTheCurrentOne) {
+    WritePassword(DatabaseToolSettings::AdministratorPasswordValue, "old secret");
+    WritePassword(DatabaseToolSettings::NewAdministratorPasswordValue, "NEWSECRET");
+
+    // gsec refused the change: the server still has the old password, and so do the settings.
+    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
+        0, "GSEC> Your user name and password are not defined\nGSEC> "));
+    auto refused = Tools(true);
+    refused.ChangeAdministratorPassword();
+    ASSERT_EQ(refused.Failures().size(), 1);
+    EXPECT_EQ(DatabaseToolSettings::Read().administratorPassword, "old secret");
+
+    // Done: the next save logs in with the password the server now has, kept enciphered.
+    auto done = Tools(true);
+    done.ChangeAdministratorPassword();
+    EXPECT_TRUE(done.Failures().isEmpty());
+    EXPECT_EQ(DatabaseToolSettings::Read().administratorPassword, "NEWSECRET");
+    QFile root(Registry::RootFile(Registry::Root::Machine));
+    ASSERT_TRUE(root.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(root.readAll().contains("NEWSECRET"));
+    root.close();
+    auto again = Tools(true);
+    again.ChangeAdministratorPassword();
+    EXPECT_EQ(launcher_.Runs().back().environment.value("ISC_PASSWORD"), "NEWSECRET");
+    EXPECT_TRUE(again.Failures().isEmpty());
+}
+
+TEST_F(DatabaseServerToolsTest, AChangedPasswordThatCannotBeKeptIsAFailure) {
+    auto tools = Tools(true);
+    // The machine root turns unwritable once the settings are read.
+    const QString root = Registry::RootFile(Registry::Root::Machine);
+    ASSERT_TRUE(QFile::remove(root));
+    ASSERT_TRUE(QDir().mkpath(root));
+    tools.ChangeAdministratorPassword();
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    ASSERT_EQ(tools.Failures().size(), 1);
+    EXPECT_TRUE(tools.Failures()[0].startsWith(
+        "Changement du mot de passe de l'administrateur SYSDBA de la base de données : "))
+        << qPrintable(tools.Failures()[0]);
+    EXPECT_TRUE(tools.Failures()[0].contains("non enregistré")) << qPrintable(tools.Failures()[0]);
+    EXPECT_FALSE(tools.FailureReport().contains("MIPLUDOX"));
+}
+
 TEST(DatabaseServerToolsGsec, OnlyPromptsIsSuccess) {
     EXPECT_EQ(DatabaseServerTools::GsecErrors("GSEC> GSEC> "), "");
     EXPECT_EQ(DatabaseServerTools::GsecErrors(""), "");

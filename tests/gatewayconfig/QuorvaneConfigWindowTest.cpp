@@ -229,9 +229,14 @@ TEST_F(QuorvaneConfigWindowTest, WriteFailuresShowTheirBoxesAndTheSavingGoesOn) 
                                     "Tessaline.ini : "));
     EXPECT_EQ(texts[2], PortWriteError + machineRoot + " : écriture impossible\n");
     // The tools key was out of reach as well, so the runs took the default places: each of the
-    // three was made, or reported on its own line when this machine lacks the tool.
-    const qsizetype reported = texts.size() > 3 ? texts[3].count('\n') : 0;
-    EXPECT_EQ(launcher_.Runs().size() + reported, 3u);
+    // three was made, or reported on its own line when this machine lacks the tool. A password
+    // change that was made cannot be kept in the machine root either, and says so.
+    const QString report = texts.size() > 3 ? texts[3] : QString();
+    const bool gsecRan =
+        !launcher_.Runs().empty() && launcher_.Runs().back().program.endsWith("/gsec");
+    const qsizetype notKept = report.count("non enregistré");
+    EXPECT_EQ(notKept, gsecRan ? 1 : 0);
+    EXPECT_EQ(launcher_.Runs().size() + report.count('\n') - notKept, 3u);
     EXPECT_EQ(DatabaseLocal(), "host/3050:");
     EXPECT_FALSE(form.isVisible());
 }
