@@ -167,6 +167,9 @@ TEST(EnrolmentRulesTest, SectorMaskKeepsUnlistedBitsAndTheTicksOfListedOnes) {
     EXPECT_EQ(Rules::SectorMask({{1, true}, {32, true}}), 4294967295u);
     EXPECT_FALSE(Rules::SectorMask({{33, true}}).has_value());
     EXPECT_FALSE(Rules::SectorMask({{0, true}}).has_value());
+    // A restricted operator's unlisted bits are his own only.
+    EXPECT_EQ(Rules::SectorMask({{1, false}, {2, true}}, 0b10011u), 0b10010u);
+    EXPECT_EQ(Rules::SectorMask({}, 0b100u), 0b100u);
 }
 
 TEST(EnrolmentRulesTest, EnrollerNumbersByMode) {

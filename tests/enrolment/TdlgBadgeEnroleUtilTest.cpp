@@ -64,6 +64,19 @@ TEST_F(TdlgBadgeEnroleUtilTest, SavedIdentifierIsHeldByTheUserWithTheTickedSecto
     EXPECT_EQ(Column("BDG_SOCIETES", "12345678", 0).toLongLong(), 4294967293LL);
 }
 
+TEST_F(TdlgBadgeEnroleUtilTest, ARestrictedOperatorGivesNoSectorOutsideHisOwn) {
+    AddSector(2, "Secteur 2");
+    AddSector(3, "Secteur 3");
+    // Sectors 1 and 2: every one he sees stays ticked.
+    LogIn(2, 0b11);
+    auto dialog = Open();
+    ASSERT_EQ(dialog->lboxSocietes->count(), 2);
+    Save(*dialog, "12345678");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Column("UTI_ID", "12345678", 0).toInt(), kUser);
+    EXPECT_EQ(Column("BDG_SOCIETES", "12345678", 0).toLongLong(), 0b11);
+}
+
 TEST_F(TdlgBadgeEnroleUtilTest, OtherShowsItsDetailClearsTheNumberAndReturnsTheDetail) {
     auto dialog = Open();
     dialog->edBadge->setText("4444");

@@ -158,6 +158,21 @@ TEST_F(TdlgBadgeEnrolementTest, SaveInsertsFreeIdentifiersWithTheMaskOfTheListed
     }
 }
 
+TEST_F(TdlgBadgeEnrolementTest, ARestrictedOperatorEnrolsOnlyInsideHisOwnSectors) {
+    AddSector(2, "Secteur 2");
+    AddSector(3, "Secteur 3");
+    // Sectors 2 and 5 (5 not created yet): he sees sector 2 only.
+    LogIn(2, 0b10010);
+    auto dialog = Open();
+    ASSERT_EQ(dialog->lboxSocietes->count(), 1);
+    dialog->lboxSocietes->item(0)->setCheckState(Qt::Checked);
+    Typed(*dialog, "4242");
+    dialog->btnValider->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    // Sector 2 ticked, his unlisted sector 5 kept; no sector of anyone else.
+    EXPECT_EQ(Column("BDG_SOCIETES", "4242", 0).toLongLong(), 0b10010);
+}
+
 TEST_F(TdlgBadgeEnrolementTest, FivePlacesLeftRefuseSixAndSaveFive) {
     AddActiveIdentifiers(19995);
     auto dialog = Open();

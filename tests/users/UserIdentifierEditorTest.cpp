@@ -128,6 +128,32 @@ TEST_F(UserIdentifierEditorTest, TheEmptyRowAndTheRightsDisableModifierAndRecycl
     EXPECT_FALSE(editor->btnBadgeRecycler->isEnabled());
 }
 
+TEST_F(UserIdentifierEditorTest, TheBulkEnrolmentNeedsTheRightToAddIdentifiers) {
+    // An operator who may change users but has no right on the identifiers.
+    LogIn(2, -1, "settings_users", RightModify);
+    QPointer<Editor> editor = Show();
+    ASSERT_TRUE(IsOpen(editor));
+    EXPECT_FALSE(editor->SpeedButton_Enroler->isEnabled());
+    // Reached however it is asked for, it opens nothing and creates no identifier.
+    const int before = Scalar("SELECT COUNT(*) FROM T_BADGES_BDG").toInt();
+    bool opened = false;
+    QTimer::singleShot(0, editor, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    editor->SpeedButton_EnrolerClick();
+    Pump();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_BADGES_BDG").toInt(), before);
+    // With the right to add identifiers, as "Enrôler et Ajouter " next to it.
+    app_.Exec("insert into RIGHTS (OPERATOR_ID,RIGHT_NAME,RIGHT_VALUE) values (2,?,?)",
+              {"settings_IDs", RightAdd});
+    editor->LoadIdentifierGrid();
+    EXPECT_TRUE(editor->SpeedButton_Enroler->isEnabled());
+}
+
 TEST_F(UserIdentifierEditorTest, RecyclerDeletesACodeFreesABadgeAndTheCopiesFollowAnAnnuler) {
     const qint32 badge = AddIdentifier("4242", 0, 2, kUser);
     const qint32 code = AddIdentifier("123456", 3, 0, kUser);

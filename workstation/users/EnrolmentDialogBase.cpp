@@ -152,7 +152,12 @@ std::optional<quint32> EnrolmentDialogBase::SectorMaskOfList() {
         const QListWidgetItem* item = lboxSocietes->item(i);
         ticks.push_back({item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked});
     }
-    const std::optional<quint32> mask = EnrolmentRules::SectorMask(ticks);
+    // The sectors the list does not show stay set only for operator 1, who has them all; any
+    // other operator keeps just his own unlisted bits.
+    const FicheOperateur& record = AccessContext::OperatorOf(session_);
+    const SiteOperator op{record.Id, record.SectorMask};
+    const quint32 unlisted = op.SeesEverySector() ? 0xFFFFFFFFu : quint32(op.sectorMask);
+    const std::optional<quint32> mask = EnrolmentRules::SectorMask(ticks, unlisted);
     if (!mask)
         Messages().Error(QString::fromUtf8("Un secteur est hors des secteurs 1 à 32."));
     return mask;

@@ -100,8 +100,9 @@ bool EnrolmentRules::HasCapacity(int activeCount, int pendingCount) {
     return IdentifierCapacity - activeCount >= pendingCount;
 }
 
-std::optional<quint32> EnrolmentRules::SectorMask(const QList<SectorTick>& sectors) {
-    quint32 mask = 0xFFFFFFFFu;
+std::optional<quint32> EnrolmentRules::SectorMask(const QList<SectorTick>& sectors,
+                                                  quint32 unlisted) {
+    quint32 mask = unlisted;
     for (const auto& [id, ticked] : sectors) {
         if (id < 1 || id > 32)
             return std::nullopt;

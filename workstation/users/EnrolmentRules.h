@@ -68,10 +68,13 @@ public:
     // Room for the pending entries beside the active identifiers of the site (else 88).
     static bool HasCapacity(int activeCount, int pendingCount);
 
-    // The sector mask of new identifiers: all 32 bits set, then the bit of each listed sector
-    // (id 1 to 32) set when ticked and cleared when not; none for an id outside 1 to 32.
+    // The sector mask of new identifiers: `unlisted` (the bits the list does not show), then the
+    // bit of each listed sector (id 1 to 32) set when ticked and cleared when not; none for an
+    // id outside 1 to 32. The dialogs pass all 32 bits for operator 1 and the operator's own
+    // mask for any other, so that nobody creates identifiers in sectors he does not have.
     using SectorTick = QPair<qint32, bool>; // sector id, ticked
-    static std::optional<quint32> SectorMask(const QList<SectorTick>& sectors);
+    static std::optional<quint32> SectorMask(const QList<SectorTick>& sectors,
+                                             quint32 unlisted = 0xFFFFFFFFu);
 };
 
 } // namespace tess

@@ -100,6 +100,9 @@ void TfrmUtilisateurEdition::LoadIdentifierGrid() {
     btnBadgeEnroler->setEnabled(count < kShown && HasIdentifierRight(RightAdd));
     btnBadgeModifier->setEnabled(count > 0 && HasIdentifierRight(RightModify));
     btnBadgeRecycler->setEnabled(count > 0);
+    // The bulk enrolment creates identifiers as the identifier list's "Enrôler" does: it asks
+    // the same right, which the users' rights alone do not give.
+    SpeedButton_Enroler->setEnabled(HasIdentifierRight(RightAdd));
 }
 
 void TfrmUtilisateurEdition::gridBadgesSelectCell(int row) {
@@ -154,6 +157,8 @@ void TfrmUtilisateurEdition::btnBadgeEnrolerClick() {
 }
 
 void TfrmUtilisateurEdition::SpeedButton_EnrolerClick() {
+    if (!HasIdentifierRight(RightAdd))
+        return;
     // Identifiers for anyone: nothing of this user changes.
     TdlgBadgeEnrolement dialog(this, OwnerSession(), Context(), EnrolmentSeams);
     dialog.exec();
