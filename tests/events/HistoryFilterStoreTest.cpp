@@ -98,6 +98,15 @@ TEST_F(HistoryFilterStoreTest, UpdateKeepsNumberAndCreationTimeAndRewritesTheRes
     EXPECT_EQ(site_.Scalar("SELECT COUNT(*) FROM T_HISTORIQUE_FIL").toInt(), 2);
 }
 
+TEST_F(HistoryFilterStoreTest, UpdatingAFilterDeletedMeanwhileFailsAndStoresNothing) {
+    ASSERT_TRUE(store_.Insert("A", THistoryFilter{}, error_)) << error_.toStdString();
+    // Another workstation deletes it while the wizard modifies it.
+    ASSERT_TRUE(site_.Exec("DELETE FROM T_HISTORIQUE_FIL"));
+    EXPECT_FALSE(store_.Update(1, "A2", Full(), error_));
+    EXPECT_FALSE(error_.isEmpty());
+    EXPECT_EQ(site_.Scalar("SELECT COUNT(*) FROM T_HISTORIQUE_FIL").toInt(), 0);
+}
+
 TEST_F(HistoryFilterStoreTest, DeleteRemovesOneFilterAndAMissingOneLoadsNothing) {
     ASSERT_TRUE(store_.Insert("A", Full(), error_));
     ASSERT_TRUE(store_.Insert("B", Full(), error_));

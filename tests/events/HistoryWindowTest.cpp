@@ -274,6 +274,33 @@ TEST_F(HistoryWindowTest, SavedFiltersNarrowOrNotAndRefreshKeepsTheLoadedOne) {
     EXPECT_TRUE(window->AdvDBLookupComboBox_Filtre->isHidden());
 }
 
+TEST_F(HistoryWindowTest, ASavedFilterDeletedElsewhereIsNotSearchedWithTheFilterHeldBefore) {
+    AddThreeEvents();
+    THistoryFilter onlyA; // users by typed name "A"
+    onlyA.categoryValid = true;
+    onlyA.categoryKind = 0;
+    onlyA.categoryChoice = 2;
+    onlyA.categoryText = "A";
+    SaveFilter("A seul", onlyA);
+    auto window = Open();
+    window->RadioButtonCategorieEnreg->click();
+    ASSERT_EQ(window->AdvDBLookupComboBox_Filtre->currentText(), "A seul");
+    const int searches = window->SearchCount();
+
+    // Another workstation deletes it while it is still listed here.
+    ASSERT_TRUE(site_.Exec("DELETE FROM T_HISTORIQUE_FIL"));
+    window->refreshButtonClick();
+    // No search under the filter's caption with every criterion off: the operator is told and
+    // the stale list is read again.
+    EXPECT_EQ(window->SearchCount(), searches);
+    EXPECT_EQ(Users(*window), (QStringList{"C", "A"}));
+    ASSERT_FALSE(sink_.Texts().isEmpty());
+    EXPECT_EQ(sink_.Texts().last(), MessageTable::Infos(72));
+    EXPECT_EQ(window->AdvDBLookupComboBox_Filtre->count(), 0);
+    EXPECT_TRUE(window->RadioButtonCategorie->isChecked());
+    EXPECT_FALSE(window->RadioButtonCategorieEnreg->isEnabled());
+}
+
 TEST_F(HistoryWindowTest, AnAnnulledOneOffWizardSearchesNothing) {
     AddThreeEvents();
     auto window = Open();

@@ -29,11 +29,14 @@ QVariantList Values(const THistoryFilter& f) {
             flag(f.refusalValid),  f.refusalDetail};
 }
 
+// A write that must change a row: an update of a filter deleted meanwhile changes none.
+constexpr bool kRowExpected = true;
+
 // One statement in a transaction of its own: prepared, values bound, run, then committed (a
 // write) or ended; a failure rolls back and keeps the message. `read` sees the query's rows
-// before the transaction ends.
+// before the transaction ends; a write with `rowExpected` that changed no row fails.
 bool Run(QSqlDatabase db, const QString& sql, const QVariantList& values, QString& error,
-         const std::function<void(const QSqlQuery&)>& read = {}) {
+         const std::function<void(const QSqlQuery&)>& read = {}, bool rowExpected = false) {
     if (!db.isOpen()) {
         error = db.lastError().isValid() ? ErrorText(db.lastError())
                                          : QStringLiteral("site database not open");
@@ -46,15 +49,20 @@ bool Run(QSqlDatabase db, const QString& sql, const QVariantList& values, QStrin
     bool ok = false;
     {
         QSqlQuery query(db);
+        int changed = 0;
         const int code = read ? SiteOperationSupport::Select(query, sql, values,
                                                              [&](const QSqlQuery& row) {
                                                                  read(row);
                                                                  return true;
                                                              })
-                              : SiteOperationSupport::Execute(query, sql, values);
+                              : SiteOperationSupport::Execute(query, sql, values, &changed);
         ok = SiteOperationSupport::IsSuccess(code);
-        if (!ok)
+        if (!ok) {
             error = ErrorText(query.lastError());
+        } else if (rowExpected && changed == 0) {
+            ok = false;
+            error = QStringLiteral("T_HISTORIQUE_FIL: no row changed");
+        }
     }
     if (!ok) {
         db.rollback();
@@ -136,7 +144,7 @@ bool HistoryFilterStore::Update(qint32 id, const QString& name, const THistoryFi
     QVariantList values{name};
     values += Values(filter);
     values << id;
-    return Run(provider_(), sql, values, error);
+    return Run(provider_(), sql, values, error, {}, kRowExpected);
 }
 
 bool HistoryFilterStore::Delete(qint32 id, QString& error) const {

@@ -35,7 +35,8 @@ public:
     bool Load(qint32 id, bool& found, THistoryFilter& filter, QString& name, QString& error) const;
     // A new filter created now; the table's trigger gives its number.
     bool Insert(const QString& name, const THistoryFilter& filter, QString& error) const;
-    // Rewrites every column of filter `id` but its number and creation time.
+    // Rewrites every column of filter `id` but its number and creation time; fails when no
+    // such filter is left (deleted meanwhile), so that the change is not reported as stored.
     bool Update(qint32 id, const QString& name, const THistoryFilter& filter, QString& error) const;
     bool Delete(qint32 id, QString& error) const;
 

@@ -45,6 +45,8 @@ constexpr int kTextPurgeQuestion = 262;
 constexpr int kTextPurgeFailed = 263;
 constexpr int kTextPurged = 264;
 constexpr int kTextLimitWarning = 274;
+// lstInfos 72 "BD erreur filtres historique": the chosen saved filter cannot be read.
+constexpr int kInfoFilterError = 72;
 constexpr qint32 kSpanishOffset = 1000;
 constexpr int kColumnPadding = 16;
 
@@ -315,18 +317,26 @@ void TfrmHistorique::LoadSavedFilterList() {
     }
 }
 
-void TfrmHistorique::LoadSavedFilter() {
+bool TfrmHistorique::LoadSavedFilter() {
     const QVariant id = AdvDBLookupComboBox_Filtre->currentData();
     if (!id.isValid())
-        return;
+        return true;
     bool found = false;
     THistoryFilter filter;
     QString name;
     QString error;
     if (!HistoryFilterStore(services_.site).Load(id.toInt(), found, filter, name, error))
         throw TessalineError(error);
-    if (found)
-        filter_ = filter;
+    if (!found) {
+        // A search now would use the filter held before (every criterion off at first) under
+        // the caption of a chosen filter, and show rows the chosen one leaves out.
+        if (services_.messages)
+            services_.messages->Error(MessageTable::Infos(kInfoFilterError));
+        LoadSavedFilterList();
+        return false;
+    }
+    filter_ = filter;
+    return true;
 }
 
 // -------------------------------------------------------------------------- panel rules
@@ -407,8 +417,8 @@ void TfrmHistorique::RunHistoryQuery() {
 
 void TfrmHistorique::refreshButtonClick() {
     if (RadioButtonCategorieEnreg->isChecked()) {
-        LoadSavedFilter();
-        RunHistoryQuery();
+        if (LoadSavedFilter())
+            RunHistoryQuery();
     } else if (RadioButtonCategorieCreer->isChecked()) {
         TAssistantFiltreHisto wizard(this, false, services_.wizard);
         if (ExecWizard(wizard) == QDialog::Accepted) {
@@ -461,8 +471,8 @@ void TfrmHistorique::Export(HistoryExports::Format format) {
             break;
         case HistoryExports::Spreadsheet:
             HistoryExports::WriteSpreadsheet(
-                path, HistoryExports::SheetName(QDateTime::currentDateTime()),
-                HistoryRows::Headers, Rows());
+                path, HistoryExports::SheetName(QDateTime::currentDateTime()), HistoryRows::Headers,
+                Rows());
             break;
         case HistoryExports::Xml:
             HistoryExports::WriteXml(path, Rows());

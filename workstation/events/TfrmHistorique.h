@@ -72,7 +72,9 @@ public:
     // --- operations
     void LoadSectorChecklist();
     void LoadSavedFilterList();
-    void LoadSavedFilter();
+    // False when the chosen filter is gone (deleted from another window or workstation since
+    // the list was read): the operator is told, the list is read again, nothing is loaded.
+    bool LoadSavedFilter();
     void UpdateCaption();
     void RunHistoryQuery();
     HistoryQuery::Statement BuildHistoryQuery() const;
