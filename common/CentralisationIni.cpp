@@ -16,12 +16,11 @@ QString TessalineIniPath(const QString& folder) {
 
 bool WriteCentralisationIni(const QString& folder, const QString& siteFile) {
     try {
-        IniFile ini(TessalineIniPath(folder));
-        if (!ini.Load())
-            return false;
-        ini.WriteString(Section, QStringLiteral("DatabasePath"), folder);
-        ini.WriteString(Section, QStringLiteral("DatabaseSite"), siteFile);
-        return ini.Save();
+        // The gateway's settings program writes other sections of the same file.
+        return IniFile::Update(TessalineIniPath(folder), [&](IniFile& ini) {
+            ini.WriteString(Section, QStringLiteral("DatabasePath"), folder);
+            ini.WriteString(Section, QStringLiteral("DatabaseSite"), siteFile);
+        });
     } catch (...) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "common/platform/IniFile.h"
 
+#include "common/platform/SettingsFileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +60,16 @@ bool IniFile::Save() const {
         return false;
     file.write(Text().toUtf8());
     return file.commit();
+}
+
+bool IniFile::Update(const QString& path, const std::function<void(IniFile&)>& edit) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SettingsFileLock lock(path);
+    IniFile ini(path);
+    if (!ini.Load())
+        return false;
+    edit(ini);
+    return ini.Save();
 }
 
 QString IniFile::Text() const {

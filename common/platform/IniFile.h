@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace tess {
@@ -18,6 +19,10 @@ public:
     bool Load();
     // Writes the file back (creating its folder); false on any error.
     bool Save() const;
+    // The change of a file other programs write too: reads it, applies `edit` and writes it
+    // back under the file's lock, so that a concurrent writer's values are not lost. False
+    // when the file cannot be read (it is then left as it is) or written.
+    static bool Update(const QString& path, const std::function<void(IniFile&)>& edit);
     // Takes the settings from a file's text (what Load does once the file is read), and gives
     // them back as the text Save writes.
     void Parse(const QString& content);

@@ -1,26 +1,16 @@
 #include "common/platform/Registry.h"
 
 #include "common/platform/IniFile.h"
+#include "common/platform/SettingsFileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcessEnvironment>
 
 namespace tess {
 
 namespace {
-
-// Writers of one root serialise through a lock beside it, so that two programs updating
-// different values never lose each other's write.
-class RootLock {
-public:
-    explicit RootLock(const QString& file) : lock_(file + ".lock") { lock_.tryLock(5000); }
-
-private:
-    QLockFile lock_;
-};
 
 bool IsSameOrBelow(const QString& candidate, const QString& key) {
     const QString c = Registry::NormaliseKey(candidate);
@@ -97,7 +87,8 @@ bool Registry::WriteValue(Root root, const QString& key, const QString& name,
                           const QString& value) {
     const QString file = RootFile(root);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    RootLock lock(file);
+    // Writers of one root serialise, so that two programs never lose each other's write.
+    SettingsFileLock lock(file);
     IniFile ini(file);
     if (!ini.Load())
         return false;
@@ -114,7 +105,8 @@ bool Registry::CreateKey(Root root, const QString& key) {
         return true;
     const QString file = RootFile(root);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    RootLock lock(file);
+    // Writers of one root serialise, so that two programs never lose each other's write.
+    SettingsFileLock lock(file);
     IniFile ini(file);
     if (!ini.Load())
         return false;
@@ -126,7 +118,8 @@ bool Registry::CreateKey(Root root, const QString& key) {
 
 bool Registry::DeleteKey(Root root, const QString& key) {
     const QString file = RootFile(root);
-    RootLock lock(file);
+    // Writers of one root serialise, so that two programs never lose each other's write.
+    SettingsFileLock lock(file);
     IniFile ini(file);
     if (!ini.Load())
         return false;

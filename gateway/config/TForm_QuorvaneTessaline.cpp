@@ -5,6 +5,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
+#include "common/platform/SettingsFileLock.h"
 #include "gateway/config/DatabaseLocationPort.h"
 #include "gateway/config/DatabaseServerTools.h"
 #include "gateway/config/QuorvaneConfigTexts.h"
@@ -183,6 +184,9 @@ void TForm_QuorvaneTessaline::SaveSettings() {
 }
 
 void TForm_QuorvaneTessaline::WriteSettings() {
+    // The workstation writes its own values into the same file: read, change and write
+    // under the file's lock so that neither loses the other's.
+    const SettingsFileLock lock(IniPath());
     IniFile ini(IniPath());
     // A file that cannot be read is not written over: its other sections would be lost.
     if (!ini.Load()) {

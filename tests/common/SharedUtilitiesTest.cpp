@@ -18,6 +18,7 @@
 #include <QValidator>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tess;
 
@@ -60,6 +61,31 @@ TEST(CentralisationIni, MissingSectionAnswersOneUnreadableFileMinusOne) {
     QDir(other.path()).mkdir("Tessaline.ini");
     EXPECT_EQ(ReadCentralisationIni(other.path(), "S1.FDB"), -1);
     EXPECT_FALSE(WriteCentralisationIni(other.path(), "S1.FDB"));
+}
+
+// The workstation writes its site into Tessaline.ini while the gateway's settings program
+// writes its own section of the same file: neither may lose the other's values.
+TEST(CentralisationIni, AConcurrentWriterOfAnotherSectionKeepsItsValues) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + '/';
+    constexpr int Writes = 150;
+    std::thread site([&] {
+        for (int i = 0; i < Writes; ++i)
+            WriteCentralisationIni(folder, QStringLiteral("S%1.FDB").arg(i));
+    });
+    std::thread gateway([&] {
+        for (int i = 0; i < Writes; ++i)
+            IniFile::Update(TessalineIniPath(folder), [i](IniFile& ini) {
+                ini.WriteString("Frontal", QStringLiteral("Key%1").arg(i), QString::number(i));
+            });
+    });
+    site.join();
+    gateway.join();
+    IniFile ini(TessalineIniPath(folder));
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("Centralisation", "DatabaseSite"),
+              QStringLiteral("S%1.FDB").arg(Writes - 1));
+    EXPECT_EQ(ini.Keys("Frontal").size(), Writes);
 }
 
 TEST(MaskBadgeNumber, KeepsTheLowBitsOfTheReaderFormat) {

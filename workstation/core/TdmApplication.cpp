@@ -102,11 +102,13 @@ void TdmApplication::LoadDatabaseSettings() {
 
     // The centralisation service speaks the workstation's language.
     const QString folder = DataFolder();
-    IniFile ini(folder + QStringLiteral("Tessaline.ini"));
-    if (!ini.Load() || (ini.WriteString(QStringLiteral("Centralisation"),
-                                        QStringLiteral("StrLangue"), languageCode_),
-                        !ini.Save()))
-        throw TessalineError(QStringLiteral("Impossible d'écrire le fichier %1").arg(ini.Path()));
+    // Under the file's lock: the gateway's settings program writes the same file.
+    const QString iniPath = folder + QStringLiteral("Tessaline.ini");
+    if (!IniFile::Update(iniPath, [this](IniFile& ini) {
+            ini.WriteString(QStringLiteral("Centralisation"), QStringLiteral("StrLangue"),
+                            languageCode_);
+        }))
+        throw TessalineError(QStringLiteral("Impossible d'écrire le fichier %1").arg(iniPath));
 
     QString serverPrefix;
     try {
