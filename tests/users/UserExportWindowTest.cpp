@@ -140,6 +140,18 @@ TEST_F(UserExportWindowTest, ARefusedBackupShowsAnErrorAndWritesNothing) {
     EXPECT_EQ(ReadAll(path), "old");
 }
 
+TEST_F(UserExportWindowTest, AFileThatCannotBeWrittenIsAnErrorNotTheEndMessage) {
+    AddUser(2, "U2", "Dupont", 1, "N");
+    // A folder that does not exist: neither the spreadsheet nor the text file can be written.
+    auto window = OpenExport(dir_.filePath("gone/users.csv"));
+    sink_.Clear();
+    window->ButtonExporterUtilisateur->click();
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+    EXPECT_FALSE(sink_.Texts().contains(kDone));
+    EXPECT_TRUE(window->Button2->isHidden());
+}
+
 TEST_F(UserExportWindowTest, SortingTheGridLeavesTheFileInNumberOrder) {
     Exec("INSERT INTO T_FAMILLES_FAM (FAM_ID, FAM_LIBELLE, FAM_SOCIETE) VALUES (5, 'Alpha', 1)");
     Exec("INSERT INTO T_FAMILLES_FAM (FAM_ID, FAM_LIBELLE, FAM_SOCIETE) VALUES (6, 'Zulu', 1)");

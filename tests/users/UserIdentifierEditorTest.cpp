@@ -333,5 +333,52 @@ TEST_F(UserIdentifierEditorTest, AStoredPhotoIsShownAndAnUnreadableFileSaysSo) {
     EXPECT_FALSE(editor->Photo->PhotoChanged);
 }
 
+TEST_F(UserIdentifierEditorTest, AChosenPhotoIsStoredAsChosenEvenWhenItsFileGoesBeforeTheSave) {
+    // The picture is taken when chosen: a file removed or rewritten before the save (as
+    // "Capture.jpg" by another editor's capture) neither drops nor swaps the photo shown.
+    QTemporaryDir folder;
+    const QString file = folder.filePath("photo.png");
+    QImage picture(120, 160, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(file));
+    QPointer<Editor> editor = Show();
+    editor->Photo->ChoosePictureFile = [file] { return file; };
+    editor->Photo->btnOuvrir1->click();
+    ASSERT_TRUE(QFile::remove(file));
+    editor->btnValider->click();
+    Pump();
+    EXPECT_TRUE(sink_.Texts().isEmpty());
+    const QImage stored = QImage::fromData(
+        Scalar("SELECT IFU_PHOTO FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = 7").toByteArray(),
+        "JPEG");
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.size(), QSize(120, 160));
+}
+
+TEST_F(UserIdentifierEditorTest, AnUnreadableFileAfterAnEraseLeavesThePhotoErased) {
+    QImage picture(120, 160, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ? WHERE UTI_ID = 7", {jpeg});
+    QTemporaryDir folder;
+    const QString file = folder.filePath("broken.png");
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    QPointer<Editor> editor = Show();
+    editor->Photo->btnEffacer1->click();
+    editor->Photo->ChoosePictureFile = [file] { return file; };
+    editor->Photo->btnOuvrir1->click();
+    // The placeholder stays shown: the save erases the photo, as the window shows it.
+    EXPECT_TRUE(editor->Photo->imgUtilisateur->pixmap().isNull());
+    editor->btnValider->click();
+    Pump();
+    EXPECT_TRUE(Scalar("SELECT IFU_PHOTO FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = 7").isNull());
+}
+
 } // namespace
 } // namespace tess::test

@@ -312,7 +312,14 @@ void TFormUtilisateurExport::ButtonExporterUtilisateurClick() {
         lines << UserExportLines::UserLine(row, identifiers_, exported);
     const bool any = !rows_.isEmpty();
     rows_.clear();
-    UserExportFile::Write(path, lines);
+    // A file that could not be written is an error: the end message would claim an export
+    // that is not there.
+    if (!UserExportFile::Write(path, lines)) {
+        if (context_.messages)
+            context_.messages->Error(
+                QString::fromUtf8("Le fichier n'a pas pu être écrit : l'exportation a échoué."));
+        return;
+    }
     if (!any)
         return;
     Inform(QString::fromUtf8("Exportation terminée"));

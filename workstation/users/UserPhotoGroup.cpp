@@ -99,26 +99,38 @@ bool UserPhotoGroup::JpegOfFile(QByteArray& jpeg) const {
     return ConvertToJpeg && ConvertToJpeg(PhotoFileName, buffer);
 }
 
-void UserPhotoGroup::btnImageClick() {
-    const QString file = ChoosePictureFile ? ChoosePictureFile() : QString();
-    if (file.isEmpty())
-        return;
-    PhotoFileName = file;
-    QString failure;
-    if (LoadPicture(file, &failure)) {
-        PhotoChanged = true;
-        emit Changed();
-    } else {
-        Error(MessageTable::Textes(TextPictureError) + QStringLiteral(":") + failure);
-    }
-    PhotoTooLarge = false;
+void UserPhotoGroup::TakeJpeg() {
+    // The JPEG form is taken at once: the file may be gone or rewritten by the save (another
+    // editor's capture rewrites "Capture.jpg"), and the photo stored must be the one shown.
+    PhotoJpeg.clear();
     QByteArray jpeg;
     if (!JpegOfFile(jpeg)) {
         Error(MessageTable::Textes(TextPictureError));
     } else if (jpeg.size() > PhotoLimit) {
         PhotoTooLarge = true;
         Error(MessageTable::Textes(TextTooLarge));
+    } else {
+        PhotoJpeg = jpeg;
     }
+}
+
+void UserPhotoGroup::btnImageClick() {
+    const QString file = ChoosePictureFile ? ChoosePictureFile() : QString();
+    if (file.isEmpty())
+        return;
+    QString failure;
+    if (!LoadPicture(file, &failure)) {
+        // Nothing changes: the save keeps the photo still shown (the former one, or none after
+        // an erase), not a file that could not be read.
+        Error(MessageTable::Textes(TextPictureError) + QStringLiteral(":") + failure);
+        Error(MessageTable::Textes(TextPictureError));
+        return;
+    }
+    PhotoFileName = file;
+    PhotoChanged = true;
+    emit Changed();
+    PhotoTooLarge = false;
+    TakeJpeg();
 }
 
 void UserPhotoGroup::btnCameraClick() {
@@ -133,11 +145,13 @@ void UserPhotoGroup::btnCameraClick() {
     PhotoTooLarge = false;
     PhotoChanged = true;
     emit Changed();
+    TakeJpeg();
 }
 
 void UserPhotoGroup::btnEffacerClick() {
     PhotoChanged = true;
     PhotoFileName.clear();
+    PhotoJpeg.clear();
     PhotoTooLarge = false;
     ShowPlaceholder();
     emit Changed();
@@ -150,10 +164,10 @@ bool UserPhotoGroup::StoredValue(QVariant& photo) const {
         photo = QVariant(QMetaType::fromType<QByteArray>());
         return true;
     }
-    QByteArray jpeg;
-    if (!JpegOfFile(jpeg) || jpeg.size() > PhotoLimit)
+    // A picture whose JPEG form failed keeps the stored photo (lstTextes 59 was shown).
+    if (PhotoJpeg.isEmpty())
         return false;
-    photo = jpeg;
+    photo = PhotoJpeg;
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     bool StoredValue(QVariant& photo) const;
 
     QString PhotoFileName;
+    // The JPEG form of `PhotoFileName` taken when it was chosen or captured (empty when it
+    // failed or was too large): what the save stores.
+    QByteArray PhotoJpeg;
     bool PhotoChanged = false;
     bool PhotoTooLarge = false;
 
@@ -64,6 +67,8 @@ private:
     bool LoadPicture(const QString& file, QString* error);
     // The JPEG form of `PhotoFileName`; false when it cannot be made.
     bool JpegOfFile(QByteArray& jpeg) const;
+    // `PhotoJpeg` from `PhotoFileName`; lstTextes 59 or 123 (and `PhotoTooLarge`) when it fails.
+    void TakeJpeg();
     void Error(const QString& text) const;
 
     MessageSink* messages_;
