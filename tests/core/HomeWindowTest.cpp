@@ -591,5 +591,25 @@ TEST_F(HomeWindowTest, AnEditionWindowKeptOpenKeepsItsSiteOpen) {
     EXPECT_EQ(app_->CurrentSession()->GetSiteDefinition(), nullptr);
 }
 
+// Quitting asks the pending edits first: an edition window kept open keeps the program open, the
+// others close (with their own save question) before the window goes.
+TEST_F(HomeWindowTest, QuittingClosesTheEditionWindowsFirstOrStaysWhenOneIsKept) {
+    Show();
+    app_->CurrentSession()->OpenSite(QStringLiteral("Siege"), QStringLiteral("A.FDB"));
+    home_->OpenSiteWorkspace(QLatin1Char('O'));
+    QStringList savedInto;
+    auto* edit = new PendingEditStandIn(home_->MdiArea(), sites_);
+    edit->stayOpen = true;
+    edit->savedInto = &savedInto;
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    EXPECT_FALSE(home_->close());
+    EXPECT_FALSE(home_->IsClosing());
+
+    edit->stayOpen = false;
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(home_->close());
+    EXPECT_EQ(savedInto, QStringList{QStringLiteral("A.FDB")});
+}
+
 } // namespace
 } // namespace tess

@@ -1287,6 +1287,13 @@ void TfrmAccueil::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        // Pending edits are asked about (and saved) while their site is still open; one the
+        // operator goes back to keeps the program open.
+        CloseAllChildren();
+        if (HasOpenChildren()) {
+            event->ignore();
+            return;
+        }
         closing_ = true;
     }
     event->accept();
