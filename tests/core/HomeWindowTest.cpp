@@ -12,24 +12,68 @@
 #include "workstation/core/PlaceholderWindows.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
+#include "workstation/core/SiteLifeCycle.h"
 #include "workstation/core/SiteOpener.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmMessages.h"
 #include "workstation/core/TfrmParentChild.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
 
 namespace tess {
 namespace {
 
-using FakeSites = test::AlwaysOpenSites;
+// Opens every site it is asked for and remembers which database file is open.
+class FakeSites : public test::AlwaysOpenSites {
+public:
+    int OpenSite(const QString& file) override {
+        openFile = file;
+        return 1;
+    }
+    int CloseSite() override {
+        openFile.clear();
+        return 1;
+    }
+    QString openFile;
+};
+
+// An edition window with a pending edit, as the home window sees it: an MDI child with `Tag` 11
+// that writes into the open site database when it closes (here: notes which one is open), or
+// stays open when the operator answers the save question with "stay".
+class PendingEditStandIn : public QWidget {
+public:
+    PendingEditStandIn(QMdiArea* area, const FakeSites& sites) : sites_(sites) {
+        TfrmParentChild::SetTagOf(this, TfrmParentChild::EditionWindowTag);
+        QMdiSubWindow* frame = area->addSubWindow(this);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+    }
+    bool stayOpen = false;
+    QStringList* savedInto = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (stayOpen) {
+            event->ignore();
+            return;
+        }
+        if (savedInto)
+            *savedInto << sites_.openFile;
+        event->accept();
+    }
+
+private:
+    const FakeSites& sites_;
+};
 
 // The operator editor as the home window sees it (its library sits above the core): a modal
 // dialog with the name edit the home window reads after OK, for the operator id it was given.
@@ -488,6 +532,83 @@ TEST_F(HomeWindowTest, AnOperatorDeletingHimselfEndsTheSessionThroughTheSiteClos
     EXPECT_EQ(Count("select count(*) from T_OPERATEURS_OPR where OPR_ID=35"), 0);
     EXPECT_EQ(home_->windowTitle(), QStringLiteral("Identifiez-vous"));
     EXPECT_TRUE(home_->panelNavigation->isHidden());
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+// Closing, switching or ending the session closes the edition windows while their own site is
+// still open: a save answered at their close never goes into the next site or a closed one.
+TEST_F(HomeWindowTest, EditionWindowsCloseIntoTheirOwnSiteBeforeTheSiteCloses) {
+    const std::vector<std::pair<const char*, std::function<void(TestHome&)>>> actions = {
+        {"switch", [](TestHome& home) { home.LifeCycle().OpenSelectedSite("Annexe", "B.FDB"); }},
+        {"close", [](TestHome& home) { home.tileSiteFermerClick(); }},
+        {"end of session", [](TestHome& home) { home.home_sessionClick(); }},
+    };
+    Show();
+    AddSite(QStringLiteral("Annexe"), QStringLiteral("B.FDB"));
+    for (const auto& [label, action] : actions) {
+        if (!app_->CurrentSession())
+            home_->OuvrirSession();
+        app_->CurrentSession()->OpenSite(QStringLiteral("Siege"), QStringLiteral("A.FDB"));
+        home_->OpenSiteWorkspace(QLatin1Char('O'));
+        QStringList savedInto;
+        auto* edit = new PendingEditStandIn(home_->MdiArea(), sites_);
+        edit->savedInto = &savedInto;
+        action(*home_);
+        Pump();
+        EXPECT_EQ(savedInto, QStringList{QStringLiteral("A.FDB")}) << label;
+    }
+}
+
+// An edition window kept open at its save question keeps its site open: no switch, no close.
+TEST_F(HomeWindowTest, AnEditionWindowKeptOpenKeepsItsSiteOpen) {
+    Show();
+    AddSite(QStringLiteral("Annexe"), QStringLiteral("B.FDB"));
+    app_->CurrentSession()->OpenSite(QStringLiteral("Siege"), QStringLiteral("A.FDB"));
+    home_->OpenSiteWorkspace(QLatin1Char('O'));
+    auto* edit = new PendingEditStandIn(home_->MdiArea(), sites_);
+    edit->stayOpen = true;
+
+    home_->LifeCycle().OpenSelectedSite(QStringLiteral("Annexe"), QStringLiteral("B.FDB"));
+    Pump();
+    EXPECT_EQ(sites_.openFile, QStringLiteral("A.FDB"));
+    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    EXPECT_EQ(app_->CurrentSession()->GetSiteDefinition()->GetPath(), QStringLiteral("A.FDB"));
+
+    home_->tileSiteFermerClick();
+    Pump();
+    EXPECT_EQ(sites_.openFile, QStringLiteral("A.FDB"));
+    EXPECT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+
+    edit->stayOpen = false;
+    home_->tileSiteFermerClick();
+    Pump();
+    EXPECT_TRUE(sites_.openFile.isEmpty());
+    EXPECT_EQ(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+}
+
+// Quitting asks the pending edits first: an edition window kept open keeps the program open, the
+// others close (with their own save question) before the window goes.
+TEST_F(HomeWindowTest, QuittingClosesTheEditionWindowsFirstOrStaysWhenOneIsKept) {
+    Show();
+    app_->CurrentSession()->OpenSite(QStringLiteral("Siege"), QStringLiteral("A.FDB"));
+    home_->OpenSiteWorkspace(QLatin1Char('O'));
+    QStringList savedInto;
+    auto* edit = new PendingEditStandIn(home_->MdiArea(), sites_);
+    edit->stayOpen = true;
+    edit->savedInto = &savedInto;
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    EXPECT_FALSE(home_->close());
+    EXPECT_FALSE(home_->IsClosing());
+
+    edit->stayOpen = false;
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(home_->close());
+    EXPECT_EQ(savedInto, QStringList{QStringLiteral("A.FDB")});
 }
 
 } // namespace

@@ -38,6 +38,11 @@ bool SiteLifeCycle::HasOpenSite() const {
 // ------------------------------------------------------------------------------ new site
 
 void SiteLifeCycle::NewSite() {
+    // The wizard and the opening below move the site module to the new database: the windows
+    // of the open site close first, while what they save at their close still reaches it.
+    host_.CloseAllChildren();
+    if (host_.HasOpenChildren())
+        return;
     SiteChoice site;
     const SiteWizardResult wizard = dialogs_->RunSiteWizard(host_.HostWindow(), site);
     bool accepted = wizard == SiteWizardResult::Created;
@@ -93,15 +98,21 @@ void SiteLifeCycle::OpenSelectedSite(const QString& name, const QString& databas
         Session* session = CurrentSession();
         if (!session)
             throw TessalineError(MessageTable::Textes(TextSiteConnectionFailed));
-        try {
-            // Closes a site that is still open first.
-            session->OpenSite(name, databaseFile);
-        } catch (const std::exception& e) {
-            messages_.Error(host_.HostText(TextOpenFailed) + QStringLiteral(" :\n") +
-                            ExceptionMessages(e));
+        // The windows of the site still open close while it is, so that what they save at
+        // their close goes into their own site, never into the one opened next; one kept open
+        // (a pending edit the operator went back to) keeps its site.
+        host_.CloseAllChildren();
+        if (!host_.HasOpenChildren()) {
+            try {
+                // Closes a site that is still open first.
+                session->OpenSite(name, databaseFile);
+            } catch (const std::exception& e) {
+                messages_.Error(host_.HostText(TextOpenFailed) + QStringLiteral(" :\n") +
+                                ExceptionMessages(e));
+            }
+            if (HasOpenSite())
+                OpenSiteWorkspace(QLatin1Char('O'));
         }
-        if (HasOpenSite())
-            OpenSiteWorkspace(QLatin1Char('O'));
     } catch (...) {
         host_.RefreshHome();
         RethrowNested(host_.HostText(TextOpenFailed));
@@ -126,6 +137,11 @@ void SiteLifeCycle::ModifySite() {
         return;
     // The dialog stored the record; the same database reopens under its new name.
     host_.CloseOpenSite();
+    if (HasOpenSite()) {
+        // An edition window kept open keeps the site open as it is.
+        host_.RefreshHome();
+        return;
+    }
     OpenSelectedSite(site.name, databaseFile);
     host_.RefreshHome();
 }
@@ -134,7 +150,8 @@ void SiteLifeCycle::ModifySite() {
 
 void SiteLifeCycle::DeleteSite() {
     host_.CloseAllChildren();
-    if (!HasOpenSite())
+    // A window kept open still works on the site: it is not deleted under it.
+    if (!HasOpenSite() || host_.HasOpenChildren())
         return;
     if (messages_.Question(MessageTable::Textes(TextDeleteSiteQuestion), MessageButtons::YesNo) !=
         MessageAnswer::Yes)
@@ -168,6 +185,8 @@ void SiteLifeCycle::DeleteSiteRecord() {
         return;
     const QString databaseFile = session->GetSiteDefinition()->GetPath();
     host_.CloseOpenSite();
+    if (HasOpenSite())
+        return;
     if (!actions_) {
         messages_.Error(MessageTable::Textes(TextSiteDeleteFailed));
         return;

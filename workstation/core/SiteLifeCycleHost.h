@@ -22,6 +22,9 @@ public:
 
     // Closes every MDI child.
     virtual void CloseAllChildren() = 0;
+    // An MDI child is still open: one kept open at its close (a pending edit the operator went
+    // back to), whose site must then stay open under it.
+    virtual bool HasOpenChildren() const = 0;
     // Frees the live event window if one exists and creates a new, hidden one.
     virtual void RecreateLiveEventWindow() = 0;
     virtual bool HasCentralisationServer() const = 0;

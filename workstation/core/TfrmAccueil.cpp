@@ -686,6 +686,8 @@ bool TfrmAccueil::ConnectApplicationDatabase() {
 void TfrmAccueil::OuvrirSession() {
     try {
         EndSession();
+        if (HasSession())
+            return;
         if (application_.CountOperatorsWithPassword() > 0) {
             ShowLoginDialog();
             return;
@@ -709,8 +711,12 @@ void TfrmAccueil::EndSession() {
         return;
     // The site goes through this window's own close path first, so that no list window, live
     // event window or in-process server outlives it.
-    if (session->GetSiteDefinition())
+    if (session->GetSiteDefinition()) {
         CloseSite();
+        // An edition window kept open keeps its site, and so the session.
+        if (session->GetSiteDefinition())
+            return;
+    }
     application_.SetCurrentSession(nullptr);
 }
 
@@ -776,6 +782,14 @@ void TfrmAccueil::CloseAllChildren() {
     mdiArea->closeAllSubWindows();
 }
 
+bool TfrmAccueil::HasOpenChildren() const {
+    // A closed child is hidden at once and freed later; one that refused its close is not.
+    for (const QMdiSubWindow* child : mdiArea->subWindowList())
+        if (!child->isHidden())
+            return true;
+    return false;
+}
+
 void TfrmAccueil::RecreateLiveEventWindow() {
     Session* session = application_.CurrentSession();
     delete frmEvenements_;
@@ -832,13 +846,20 @@ void TfrmAccueil::nav_supervisionClick() {
 
 void TfrmAccueil::CloseSite() {
     try {
+        if (!closing_) {
+            // The list and edition windows close while their site is still open: a save or the
+            // removal of an unsaved new row answered at their close must reach their own site,
+            // not a closed one. One kept open (the operator went back to his edit) keeps the
+            // site open under it.
+            CloseAllChildren();
+            if (HasOpenChildren())
+                return;
+        }
         // The supervisor this workstation started goes first.
         if (supervisor_)
             supervisor_->EndSupervisor();
         if (Session* session = application_.CurrentSession())
             session->CloseSite();
-        if (!closing_)
-            TfrmParentChild::CloseChildrenWithTag(mdiArea, TfrmParentChild::ListWindowTag);
         delete frmEvenements_;
         frmEvenements_.clear();
         if (!closing_)
@@ -1263,6 +1284,13 @@ void TfrmAccueil::closeEvent(QCloseEvent* event) {
     if (!noQuestion_) {
         if (messages_.Question(MessageTable::Textes(TextQuit), MessageButtons::YesNo) !=
             MessageAnswer::Yes) {
+            event->ignore();
+            return;
+        }
+        // Pending edits are asked about (and saved) while their site is still open; one the
+        // operator goes back to keeps the program open.
+        CloseAllChildren();
+        if (HasOpenChildren()) {
             event->ignore();
             return;
         }

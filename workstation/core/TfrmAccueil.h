@@ -226,6 +226,7 @@ protected:
     QString WorkspaceFolder() const override { return dataFolder_; }
     QString HostText(int index) const override { return ListBoxText(index); }
     void CloseAllChildren() override;
+    bool HasOpenChildren() const override;
     void RecreateLiveEventWindow() override;
     bool HasCentralisationServer() const override { return !FormCentralisation_.isNull(); }
     void CreateCentralisationServer() override;
