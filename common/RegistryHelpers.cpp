@@ -23,6 +23,15 @@ void WriteRegistryInteger(const QString& key, const QString& name, qint32 value)
     WriteRegistryString(key, name, QString::number(value));
 }
 
+std::optional<qint32> ReadRegistryInteger(const QString& key, const QString& name) {
+    const std::optional<QString> text = Registry::ReadValue(Registry::Root::User, key, name);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint32 value = text->trimmed().toInt(&ok);
+    return ok ? std::optional<qint32>(value) : std::nullopt;
+}
+
 bool IsNetworkMode() {
     return false;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tess {
 
 // True when the key exists under the per-machine root; false when not or when the test fails.
@@ -9,6 +11,9 @@ bool RegistryKeyExists(const QString& key);
 // Write a value under the per-user root, creating the key; errors are swallowed.
 void WriteRegistryString(const QString& key, const QString& name, const QString& text);
 void WriteRegistryInteger(const QString& key, const QString& name, qint32 value);
+// An integer value under the per-user root (spaces around it allowed); nothing when the value
+// is missing or not a number.
+std::optional<qint32> ReadRegistryInteger(const QString& key, const QString& name);
 // The workstation always works on the databases of this computer.
 bool IsNetworkMode();
 

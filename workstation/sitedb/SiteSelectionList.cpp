@@ -1,7 +1,6 @@
 #include "workstation/sitedb/SiteSelectionList.h"
 
 #include "common/RegistryHelpers.h"
-#include "common/platform/Registry.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -69,13 +68,7 @@ int SiteSelectionList::IndexOfSite(const QList<Row>& rows, qint32 idSite) {
 }
 
 qint32 SiteSelectionList::ReadRememberedSiteId() {
-    const std::optional<QString> value =
-        Registry::ReadValue(Registry::Root::User, RegistryKey, RegistryValue);
-    if (!value)
-        return -1;
-    bool ok = false;
-    const qint32 id = value->trimmed().toInt(&ok);
-    return ok ? id : -1;
+    return ReadRegistryInteger(RegistryKey, RegistryValue).value_or(-1);
 }
 
 void SiteSelectionList::WriteRememberedSiteId(qint32 idSite) {

@@ -1,5 +1,6 @@
 #include "workstation/users/EnrolmentSettings.h"
 
+#include "common/RegistryHelpers.h"
 #include "common/platform/Registry.h"
 
 namespace tess {
@@ -14,12 +15,7 @@ const QString EnrolmentSettings::SinglePagesKey =
     QStringLiteral("Software\\KORVAL\\TESSALINE\\Enrolement\\Utilisateur\\PageControl\\");
 
 std::optional<int> EnrolmentSettings::Read(const QString& key, const QString& name) {
-    const std::optional<QString> text = Registry::ReadValue(Registry::Root::User, key, name);
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const int value = text->trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return ReadRegistryInteger(key, name);
 }
 
 void EnrolmentSettings::Write(const QString& key, const QString& name, int value) {

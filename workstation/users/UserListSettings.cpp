@@ -1,5 +1,6 @@
 #include "workstation/users/UserListSettings.h"
 
+#include "common/RegistryHelpers.h"
 #include "common/platform/Registry.h"
 
 namespace tess {
@@ -10,14 +11,9 @@ const QString UserListSettings::RegistryKey =
 namespace {
 
 void ReadInto(const QString& name, int& member) {
-    const std::optional<QString> text =
-        Registry::ReadValue(Registry::Root::User, UserListSettings::RegistryKey, name);
-    if (!text)
-        return;
-    bool ok = false;
-    const int value = text->trimmed().toInt(&ok);
-    if (ok)
-        member = value;
+    if (const std::optional<qint32> value =
+            ReadRegistryInteger(UserListSettings::RegistryKey, name))
+        member = *value;
 }
 
 } // namespace
