@@ -38,8 +38,6 @@ constexpr int kTextReadFailed = 3;
 constexpr int kTextDeleteFailed = 6;
 constexpr int kTextControllersBusy = 172;
 
-int connectionCounter = 0;
-
 } // namespace
 
 ListWindowBase::ListWindowBase(QWidget* owner, Session* session, const AccessContext& context,
@@ -51,10 +49,8 @@ ListWindowBase::ListWindowBase(QWidget* owner, Session* session, const AccessCon
     BuildComponents();
 
     // The rows are read on a connection of the window's own, with the open site's parameters.
-    connectionName_ = QStringLiteral("ListWindow_%1").arg(++connectionCounter);
-    QSqlDatabase db = TdmSite::AddSiteConnection(connectionName_);
-    if (context_.site)
-        context_.site->CopyConnectionParams(db);
+    connection_ =
+        std::make_unique<SiteWindowConnection>(QStringLiteral("ListWindow"), context_.site);
 
     for (const char* name : {"Ajouter_24x24", "Ouvrir_24x24", "Supprimer_24x24"})
         AddResourceBitmapToImageList(QString::fromLatin1(name), 24, 24, ImageList1);
@@ -63,13 +59,7 @@ ListWindowBase::ListWindowBase(QWidget* owner, Session* session, const AccessCon
         actions[i]->setIcon(QIcon(ImageList1[i]));
 }
 
-ListWindowBase::~ListWindowBase() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
-}
+ListWindowBase::~ListWindowBase() = default;
 
 void ListWindowBase::BuildComponents() {
     auto* layout = new QVBoxLayout(this);
@@ -187,8 +177,8 @@ bool ListWindowBase::LoadRows() {
     const SiteOperator op{record.Id, record.SectorMask};
     int code = SiteOperationSupport::OtherFailure;
     {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (db.isOpen() || db.open())
+        QSqlDatabase db = connection_->Open();
+        if (db.isOpen())
             code = ListRows::Read(db, parameters_, op, read_);
         // Nothing of the site stays held between two handlers.
         db.close();
@@ -435,10 +425,7 @@ bool ListWindowBase::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ListWindowBase::FormClose(CloseAction& action) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        db.close();
-    }
+    connection_->Close();
     TfrmParentChild::FormClose(action);
 }
 

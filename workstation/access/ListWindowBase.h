@@ -4,10 +4,13 @@
 #include "workstation/access/ListRows.h"
 #include "workstation/access/ListWindowParameters.h"
 #include "workstation/core/TfrmParentChild.h"
+#include "workstation/sitedb/SiteWindowConnection.h"
 
 #include <QList>
 #include <QPixmap>
 #include <QString>
+
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -107,7 +110,7 @@ protected:
 
     const AccessContext& Context() const { return context_; }
     // The window's own connection to the site (closed between two reads).
-    const QString& ConnectionName() const { return connectionName_; }
+    const QString& ConnectionName() const { return connection_->Name(); }
     const FicheOperateur& OperatorRecord() const;
     bool OperatorHasRight(qint32 mask) const;
     // The row of item `index`, or null.
@@ -125,7 +128,7 @@ private:
     Session* session_;
     AccessContext context_;
     ListWindowParameters parameters_;
-    QString connectionName_;
+    std::unique_ptr<SiteWindowConnection> connection_;
     QList<ListRow> read_;
     QList<ListRow> shown_;
     QString filterText_;

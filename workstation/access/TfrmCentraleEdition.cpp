@@ -61,8 +61,6 @@ const QString SummerLetters = QStringLiteral("NMA");
 // data-aware controls wrote only what was edited.
 const char* const EditedProperty = "Edited";
 
-int connectionCounter = 0;
-
 void SetRadioGroup(QRadioButton* const* buttons, int count, int index) {
     for (int i = 0; i < count; ++i)
         buttons[i]->setChecked(i == index);
@@ -114,21 +112,11 @@ TfrmCentraleEdition::TfrmCentraleEdition(QWidget* owner, bool createdHere, qint3
     setFixedSize(sizeHint());
 
     // The row is read on a connection of the window's own, with the open site's parameters.
-    connectionName_ = QStringLiteral("ControllerEditor_%1").arg(++connectionCounter);
-    QSqlDatabase db = TdmSite::AddSiteConnection(connectionName_);
-    if (context_.site)
-        context_.site->CopyConnectionParams(db);
+    connection_ =
+        std::make_unique<SiteWindowConnection>(QStringLiteral("ControllerEditor"), context_.site);
 }
 
-TfrmCentraleEdition::~TfrmCentraleEdition() {
-    CloseConnection();
-    QSqlDatabase::removeDatabase(connectionName_);
-}
-
-void TfrmCentraleEdition::CloseConnection() {
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    db.close();
-}
+TfrmCentraleEdition::~TfrmCentraleEdition() = default;
 
 void TfrmCentraleEdition::ConnectChanges() {
     // Bound controls: a change of the row.
@@ -220,8 +208,8 @@ void TfrmCentraleEdition::FormShow() {
     loading_ = true;
     editing_ = false;
     try {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (!context_.site || !(db.isOpen() || db.open()) || !buffer_.Read(db, number_))
+        QSqlDatabase db = connection_->Open();
+        if (!context_.site || !db.isOpen() || !buffer_.Read(db, number_))
             throw std::runtime_error("CENTRALES");
         const TRecordRow& row = buffer_.Row();
         LoadBoundControls(row);
@@ -510,8 +498,8 @@ bool TfrmCentraleEdition::WriteRow() {
         "HORL_ETE_HIV", "HORL_H_ETE",    "HORL_H_HIV",     "HORL_DATE_C",    "HORL_HEUR_C",
         "CENT_MOD_CON", "CENT_ADR_IP",   "CENT_PORT_IP",   "CENT_COD_SITE",  "CENT_ENCRYPT",
         "DDNS_SERV",    "DDNS_NOM_HOTE", "DDNS_NOM_UTIL",  "DDNS_MDP",       "DDNS_INTERV"};
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    return (db.isOpen() || db.open()) && buffer_.Write(db, number_, columns);
+    QSqlDatabase db = connection_->Open();
+    return db.isOpen() && buffer_.Write(db, number_, columns);
 }
 
 void TfrmCentraleEdition::Error(const QString& text) const {
@@ -538,7 +526,7 @@ void TfrmCentraleEdition::closeEvent(QCloseEvent* event) {
         saved_ = true;
     }
     editing_ = false;
-    CloseConnection();
+    connection_->Close();
     if (saved_ && owner_)
         PostWindowMessage(owner_, WM_RECORD_SAVED, number_);
     event->accept();

@@ -3,9 +3,11 @@
 #include "workstation/access/AccessContext.h"
 #include "workstation/access/ButtonCloseDialog.h"
 #include "workstation/access/EditionRowBuffer.h"
+#include "workstation/sitedb/SiteWindowConnection.h"
 
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -167,14 +169,13 @@ private:
     bool StorePort(const QString& column, QLineEdit* edit, int text, QString& error);
     bool WriteRow();
     void Error(const QString& text) const;
-    void CloseConnection();
 
     AccessContext context_;
     QPointer<QWidget> owner_;
     qint32 number_;
     bool createdHere_;
     QString caption_;
-    QString connectionName_;
+    std::unique_ptr<SiteWindowConnection> connection_;
     EditionRowBuffer buffer_;
     // The row is loaded and may be written.
     bool editing_ = false;

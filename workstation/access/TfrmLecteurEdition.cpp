@@ -43,8 +43,6 @@ constexpr int kTextNoSchedule = 26;
 // data-aware controls wrote only what was edited.
 const char* const EditedProperty = "Edited";
 
-int connectionCounter = 0;
-
 bool Edited(const QObject* control) {
     return control->property(EditedProperty).toBool();
 }
@@ -84,21 +82,11 @@ TfrmLecteurEdition::TfrmLecteurEdition(QWidget* owner, Session* session, qint32 
     ApplyModel();
 
     // The row is read on a connection of the window's own, with the open site's parameters.
-    connectionName_ = QStringLiteral("ReaderEditor_%1").arg(++connectionCounter);
-    QSqlDatabase db = TdmSite::AddSiteConnection(connectionName_);
-    if (context_.site)
-        context_.site->CopyConnectionParams(db);
+    connection_ =
+        std::make_unique<SiteWindowConnection>(QStringLiteral("ReaderEditor"), context_.site);
 }
 
-TfrmLecteurEdition::~TfrmLecteurEdition() {
-    CloseConnection();
-    QSqlDatabase::removeDatabase(connectionName_);
-}
-
-void TfrmLecteurEdition::CloseConnection() {
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    db.close();
-}
+TfrmLecteurEdition::~TfrmLecteurEdition() = default;
 
 void TfrmLecteurEdition::ApplyModel() {
     cbModeAPB4350->setVisible(ReaderEditorRules::ShowsMode4350(model_));
@@ -197,8 +185,8 @@ void TfrmLecteurEdition::FillLists() {
 
 void TfrmLecteurEdition::LoadRow() {
     try {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (!context_.site || !(db.isOpen() || db.open()) || !buffer_.Read(db, readerNumber_))
+        QSqlDatabase db = connection_->Open();
+        if (!context_.site || !db.isOpen() || !buffer_.Read(db, readerNumber_))
             throw std::runtime_error("reader row not read");
         const TRecordRow& row = buffer_.Row();
         setWindowTitle(caption_ + QLatin1Char(' ') +
@@ -426,8 +414,8 @@ bool TfrmLecteurEdition::WriteRow() {
         "CT_PORTE",   "AUTOR_PASG",  "ALARME",      "FORCE",       "BUZZER",
         "CDE_RELAIS", "TEMP_RELAIS", "DEGRADE",     "BADGE",       "POUS_ENTREE",
         "ACCOMPAGNE", "CLAVIER",     "CLAVIER_BUS", "CLAVIER_ADR", "CLAVIER_NUM"};
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    return (db.isOpen() || db.open()) && buffer_.Write(db, readerNumber_, columns);
+    QSqlDatabase db = connection_->Open();
+    return db.isOpen() && buffer_.Write(db, readerNumber_, columns);
 }
 
 void TfrmLecteurEdition::Error(const QString& text) const {
@@ -446,7 +434,7 @@ void TfrmLecteurEdition::closeEvent(QCloseEvent* event) {
         return;
     }
     editing_ = false;
-    CloseConnection();
+    connection_->Close();
     if (outcome == SaveAnswer::Save && owner_)
         PostWindowMessage(owner_, WM_RECORD_SAVED, readerNumber_);
     event->accept();

@@ -3,10 +3,12 @@
 #include "workstation/access/AccessContext.h"
 #include "workstation/access/ButtonCloseDialog.h"
 #include "workstation/access/EditionRowBuffer.h"
+#include "workstation/sitedb/SiteWindowConnection.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -140,7 +142,6 @@ private:
     void WriteBoundControls();
     bool WriteRow();
     void Error(const QString& text) const;
-    void CloseConnection();
 
     Session* session_;
     AccessContext context_;
@@ -148,7 +149,7 @@ private:
     qint32 model_;
     qint32 readerNumber_;
     QString caption_;
-    QString connectionName_;
+    std::unique_ptr<SiteWindowConnection> connection_;
     EditionRowBuffer buffer_;
     // The row is loaded and may be written.
     bool editing_ = false;

@@ -31,8 +31,6 @@ constexpr int kTextReadFailed = 3;
 constexpr int kTextNoZoneToPrint = 303;
 constexpr qint32 kSpanishOffset = 1000;
 
-int connectionCounter = 0;
-
 // The database-wait cursor, restored whatever ends the read.
 struct DatabaseCursor {
     DatabaseCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -54,36 +52,17 @@ TDialogComptage::TDialogComptage(QWidget* owner, TdmSite& site, const SiteOperat
     ExecPreview = [](ReportPreview& preview) { preview.exec(); };
 
     // The zones are read on a connection of the dialog's own, with the open site's parameters.
-    connectionName_ = QStringLiteral("DialogComptage_%1").arg(++connectionCounter);
-    {
-        QSqlDatabase db = TdmSite::AddSiteConnection(connectionName_);
-        site_.CopyConnectionParams(db);
-    }
-    try {
-        // An operator for whom no zone is listed sees no one: the grid stays empty.
-        if (LoadPresenceZones(true)) {
-            QueryPresentPersons();
-            CountPresent();
-        }
-    } catch (...) {
-        // A refused persons or count read goes on to the program's handler; the destructor
-        // does not run then, so the zones' connection goes here.
-        RemoveZoneConnection();
-        throw;
+    // A refused persons or count read goes on to the program's handler; the connection goes
+    // with its member then too.
+    connection_ = std::make_unique<SiteWindowConnection>(QStringLiteral("DialogComptage"), &site_);
+    // An operator for whom no zone is listed sees no one: the grid stays empty.
+    if (LoadPresenceZones(true)) {
+        QueryPresentPersons();
+        CountPresent();
     }
 }
 
-TDialogComptage::~TDialogComptage() {
-    RemoveZoneConnection();
-}
-
-void TDialogComptage::RemoveZoneConnection() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
-}
+TDialogComptage::~TDialogComptage() = default;
 
 void TDialogComptage::Register(HomeWindowFactory& factory, TdmApplication& application,
                                TdmSite& site, MessageSink& messages) {
@@ -147,8 +126,8 @@ bool TDialogComptage::LoadPresenceZones(bool fillList) {
     QString error;
     bool read = false;
     {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (db.isOpen() || db.open())
+        QSqlDatabase db = connection_->Open();
+        if (db.isOpen())
             read = PresenceQueries::ReadZones(db, operator_, zones, error);
         // Nothing of the site stays held between two handlers.
         db.close();

@@ -2,9 +2,11 @@
 
 #include "workstation/events/PresenceQueries.h"
 #include "workstation/sitedb/SiteOperator.h"
+#include "workstation/sitedb/SiteWindowConnection.h"
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -60,7 +62,7 @@ public:
     const PresenceQueries::Statement& LastStatement() const { return statement_; }
     // The persons shown, six texts a row (PresenceQueries::Column).
     const QList<QStringList>& Rows() const { return rows_; }
-    QString ZoneConnectionName() const { return connectionName_; }
+    QString ZoneConnectionName() const { return connection_->Name(); }
 
     void done(int result) override;
 
@@ -73,14 +75,13 @@ public:
 
 private:
     void BuildComponents();
-    void RemoveZoneConnection();
     void ShowRows(QList<QStringList> rows);
 
     TdmSite& site_;
     SiteOperator operator_;
     MessageSink& messages_;
     qint32 languageOffset_ = 0;
-    QString connectionName_;
+    std::unique_ptr<SiteWindowConnection> connection_;
     // Entry i belongs to item i of the zone list.
     QList<PresenceZone> zones_;
     PresenceQueries::Statement statement_;
