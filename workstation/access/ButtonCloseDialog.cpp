@@ -2,6 +2,9 @@
 
 #include "workstation/access/EditionWindowLookup.h"
 
+#include <QBoxLayout>
+#include <QPushButton>
+
 #include <utility>
 
 namespace tess {
@@ -28,6 +31,21 @@ void ButtonCloseDialog::done(int result) {
         btnValiderClick();
     else
         btnAnnulerClick();
+}
+
+void ButtonCloseDialog::AddCloseButtons(QBoxLayout* layout) {
+    auto* buttons = new QHBoxLayout;
+    btnValider = new QPushButton(QStringLiteral("Enregistrer"), this);
+    btnValider->setObjectName(QStringLiteral("btnValider"));
+    btnValider->setDefault(true);
+    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
+    buttons->addStretch();
+    buttons->addWidget(btnValider);
+    buttons->addWidget(btnAnnuler);
+    layout->addLayout(buttons);
+    connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });
+    connect(btnAnnuler, &QPushButton::clicked, this, [this] { btnAnnulerClick(); });
 }
 
 void ButtonCloseDialog::CloseSelf() {

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <functional>
 
+class QBoxLayout;
+class QPushButton;
+
 namespace tess {
 
 class MessageSink;
@@ -20,6 +23,9 @@ class ButtonCloseDialog : public QDialog {
 public:
     bool Modified = false;
     bool ClosedByButton = false;
+    // "Enregistrer" (the default button) and "Annuler", made by `AddCloseButtons`.
+    QPushButton* btnValider = nullptr;
+    QPushButton* btnAnnuler = nullptr;
 
     void btnValiderClick();
     // Drops the changes (`DropEdits`) and closes without saving.
@@ -32,6 +38,8 @@ protected:
     // box, the owner).
     ButtonCloseDialog(QWidget* parent, SaveAnswer otherwise);
 
+    // The row of the two buttons at the bottom right of `layout`, bound to their handlers.
+    void AddCloseButtons(QBoxLayout* layout);
     // How a button closes the window: through its MDI frame when it has one.
     virtual void CloseSelf();
     // What "Annuler" drops besides the changes flag.

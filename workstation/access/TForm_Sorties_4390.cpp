@@ -151,18 +151,7 @@ void TForm_Sorties_4390::BuildComponents() {
     AdvStringGrid1->setMinimumWidth(width);
     layout->addWidget(AdvStringGrid1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    btnValider = new QPushButton(QStringLiteral("Enregistrer"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    buttons->addStretch();
-    buttons->addWidget(btnValider);
-    buttons->addWidget(btnAnnuler);
-    layout->addLayout(buttons);
-    connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });
-    connect(btnAnnuler, &QPushButton::clicked, this, [this] { btnAnnulerClick(); });
+    AddCloseButtons(layout);
     resize(width + 24, 480);
     setFixedWidth(width + 24);
 }

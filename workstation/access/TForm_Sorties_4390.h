@@ -80,8 +80,6 @@ public:
     void done(int result) override;
 
     QTableWidget* AdvStringGrid1 = nullptr;
-    QPushButton* btnValider = nullptr;
-    QPushButton* btnAnnuler = nullptr;
     // The view picture of column 8.
     QPixmap ViewPicture;
 

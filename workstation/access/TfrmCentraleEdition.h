@@ -140,8 +140,6 @@ public:
     // Page 8 (tab hidden)
     QLineEdit* edNom = nullptr;
     QLineEdit* memoCommentaire = nullptr;
-    QPushButton* btnValider = nullptr;
-    QPushButton* btnAnnuler = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -89,18 +89,7 @@ void TfrmCentraleEdition::BuildComponents() {
     PageControl1->setTabVisible(PageInformation, false);
     layout->addWidget(PageControl1);
 
-    auto* buttons = new QHBoxLayout;
-    btnValider = new QPushButton(QStringLiteral("Enregistrer"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    buttons->addStretch();
-    buttons->addWidget(btnValider);
-    buttons->addWidget(btnAnnuler);
-    layout->addLayout(buttons);
-    connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });
-    connect(btnAnnuler, &QPushButton::clicked, this, [this] { btnAnnulerClick(); });
+    AddCloseButtons(layout);
 }
 
 QWidget* TfrmCentraleEdition::BuildConfigurationPage() {

@@ -115,8 +115,6 @@ public:
     QComboBox* cbClavierBus = nullptr;
     QComboBox* cbClavierAdr = nullptr;
     QComboBox* cbClavierNum = nullptr;
-    QPushButton* btnValider = nullptr;
-    QPushButton* btnAnnuler = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -50,16 +50,7 @@ void TfrmLecteurEdition::BuildComponents() {
     PageControl1->addTab(BuildMoreSettingsPage(), QString::fromUtf8("Suite réglages"));
     layout->addWidget(PageControl1);
 
-    auto* buttons = new QHBoxLayout;
-    btnValider = Named(new QPushButton(QStringLiteral("Enregistrer"), this), "btnValider");
-    btnValider->setDefault(true);
-    btnAnnuler = Named(new QPushButton(QStringLiteral("Annuler"), this), "btnAnnuler");
-    buttons->addStretch();
-    buttons->addWidget(btnValider);
-    buttons->addWidget(btnAnnuler);
-    layout->addLayout(buttons);
-    connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });
-    connect(btnAnnuler, &QPushButton::clicked, this, [this] { btnAnnulerClick(); });
+    AddCloseButtons(layout);
 }
 
 QWidget* TfrmLecteurEdition::BuildDefinitionPage() {
