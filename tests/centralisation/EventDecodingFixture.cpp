@@ -27,6 +27,12 @@ void EventDecodingFixture::SetUp() {
     ServiceFixture::SetUp();
     if (HasFatalFailure())
         return;
+    // The frames are dated 14/12/2026 while the default user is created on the day the site
+    // database was made: a user created after an event is reported as deleted, so the default
+    // user's creation is set before the frames' day whatever day the test runs.
+    ASSERT_TRUE(site_.Exec("UPDATE T_UTILISATEURS_UTI SET AJOUT_UTIL = ? WHERE NUMERO = 1",
+                           {QDate(2026, 12, 1)}))
+        << site_.LastError().toStdString();
     log_ = std::make_unique<ServiceLog>(DataFolder());
     session_ = std::make_unique<DatabaseSession>();
     QString error;
