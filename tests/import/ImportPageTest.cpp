@@ -5,6 +5,7 @@
 #include "common/texts/MessageTable.h"
 #include "tests/import/ImportWizardFixture.h"
 #include "workstation/import/ImportPreviewModel.h"
+#include "workstation/import/ImportRefusal.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -309,6 +310,57 @@ TEST_F(ImportPageTest, ARunThatWritesNothingShowsZeroAndCloses) {
     EXPECT_TRUE(MessageTable::Infos(79).startsWith(" Utilisateurs importé(s). Attention"));
     EXPECT_FALSE(W().isVisible());
     EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 1);
+}
+
+TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
+    // A header, then badge numbers without type or status, and no default chosen: the run
+    // refuses every record, so the preview says so on every row and the report names them.
+    W().show();
+    OpenMapping("Matricule;Nom;Prenom;Badge\n"
+                "M1;Dupont;Jean;1001\n"
+                "M2;Durand;Zoé;1002\n"
+                "M3;Martin;Léa;1003\n"
+                "M4;Petit;Luc;1004\n");
+    W().sgAssociationComboChange(4, "Numéro Badge 1");
+    W().CheckBoxEntete->setChecked(true);
+    W().btnSuivantClick();
+    ASSERT_EQ(W().ImportRecords.size(), 4);
+    ASSERT_EQ(Preview().rowCount(), 4);
+    ASSERT_EQ(Preview().columnCount(), 3);
+    EXPECT_EQ(Preview().headerData(2, Qt::Horizontal).toString(),
+              ImportPreviewModel::RefusalTitle());
+    const QString why = "Type Badge 1 : " + MessageTable::Infos(82) +
+                        " ; Statut Badge 1 : " + MessageTable::Infos(83);
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        // The file line of each row, the header being line 1.
+        EXPECT_EQ(Preview().headerData(r, Qt::Vertical).toInt(), r + 2);
+        EXPECT_EQ(Background(r, 1), QColor("#008000"));
+        EXPECT_EQ(PreviewData(r, 2, Qt::DisplayRole).toString(), why);
+        EXPECT_EQ(Background(r, 2), QColor("#FF0000"));
+        EXPECT_EQ(Preview().State(r, 2), ImportPreviewModel::Invalid);
+    }
+    // Every field error counts, with a column or without.
+    EXPECT_EQ(W().PanelStat->text(), Caption(4, 8));
+    EXPECT_TRUE(W().HasInvalidRows);
+
+    W().ButtonImport->click();
+    EXPECT_EQ(sink_.Texts(), QStringList({"0" + MessageTable::Infos(79) + "\n\n" +
+                                          ImportRefusal::ReportTitle() + "\nLignes 2-5 : " + why}));
+    EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 1);
+}
+
+TEST_F(ImportPageTest, TheReportNamesARecordTheDatabaseRefused) {
+    // A label the user table cannot hold passes validation but is refused when written.
+    W().show();
+    Import("M1;Dupont\nMé2;Durand\nM3;Martin\n", {{1, "Matricule"}, {2, "Nom"}});
+    EXPECT_FALSE(W().HasInvalidRows);
+    EXPECT_EQ(Preview().columnCount(), 2);
+    W().ButtonImport->click();
+    EXPECT_EQ(sink_.Texts(),
+              QStringList({"2" + MessageTable::Infos(79) + "\n\n" + ImportRefusal::ReportTitle() +
+                           "\nLigne 2 : " + ImportRefusal::WriteRefusedText()}));
+    EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 3);
 }
 
 TEST_F(ImportPageTest, PageButtonsDoNothingWhileTheRecordsAreWalked) {

@@ -310,6 +310,53 @@ TEST_F(IdentifierListTest, AnIdentifierThatChangedHandsSinceTheListWasReadIsLeft
     }
 }
 
+TEST_F(IdentifierListTest, AnIdentifierWhoseHolderRowIsGoneIsRecycledEditedOrDeletedAsFree) {
+    // Older sites hold identifiers whose UTI_ID names a user row deleted long ago: each command
+    // treats that holder as none (no slots to rewrite, nothing sent) and takes the identifier.
+    SwitchLiveUpdateOn();
+    const qint32 recycled = AddIdentifier("7001", 0, 2, 9);
+    const qint32 edited = AddIdentifier("7002", 0, 0, 9);
+    AddIdentifier("7003", 0, 0, 9);
+    auto* list = OpenList();
+    const QPoint where =
+        list->DBAdvSmoothListBox1
+            ->visualRect(list->DBAdvSmoothListBox1->model()->index(IndexOf(*list, "7003"), 0))
+            .center();
+    list->PopupMenu1Popup(where);
+    EXPECT_TRUE(list->ActionRecycler->isEnabled());
+    EXPECT_TRUE(list->ActionSupprimer->isEnabled());
+
+    Select(*list, "7001");
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->ActionRecyclerExecute();
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(80)});
+    EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {recycled}).isNull());
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {recycled}).toInt(),
+              0);
+
+    sink_.Clear();
+    QPointer<TfrmBadgeEdition> editor = OpenEditor(*list, "7002");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->grpUtilisateur->isHidden());
+    EXPECT_TRUE(editor->Label_Maj_Auto->isHidden());
+    editor->rgrpStatut->button(2)->click();
+    editor->btnValider->click();
+    Pump();
+    EXPECT_TRUE(sink_.Texts().isEmpty());
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {edited}).toInt(), 2);
+    EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {edited}).isNull());
+
+    sink_.Clear();
+    Select(*list, "7003");
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->DBAdvSmoothListBox1KeyDown(Qt::Key_Delete);
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(79)});
+    EXPECT_EQ(Count("T_BADGES_BDG WHERE BDG_NUMERO = '7003'"), 0);
+    // No controller hears of a user that does not exist.
+    Pump();
+    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
+}
+
 TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothing) {
     SwitchLiveUpdateOn();
     const qint32 pin = AddIdentifier("1234", 1, 0, QVariant());

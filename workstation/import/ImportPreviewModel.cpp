@@ -13,6 +13,10 @@ const QColor ImportPreviewModel::InvalidColour = QColor(0xFF, 0x00, 0x00);
 
 ImportPreviewModel::ImportPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+QString ImportPreviewModel::RefusalTitle() {
+    return QStringLiteral("Motif du refus");
+}
+
 void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
                               const QList<InfosImportUtilisateur>& records,
                               const Progress& progress) {

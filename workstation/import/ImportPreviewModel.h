@@ -37,6 +37,10 @@ public:
 
     explicit ImportPreviewModel(QObject* parent = nullptr);
 
+    // The title of the last column, which gives why each refused record is refused; the
+    // column is there only when a shown record is refused.
+    static QString RefusalTitle();
+
     // Empties the grid, then shows `records` under the columns of `columns` (file column ->
     // title). Each column's field is looked up once, each record validated once against the
     // site's identifier numbers read once, and matched once when a cell of it is valid. The

@@ -370,6 +370,12 @@ void TDialogIdentifiantGestion::AdvStringGridIdCheckBoxClick(int row) {
         SetTitleTicked(false);
 }
 
+QString TDialogIdentifiantGestion::KeptText(const QStringList& numbers) {
+    return QString::fromUtf8(
+               "Ces identifiants ont été attribués entre-temps et sont conservés :\n") +
+           numbers.join(QLatin1Char('\n'));
+}
+
 void TDialogIdentifiantGestion::buttonDeleteClick() {
     const QList<qint32> ids = TickedIds();
     if (context_.site && Query::DeleteAll(*context_.site, ids) < ids.size())
