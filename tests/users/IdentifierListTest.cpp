@@ -61,6 +61,13 @@ protected:
     static QVariant ItemData(TfrmBadges& list, const QString& number, int role) {
         return list.DBAdvSmoothListBox1->model()->index(IndexOf(list, number), 0).data(role);
     }
+    // The context menu opened over the item of `number`.
+    static void PopupOn(TfrmBadges& list, const QString& number) {
+        list.PopupMenu1Popup(
+            list.DBAdvSmoothListBox1
+                ->visualRect(list.DBAdvSmoothListBox1->model()->index(IndexOf(list, number), 0))
+                .center());
+    }
     static void Select(TfrmBadges& list, const QString& number) {
         const int row = IndexOf(list, number);
         ASSERT_GE(row, 0) << number.toStdString();
@@ -208,11 +215,7 @@ TEST_F(IdentifierListTest, ALiveRecycleSendsTheCommandAndEmptiesTheHoldersSlot) 
          " BDG_NUMERO2 = '5555', BDG_TYPE2 = 1, BDG_STATUT2 = 0 WHERE NUMERO = 12");
     auto* list = OpenList();
     ASSERT_FALSE(list->Label_Maj_Auto->isHidden());
-    const QPoint where =
-        list->DBAdvSmoothListBox1
-            ->visualRect(list->DBAdvSmoothListBox1->model()->index(IndexOf(*list, "12345678"), 0))
-            .center();
-    list->PopupMenu1Popup(where);
+    PopupOn(*list, "12345678");
     EXPECT_TRUE(list->ActionRecycler->isEnabled());
     EXPECT_FALSE(list->ActionSupprimer->isEnabled());
 
@@ -245,11 +248,7 @@ TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollow
     const qint32 held = AddIdentifier("1000", 0, 0, 2);
     AddIdentifier("2000", 0, 0, QVariant());
     auto* list = OpenList();
-    const QPoint where =
-        list->DBAdvSmoothListBox1
-            ->visualRect(list->DBAdvSmoothListBox1->model()->index(IndexOf(*list, "2000"), 0))
-            .center();
-    list->PopupMenu1Popup(where);
+    PopupOn(*list, "2000");
     EXPECT_FALSE(list->ActionRecycler->isEnabled());
     EXPECT_TRUE(list->ActionSupprimer->isEnabled());
     Select(*list, "2000");
@@ -318,11 +317,7 @@ TEST_F(IdentifierListTest, AnIdentifierWhoseHolderRowIsGoneIsRecycledEditedOrDel
     const qint32 edited = AddIdentifier("7002", 0, 0, 9);
     AddIdentifier("7003", 0, 0, 9);
     auto* list = OpenList();
-    const QPoint where =
-        list->DBAdvSmoothListBox1
-            ->visualRect(list->DBAdvSmoothListBox1->model()->index(IndexOf(*list, "7003"), 0))
-            .center();
-    list->PopupMenu1Popup(where);
+    PopupOn(*list, "7003");
     EXPECT_TRUE(list->ActionRecycler->isEnabled());
     EXPECT_TRUE(list->ActionSupprimer->isEnabled());
 
