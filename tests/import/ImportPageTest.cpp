@@ -5,6 +5,7 @@
 #include "common/texts/MessageTable.h"
 #include "tests/import/ImportWizardFixture.h"
 #include "workstation/import/ImportPreviewModel.h"
+#include "workstation/import/ImportRefusal.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -140,11 +141,11 @@ TEST_F(ImportPageTest, TheBuildReportsItsProgressEvery200Lines) {
     EXPECT_EQ(captions, QStringList({Found(1), Found(201), Found(401), Found(401)}));
     EXPECT_EQ(previous, QList<bool>({false, false, false, false}));
     EXPECT_TRUE(W().btnPrecedent->isEnabled());
-    EXPECT_EQ(W().PanelStat->text(), Caption(449, 0));
-    EXPECT_EQ(Preview().rowCount(), 449);
+    EXPECT_EQ(W().PanelStat->text(), Caption(450, 0));
+    EXPECT_EQ(Preview().rowCount(), 450);
 }
 
-TEST_F(ImportPageTest, ThePreviewShowsTheRecordsFromTheSecondWithTheirStates) {
+TEST_F(ImportPageTest, ThePreviewShowsEveryRecordWithItsStates) {
     const QString longName(33, QLatin1Char('n'));
     Import(("a;b;c;d\n"
             "Dupont;x;y;12A\n" +
@@ -153,29 +154,37 @@ TEST_F(ImportPageTest, ThePreviewShowsTheRecordsFromTheSecondWithTheirStates) {
            {{1, "Nom"}, {4, "Numéro Badge 1"}});
     ASSERT_EQ(W().ImportRecords.size(), 3);
     EXPECT_EQ(W().ColumnTitleMap, (QMap<int, QString>{{0, "Nom"}, {3, "Numéro Badge 1"}}));
-    ASSERT_EQ(Preview().rowCount(), 2);
-    ASSERT_EQ(Preview().columnCount(), 2);
+    // The first record is shown too: the run takes it like the others.
+    ASSERT_EQ(Preview().rowCount(), 3);
+    ASSERT_EQ(Preview().columnCount(), 3);
     EXPECT_EQ(Preview().headerData(0, Qt::Horizontal).toString(), "Nom");
     EXPECT_EQ(Preview().headerData(1, Qt::Horizontal).toString(), "Numéro Badge 1");
-    EXPECT_EQ(PreviewData(0, 0, Qt::DisplayRole).toString(), "Dupont");
-    EXPECT_EQ(PreviewData(0, 1, Qt::DisplayRole).toString(), "12A");
+    EXPECT_EQ(PreviewData(0, 0, Qt::DisplayRole).toString(), "a");
+    EXPECT_EQ(PreviewData(1, 0, Qt::DisplayRole).toString(), "Dupont");
+    EXPECT_EQ(PreviewData(1, 1, Qt::DisplayRole).toString(), "12A");
 
-    // A letter in the number: a red cell with its error; the name beside it stays green
-    // (the record's missing type and status have no column and are not counted).
-    EXPECT_EQ(Background(0, 0), QColor("#008000"));
-    EXPECT_EQ(Background(0, 1), QColor("#FF0000"));
-    EXPECT_EQ(PreviewData(0, 1, Qt::ToolTipRole).toString(), "La donnée n'est pas un entier.");
-    EXPECT_EQ(PreviewData(0, 1, ImportPreviewModel::ErrorRole).toInt(), Record::NotAnInteger);
-    EXPECT_FALSE(PreviewData(0, 0, Qt::ToolTipRole).isValid());
-    // Two invalid cells count two errors.
-    EXPECT_EQ(Background(1, 0), QColor("#FF0000"));
+    // A letter in the number: a red cell with its error; the name beside it stays green.
+    EXPECT_EQ(Background(1, 0), QColor("#008000"));
     EXPECT_EQ(Background(1, 1), QColor("#FF0000"));
-    EXPECT_EQ(W().PanelStat->text(), Caption(2, 3));
-    EXPECT_TRUE(W().PanelStat->text().startsWith("2  utilisateurs trouvés  -  "));
+    EXPECT_EQ(PreviewData(1, 1, Qt::ToolTipRole).toString(), "La donnée n'est pas un entier.");
+    EXPECT_EQ(PreviewData(1, 1, ImportPreviewModel::ErrorRole).toInt(), Record::NotAnInteger);
+    EXPECT_FALSE(PreviewData(1, 0, Qt::ToolTipRole).isValid());
+    // The missing type and status have no column: the last column says so, with the number.
+    const QString reason = PreviewData(1, 2, Qt::DisplayRole).toString();
+    EXPECT_EQ(reason, "Type Badge 1 : " + MessageTable::Infos(82) +
+                          " ; Numéro Badge 1 : " + MessageTable::Infos(81) +
+                          " ; Statut Badge 1 : " + MessageTable::Infos(83));
+    EXPECT_EQ(PreviewData(1, 2, Qt::ToolTipRole).toString(), reason);
+    EXPECT_FALSE(PreviewData(1, 2, ImportPreviewModel::ErrorRole).isValid());
+    EXPECT_EQ(Background(2, 0), QColor("#FF0000"));
+    EXPECT_EQ(Background(2, 1), QColor("#FF0000"));
+    // Every field error counts: 3 for each of the first two records, 4 for the third.
+    EXPECT_EQ(W().PanelStat->text(), Caption(3, 10));
+    EXPECT_TRUE(W().PanelStat->text().startsWith("3  utilisateurs trouvés  -  "));
     EXPECT_TRUE(W().HasInvalidRows);
     // Records from the file match no user: no cell is blue.
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c)
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
             EXPECT_NE(Preview().State(r, c), ImportPreviewModel::Existing);
     // The grid shows the model with its tool tips.
     EXPECT_EQ(W().sgPreImport->model(), &Preview());
@@ -183,15 +192,19 @@ TEST_F(ImportPageTest, ThePreviewShowsTheRecordsFromTheSecondWithTheirStates) {
     EXPECT_EQ(W().ImportRecords[1].Fields.at(Record::BDG_NUMERO1).second, Record::NoError);
 }
 
-TEST_F(ImportPageTest, OneRecordOrNoneShowsNoRowAndNoColumnKeepsOne) {
+TEST_F(ImportPageTest, OneRecordShowsOneRowAndNoColumnKeepsOne) {
     Import("Dupont;x\n", {{1, "Nom"}});
     EXPECT_EQ(W().ImportRecords.size(), 1);
-    EXPECT_EQ(Preview().rowCount(), 0);
-    EXPECT_EQ(W().PanelStat->text(), Caption(0, 0));
+    EXPECT_EQ(Preview().rowCount(), 1);
+    EXPECT_EQ(Preview().columnCount(), 1);
+    EXPECT_EQ(Preview().headerData(0, Qt::Vertical).toInt(), 1);
+    EXPECT_EQ(W().PanelStat->text(), Caption(1, 0));
     W().btnPrecedentClick();
     W().sgAssociationComboChange(1, "Aucun");
     W().btnSuivantClick();
     EXPECT_TRUE(W().ImportRecords.isEmpty());
+    EXPECT_EQ(Preview().rowCount(), 0);
+    EXPECT_EQ(W().PanelStat->text(), Caption(0, 0));
     EXPECT_EQ(Preview().columnCount(), 1);
     EXPECT_EQ(Preview().headerData(0, Qt::Horizontal).toString(), "");
 }
@@ -232,8 +245,8 @@ TEST_F(ImportPageTest, TheRunWritesTheValidRecordsAndCloses) {
         Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1");
         Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1");
         W().show();
-        // The first record is written although the preview does not show it; the invalid one
-        // is not, whatever the ignore box says.
+        // The invalid record is not written, whatever the ignore box says, and the report
+        // names it.
         Import("M1;Dupont;Jean;Badge;Actif;1001;31/12/2030\n"
                "M2;Durand;Zoé;Code PIN;Bloqué;1002;\n"
                "M3;Martin;Léa;Badge;Actif;12A;\n"
@@ -250,7 +263,10 @@ TEST_F(ImportPageTest, TheRunWritesTheValidRecordsAndCloses) {
         ASSERT_TRUE(W().ButtonImport->isEnabled());
         W().ButtonImport->click();
 
-        EXPECT_EQ(sink_.Texts(), QStringList({"3" + MessageTable::Infos(79)}));
+        EXPECT_EQ(
+            sink_.Texts(),
+            QStringList({"3" + MessageTable::Infos(79) + "\n\n" + ImportRefusal::ReportTitle() +
+                         "\nLigne 3 : Numéro Badge 1 : " + MessageTable::Infos(81)}));
         ASSERT_EQ(sink_.Messages().size(), 1u);
         EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Warning);
         EXPECT_FALSE(W().isVisible());
@@ -305,10 +321,63 @@ TEST_F(ImportPageTest, ARunThatWritesNothingShowsZeroAndCloses) {
            {{1, "Nom"}, {2, "Type Badge 1"}, {3, "Statut Badge 1"}, {4, "Numéro Badge 1"}});
     EXPECT_EQ(PreviewData(0, 3, ImportPreviewModel::ErrorRole).toInt(), Record::NumberExists);
     W().ButtonImport->click();
-    EXPECT_EQ(sink_.Texts(), QStringList({"0" + MessageTable::Infos(79)}));
+    EXPECT_EQ(sink_.Texts(),
+              QStringList({"0" + MessageTable::Infos(79) + "\n\n" + ImportRefusal::ReportTitle() +
+                           "\nLignes 1-2 : Numéro Badge 1 : " + MessageTable::Infos(86)}));
     EXPECT_TRUE(MessageTable::Infos(79).startsWith(" Utilisateurs importé(s). Attention"));
     EXPECT_FALSE(W().isVisible());
     EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 1);
+}
+
+TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
+    // A header, then badge numbers without type or status, and no default chosen: the run
+    // refuses every record, so the preview says so on every row and the report names them.
+    W().show();
+    OpenMapping("Matricule;Nom;Prenom;Badge\n"
+                "M1;Dupont;Jean;1001\n"
+                "M2;Durand;Zoé;1002\n"
+                "M3;Martin;Léa;1003\n"
+                "M4;Petit;Luc;1004\n");
+    W().sgAssociationComboChange(4, "Numéro Badge 1");
+    W().CheckBoxEntete->setChecked(true);
+    W().btnSuivantClick();
+    ASSERT_EQ(W().ImportRecords.size(), 4);
+    ASSERT_EQ(Preview().rowCount(), 4);
+    ASSERT_EQ(Preview().columnCount(), 3);
+    EXPECT_EQ(Preview().headerData(2, Qt::Horizontal).toString(),
+              ImportPreviewModel::RefusalTitle());
+    const QString why = "Type Badge 1 : " + MessageTable::Infos(82) +
+                        " ; Statut Badge 1 : " + MessageTable::Infos(83);
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        // The file line of each row, the header being line 1.
+        EXPECT_EQ(Preview().headerData(r, Qt::Vertical).toInt(), r + 2);
+        EXPECT_EQ(Background(r, 1), QColor("#008000"));
+        EXPECT_EQ(PreviewData(r, 2, Qt::DisplayRole).toString(), why);
+        EXPECT_EQ(Background(r, 2), QColor("#FF0000"));
+        EXPECT_EQ(Preview().State(r, 2), ImportPreviewModel::Invalid);
+    }
+    // Every field error counts, with a column or without.
+    EXPECT_EQ(W().PanelStat->text(), Caption(4, 8));
+    EXPECT_TRUE(W().HasInvalidRows);
+
+    W().ButtonImport->click();
+    EXPECT_EQ(sink_.Texts(), QStringList({"0" + MessageTable::Infos(79) + "\n\n" +
+                                          ImportRefusal::ReportTitle() + "\nLignes 2-5 : " + why}));
+    EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 1);
+}
+
+TEST_F(ImportPageTest, TheReportNamesARecordTheDatabaseRefused) {
+    // A label the user table cannot hold passes validation but is refused when written.
+    W().show();
+    Import("M1;Dupont\nMé2;Durand\nM3;Martin\n", {{1, "Matricule"}, {2, "Nom"}});
+    EXPECT_FALSE(W().HasInvalidRows);
+    EXPECT_EQ(Preview().columnCount(), 2);
+    W().ButtonImport->click();
+    EXPECT_EQ(sink_.Texts(),
+              QStringList({"2" + MessageTable::Infos(79) + "\n\n" + ImportRefusal::ReportTitle() +
+                           "\nLigne 2 : " + ImportRefusal::WriteRefusedText()}));
+    EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 3);
 }
 
 TEST_F(ImportPageTest, PageButtonsDoNothingWhileTheRecordsAreWalked) {
@@ -329,7 +398,7 @@ TEST_F(ImportPageTest, PageButtonsDoNothingWhileTheRecordsAreWalked) {
     EXPECT_EQ(W().ActivePageIndex(), Wizard::tsImportation);
     EXPECT_EQ(W().PageHistory, QList<int>({0, 1}));
     EXPECT_EQ(W().ImportRecords.size(), 450);
-    EXPECT_EQ(Preview().rowCount(), 449);
+    EXPECT_EQ(Preview().rowCount(), 450);
     EXPECT_TRUE(W().btnPrecedent->isEnabled());
     EXPECT_TRUE(W().isVisible());
     EXPECT_TRUE(sink_.Messages().empty());
@@ -353,7 +422,7 @@ TEST_F(ImportPageTest, ACloseDuringTheBuildWaitsForItsEnd) {
         });
         Import(Users(450), userTitles);
         EXPECT_EQ(calls, 4);
-        EXPECT_EQ(Preview().rowCount(), 449);
+        EXPECT_EQ(Preview().rowCount(), 450);
         EXPECT_FALSE(W().isVisible());
         EXPECT_EQ(W().result(), QDialog::Rejected);
     }

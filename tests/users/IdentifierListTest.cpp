@@ -61,6 +61,13 @@ protected:
     static QVariant ItemData(TfrmBadges& list, const QString& number, int role) {
         return list.DBAdvSmoothListBox1->model()->index(IndexOf(list, number), 0).data(role);
     }
+    // The context menu opened over the item of `number`.
+    static void PopupOn(TfrmBadges& list, const QString& number) {
+        list.PopupMenu1Popup(
+            list.DBAdvSmoothListBox1
+                ->visualRect(list.DBAdvSmoothListBox1->model()->index(IndexOf(list, number), 0))
+                .center());
+    }
     static void Select(TfrmBadges& list, const QString& number) {
         const int row = IndexOf(list, number);
         ASSERT_GE(row, 0) << number.toStdString();
@@ -208,11 +215,7 @@ TEST_F(IdentifierListTest, ALiveRecycleSendsTheCommandAndEmptiesTheHoldersSlot) 
          " BDG_NUMERO2 = '5555', BDG_TYPE2 = 1, BDG_STATUT2 = 0 WHERE NUMERO = 12");
     auto* list = OpenList();
     ASSERT_FALSE(list->Label_Maj_Auto->isHidden());
-    const QPoint where =
-        list->DBAdvSmoothListBox1
-            ->visualRect(list->DBAdvSmoothListBox1->model()->index(IndexOf(*list, "12345678"), 0))
-            .center();
-    list->PopupMenu1Popup(where);
+    PopupOn(*list, "12345678");
     EXPECT_TRUE(list->ActionRecycler->isEnabled());
     EXPECT_FALSE(list->ActionSupprimer->isEnabled());
 
@@ -245,11 +248,7 @@ TEST_F(IdentifierListTest, AFreeIdentifierIsDeletedWithoutSendingAndTheKeyFollow
     const qint32 held = AddIdentifier("1000", 0, 0, 2);
     AddIdentifier("2000", 0, 0, QVariant());
     auto* list = OpenList();
-    const QPoint where =
-        list->DBAdvSmoothListBox1
-            ->visualRect(list->DBAdvSmoothListBox1->model()->index(IndexOf(*list, "2000"), 0))
-            .center();
-    list->PopupMenu1Popup(where);
+    PopupOn(*list, "2000");
     EXPECT_FALSE(list->ActionRecycler->isEnabled());
     EXPECT_TRUE(list->ActionSupprimer->isEnabled());
     Select(*list, "2000");
@@ -308,6 +307,49 @@ TEST_F(IdentifierListTest, AnIdentifierThatChangedHandsSinceTheListWasReadIsLeft
         list->SubWindow()->close();
         Pump();
     }
+}
+
+TEST_F(IdentifierListTest, AnIdentifierWhoseHolderRowIsGoneIsRecycledEditedOrDeletedAsFree) {
+    // Older sites hold identifiers whose UTI_ID names a user row deleted long ago: each command
+    // treats that holder as none (no slots to rewrite, nothing sent) and takes the identifier.
+    SwitchLiveUpdateOn();
+    const qint32 recycled = AddIdentifier("7001", 0, 2, 9);
+    const qint32 edited = AddIdentifier("7002", 0, 0, 9);
+    AddIdentifier("7003", 0, 0, 9);
+    auto* list = OpenList();
+    PopupOn(*list, "7003");
+    EXPECT_TRUE(list->ActionRecycler->isEnabled());
+    EXPECT_TRUE(list->ActionSupprimer->isEnabled());
+
+    Select(*list, "7001");
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->ActionRecyclerExecute();
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(80)});
+    EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {recycled}).isNull());
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {recycled}).toInt(),
+              0);
+
+    sink_.Clear();
+    QPointer<TfrmBadgeEdition> editor = OpenEditor(*list, "7002");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->grpUtilisateur->isHidden());
+    EXPECT_TRUE(editor->Label_Maj_Auto->isHidden());
+    editor->rgrpStatut->button(2)->click();
+    editor->btnValider->click();
+    Pump();
+    EXPECT_TRUE(sink_.Texts().isEmpty());
+    EXPECT_EQ(Scalar("SELECT BDG_STATUT FROM T_BADGES_BDG WHERE BDG_ID = ?", {edited}).toInt(), 2);
+    EXPECT_TRUE(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {edited}).isNull());
+
+    sink_.Clear();
+    Select(*list, "7003");
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    list->DBAdvSmoothListBox1KeyDown(Qt::Key_Delete);
+    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(79)});
+    EXPECT_EQ(Count("T_BADGES_BDG WHERE BDG_NUMERO = '7003'"), 0);
+    // No controller hears of a user that does not exist.
+    Pump();
+    EXPECT_EQ(controllers_.a.ConnectionCount(), 0);
 }
 
 TEST_F(IdentifierListTest, TheEditorOfAFreePinCodeOffersTwoStatusesAndSendsNothing) {

@@ -135,7 +135,10 @@ TEST_F(IdentifierManagementQueryTest, DeletingStopsAtTheFirstFailure) {
     const qint32 b = AddIdentifier("B", 0, 0, QVariant());
     const qint32 c = AddIdentifier("C", 0, 0, QVariant());
     KeepIdentifier(b);
-    EXPECT_EQ(Query::DeleteAll(Site(), {a, b, c}), 1);
+    const Query::Deletion deletion = Query::DeleteAll(Site(), {a, b, c});
+    EXPECT_EQ(deletion.deleted, 1);
+    EXPECT_TRUE(deletion.failed);
+    EXPECT_TRUE(deletion.kept.isEmpty());
     EXPECT_EQ(Numbers({}, kAdmin), (QStringList{"B", "C"}));
 }
 

@@ -211,6 +211,30 @@ TEST_F(TDialogIdentifiantGestionTest, AFailingDeleteShowsTheErrorStopsAndRefills
     EXPECT_FALSE(dialog->CheckBoxTitle->isChecked());
 }
 
+TEST_F(TDialogIdentifiantGestionTest, AnIdentifierGivenToAUserSinceTheFillIsKeptAndNamed) {
+    AddUser(2, "U2", 1, "Martin");
+    AddIdentifier("A", 0, 0, QVariant());
+    const qint32 given = AddIdentifier("B", 0, 0, QVariant());
+    AddIdentifier("C", 0, 0, QVariant());
+    // Held by a user row that is gone: free to delete.
+    AddIdentifier("D", 0, 0, 9);
+    auto dialog = OpenDialog();
+    EXPECT_TRUE(HasCheckBox(*dialog, "D"));
+    dialog->CheckBoxTitle->click();
+    ASSERT_EQ(dialog->TickedIds().size(), 4);
+    // Another workstation gives B to user 2 meanwhile.
+    Exec("UPDATE T_BADGES_BDG SET UTI_ID = 2 WHERE BDG_ID = ?", {given});
+    sink_.Clear();
+    dialog->buttonDelete->click();
+    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_ID = ?", {given}).toInt(), 2);
+    EXPECT_EQ(Numbers(*dialog), QStringList{"B"});
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Information);
+    EXPECT_EQ(sink_.Texts(), QStringList{Dialog::KeptText(QStringList{"B"})});
+    EXPECT_TRUE(Dialog::KeptText(QStringList{"B"}).endsWith("\nB"));
+    EXPECT_EQ(dialog->AdvStringGridId->item(0, 4)->text(), "Martin");
+}
+
 TEST_F(TDialogIdentifiantGestionTest, TheListsManageCommandOpensTheDialogAndReloads) {
     AddIdentifier("A", 0, 0, QVariant());
     auto* list = Open<TfrmBadges>();

@@ -79,4 +79,20 @@ Record::Champs GetImportColumnMap(TdmSite& site, const QString& title) {
     return it == map.end() ? Record::UTI_LIBELLE : it->second;
 }
 
+std::map<Record::Champs, QString> GetImportFieldTitles(TdmSite& site) {
+    std::map<Record::Champs, QString> titles;
+    for (const Title& t : PersonTitles)
+        titles[t.field] = QString::fromUtf16(t.text);
+    const QStringList labels = ReadFreeLabels(site);
+    const Record names;
+    for (int i = 0; i < int(std::size(FreeLabelColumns)); ++i) {
+        const auto field = Record::Champs(Record::IFU_LIBRE1 + i);
+        const QString label = labels.value(i);
+        titles[field] = label.isEmpty() ? names.ColumnNames.at(field) : label;
+    }
+    for (const Title& t : IdentifierTitles)
+        titles[t.field] = QString::fromUtf16(t.text);
+    return titles;
+}
+
 } // namespace tess

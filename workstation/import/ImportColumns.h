@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 
 namespace tess {
 
@@ -21,5 +22,9 @@ QStringList GetImportColumnTitles(TdmSite& site);
 // free label "Type Badge 1" stays `BDG_TYPE1`); an unknown title, "Aucun" included, gives
 // `UTI_LIBELLE`.
 InfosImportUtilisateur::Champs GetImportColumnMap(TdmSite& site, const QString& title);
+
+// The title of each of the fields 0 to 18, as the mapping page names them (a free field by the
+// site's label, or by its column name when the label is empty or could not be read).
+std::map<InfosImportUtilisateur::Champs, QString> GetImportFieldTitles(TdmSite& site);
 
 } // namespace tess

@@ -2,6 +2,7 @@
 
 #include "workstation/import/IdentifierNumberSet.h"
 #include "workstation/import/ImportColumns.h"
+#include "workstation/import/ImportRefusal.h"
 
 #include <QBrush>
 
@@ -13,6 +14,10 @@ const QColor ImportPreviewModel::InvalidColour = QColor(0xFF, 0x00, 0x00);
 
 ImportPreviewModel::ImportPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+QString ImportPreviewModel::RefusalTitle() {
+    return QStringLiteral("Motif du refus");
+}
+
 void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
                               const QList<InfosImportUtilisateur>& records,
                               const Progress& progress) {
@@ -21,41 +26,53 @@ void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
     titles_ = columns.values();
     rows_.clear();
     errorCount_ = 0;
+    refusals_ = false;
     endResetModel();
 
     std::vector<InfosImportUtilisateur::Champs> fields;
     for (const QString& title : std::as_const(titles_))
         fields.push_back(GetImportColumnMap(site, title));
 
-    std::vector<std::vector<Cell>> rows;
+    std::vector<Row> rows;
     int errors = 0;
-    // The first record is not shown (it is imported all the same).
-    if (records.size() > 1) {
-        rows.reserve(records.size() - 1);
+    bool refusals = false;
+    // Every record the run takes is shown, the first one too.
+    if (!records.isEmpty()) {
+        rows.reserve(records.size());
         // Read once for the whole list: the schema has no index on the identifier numbers.
         IdentifierNumberSet numbers;
         numbers.Load(site);
-        for (qsizetype i = 1; i < records.size(); ++i) {
+        const ImportRefusal::Titles fieldTitles = GetImportFieldTitles(site);
+        for (qsizetype i = 0; i < records.size(); ++i) {
             InfosImportUtilisateur copy = records.at(i);
             copy.Validate(numbers);
-            std::vector<Cell> row;
-            row.reserve(fields.size());
+            Row row;
+            row.line = copy.Line;
+            row.cells.reserve(fields.size() + 1);
             int matched = -1; // asked once, for the first valid cell
             for (const InfosImportUtilisateur::Champs field : fields) {
                 const InfosImportUtilisateur::Field& value = copy.Fields.at(field);
                 Cell cell{value.first, Valid, value.second};
                 if (value.second != InfosImportUtilisateur::NoError) {
                     cell.state = Invalid;
-                    ++errors;
                 } else {
                     if (matched < 0)
                         matched = copy.FindExistingUser(site) ? 1 : 0;
                     cell.state = matched == 1 ? Existing : Valid;
                 }
-                row.push_back(std::move(cell));
+                row.cells.push_back(std::move(cell));
+            }
+            // The run refuses the record for any field error, shown in a column or not.
+            for (const auto& [field, value] : copy.Fields)
+                if (value.second != InfosImportUtilisateur::NoError)
+                    ++errors;
+            const QString reason = ImportRefusal::Reason(copy, fieldTitles);
+            if (!reason.isEmpty()) {
+                refusals = true;
+                row.cells.push_back(Cell{reason, Invalid, InfosImportUtilisateur::NoError});
             }
             rows.push_back(std::move(row));
-            const int gridRow = int(i); // the header row is row 0
+            const int gridRow = int(i) + 1; // the header row is row 0
             if (gridRow % ProgressRows == 0 && progress)
                 progress(gridRow);
         }
@@ -64,13 +81,18 @@ void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
     beginResetModel();
     rows_ = std::move(rows);
     errorCount_ = errors;
+    refusals_ = refusals;
     endResetModel();
 }
 
 const ImportPreviewModel::Cell* ImportPreviewModel::CellAt(int row, int column) const {
-    if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= int(rows_[row].size()))
+    if (row < 0 || row >= int(rows_.size()) || column < 0)
         return nullptr;
-    return &rows_[row][column];
+    const std::vector<Cell>& cells = rows_[row].cells;
+    // The reason of a refused record stands in the last column, after the titled ones.
+    if (refusals_ && column == int(titles_.size()))
+        return qsizetype(cells.size()) > titles_.size() ? &cells.back() : nullptr;
+    return column < int(titles_.size()) && column < int(cells.size()) ? &cells[column] : nullptr;
 }
 
 ImportPreviewModel::CellState ImportPreviewModel::State(int row, int column) const {
@@ -89,7 +111,7 @@ int ImportPreviewModel::rowCount(const QModelIndex& parent) const {
 
 int ImportPreviewModel::columnCount(const QModelIndex& parent) const {
     // Without any associated column the grid keeps one column with an empty header.
-    return parent.isValid() ? 0 : std::max(1, int(titles_.size()));
+    return parent.isValid() ? 0 : std::max(1, int(titles_.size()) + (refusals_ ? 1 : 0));
 }
 
 QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
@@ -104,17 +126,29 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
                       : cell->state == Existing ? ExistingColour
                                                 : ValidColour);
     case Qt::ToolTipRole:
-        return cell->state == Invalid ? QVariant(ImportErrorText(cell->error)) : QVariant();
+        if (cell->state != Invalid)
+            return QVariant();
+        // A reason cell carries no kind: its text says it all.
+        return cell->error != InfosImportUtilisateur::NoError ? ImportErrorText(cell->error)
+                                                              : cell->text;
     case ErrorRole:
-        return cell->state == Invalid ? QVariant(int(cell->error)) : QVariant();
+        return cell->state == Invalid && cell->error != InfosImportUtilisateur::NoError
+                   ? QVariant(int(cell->error))
+                   : QVariant();
     default:
         return QVariant();
     }
 }
 
 QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
+    // Rows are headed by their file line, as the run's report names them.
+    if (orientation == Qt::Vertical)
+        return section >= 0 && section < int(rows_.size()) ? QVariant(rows_[section].line)
+                                                           : QVariant();
+    if (refusals_ && section == int(titles_.size()))
+        return RefusalTitle();
     return titles_.value(section);
 }
 

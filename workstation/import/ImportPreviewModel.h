@@ -15,10 +15,12 @@ namespace tess {
 class TdmSite;
 
 // The import page's preview: a column per associated file column (in file column order, titled
-// with its title), a row per record from the second record of the list on, each cell the text
-// of its column's field on the background of its state: green valid, blue valid for a record
-// that matches an existing user, red invalid, the error's text as the red cell's tool tip. The
-// records are validated on copies: the list stays as it is.
+// with its title), a row per record (headed by its file line), each cell the text of its
+// column's field on the background of its state: green valid, blue valid for a record that
+// matches an existing user, red invalid, the error's text as the red cell's tool tip. When a
+// record is refused, a last column gives every refused record's reason in red, its fields
+// without a column included, in the words of the run's report. The records are validated on
+// copies: the list stays as it is.
 class ImportPreviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
 
     explicit ImportPreviewModel(QObject* parent = nullptr);
 
+    // The title of the last column, which gives why each refused record is refused; the
+    // column is there only when a shown record is refused.
+    static QString RefusalTitle();
+
     // Empties the grid, then shows `records` under the columns of `columns` (file column ->
     // title). Each column's field is looked up once, each record validated once against the
     // site's identifier numbers read once, and matched once when a cell of it is valid. The
@@ -45,9 +51,11 @@ public:
               const QList<InfosImportUtilisateur>& records, const Progress& progress);
 
     int ShownCount() const { return int(rows_.size()); }
-    // Invalid cells, not records; a field with an error but no column is not counted.
+    // The field errors of the shown records, with a column or without.
     int ErrorCount() const { return errorCount_; }
     bool HasInvalidRows() const { return errorCount_ > 0; }
+    // Whether the last column gives the reasons of refused records.
+    bool HasRefusalColumn() const { return refusals_; }
     CellState State(int row, int column) const;
     InfosImportUtilisateur::Erreurs Error(int row, int column) const;
 
@@ -63,11 +71,16 @@ private:
         CellState state = Valid;
         InfosImportUtilisateur::Erreurs error = InfosImportUtilisateur::NoError;
     };
+    struct Row {
+        int line = 0;
+        std::vector<Cell> cells; // the columns', then the reason's when there is that column
+    };
     const Cell* CellAt(int row, int column) const;
 
     QStringList titles_;
-    std::vector<std::vector<Cell>> rows_;
+    std::vector<Row> rows_;
     int errorCount_ = 0;
+    bool refusals_ = false;
 };
 
 } // namespace tess

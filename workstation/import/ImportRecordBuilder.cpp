@@ -25,6 +25,7 @@ bool ImportRecordBuilder::Build(const QString& text, const Options& options,
         if (!line.isEmpty() && !options.separator)
             return false;
         InfosImportUtilisateur record;
+        record.Line = i + 1;
         const QStringList fields =
             line.isEmpty() ? QStringList() : ImportFileText::Fields(line, *options.separator);
         for (int c = 0; c < fields.size(); ++c) {

@@ -1,24 +1,41 @@
 #include "workstation/import/ImportRun.h"
 
 #include "workstation/import/IdentifierNumberSet.h"
+#include "workstation/import/ImportColumns.h"
 
 namespace tess {
 
 int ImportRun::Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, bool replace,
-                   const Progress& progress) {
+                   const Progress& progress, QList<ImportRefusal::Refused>* refused) {
     // A failed read leaves every number unverifiable: validation then refuses each record
     // that carries one, so nothing is written on an unchecked number.
     IdentifierNumberSet numbers;
     numbers.Load(site);
+    const ImportRefusal::Titles titles =
+        refused ? GetImportFieldTitles(site) : ImportRefusal::Titles();
     int count = 0;
-    for (const InfosImportUtilisateur& record : records) {
-        InfosImportUtilisateur copy = record;
-        if (!copy.IsValid(numbers) || copy.Imported)
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        InfosImportUtilisateur copy = records.at(i);
+        // A record made otherwise than from a file line is named by its place in the list.
+        const int line = copy.Line > 0 ? copy.Line : int(i) + 1;
+        if (!copy.IsValid(numbers)) {
+            if (refused)
+                refused->append({line, ImportRefusal::Reason(copy, titles)});
+            continue;
+        }
+        if (copy.Imported)
             continue;
         const bool written =
             replace ? copy.ReplaceExisting(site, numbers) : copy.Import(site, numbers);
-        if (!written)
+        if (!written) {
+            // Valid, but matching a user while existing users are ignored, or refused by the
+            // site database (the record wrote nothing).
+            if (refused)
+                refused->append({line, !replace && copy.ExistingUser > 0
+                                           ? ImportRefusal::ExistingUserText()
+                                           : ImportRefusal::WriteRefusedText()});
             continue;
+        }
         ++count;
         if (count % ProgressUsers == 0 && progress)
             progress(count);

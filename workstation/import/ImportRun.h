@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/import/ImportRefusal.h"
 #include "workstation/import/InfosImportUtilisateur.h"
 
 #include <QList>
@@ -23,9 +24,10 @@ public:
 
     // `replace`: a record that matches an existing user replaces it (`ReplaceExisting`);
     // otherwise it is imported as new (`Import`). Returns the number of users written; a record
-    // whose writing fails is skipped.
+    // whose writing fails is skipped. `refused`, when given, receives every record left out
+    // with its line and why (`ImportRefusal`), in list order.
     static int Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, bool replace,
-                   const Progress& progress);
+                   const Progress& progress, QList<ImportRefusal::Refused>* refused = nullptr);
 };
 
 } // namespace tess

@@ -82,6 +82,8 @@ public:
     qint32 ExistingUser = 0;
     // Set by the writer on the record it stored.
     bool Imported = false;
+    // The file line (from 1) the record was read from; 0 for a record made otherwise.
+    int Line = 0;
 
     QString FieldValue(Champs field) const;
     // Stores the text unchanged and clears the field's error.

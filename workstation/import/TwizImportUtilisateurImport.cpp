@@ -93,7 +93,8 @@ QWidget* TwizImportUtilisateur::BuildImportPage() {
     sgPreImport->setObjectName(QStringLiteral("sgPreImport"));
     sgPreImport->setModel(PreviewModel);
     sgPreImport->setGeometry(4, 624 - PreviewHeight - 4, PreviewWidth, PreviewHeight);
-    sgPreImport->verticalHeader()->hide();
+    // Each row is headed by its file line, as the run's report names the refused ones.
+    sgPreImport->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     sgPreImport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The error of a red cell shows as its tool tip (the model's).
     sgPreImport->setMouseTracking(true);
@@ -195,7 +196,8 @@ void TwizImportUtilisateur::FillPreImportGrid() {
     // The columns share the grid's width; the operator may resize them afterwards.
     const int columns = PreviewModel->columnCount();
     // The grid's own width: its viewport is sized only once the page is shown.
-    const int inner = sgPreImport->width() - 2 * sgPreImport->frameWidth();
+    const int inner = sgPreImport->width() - 2 * sgPreImport->frameWidth() -
+                      sgPreImport->verticalHeader()->sizeHint().width();
     const int width = inner / std::max(1, columns);
     for (int c = 0; c < columns; ++c)
         sgPreImport->setColumnWidth(c, width);
@@ -223,8 +225,14 @@ void TwizImportUtilisateur::RunImport() {
     ProcessMessages();
     // The run walks its own copy of the list.
     const QList<InfosImportUtilisateur> records = ImportRecords;
-    const int count = ImportRun::Run(site_, records, replace, [this](int) { ProcessMessages(); });
-    messages_.Warning(QString::number(count) + MessageTable::Infos(InfoImported));
+    QList<ImportRefusal::Refused> refused;
+    const int count = ImportRun::Run(
+        site_, records, replace, [this](int) { ProcessMessages(); }, &refused);
+    // The count, then every record left out and why.
+    QString text = QString::number(count) + MessageTable::Infos(InfoImported);
+    if (!refused.isEmpty())
+        text += QStringLiteral("\n\n") + ImportRefusal::Report(refused);
+    messages_.Warning(text);
     walking_ = false;
     closeAsked_ = false;
     accept();

@@ -75,11 +75,15 @@ bool TdmSite::DeleteIdentifier(qint32 id) {
 }
 
 bool TdmSite::DeleteFreeIdentifier(qint32 id) {
+    // Free: no holder, or a holder whose user row is gone (older sites hold such rows).
     int deleted = 0;
     return Support::IsSuccess(Support::Execute(
                querySite_,
-               QStringLiteral("DELETE FROM T_BADGES_BDG WHERE BDG_ID=? AND UTI_ID IS NULL"), {id},
-               &deleted)) &&
+               Support::Lines({QStringLiteral("DELETE FROM T_BADGES_BDG WHERE BDG_ID=?"),
+                               QStringLiteral("AND (UTI_ID IS NULL OR NOT EXISTS (SELECT 1 FROM "
+                                              "T_UTILISATEURS_UTI WHERE NUMERO = "
+                                              "T_BADGES_BDG.UTI_ID))")}),
+               {id}, &deleted)) &&
            deleted == 1;
 }
 

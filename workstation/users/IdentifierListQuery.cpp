@@ -120,6 +120,8 @@ int IdentifierListQuery::Read(QSqlDatabase& db, const Statement& statement,
         row.created = query.value(3).toDateTime();
         row.type = query.value(4).toInt();
         row.holder = query.value(5).isNull() ? 0 : query.value(5).toInt();
+        // UTI_LIBELLE is never null in a user row: null here means the row is gone.
+        row.holderMissing = row.holder != 0 && query.value(6).isNull();
         row.holderLabel = query.value(6).toString();
         row.surname = query.value(7).toString();
         row.firstName = query.value(8).toString();

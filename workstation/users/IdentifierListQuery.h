@@ -17,10 +17,15 @@ struct IdentifierRow {
     int status = 0;
     QDateTime created;
     int type = 0;
-    qint32 holder = 0; // 0: free
+    qint32 holder = 0; // UTI_ID, 0: free
+    // UTI_ID names a user row that is gone (older sites hold such rows): no one holds it.
+    bool holderMissing = false;
     QString holderLabel;
     QString surname;
     QString firstName;
+
+    // Held by a user who exists; an identifier without one is free to delete.
+    bool HasHolder() const { return holder != 0 && !holderMissing; }
 };
 
 // What an identifier's item shows besides its number.

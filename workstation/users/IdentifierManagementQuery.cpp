@@ -14,6 +14,26 @@ using Support = SiteOperationSupport;
 
 constexpr int kSectorCount = 32;
 
+// What holds an identifier that a delete refused.
+enum { HolderNone, HolderUser, HolderGone, HolderUnknown };
+
+int HolderOf(QSqlDatabase db, qint32 id) {
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT T_UTILISATEURS_UTI.NUMERO FROM T_BADGES_BDG "
+                                      "LEFT OUTER JOIN T_UTILISATEURS_UTI ON "
+                                      "(T_UTILISATEURS_UTI.NUMERO = T_BADGES_BDG.UTI_ID) "
+                                      "WHERE T_BADGES_BDG.BDG_ID = ?")))
+        return HolderUnknown;
+    query.addBindValue(id);
+    if (!query.exec())
+        return HolderUnknown;
+    const int holder = !query.next()             ? HolderGone
+                       : query.value(0).isNull() ? HolderNone
+                                                 : HolderUser;
+    query.finish();
+    return holder;
+}
+
 } // namespace
 
 IdentifierListQuery::Statement IdentifierManagementQuery::Build(const Filter& filter,
@@ -78,14 +98,24 @@ QString IdentifierManagementQuery::CreatedText(const QDateTime& created, const Q
            locale.toString(created.time(), QLocale::ShortFormat);
 }
 
-int IdentifierManagementQuery::DeleteAll(TdmSite& site, const QList<qint32>& ids) {
-    int deleted = 0;
+IdentifierManagementQuery::Deletion IdentifierManagementQuery::DeleteAll(TdmSite& site,
+                                                                         const QList<qint32>& ids) {
+    Deletion result;
     for (const qint32 id : ids) {
-        if (!site.DeleteIdentifier(id))
+        if (site.DeleteFreeIdentifier(id)) {
+            ++result.deleted;
+            continue;
+        }
+        // Refused: held by a user by now, gone already, or the delete failed.
+        const int holder = HolderOf(site.ConnexionSite(), id);
+        if (holder == HolderUser) {
+            result.kept << id;
+        } else if (holder != HolderGone) {
+            result.failed = true;
             break;
-        ++deleted;
+        }
     }
-    return deleted;
+    return result;
 }
 
 } // namespace tess

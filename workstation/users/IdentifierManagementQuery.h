@@ -48,8 +48,17 @@ public:
     static QDate EndAfterEndChosen(const QDate& start, const QDate& end) {
         return end < start ? start : end;
     }
-    // Deletes `ids` in order and stops at the first failure; the number deleted.
-    static int DeleteAll(TdmSite& site, const QList<qint32>& ids);
+    struct Deletion {
+        int deleted = 0;
+        // Held by a user by now (given since the grid was read): left to him.
+        QList<qint32> kept;
+        // A delete failed; the ids after it were not tried.
+        bool failed = false;
+    };
+    // Deletes those of `ids` that are free (`DeleteFreeIdentifier`, as the identifier list's
+    // "Supprimer"), in order, and stops at the first failure; one deleted meanwhile is passed
+    // over.
+    static Deletion DeleteAll(TdmSite& site, const QList<qint32>& ids);
 };
 
 } // namespace tess

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -299,8 +300,8 @@ void TDialogIdentifiantGestion::FillGrid() {
                                  Query::CreatedText(row.created),
                                  IdentifierTexts::StatusText(row.status),
                                  IdentifierTexts::TypeText(row.type),
-                                 row.holder != 0 ? row.surname : QString(),
-                                 row.holder != 0 ? row.firstName : QString()};
+                                 row.HasHolder() ? row.surname : QString(),
+                                 row.HasHolder() ? row.firstName : QString()};
         for (int c = 0; c < SelectionColumn; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -308,7 +309,7 @@ void TDialogIdentifiantGestion::FillGrid() {
         }
         AdvStringGridId->item(r, 0)->setData(IdRole, row.id);
         auto* tick = new QTableWidgetItem;
-        if (row.holder == 0) {
+        if (!row.HasHolder()) {
             tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             tick->setCheckState(Qt::Unchecked);
         } else {
@@ -370,11 +371,30 @@ void TDialogIdentifiantGestion::AdvStringGridIdCheckBoxClick(int row) {
         SetTitleTicked(false);
 }
 
+QString TDialogIdentifiantGestion::KeptText(const QStringList& numbers) {
+    return QString::fromUtf8(
+               "Ces identifiants ont été attribués entre-temps et sont conservés :\n") +
+           numbers.join(QLatin1Char('\n'));
+}
+
 void TDialogIdentifiantGestion::buttonDeleteClick() {
     const QList<qint32> ids = TickedIds();
-    if (context_.site && Query::DeleteAll(*context_.site, ids) < ids.size())
+    if (!context_.site)
+        return;
+    // The numbers as the grid shows them, for the identifiers that are kept.
+    QHash<qint32, QString> numbers;
+    for (int r = 0; r < AdvStringGridId->rowCount(); ++r)
+        numbers.insert(RowId(r), AdvStringGridId->item(r, 0)->text());
+    const Query::Deletion deletion = Query::DeleteAll(*context_.site, ids);
+    if (deletion.failed)
         Error(MessageTable::Textes(kTextDeleteError));
     FillGrid();
+    if (!deletion.kept.isEmpty() && context_.messages) {
+        QStringList kept;
+        for (const qint32 id : deletion.kept)
+            kept << numbers.value(id);
+        context_.messages->Information(KeptText(kept));
+    }
 }
 
 void TDialogIdentifiantGestion::CheckBoxSocieteClick() {

@@ -33,6 +33,10 @@ public:
 
     TDialogIdentifiantGestion(QWidget* owner, Session* session, const AccessContext& context);
 
+    // The message naming the ticked identifiers a delete kept: given to a user since the grid
+    // was filled, they stay his.
+    static QString KeptText(const QStringList& numbers);
+
     // The filter as the controls give it.
     IdentifierManagementQuery::Filter CurrentFilter() const;
     qint32 FilterSectors() const { return filterSectors_; }

@@ -112,8 +112,12 @@ void TdlgUtilisateurTri::rgrpCritereClick() {
 }
 
 void TdlgUtilisateurTri::btnValiderClick() {
-    Settings.Tri = qMax(0, rgrpTri->checkedId());
-    Settings.Critere = qMax(0, rgrpCritere->checkedId());
+    // A stored value no button stands for (a sort by label, 7) leaves no button checked: it
+    // stays as it was unless the operator chose another.
+    if (rgrpTri->checkedId() >= 0)
+        Settings.Tri = rgrpTri->checkedId();
+    if (rgrpCritere->checkedId() >= 0)
+        Settings.Critere = rgrpCritere->checkedId();
     // An empty family list (no family inside the operator's sectors) keeps the former family.
     if (cbFamilles->currentIndex() >= 0)
         Settings.FiltreFamille = cbFamilles->currentData().toInt();

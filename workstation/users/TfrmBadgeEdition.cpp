@@ -158,7 +158,7 @@ void TfrmBadgeEdition::LoadControls(const TRecordRow& row) {
 }
 
 void TfrmBadgeEdition::ShowHolder() {
-    grpUtilisateur->setVisible(identifier_.holder != 0);
+    grpUtilisateur->setVisible(identifier_.HasHolder());
     txtUtilisateur->setText(identifier_.holderLabel);
     TxtNom->setText(identifier_.surname);
     txtPrenom->setText(identifier_.firstName);
@@ -169,7 +169,7 @@ void TfrmBadgeEdition::FormShow() {
     if (ClosingAtShow())
         return;
     // The status of a free identifier is never sent.
-    Label_Maj_Auto->setVisible(!Label_Maj_Auto->isHidden() && identifier_.holder != 0);
+    Label_Maj_Auto->setVisible(!Label_Maj_Auto->isHidden() && identifier_.HasHolder());
     // The pattern disabled the page for a read-only operator: the holder view stays usable.
     PageControl1->setEnabled(true);
 }
@@ -190,6 +190,12 @@ bool TfrmBadgeEdition::SaveRecord() {
     ShowHolder();
     MutableBuffer().SetValue(QStringLiteral("BDG_STATUT"), Status());
     QStringList columns{QStringLiteral("BDG_STATUT")};
+    if (identifier_.holderMissing) {
+        // Its user row is gone: it is saved free, so that no user given that number later
+        // finds it his.
+        MutableBuffer().SetValue(QStringLiteral("UTI_ID"), QVariant(QMetaType::fromType<int>()));
+        columns << QStringLiteral("UTI_ID");
+    }
     if (Modified) {
         // The unlisted sectors keep their bits (`SectorMask` is changed by the ticks only).
         MutableBuffer().SetValue(QStringLiteral("BDG_SOCIETES"),
@@ -210,12 +216,12 @@ bool TfrmBadgeEdition::SaveRecord() {
 bool TfrmBadgeEdition::WriteMembers() {
     // The holder's slots carry the new status in the same transaction: the next parameter
     // transfer must not give him the former one back.
-    return identifier_.holder == 0 ||
+    return !identifier_.HasHolder() ||
            UserIdentifierSlots::Rewrite(*Context().site, identifier_.holder);
 }
 
 bool TfrmBadgeEdition::HandOverRecord(TForm_Maj_Auto_Centrales& live) {
-    if (identifier_.holder == 0)
+    if (!identifier_.HasHolder())
         return true;
     live.RecordLabel = identifier_.holderLabel;
     live.LoadTargets();
@@ -227,7 +233,7 @@ bool TfrmBadgeEdition::HandOverRecord(TForm_Maj_Auto_Centrales& live) {
 // -------------------------------------------------------------------------- holder
 
 void TfrmBadgeEdition::btnVueUtilisateurClick() {
-    if (identifier_.holder == 0)
+    if (!identifier_.HasHolder())
         return;
     TfrmUtilisateurEdition editor(this, OwnerSession(), identifier_.holder, Context());
     if (editor.exec() == QDialog::Accepted && ReadIdentifier())

@@ -216,8 +216,9 @@ void TfrmBadges::PopupMenu1Popup(const QPoint& position) {
     ListWindowBase::PopupMenu1Popup(position);
     const IdentifierRow* row = IdentifierAt(SelectedIndex);
     // "Recycler" for an assigned identifier, "Supprimer" for a free one, each with its right.
+    // One whose user row is gone is both: recycling releases it, and it may go.
     ActionRecycler->setEnabled(row && row->holder != 0 && OperatorHasRight(RightModify));
-    ActionSupprimer->setEnabled(row && row->holder == 0 && OperatorHasRight(RightDelete));
+    ActionSupprimer->setEnabled(row && !row->HasHolder() && OperatorHasRight(RightDelete));
 }
 
 void TfrmBadges::DBAdvSmoothListBox1KeyDown(int key) {
@@ -228,7 +229,7 @@ void TfrmBadges::DBAdvSmoothListBox1KeyDown(int key) {
     if (!row)
         return;
     SelectedIndex = index;
-    if (row->holder != 0) {
+    if (row->HasHolder()) {
         if (OperatorHasRight(RightModify))
             ActionRecyclerExecute();
     } else if (OperatorHasRight(RightDelete)) {
@@ -257,7 +258,8 @@ void TfrmBadges::ActionRecyclerExecute() {
         return;
     if (!IdentifierRecycling::Recycle(*Context().site, row.id, row.holder)) {
         Context().messages->Error(MessageTable::Textes(kTextRecycleFailed));
-    } else if (LiveUpdateOn()) {
+    } else if (LiveUpdateOn() && row.HasHolder()) {
+        // A user row that is gone has nothing on the controllers to take it from.
         SendIdentifierCommand(row);
     }
     FormShow();

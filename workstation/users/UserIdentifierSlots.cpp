@@ -51,7 +51,8 @@ bool UserIdentifierSlots::Rewrite(TdmSite& site, qint32 user) {
                                      QStringLiteral("SET ") + assignments.join(QLatin1Char(',')),
                                      QStringLiteral("WHERE NUMERO=?")}),
         values, &written);
-    return SiteOperationSupport::IsSuccess(code) && written == 1;
+    // No row written: the user row is gone, and there is no copy to keep in line.
+    return SiteOperationSupport::IsSuccess(code) && written <= 1;
 }
 
 QStringList UserIdentifierSlots::Columns() {

@@ -22,7 +22,8 @@ public:
     // Rewrites the slots of `user`'s row from his identifiers as the table holds them now:
     // the three numbers emptied, then number, type and status of each of the first three.
     // One statement on `ConnexionSite`, joining the transaction running there. False when the
-    // identifiers could not be read or the row was not written (no such user included).
+    // identifiers could not be read or the statement failed; true without a write when the user
+    // row does not exist (an identifier may name a user deleted long ago).
     static bool Rewrite(TdmSite& site, qint32 user);
     // The nine slot columns.
     static QStringList Columns();

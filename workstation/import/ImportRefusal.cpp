@@ -1,0 +1,79 @@
+#include "workstation/import/ImportRefusal.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace tess {
+
+namespace {
+
+// Consecutive lines as ranges: 2, 3, 4, 5, 9 gives "2-5, 9".
+QString LineRanges(const QList<int>& lines) {
+    QStringList ranges;
+    for (qsizetype i = 0; i < lines.size();) {
+        qsizetype last = i;
+        while (last + 1 < lines.size() && lines.at(last + 1) == lines.at(last) + 1)
+            ++last;
+        ranges << (last == i ? QString::number(lines.at(i))
+                             : QString::number(lines.at(i)) + QLatin1Char('-') +
+                                   QString::number(lines.at(last)));
+        i = last + 1;
+    }
+    return ranges.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString ImportRefusal::Reason(const InfosImportUtilisateur& validated, const Titles& titles) {
+    QStringList parts;
+    for (const auto& [field, value] : validated.Fields) {
+        if (value.second == InfosImportUtilisateur::NoError)
+            continue;
+        const auto title = titles.find(field);
+        QString part = title != titles.end() ? title->second : validated.ColumnNames.at(field);
+        const QString text = ImportErrorText(value.second);
+        if (!text.isEmpty())
+            part += QStringLiteral(" : ") + text;
+        parts << part;
+    }
+    return parts.join(QStringLiteral(" ; "));
+}
+
+QString ImportRefusal::ExistingUserText() {
+    return QStringLiteral("Utilisateur existant, ignoré.");
+}
+
+QString ImportRefusal::WriteRefusedText() {
+    return QString::fromUtf8("Enregistrement refusé par la base de données.");
+}
+
+QString ImportRefusal::ReportTitle() {
+    return QString::fromUtf8("Enregistrements non importés :");
+}
+
+QString ImportRefusal::Report(const QList<Refused>& refused) {
+    if (refused.isEmpty())
+        return QString();
+    // Each reason with its lines, in the order the reasons first appear.
+    QStringList reasons;
+    QList<QList<int>> lines;
+    for (const Refused& r : refused) {
+        qsizetype at = reasons.indexOf(r.reason);
+        if (at < 0) {
+            reasons << r.reason;
+            lines << QList<int>();
+            at = reasons.size() - 1;
+        }
+        lines[at] << r.line;
+    }
+    QString report = ReportTitle();
+    for (qsizetype i = 0; i < reasons.size(); ++i) {
+        QList<int>& group = lines[i];
+        std::sort(group.begin(), group.end());
+        report += QLatin1Char('\n') + QString::fromUtf8(group.size() == 1 ? "Ligne " : "Lignes ") +
+                  LineRanges(group) + QStringLiteral(" : ") + reasons.at(i);
+    }
+    return report;
+}
+
+} // namespace tess

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "workstation/import/InfosImportUtilisateur.h"
+
+#include <QList>
+#include <QString>
+#include <map>
+
+namespace tess {
+
+// Why the import run leaves a record out, in the words the preview and the run's report share:
+// each field error under the field's title, or what the writing met.
+class ImportRefusal {
+public:
+    // The title of each field (`GetImportFieldTitles`).
+    using Titles = std::map<InfosImportUtilisateur::Champs, QString>;
+
+    // One record left out: its file line and why.
+    struct Refused {
+        int line = 0;
+        QString reason;
+    };
+
+    // "title : error text" of every field error of a validated record, in field order, joined
+    // by " ; "; empty for a record without error.
+    static QString Reason(const InfosImportUtilisateur& validated, const Titles& titles);
+    // A valid record that matches an existing user while existing users are ignored.
+    static QString ExistingUserText();
+    // A valid record whose writing the site database refused (the record wrote nothing).
+    static QString WriteRefusedText();
+    // The first line of the report.
+    static QString ReportTitle();
+    // The report: its title, then one line per reason naming the file lines that gave it
+    // ("Ligne 4 : ...", "Lignes 2-5, 9 : ..."), in the order of each reason's first line.
+    // Empty when nothing was refused.
+    static QString Report(const QList<Refused>& refused);
+};
+
+} // namespace tess
