@@ -47,10 +47,10 @@ TEST_F(GatewayCommandTest, ReaderCommandGoesToItsControllerThenTheKeyIsRenewedAn
     EXPECT_LE(journal[0].time, QDateTime::currentDateTime().addSecs(1));
     EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
 
-    // The old key is spent.
+    // The old key is spent: the frame is refused before any command.
     controllers_.simulators[2].ClearReceived();
     controllers_.answers[2].Clear();
-    ASSERT_TRUE(SendAndRun(frame));
+    EXPECT_FALSE(SendAndRun(frame));
     EXPECT_TRUE(Heads(2).isEmpty());
     EXPECT_EQ(Keys(), keys);
     EXPECT_EQ(Journal().size(), 1);
