@@ -11,10 +11,13 @@
 # On each workstation (and on the server host when programs run there too):
 #   TESSALINE_DATABASE_PASSWORD=... scripts/use-firebird-server.sh workstation <server host> [<port>]
 #     writes the machine settings DatabaseLocal ("host/port:"), DatabaseUser (TESSALINE_DATABASE_USER,
-#     default SYSDBA) and DatabasePass (enciphered) that every program reads.
+#     default SYSDBA) and DatabasePass (enciphered) that every program reads. The settings file
+#     is kept at mode 0640, owned by root and the group tessaline (created when missing): add the
+#     operators' accounts to that group (usermod -aG tessaline <account>).
 #
-# The password is read from the environment only: never give it on a command line, where every
-# user of the machine can read it. The databases are named by the workstations' data folder
+# The password is read from the environment only and handed on through the environment or a
+# pipe: never give it on a command line, where every user of the machine can read it. The
+# databases are named by the workstations' data folder
 # ($PUBLIC/Documents/Korval/Tessaline/, else $ALLUSERSPROFILE/..., else /var/lib/tessaline/),
 # so the server keeps them under that same path.
 set -euo pipefail
@@ -22,7 +25,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
 
 usage() {
-  sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -113,8 +116,10 @@ server() {
     (exec 3<>"/dev/tcp/$local_host/$port") 2>/dev/null && break
     sleep 0.2
   done
-  $sudo env TESSALINE_DATABASE_SERVER="$local_host/$port:" ISC_USER=SYSDBA \
-    ISC_PASSWORD="$TESSALINE_DATABASE_PASSWORD" \
+  # The installer takes the password from its environment: exported here, kept by sudo.
+  export TESSALINE_DATABASE_SERVER="$local_host/$port:" ISC_USER=SYSDBA
+  export ISC_PASSWORD="$TESSALINE_DATABASE_PASSWORD"
+  $sudo ${sudo:+--preserve-env=TESSALINE_DATABASE_SERVER,ISC_USER,ISC_PASSWORD} \
     "$root/install/install-application-database.sh" "$folder" "$system_root"
   if [ -f /etc/firebird/3.0/SYSDBA.password ]; then
     echo "Note: /etc/firebird/3.0/SYSDBA.password no longer holds the SYSDBA password."
@@ -128,12 +133,35 @@ workstation() {
     "$root/scripts/install-deps.sh"
     "$root/scripts/build.sh"
   fi
-  # The machine settings live in /etc/tessaline (or TESSALINE_REGISTRY_DIR).
+  # The machine settings live in /etc/tessaline (or TESSALINE_REGISTRY_DIR). They hold the
+  # enciphered password, whose pass phrase every program carries: the file is readable by its
+  # owner and the group tessaline only, from before the password is written into it (the
+  # programs' rewrites keep its mode and group).
+  local file owner=root
+  if [ -n "${TESSALINE_REGISTRY_DIR:-}" ]; then
+    file="$TESSALINE_REGISTRY_DIR/machine.ini"
+    owner=$(id -un)
+  else
+    file=/etc/tessaline/registry.ini
+  fi
+  getent group tessaline >/dev/null || $sudo groupadd --system tessaline
+  $sudo mkdir -p "$(dirname "$file")"
+  [ -e "$file" ] || $sudo install -m 0640 -o "$owner" -g tessaline /dev/null "$file"
+  secure_settings "$file" "$owner"
   if [ -n "$sudo" ] && [ -z "${TESSALINE_REGISTRY_DIR:-}" ]; then
     $sudo --preserve-env=TESSALINE_DATABASE_PASSWORD,TESSALINE_DATABASE_USER "$tool" "$address" "$port"
   else
     "$tool" "$address" "$port"
   fi
+  # A writer outside the group keeps the file to itself; it goes back to the group.
+  secure_settings "$file" "$owner"
+  echo "Machine settings in $file (mode 0640, group tessaline): add the operators' accounts to the group tessaline."
+}
+
+# Gives a settings file its owner, the group tessaline and mode 0640.
+secure_settings() {
+  $sudo chown "$2:tessaline" "$1"
+  $sudo chmod 0640 "$1"
 }
 
 case "$mode" in

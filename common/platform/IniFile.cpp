@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tess {
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
@@ -53,11 +56,34 @@ void IniFile::Parse(const QString& content) {
         last.pop_back();
 }
 
+namespace {
+
+// The new file of an atomic rewrite takes the mode, owner and group of the file it replaces,
+// before a byte is written: a file that holds a secret, kept at 0640 with the group of the
+// accounts that may read it, stays so whoever rewrites it. When the group cannot be kept (a
+// writer outside it), the group loses its rights rather than another group getting them.
+void KeepModeAndGroup(int fd, const struct stat& old) {
+    mode_t mode = old.st_mode & 07777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    ::fchmod(fd, mode);
+}
+
+} // namespace
+
 bool IniFile::Save() const {
     QDir().mkpath(QFileInfo(path_).absolutePath());
+    struct stat old {};
+    const bool replaces = ::stat(QFile::encodeName(path_).constData(), &old) == 0;
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (replaces)
+        KeepModeAndGroup(file.handle(), old);
     file.write(Text().toUtf8());
     return file.commit();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gateway/server/CommandKeySource.h"
+#include "gateway/server/RefusedFrameLog.h"
+
 #include <QString>
 
 namespace tess {
@@ -21,6 +24,10 @@ struct GatewayOptions {
     int forwardIntervalMs = ForwardIntervalMs;
     int commandWatchdogMs = CommandWatchdogMs; // answer watchdog of a supervision command
     MessageSink* messages = nullptr;           // boxes after start-up; none: not shown
+    // A wrong key reads the stored one again at most once per this period.
+    int keyRefreshMs = CommandKeySource::DefaultRefreshMs;
+    // One line of refused command frames per peer at most once per this period.
+    int refusedFramePeriodMs = RefusedFrameLog::DefaultPeriodMs;
 };
 
 } // namespace tess

@@ -12,7 +12,9 @@ GatewaySettings GatewaySettings::Read(const IniFile& ini) {
     settings.videoPort = PortValue(ini.ReadString("Video", "VideoPort"));
     settings.messages = ini.ReadString("Frontal", "SupervMesg") != QLatin1String("0");
     settings.videoIp = ini.ReadString("Video", "VideoIp");
-    settings.supervAllow = ini.ReadString("Frontal", "SupervAllow").trimmed();
+    const QString allow = ini.ReadString("Frontal", "SupervAllow").trimmed();
+    if (!allow.isEmpty())
+        settings.supervAllow = allow;
     settings.allowedPeers = ParseAllowedPeers(settings.supervAllow);
     return settings;
 }
@@ -35,8 +37,6 @@ QList<QHostAddress> GatewaySettings::ParseAllowedPeers(const QString& text) {
 }
 
 bool GatewaySettings::AcceptsPeer(const QHostAddress& peer) const {
-    if (supervAllow.isEmpty())
-        return true;
     // The server listens on IPv4; a mapped form is compared as the IPv4 address it carries.
     for (const QHostAddress& allowed : allowedPeers)
         if (allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))

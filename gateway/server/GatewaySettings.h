@@ -19,9 +19,12 @@ struct GatewaySettings {
     qint64 videoPort = 0;
     QString videoIp;
     // [Frontal] SupervAllow: the IPv4 addresses that may connect to the supervision server,
-    // separated by commas, semicolons or blanks; empty, every peer may.
-    QString supervAllow;
-    QList<QHostAddress> allowedPeers;
+    // separated by commas, semicolons or blanks. Missing or empty, the local host alone: a new
+    // site takes no command from another computer until the installer names the supervision
+    // hosts.
+    static constexpr char DefaultSupervAllow[] = "127.0.0.1";
+    QString supervAllow = QString::fromLatin1(DefaultSupervAllow);
+    QList<QHostAddress> allowedPeers{QHostAddress(QHostAddress::LocalHost)};
 
     // Reads the gateway's keys from a loaded settings file.
     static GatewaySettings Read(const IniFile& ini);
@@ -32,7 +35,7 @@ struct GatewaySettings {
     static QList<QHostAddress> ParseAllowedPeers(const QString& text);
 
     bool HasVideoLink() const { return videoPort != 0 && !videoIp.isEmpty(); }
-    // True when the list is empty or names the peer.
+    // True when the list names the peer.
     bool AcceptsPeer(const QHostAddress& peer) const;
 };
 

@@ -30,17 +30,24 @@ bool QuorvaneProgram::Start() {
         return false;
     }
     form_ = std::make_unique<TForm_Quorvane>(options_);
-    termination_ = std::make_unique<TerminationSignals>();
-    connect(termination_.get(), &TerminationSignals::Requested, this, [this] {
-        if (form_)
-            form_->FormClose();
-        QCoreApplication::exit(0);
-    });
     form_->FormCreate();
     return true;
 }
 
+void QuorvaneProgram::InstallTerminationHandler() {
+    termination_ = std::make_unique<TerminationSignals>();
+    connect(termination_.get(), &TerminationSignals::Requested, this, [this] {
+        if (form_)
+            form_->FormClose();
+        // Leaves every loop, the box of a second start included.
+        QCoreApplication::exit(0);
+    });
+}
+
 int QuorvaneProgram::Run() {
+    // The handler comes before the instance check: a second start that shows its box must end
+    // on SIGTERM too, and the database client's handler, in place by then, would keep it.
+    InstallTerminationHandler();
     try {
         if (Start())
             QCoreApplication::exec();

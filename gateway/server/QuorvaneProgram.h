@@ -27,7 +27,9 @@ public:
     // False when another instance runs: text 300 was shown (always, whatever SupervMesg says,
     // as no setting is read yet) and nothing was made. Else the form is made and created.
     bool Start();
-    // Start, then the message loop until the form is closed; the exit code, 0 in every case.
+    // The termination handler, then Start and the message loop until the form is closed; the
+    // exit code, 0 in every case. A termination signal ends the run at any point after the
+    // handler is in place, while the box of a second start is shown too.
     int Run();
     // The form's closing (when it was made) and the release of the instance name.
     void Finish();
@@ -35,6 +37,8 @@ public:
     TForm_Quorvane* Form() const { return form_.get(); }
 
 private:
+    void InstallTerminationHandler();
+
     MessageSink& messages_;
     TForm_Quorvane::Options options_;
     SingleInstance instance_;

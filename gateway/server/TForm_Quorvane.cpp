@@ -42,6 +42,8 @@ QString WithFinalSeparator(QString folder) {
 
 TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), log_(QString()),
+      refusedFrames_([this](const QString& line) { WriteLog(line); },
+                     options_.refusedFramePeriodMs),
       Label_Connect_Centralisation(InitialLabel),
       queue_(options_.forwardIntervalMs, [this] { ForwardOldestRecord(); }) {
     setObjectName(QStringLiteral("Form_Quorvane"));
@@ -85,6 +87,7 @@ void TForm_Quorvane::FormCreate() {
     log_ = LogFile(dataFolder_ + LogFileName);
     LogText(ServiceStarted);
     ReadSettings();
+    keySource_ = std::make_unique<CommandKeySource>(dataFolder_, options_.keyRefreshMs);
     OpenSupervisionServer();
     // The first attempt on each link comes one period after start.
     if (settings_.HasVideoLink())
@@ -104,6 +107,7 @@ void TForm_Quorvane::FormClose() {
         if (client)
             client->abort();
     frontalClients_.clear();
+    refusedFrames_.Flush();
     if (ServerSocket_Frontal.isListening()) {
         ServerSocket_Frontal.close();
         LogText(ServiceStopped);
@@ -263,12 +267,19 @@ void TForm_Quorvane::ServerSocket_FrontalAccept() {
     while (QTcpSocket* client = ServerSocket_Frontal.nextPendingConnection()) {
         const QHostAddress peer = client->peerAddress();
         if (!settings_.AcceptsPeer(peer)) {
-            WriteLog(QStringLiteral("Connexion supervision refusée : %1")
-                         .arg(QHostAddress(peer.toIPv4Address()).toString()));
+            // Once per address, and once more after an acceptance: a peer that tries again
+            // and again never floods the log.
+            const quint32 address = peer.toIPv4Address();
+            if (!refusedPeers_.contains(address)) {
+                refusedPeers_.insert(address);
+                WriteLog(QStringLiteral("Connexion supervision refusée : %1")
+                             .arg(QHostAddress(address).toString()));
+            }
             client->abort();
             client->deleteLater();
             continue;
         }
+        refusedPeers_.clear();
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         frontalClients_.append(client);
         connect(client, &QTcpSocket::disconnected, this, [this, client] {
@@ -276,20 +287,39 @@ void TForm_Quorvane::ServerSocket_FrontalAccept() {
             client->deleteLater();
         });
         // A client's errors are its own: nothing is logged or shown.
-        connect(client, &QTcpSocket::readyRead, this, [this, client] {
+        connect(client, &QTcpSocket::readyRead, this, [this, client, peer] {
             const QByteArray bytes = client->readAll();
             emit SupervisionDataReceived(client, bytes);
-            ReceiveSupervisionFrame(bytes);
+            ReceiveSupervisionFrame(bytes, peer);
         });
     }
 }
 
 // Supervision commands ---------------------------------------------------------------------
 
-void TForm_Quorvane::ReceiveSupervisionFrame(const QByteArray& bytes) {
-    if (bytes.isEmpty() || commandRunning_ || closed_ ||
-        !SupervisionCommandFrame::IsAccepted(bytes))
+void TForm_Quorvane::ReceiveSupervisionFrame(const QByteArray& bytes, const QHostAddress& peer) {
+    if (bytes.isEmpty() || closed_ || !keySource_)
         return;
+    if (!SupervisionCommandFrame::IsAccepted(bytes)) {
+        refusedFrames_.Refuse(peer, RefusedFrameLog::Reason::BadLength);
+        return;
+    }
+    if (commandRunning_) {
+        refusedFrames_.Refuse(peer, RefusedFrameLog::Reason::CommandRunning);
+        return;
+    }
+    // The key first: a frame under any other key reads nothing more, and never attaches the
+    // application database.
+    switch (keySource_->Check(SupervisionCommandFrame::Parse(bytes).key)) {
+    case CommandKeySource::Result::Match:
+        break;
+    case CommandKeySource::Result::Mismatch:
+        refusedFrames_.Refuse(peer, RefusedFrameLog::Reason::WrongKey);
+        return;
+    case CommandKeySource::Result::Unreadable:
+        refusedFrames_.Refuse(peer, RefusedFrameLog::Reason::KeyUnreadable);
+        return;
+    }
     commandFrame_ = bytes;
     commandRunning_ = true;
     emit SupervisionCommandAccepted();
@@ -299,6 +329,8 @@ void TForm_Quorvane::ReceiveSupervisionFrame(const QByteArray& bytes) {
         this,
         [this] {
             ExecuteSupervisionCommand();
+            // The command may have renewed the key.
+            keySource_->Forget();
             commandRunning_ = false;
             emit SupervisionCommandEnded();
         },

@@ -10,10 +10,12 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace tess {
 
@@ -46,10 +48,11 @@ public:
     void ForwardOldestRecord();
     void SendVideoAlarm(int objectType, int objectNumber, int eventCode);
 
-    // Supervision commands: a frame of one read is accepted while no command runs; the command
-    // then runs on this thread after the reception handler has returned, its form shown
-    // modally while the sockets keep running.
-    void ReceiveSupervisionFrame(const QByteArray& bytes);
+    // Supervision commands: a frame of one read is accepted while no command runs and when its
+    // key is the stored one; the command then runs on this thread after the reception handler
+    // has returned, its form shown modally while the sockets keep running. A refused frame is
+    // counted for its peer in the log.
+    void ReceiveSupervisionFrame(const QByteArray& bytes, const QHostAddress& peer);
     void ExecuteSupervisionCommand();
     QString GetReceivedCommandKey() const;
     void RunReaderCommand();
@@ -71,6 +74,8 @@ public:
     bool IsVideoTimerActive() const { return Timer_ClientSocket_Video.isActive(); }
     bool IsClosed() const { return closed_; }
     EventRecordQueue& Queue() { return queue_; }
+    // The stored key's copy (made by FormCreate).
+    const CommandKeySource* KeySource() const { return keySource_.get(); }
 
     // Peers that read no more: a write that would push a connection's unsent bytes past the
     // limit is dropped, as a full non-blocking send drops it (tests lower the limit).
@@ -114,6 +119,7 @@ private:
     Options options_;
     QString dataFolder_;
     LogFile log_;
+    RefusedFrameLog refusedFrames_;
     GatewaySettings settings_;
     bool messages_ = true;
     bool serviceErrorReported_ = false;
@@ -127,6 +133,8 @@ private:
     EventRecordQueue queue_;
     QTcpServer ServerSocket_Frontal;
     QList<QPointer<QTcpSocket>> frontalClients_;
+    // The addresses refused since the last accepted connection, each logged once.
+    QSet<quint32> refusedPeers_;
     QTcpSocket ClientSocket_Video;
     QTimer Timer_ClientSocket_Video;
 
@@ -134,6 +142,7 @@ private:
     // frame until the command form is freed; every frame meanwhile is dropped).
     QByteArray commandFrame_;
     bool commandRunning_ = false;
+    std::unique_ptr<CommandKeySource> keySource_;
 
     qint64 writeLimit_ = DefaultWriteLimit;
     int dropped_ = 0;

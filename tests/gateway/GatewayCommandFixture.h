@@ -126,14 +126,15 @@ public:
         return keys;
     }
 
-    // The gateway started with its supervision client connected.
-    void StartGateway(const QString& messages = QString(), int watchdogMs = 3000) {
+    // The gateway started with its supervision client connected (from `from`, when given).
+    void StartGateway(const QString& messages = QString(), int watchdogMs = 3000,
+                      const QHostAddress& from = QHostAddress()) {
         if (!messages.isNull())
             SetSetting("Frontal", "SupervMesg", messages);
         commandWatchdogMs_ = watchdogMs;
         Create();
         ASSERT_TRUE(form_->IsSupervisionServerActive());
-        ASSERT_TRUE(client_.Connect(form_->SupervisionServerPort()));
+        ASSERT_TRUE(client_.Connect(form_->SupervisionServerPort(), from));
         ASSERT_TRUE(QTest::qWaitFor([this] { return form_->SupervisionClientCount() == 1; }));
         QObject::connect(form_.get(), &TForm_Quorvane::SupervisionDataReceived,
                          [this](QTcpSocket*, const QByteArray&) {
@@ -227,6 +228,7 @@ public:
     TForm_Quorvane::Options Options() {
         TForm_Quorvane::Options options = GatewayFixture::Options();
         options.commandWatchdogMs = commandWatchdogMs_;
+        options.keyRefreshMs = keyRefreshMs_;
         return options;
     }
 
@@ -244,6 +246,7 @@ public:
     int accepted_ = 0;
     int ended_ = 0;
     int commandWatchdogMs_ = 3000;
+    int keyRefreshMs_ = CommandKeySource::DefaultRefreshMs;
 };
 
 } // namespace tess::test

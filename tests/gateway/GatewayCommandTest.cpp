@@ -47,10 +47,10 @@ TEST_F(GatewayCommandTest, ReaderCommandGoesToItsControllerThenTheKeyIsRenewedAn
     EXPECT_LE(journal[0].time, QDateTime::currentDateTime().addSecs(1));
     EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
 
-    // The old key is spent.
+    // The old key is spent: the frame is refused before any command.
     controllers_.simulators[2].ClearReceived();
     controllers_.answers[2].Clear();
-    ASSERT_TRUE(SendAndRun(frame));
+    EXPECT_FALSE(SendAndRun(frame));
     EXPECT_TRUE(Heads(2).isEmpty());
     EXPECT_EQ(Keys(), keys);
     EXPECT_EQ(Journal().size(), 1);
@@ -188,7 +188,8 @@ struct SilentCase {
     const char* name;
     QByteArray frame;
     std::function<void(GatewayCommandFixture&)> prepare; // before the gateway starts
-    bool runs; // taken as a command (which then ends without effect)
+    bool runs; // taken as a command (which then ends without effect); a frame whose key is not
+               // the stored one never is
 };
 
 void PrintTo(const SilentCase& c, std::ostream* os) {
@@ -225,13 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    false},
         SilentCase{
-            "WrongKey", GatewayCommandFixture::ReaderFrame(2, 130, "4827316590482732"), {}, true},
+            "WrongKey", GatewayCommandFixture::ReaderFrame(2, 130, "4827316590482732"), {}, false},
         SilentCase{"EmptyKey", GatewayCommandFixture::ReaderFrame(2, 130, QByteArray()),
-                   Sql("UPDATE CONNEXION SET CLE_QUORVANE = ''"), true},
+                   Sql("UPDATE CONNEXION SET CLE_QUORVANE = ''"), false},
         SilentCase{"NullKey", GatewayCommandFixture::ReaderFrame(2, 130),
-                   Sql("UPDATE CONNEXION SET CLE_QUORVANE = NULL"), true},
+                   Sql("UPDATE CONNEXION SET CLE_QUORVANE = NULL"), false},
         SilentCase{"NoConnexionRow", GatewayCommandFixture::ReaderFrame(2, 130),
-                   Sql("DELETE FROM CONNEXION"), true},
+                   Sql("DELETE FROM CONNEXION"), false},
         SilentCase{"ReaderNotValid", GatewayCommandFixture::ReaderFrame(2, 130),
                    Sql("UPDATE LECTEURS SET VALIDE = 'N'"), true},
         SilentCase{"UnknownReader", GatewayCommandFixture::ReaderFrame(2, 131), {}, true},

@@ -161,11 +161,25 @@ TEST_F(GatewayForwardingTest, TheAllowListRefusesAnUnlistedPeerAtOnce) {
     EXPECT_TRUE(refused.Reads().isEmpty());
 }
 
-TEST_F(GatewayForwardingTest, WithoutAnAllowListEveryPeerIsAccepted) {
+// Without an allow list only the local host may connect. Each refused address is logged once,
+// and once more after a connection was accepted, so that a peer that tries again and again
+// never floods the log.
+TEST_F(GatewayForwardingTest, WithoutAnAllowListOnlyTheLocalHostIsAccepted) {
     CreateLoggedIn();
-    Client(QHostAddress("127.0.0.3"));
+    const QString refused3 = QStringLiteral("Connexion supervision refusée : 127.0.0.3");
+    const QString refused4 = QStringLiteral("Connexion supervision refusée : 127.0.0.4");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Client(QHostAddress("127.0.0.3")).WaitForClose());
+    EXPECT_TRUE(Client(QHostAddress("127.0.0.4")).WaitForClose());
+    EXPECT_EQ(LogCount(refused3), 1);
+    EXPECT_EQ(LogCount(refused4), 1);
+
     Client();
-    EXPECT_TRUE(WaitForClients(2));
+    EXPECT_TRUE(WaitForClients(1));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(Client(QHostAddress("127.0.0.3")).WaitForClose());
+    EXPECT_EQ(LogCount(refused3), 2);
+    EXPECT_EQ(form_->SupervisionClientCount(), 1);
 }
 
 // A supervision client that reads no more: the records it cannot take are dropped for it once

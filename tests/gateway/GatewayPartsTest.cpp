@@ -189,7 +189,16 @@ TEST(GatewaySettingsTest, ReadsTheFourKeysAndTheAllowList) {
     EXPECT_EQ(defaults.supervPort, 0);
     EXPECT_TRUE(defaults.messages);
     EXPECT_FALSE(defaults.HasVideoLink());
-    EXPECT_TRUE(defaults.AcceptsPeer(QHostAddress("192.0.2.1"))) << "no list: every peer";
+    EXPECT_EQ(defaults.supervAllow, "127.0.0.1");
+    EXPECT_TRUE(defaults.AcceptsPeer(QHostAddress::LocalHost)) << "no list: the local host";
+    EXPECT_FALSE(defaults.AcceptsPeer(QHostAddress("127.0.0.2")));
+    EXPECT_FALSE(defaults.AcceptsPeer(QHostAddress("192.0.2.1")));
+    EXPECT_FALSE(GatewaySettings().AcceptsPeer(QHostAddress("192.0.2.1")))
+        << "settings never read: the local host alone too";
+    IniFile empty(folder.path() + "/empty.ini");
+    empty.WriteString("Frontal", "SupervAllow", " ");
+    EXPECT_EQ(GatewaySettings::Read(empty).allowedPeers,
+              QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)});
 }
 
 TEST(GatewaySettingsTest, MessagesStayOnForAnyTextButZero) {

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 namespace tess::test {
 namespace {
 
@@ -46,12 +48,15 @@ protected:
 
     QString DataFolder() const { return public_.path() + "/Documents/Korval/Tessaline"; }
 
-    void Start(QProcess& program) {
+    // Without a desktop, or with the offscreen one, where its boxes are real (modal) boxes.
+    void Start(QProcess& program, bool display = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PUBLIC", public_.path());
         environment.insert("XDG_RUNTIME_DIR", public_.path() + "/runtime");
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);
+        if (display)
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(QUORVANE_PROGRAM, {});
         ASSERT_TRUE(program.waitForStarted());
@@ -87,6 +92,41 @@ TEST_F(QuorvaneProgramRunTest, ASecondProgramSaysSoAndEndsWithZero) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()).trimmed(),
               StringResources::Text(300));
+    EXPECT_EQ(LogTexts().size(), 1) << "the second program logs nothing";
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(8000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+// True once the process has a handler of its own for SIGTERM.
+bool CatchesSigterm(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// A second program started with a display shows its box and waits there; SIGTERM ends it
+// through the program's own handler, with 0, as it ends the first one.
+TEST_F(QuorvaneProgramRunTest, ASecondProgramShowingItsBoxEndsOnSigterm) {
+    QProcess first;
+    Start(first);
+    ASSERT_TRUE(WaitUntil([&] { return LogTexts().size() == 1; }, 8000));
+
+    QProcess second;
+    Start(second, true);
+    ASSERT_TRUE(WaitUntil([&] { return CatchesSigterm(second.processId()); }, 8000));
+    // The box is up well within this; a handler that came later than the box would have
+    // missed the signal sent now.
+    EXPECT_FALSE(second.waitForFinished(1000)) << "the box waits for its button";
+    second.terminate();
+    ASSERT_TRUE(second.waitForFinished(8000)) << "SIGTERM left the second program running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(LogTexts().size(), 1) << "the second program logs nothing";
 
     first.terminate();

@@ -1,10 +1,16 @@
 #include "common/platform/Registry.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
+using tess::IniFile;
 using tess::Registry;
 
 // Saves and restores an environment variable around one test.
@@ -85,4 +91,75 @@ TEST(DataFolder, FollowsPublicThenAllUsersThenTheSystemFolder) {
         ScopedEnv all("ALLUSERSPROFILE", c.allUsers ? QByteArray(c.allUsers) : QByteArray());
         EXPECT_EQ(tess::DataFolder(), QString(c.expected)) << c.expected;
     }
+}
+
+namespace {
+
+// A group this process may give its files other than its own: `tessaline` or any other group
+// as root, else one of its supplementary groups.
+std::optional<gid_t> GroupOtherThanOurs() {
+    const gid_t own = ::getegid();
+    if (::geteuid() == 0) {
+        if (const group* named = ::getgrnam("tessaline"); named && named->gr_gid != own)
+            return named->gr_gid;
+        std::optional<gid_t> found;
+        ::setgrent();
+        while (const group* entry = ::getgrent())
+            if (entry->gr_gid != own) {
+                found = entry->gr_gid;
+                break;
+            }
+        ::endgrent();
+        return found;
+    }
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] != own)
+            return groups[i];
+    return std::nullopt;
+}
+
+struct stat StatOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+} // namespace
+
+// A settings file that holds a secret is kept at 0640 with the group of the accounts that may
+// read it: every writer's atomic rewrite gives the new file the old one's mode and group.
+TEST(Registry, ASettingsFileKeepsItsModeAndGroupWhenRewritten) {
+    const std::optional<gid_t> group = GroupOtherThanOurs();
+    if (!group)
+        GTEST_SKIP() << "no group other than the process's own to give a file";
+    QTemporaryDir dir;
+    ScopedEnv moved("TESSALINE_REGISTRY_DIR", dir.path().toUtf8());
+    const QString machine = Registry::RootFile(Registry::Root::Machine);
+    const QString ini = dir.filePath("Tessaline.ini");
+    for (const QString& path : {machine, ini}) {
+        IniFile file(path);
+        file.WriteString("Frontal", "SupervPort", "4001");
+        ASSERT_TRUE(file.Save());
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), *group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    }
+
+    const QString key = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "DatabasePass", "c2VjcmV0"));
+    ASSERT_TRUE(Registry::CreateKey(Registry::Root::Machine, key + "\\Other"));
+    ASSERT_TRUE(Registry::DeleteKey(Registry::Root::Machine, key + "\\Other"));
+    ASSERT_TRUE(IniFile::Update(
+        ini, [](IniFile& file) { file.WriteString("Frontal", "SupervAllow", "127.0.0.1"); }));
+    for (const QString& path : {machine, ini}) {
+        const struct stat st = StatOf(path);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << path.toStdString();
+        EXPECT_EQ(st.st_gid, *group) << path.toStdString();
+    }
+    EXPECT_EQ(Registry::ReadString(Registry::Root::Machine, key, "DatabasePass"), "c2VjcmV0");
+
+    // A new file is made as before, with the process's own group.
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::User, key, "DatabasePass", "x"));
+    EXPECT_EQ(StatOf(Registry::RootFile(Registry::Root::User)).st_gid, ::getegid());
 }

@@ -1,0 +1,181 @@
+// What the gateway refuses on its command port, and what that costs and leaves in the log: a
+// foreign host under the default allow list, frames under a wrong key (never an attachment of
+// the application database), and the refusal lines, one per peer and period at most.
+#include "tests/gateway/GatewayCommandFixture.h"
+
+#include "gateway/server/CommandKeySource.h"
+#include "gateway/server/RefusedFrameLog.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace tess::test {
+namespace {
+
+const QString RefusedFramesLine = QStringLiteral("Trames supervision refusées : ");
+
+// --- the refusal lines
+
+TEST(RefusedFrameLogTest, OneLinePerPeerAndPeriodWithTheCountOfEachReason) {
+    using Reason = RefusedFrameLog::Reason;
+    QStringList lines;
+    RefusedFrameLog log([&lines](const QString& line) { lines << line; }, 300);
+    const QHostAddress a("127.0.0.2");
+    const QHostAddress b("::ffff:127.0.0.3");
+
+    log.Refuse(a, Reason::WrongKey);
+    ASSERT_EQ(lines, QStringList{RefusedFramesLine + "127.0.0.2 : 1 (clé erronée 1)"})
+        << "the first refusal of a quiet peer is written at once";
+    for (int i = 0; i < 3; ++i)
+        log.Refuse(a, Reason::WrongKey);
+    log.Refuse(a, Reason::BadLength);
+    log.Refuse(b, Reason::CommandRunning);
+    EXPECT_EQ(lines.size(), 2) << "another peer has its own period";
+    EXPECT_EQ(lines.last(), RefusedFramesLine + "127.0.0.3 : 1 (commande en cours 1)");
+
+    // What came within the period goes out when it is over, in one line.
+    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 3; }, 3000));
+    EXPECT_EQ(lines.last(),
+              RefusedFramesLine + "127.0.0.2 : 4 (clé erronée 3, longueur incorrecte 1)");
+    QTest::qWait(400);
+    EXPECT_EQ(lines.size(), 3) << "nothing more to say";
+
+    // A quiet period later, the next refusal is written at once again; the closing writes
+    // what is still counted.
+    log.Refuse(a, Reason::KeyUnreadable);
+    EXPECT_EQ(lines.size(), 4);
+    log.Refuse(a, Reason::KeyUnreadable);
+    log.Flush();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.last(), RefusedFramesLine + "127.0.0.2 : 1 (clé illisible 1)");
+    log.Flush();
+    EXPECT_EQ(lines.size(), 5);
+}
+
+// --- the stored key's copy
+
+class CommandKeySourceTest : public GatewayCommandFixture {};
+
+TEST_F(CommandKeySourceTest, ReadOnceThenAgainAfterAPeriodOrWhenTheSiteChanges) {
+    using Result = CommandKeySource::Result;
+    const QString first = QString::fromLatin1(FirstKey);
+    CommandKeySource source(folder_.path(), 400);
+    EXPECT_EQ(source.Check(first), Result::Match);
+    EXPECT_EQ(source.Check(first), Result::Match);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Mismatch);
+    EXPECT_EQ(source.Reads(), 1) << "wrong keys within the period read nothing";
+
+    // A key changed behind the gateway's back: seen once the period is over.
+    Exec("UPDATE CONNEXION SET CLE_QUORVANE = '1111222233334444'");
+    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Mismatch);
+    QTest::qWait(450);
+    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Match);
+    EXPECT_EQ(source.Reads(), 2);
+    source.Forget();
+    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Match);
+    EXPECT_EQ(source.Reads(), 3);
+
+    // Another site named in Tessaline.ini is read at once.
+    SetSetting("Centralisation", "DatabaseSite", "ABSENT.FDB");
+    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Unreadable);
+    EXPECT_EQ(source.Reads(), 4);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << "the copy shows no box";
+
+    Exec("UPDATE CONNEXION SET CLE_QUORVANE = ''");
+    SetSetting("Centralisation", "DatabaseSite", site_.FileName());
+    EXPECT_EQ(source.Check(QString()), Result::Mismatch) << "an empty key never matches";
+}
+
+// --- the gateway
+
+class GatewayRefusalTest : public GatewayCommandFixture {
+protected:
+    // Every attachment of the application database made from now on leaves a row, by a
+    // database trigger: what the gateway attaches is counted by the database itself.
+    void CountApplicationAttachments() {
+        QSqlQuery query(App());
+        ASSERT_TRUE(query.exec("CREATE TABLE TEST_ATTACHMENTS (ATTACHMENT_ID BIGINT)"))
+            << query.lastError().text().toStdString();
+        ASSERT_TRUE(query.exec("CREATE TRIGGER TEST_COUNT_ATTACHMENTS ON CONNECT AS BEGIN "
+                               "INSERT INTO TEST_ATTACHMENTS VALUES (CURRENT_CONNECTION); END"))
+            << query.lastError().text().toStdString();
+    }
+    int ApplicationAttachments() {
+        QSqlQuery query(App());
+        EXPECT_TRUE(query.exec("SELECT COUNT(*) FROM TEST_ATTACHMENTS"))
+            << query.lastError().text().toStdString();
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+    QStringList RefusedFrameLines() const {
+        return LogTexts().filter(QRegularExpression("^" + RefusedFramesLine));
+    }
+};
+
+// With the default settings a foreign host (a socket bound to 127.0.0.2) is closed at once,
+// whatever it sends; once SupervAllow names it, its command runs.
+TEST_F(GatewayRefusalTest, AForeignHostIsRefusedUntilSupervAllowNamesIt) {
+    Create();
+    SupervisionClientSimulator foreign;
+    ASSERT_TRUE(foreign.Connect(form_->SupervisionServerPort(), QHostAddress("127.0.0.2")));
+    foreign.Send(ReaderFrame(2, 130));
+    EXPECT_TRUE(foreign.WaitForClose());
+    QTest::qWait(200);
+    EXPECT_TRUE(NothingSent());
+    EXPECT_EQ(Keys(), QStringList{FirstKey});
+    EXPECT_TRUE(Journal().isEmpty());
+    EXPECT_EQ(LogCount(QStringLiteral("Connexion supervision refusée : 127.0.0.2")), 1);
+    form_.reset();
+
+    SetSetting("Frontal", "SupervAllow", "127.0.0.1, 127.0.0.2");
+    StartGateway(QString(), 3000, QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130)));
+    EXPECT_EQ(Heads(2), QList<QByteArray>{QByteArray::fromHex("0802014F0002")});
+    EXPECT_EQ(Journal().size(), 1);
+    EXPECT_NE(Keys(), QStringList{FirstKey});
+}
+
+// Fifty frames under a wrong key: none is taken as a command, none attaches the application
+// database, the stored key is read once, and the log holds two lines for them; the right key
+// then runs at once (and does attach it, which shows that the count is real).
+TEST_F(GatewayRefusalTest, WrongKeysAreLoggedInAFewLinesAndNeverAttachTheApplicationDatabase) {
+    keyRefreshMs_ = 60 * 1000;
+    CountApplicationAttachments();
+    StartGateway();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(SendAndRun(ReaderFrame(2, 130, QByteArray::number(1000000000000000LL + i))))
+            << i;
+    EXPECT_FALSE(SendAndRun(ReaderFrame(2, 130).left(19)));
+    EXPECT_EQ(accepted_, 0);
+    EXPECT_EQ(ApplicationAttachments(), 0);
+    EXPECT_EQ(form_->KeySource()->Reads(), 1);
+    EXPECT_TRUE(NothingSent());
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+    EXPECT_EQ(RefusedFrameLines(),
+              QStringList{RefusedFramesLine + "127.0.0.1 : 1 (clé erronée 1)"});
+
+    ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130)));
+    EXPECT_EQ(Journal().size(), 1);
+    EXPECT_GT(ApplicationAttachments(), 0);
+
+    form_->FormClose();
+    EXPECT_EQ(RefusedFrameLines(),
+              (QStringList{RefusedFramesLine + "127.0.0.1 : 1 (clé erronée 1)",
+                           RefusedFramesLine +
+                               "127.0.0.1 : 50 (clé erronée 49, longueur incorrecte 1)"}));
+}
+
+TEST_F(GatewayRefusalTest, AFrameDuringACommandIsCountedForItsPeer) {
+    StartGateway();
+    OnForm([](SupervisionCommandForm&) { return true; },
+           [this](SupervisionCommandForm& form) {
+               client_.Send(ReaderFrame(2, 130));
+               QTimer::singleShot(300, &form, &QDialog::reject);
+           });
+    ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130, FirstKey, 1)));
+    EXPECT_EQ(RefusedFrameLines(),
+              QStringList{RefusedFramesLine + "127.0.0.1 : 1 (commande en cours 1)"});
+}
+
+} // namespace
+} // namespace tess::test
