@@ -1,7 +1,10 @@
 // Loading the user list of a full site: 10 000 users with their details, half of them with a
-// 20 KB photo, read with the list's statement through `IBDatabase1` as the user list reads them
-// (goal: under 3 s, and a memory growth under 150 MB). The counters give the resident memory
-// growth of the process over the timed load, and over a first load on a cold engine.
+// 20 KB photo, read with the list's statement through `IBDatabase1` and shown by the list box's
+// model and item painter as the user list shows them. The time is the first load on a cold
+// engine until the first items are painted (goal: under 2 s, and a memory growth of the process
+// of at most 100 MB); the counters give its growth and a second, warm load.
+#include "workstation/access/ListItemDelegate.h"
+#include "workstation/access/ListRowsModel.h"
 #include "workstation/sitedb/SiteConnectionSettings.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -13,8 +16,10 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,44 +70,82 @@ bool Fill(QSqlDatabase& db) {
     return true;
 }
 
-void BM_LoadTenThousandUsers(benchmark::State& state) {
-    tess::bench::BenchSite bench(QStringLiteral("userlist"));
-    tess::TdmSite& site = bench.Site();
-    if (!bench.IsOpen() || !Fill(site.ConnexionSite())) {
-        state.SkipWithError("the site database could not be filled");
-        return;
-    }
+// One load of the list as the window makes it: the list's statement read through
+// `IBDatabase1`, the list box's model over the rows read, the view painting its first items.
+struct Load {
+    QList<tess::UserRow> rows;
+    int code = -1;
+};
+
+void LoadAndPaint(tess::TdmSite& site, QListView& view, tess::ListRowsModel& model, Load& load) {
     const tess::UserListQuery::Statement statement = tess::UserListQuery::Build(
         tess::UserListSettings{}, tess::SiteOperator{tess::SiteOperator::Administrator, -1});
-    // A first load on a cold engine: its growth holds the engine's own page and blob caches,
-    // which stay with the open site; it is given apart.
-    {
-        const double before = ResidentMb();
-        QList<tess::UserRow> rows;
-        tess::UserListQuery::Read(site.IBDatabase1(), statement, rows);
-        state.counters["cold_engine_growth_mb"] = ResidentMb() - before;
-    }
+    load.code = tess::UserListQuery::Read(site.IBDatabase1(), statement, load.rows);
+    model.Reset(int(load.rows.size()));
+    view.viewport()->grab();
+}
+
+void Check(benchmark::State& state, const Load& load) {
+    int photos = 0;
+    for (const tess::UserRow& row : load.rows)
+        photos += row.photo.isNull() ? 0 : 1;
+    state.counters["users"] = double(load.rows.size());
+    state.counters["photos"] = photos;
+    if (load.code != 0 || load.rows.size() != Users || photos != Users / 2)
+        state.SkipWithError(QStringLiteral("read %1 users, %2 photos, code %3")
+                                .arg(load.rows.size())
+                                .arg(photos)
+                                .arg(load.code)
+                                .toStdString()
+                                .c_str());
+}
+
+// The first load of the open site, on a cold engine: what the operator waits for when he opens
+// the list. Its growth holds the engine's page and blob caches, which stay with the open site.
+void BM_FirstLoad(benchmark::State& state) {
     for (auto _ : state) {
+        tess::bench::BenchSite bench(QStringLiteral("userlist"));
+        if (!bench.IsOpen() || !Fill(bench.Site().ConnexionSite())) {
+            state.SkipWithError("the site database could not be filled");
+            return;
+        }
+        // A site just filled has its pages in the engine's cache: open it again, cold.
+        bench.Site().CloseSite();
+        if (bench.Site().OpenSite(bench.FileName()) != 1) {
+            state.SkipWithError("the site database could not be opened again");
+            return;
+        }
+        Load load;
+        const Load* shown = &load;
+        tess::ListRowsModel model([&shown](int row, int role) {
+            return tess::UserListQuery::ItemData(shown->rows[row], role, false);
+        });
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegate(new tess::ListItemDelegate(&view, 78));
+        view.resize(324, 560);
+        view.show();
+        QCoreApplication::processEvents();
         const double before = ResidentMb();
-        QList<tess::UserRow> rows;
-        const int code = tess::UserListQuery::Read(site.IBDatabase1(), statement, rows);
+        QElapsedTimer clock;
+        clock.start();
+        LoadAndPaint(bench.Site(), view, model, load);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.counters["memory_growth_mb"] = ResidentMb() - before;
-        state.counters["users"] = double(rows.size());
-        int photos = 0;
-        for (const tess::UserRow& row : rows)
-            photos += row.photo.isNull() ? 0 : 1;
-        state.counters["photos"] = photos;
-        if (code != 0 || rows.size() != Users || photos != Users / 2)
-            state.SkipWithError(QStringLiteral("read %1 users, %2 photos, code %3")
-                                    .arg(rows.size())
-                                    .arg(photos)
-                                    .arg(code)
-                                    .toStdString()
-                                    .c_str());
+        Check(state, load);
+        // A second load, warm, as after a sort or a saved user.
+        Load again;
+        shown = &again;
+        const double beforeAgain = ResidentMb();
+        clock.restart();
+        LoadAndPaint(bench.Site(), view, model, again);
+        state.counters["warm_load_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["warm_growth_mb"] = ResidentMb() - beforeAgain;
+        model.Reset(0);
     }
 }
 
-BENCHMARK(BM_LoadTenThousandUsers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 
