@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -77,10 +78,24 @@ struct Load {
     int code = -1;
 };
 
+// The processor time of the process in milliseconds, all threads (the embedded engine's too):
+// on a busy machine the wall time says more about the other programs than about the load.
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The milliseconds of the read alone in the last load.
+double readMs = 0;
+
 void LoadAndPaint(tess::TdmSite& site, QListView& view, tess::ListRowsModel& model, Load& load) {
     const tess::UserListQuery::Statement statement = tess::UserListQuery::Build(
         tess::UserListSettings{}, tess::SiteOperator{tess::SiteOperator::Administrator, -1});
+    QElapsedTimer clock;
+    clock.start();
     load.code = tess::UserListQuery::Read(site.IBDatabase1(), statement, load.rows);
+    readMs = double(clock.nsecsElapsed()) / 1e6;
     model.Reset(int(load.rows.size()));
     view.viewport()->grab();
 }
@@ -129,9 +144,12 @@ void BM_FirstLoad(benchmark::State& state) {
         const double before = ResidentMb();
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = CpuMs();
         LoadAndPaint(bench.Site(), view, model, load);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.counters["cpu_ms"] = CpuMs() - cpuBefore;
         state.counters["memory_growth_mb"] = ResidentMb() - before;
+        state.counters["read_ms"] = readMs;
         Check(state, load);
         // A second load, warm, as after a sort or a saved user.
         Load again;

@@ -23,8 +23,9 @@ class HistoryTableModel : public QAbstractTableModel {
 public:
     // The rows read by `Search` before it returns.
     static constexpr qsizetype FirstRows = 500;
-    // How long one slice of the reading in the background may keep the window busy.
-    static constexpr int SliceMs = 30;
+    // How long one slice of the reading in the background may keep the window busy: each slice
+    // ends by telling the view of its rows, which costs the view a pass over all its rows.
+    static constexpr int SliceMs = 100;
 
     explicit HistoryTableModel(QObject* parent = nullptr);
     ~HistoryTableModel() override;
