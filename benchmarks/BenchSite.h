@@ -36,6 +36,8 @@ public:
     bool IsOpen() const { return open_; }
     TdmSite& Site() { return *site_; }
     QString FilePath(const QString& name) const { return dir_.filePath(name); }
+    // The site database's name, as `TdmSite::OpenSite` takes it.
+    const QString& FileName() const { return fileName_; }
 
 private:
     QTemporaryDir dir_;

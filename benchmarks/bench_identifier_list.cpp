@@ -1,7 +1,9 @@
-// The identifier list of a full site: 40 000 identifiers, a quarter of them held, listed with the
-// list's statement (newest first) and turned into the list's items, then each typed-filter
-// change (the client-side prefix over the rows listed, the items rebuilt) (goal: under 1 s each).
+// The identifier list of a full site: 40 000 identifiers, a quarter of them held. The opening
+// (the window's own connection opened, the list's statement read, newest first, the list box's
+// first items painted), then each typed-filter change (the client-side prefix over the rows
+// listed, the items shown again) (goal: under 1 s each).
 #include "workstation/access/ListItemDelegate.h"
+#include "workstation/access/ListRowsModel.h"
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/users/IdentifierListQuery.h"
 
@@ -9,8 +11,8 @@
 #include "benchmarks/BenchSite.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QSqlQuery>
-#include <QStandardItemModel>
 
 #include <benchmark/benchmark.h>
 
@@ -32,39 +34,53 @@ bool Fill(QSqlDatabase& db) {
                "IIF(MOD(:n, 4) = 0, 2 + MOD(:n, 9999), NULL), 1); n = n + 1; END END"));
 }
 
-// The items as the list window makes them: number, status line, holder's names.
-void ShowItems(QStandardItemModel& model, const QList<tess::IdentifierRow>& rows,
-               const QList<int>& shown) {
-    model.clear();
-    for (const int i : shown) {
-        const tess::IdentifierRow& row = rows[i];
-        auto* item = new QStandardItem(row.number);
-        const tess::IdentifierItemInfo info =
-            tess::IdentifierListQuery::ItemInfo(row.type, row.status);
-        item->setData(info.text, tess::ListItemDelegate::InfoRole);
-        if (info.red)
-            item->setData(QColor(Qt::red), tess::ListItemDelegate::InfoColourRole);
-        item->setData(tess::IdentifierListQuery::Notes(row), tess::ListItemDelegate::NotesRole);
-        item->setData(row.id, tess::ListItemDelegate::IdRole);
-        model.appendRow(item);
+// The list box as the window shows it: its model over the rows shown, the item painter.
+struct ListBox {
+    QList<tess::IdentifierRow> listed;
+    QList<int> shown;
+    tess::ListRowsModel model{[this](int row, int role) {
+        return tess::IdentifierListQuery::ItemData(listed[shown[row]], role);
+    }};
+    QListView view;
+
+    ListBox() {
+        view.setModel(&model);
+        view.setItemDelegate(new tess::ListItemDelegate(&view));
+        view.resize(294, 560);
+        view.show();
+        QCoreApplication::processEvents();
     }
-}
+    // The rows matching `digits` shown, the first items painted.
+    void Show(const QString& digits) {
+        shown = tess::IdentifierListQuery::Matching(listed, digits);
+        model.Reset(int(shown.size()));
+        view.viewport()->grab();
+    }
+};
 
-// The list reads on a connection of its own, as the window does.
-QSqlDatabase* list = nullptr;
-QList<tess::IdentifierRow> listed;
+ListBox* box = nullptr;
 
-// The opening is timed once before the benchmarks run (see main): listed and items.
-double openingMs = 0;
-
+// The opening as the window does it: its own connection opened, the list's statement (newest
+// first) read, the connection closed again, the items shown.
 void BM_OpenIdentifierList(benchmark::State& state) {
     for (auto _ : state) {
-        QStandardItemModel model;
-        ShowItems(model, listed, tess::IdentifierListQuery::Matching(listed, QString()));
-        benchmark::DoNotOptimize(model.rowCount());
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("identifier_list"), false);
+        int code = -1;
+        if (db.open())
+            code = tess::IdentifierListQuery::Read(
+                db, tess::IdentifierListQuery::Build(0, 0, tess::SiteOperator{1, -1}), box->listed);
+        db.close();
+        box->Show(QString());
+        if (code != 0 || box->listed.size() != Identifiers) {
+            state.SkipWithError(QStringLiteral("read %1 identifiers, code %2")
+                                    .arg(box->listed.size())
+                                    .arg(code)
+                                    .toStdString()
+                                    .c_str());
+            return;
+        }
     }
-    state.counters["opening_ms"] = openingMs;
-    state.counters["identifiers"] = double(listed.size());
+    state.counters["identifiers"] = double(box->listed.size());
 }
 
 void BM_TypedFilterChange(benchmark::State& state) {
@@ -72,10 +88,8 @@ void BM_TypedFilterChange(benchmark::State& state) {
                             QStringLiteral("10031"), QString()};
     int step = 0;
     for (auto _ : state) {
-        QStandardItemModel model;
-        const QString digits = tess::IdentifierListQuery::Digits(typed[step++ % typed.size()]);
-        ShowItems(model, listed, tess::IdentifierListQuery::Matching(listed, digits));
-        benchmark::DoNotOptimize(model.rowCount());
+        box->Show(tess::IdentifierListQuery::Digits(typed[step++ % typed.size()]));
+        benchmark::DoNotOptimize(box->model.rowCount());
     }
 }
 
@@ -98,27 +112,10 @@ int main(int argc, char** argv) {
     {
         QSqlDatabase db = tess::TdmSite::AddSiteConnection(QStringLiteral("identifier_list"));
         bench.Site().CopyConnectionParams(db);
-        if (!db.open()) {
-            fprintf(stderr, "the list's connection could not be opened\n");
-            return 1;
-        }
-        list = &db;
-        QElapsedTimer timer;
-        timer.start();
-        const int read_code = tess::IdentifierListQuery::Read(
-            db, tess::IdentifierListQuery::Build(0, 0, tess::SiteOperator{1, -1}), listed);
-        {
-            QStandardItemModel model;
-            ShowItems(model, listed, tess::IdentifierListQuery::Matching(listed, QString()));
-        }
-        openingMs = double(timer.elapsed());
-        if (read_code != 0 || listed.size() != Identifiers) {
-            fprintf(stderr, "read %d identifiers, code %d\n", int(listed.size()), read_code);
-            return 1;
-        }
+        ListBox list;
+        box = &list;
         code = environment.Run(argc, argv);
-        list = nullptr;
-        db.close();
+        box = nullptr;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("identifier_list"));
     return code;

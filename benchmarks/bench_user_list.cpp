@@ -1,7 +1,10 @@
 // Loading the user list of a full site: 10 000 users with their details, half of them with a
-// 20 KB photo, read with the list's statement through `IBDatabase1` as the user list reads them
-// (goal: under 3 s, and a memory growth under 150 MB). The counters give the resident memory
-// growth of the process over the timed load, and over a first load on a cold engine.
+// 20 KB photo, read with the list's statement through `IBDatabase1` and shown by the list box's
+// model and item painter as the user list shows them. The time is the first load on a cold
+// engine until the first items are painted (goal: under 2 s, and a memory growth of the process
+// of at most 100 MB); the counters give its growth and a second, warm load.
+#include "workstation/access/ListItemDelegate.h"
+#include "workstation/access/ListRowsModel.h"
 #include "workstation/sitedb/SiteConnectionSettings.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -13,14 +16,17 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -65,44 +71,99 @@ bool Fill(QSqlDatabase& db) {
     return true;
 }
 
-void BM_LoadTenThousandUsers(benchmark::State& state) {
-    tess::bench::BenchSite bench(QStringLiteral("userlist"));
-    tess::TdmSite& site = bench.Site();
-    if (!bench.IsOpen() || !Fill(site.ConnexionSite())) {
-        state.SkipWithError("the site database could not be filled");
-        return;
-    }
+// One load of the list as the window makes it: the list's statement read through
+// `IBDatabase1`, the list box's model over the rows read, the view painting its first items.
+struct Load {
+    QList<tess::UserRow> rows;
+    int code = -1;
+};
+
+// The processor time of the process in milliseconds, all threads (the embedded engine's too):
+// on a busy machine the wall time says more about the other programs than about the load.
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The milliseconds of the read alone in the last load.
+double readMs = 0;
+
+void LoadAndPaint(tess::TdmSite& site, QListView& view, tess::ListRowsModel& model, Load& load) {
     const tess::UserListQuery::Statement statement = tess::UserListQuery::Build(
         tess::UserListSettings{}, tess::SiteOperator{tess::SiteOperator::Administrator, -1});
-    // A first load on a cold engine: its growth holds the engine's own page and blob caches,
-    // which stay with the open site; it is given apart.
-    {
-        const double before = ResidentMb();
-        QList<tess::UserRow> rows;
-        tess::UserListQuery::Read(site.IBDatabase1(), statement, rows);
-        state.counters["cold_engine_growth_mb"] = ResidentMb() - before;
-    }
+    QElapsedTimer clock;
+    clock.start();
+    load.code = tess::UserListQuery::Read(site.IBDatabase1(), statement, load.rows);
+    readMs = double(clock.nsecsElapsed()) / 1e6;
+    model.Reset(int(load.rows.size()));
+    view.viewport()->grab();
+}
+
+void Check(benchmark::State& state, const Load& load) {
+    int photos = 0;
+    for (const tess::UserRow& row : load.rows)
+        photos += row.photo.isNull() ? 0 : 1;
+    state.counters["users"] = double(load.rows.size());
+    state.counters["photos"] = photos;
+    if (load.code != 0 || load.rows.size() != Users || photos != Users / 2)
+        state.SkipWithError(QStringLiteral("read %1 users, %2 photos, code %3")
+                                .arg(load.rows.size())
+                                .arg(photos)
+                                .arg(load.code)
+                                .toStdString()
+                                .c_str());
+}
+
+// The first load of the open site, on a cold engine: what the operator waits for when he opens
+// the list. Its growth holds the engine's page and blob caches, which stay with the open site.
+void BM_FirstLoad(benchmark::State& state) {
     for (auto _ : state) {
+        tess::bench::BenchSite bench(QStringLiteral("userlist"));
+        if (!bench.IsOpen() || !Fill(bench.Site().ConnexionSite())) {
+            state.SkipWithError("the site database could not be filled");
+            return;
+        }
+        // A site just filled has its pages in the engine's cache: open it again, cold.
+        bench.Site().CloseSite();
+        if (bench.Site().OpenSite(bench.FileName()) != 1) {
+            state.SkipWithError("the site database could not be opened again");
+            return;
+        }
+        Load load;
+        const Load* shown = &load;
+        tess::ListRowsModel model([&shown](int row, int role) {
+            return tess::UserListQuery::ItemData(shown->rows[row], role, false);
+        });
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegate(new tess::ListItemDelegate(&view, 78));
+        view.resize(324, 560);
+        view.show();
+        QCoreApplication::processEvents();
         const double before = ResidentMb();
-        QList<tess::UserRow> rows;
-        const int code = tess::UserListQuery::Read(site.IBDatabase1(), statement, rows);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = CpuMs();
+        LoadAndPaint(bench.Site(), view, model, load);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.counters["cpu_ms"] = CpuMs() - cpuBefore;
         state.counters["memory_growth_mb"] = ResidentMb() - before;
-        state.counters["users"] = double(rows.size());
-        int photos = 0;
-        for (const tess::UserRow& row : rows)
-            photos += row.photo.isNull() ? 0 : 1;
-        state.counters["photos"] = photos;
-        if (code != 0 || rows.size() != Users || photos != Users / 2)
-            state.SkipWithError(QStringLiteral("read %1 users, %2 photos, code %3")
-                                    .arg(rows.size())
-                                    .arg(photos)
-                                    .arg(code)
-                                    .toStdString()
-                                    .c_str());
+        state.counters["read_ms"] = readMs;
+        Check(state, load);
+        // A second load, warm, as after a sort or a saved user.
+        Load again;
+        shown = &again;
+        const double beforeAgain = ResidentMb();
+        clock.restart();
+        LoadAndPaint(bench.Site(), view, model, again);
+        state.counters["warm_load_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["warm_growth_mb"] = ResidentMb() - beforeAgain;
+        model.Reset(0);
     }
 }
 
-BENCHMARK(BM_LoadTenThousandUsers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "workstation/events/HistoryQuery.h"
 #include "workstation/events/HistoryExports.h"
 #include "workstation/events/HistoryReport.h"
+#include "workstation/events/HistoryRowStore.h"
 #include "workstation/events/HistoryRows.h"
 
 #include "common/platform/ExceptionChain.h"
@@ -331,6 +332,38 @@ TEST(HistoryExportsTest, AFailedSpreadsheetLeavesTheChosenFileAsItWas) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(2) == "PK");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"h.xlsx"}));
+}
+
+// The compact store gives back each cell as it was appended: empty cells, accents, a row of
+// fewer cells; nothing past a row's cells or past the last row.
+TEST(HistoryRowStoreTest, GivesBackEveryCellOfEveryRow) {
+    HistoryRowStore store;
+    EXPECT_TRUE(store.IsEmpty());
+    for (const QStringList& row : kRows)
+        store.Append(row);
+    store.Append(QStringList{"seul", ""});
+    ASSERT_EQ(store.Size(), 3);
+    EXPECT_EQ(store.Row(0), kRows[0]);
+    EXPECT_EQ(store.Row(1), kRows[1]);
+    EXPECT_EQ(store.Row(2), (QStringList{"seul", ""}));
+    EXPECT_EQ(store.Cell(0, 3), QString::fromUtf8("Durand; Léa"));
+    EXPECT_EQ(store.Cell(1, 1), "");
+    EXPECT_EQ(store.Cell(1, 8), "3.43");
+    EXPECT_EQ(store.Cell(2, 0), "seul");
+    EXPECT_EQ(store.Cell(2, 5), "");
+    EXPECT_EQ(store.Cell(3, 0), "");
+    EXPECT_EQ(store.ColumnCount(0), HistoryRows::ColumnCount);
+    EXPECT_EQ(store.ColumnCount(2), 2);
+    store.Clear();
+    EXPECT_TRUE(store.IsEmpty());
+}
+
+TEST(HistoryTimeTextTest, TimeStampsAreWrittenDayMonthYearAndTheTime) {
+    EXPECT_EQ(HistoryRows::TimeText(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9))),
+              "05/03/2026 07:08:09");
+    EXPECT_EQ(HistoryRows::TimeText(QDateTime(QDate(999, 12, 31), QTime(23, 59, 59))),
+              "31/12/0999 23:59:59");
+    EXPECT_EQ(HistoryRows::TimeText(QDateTime()), "");
 }
 
 TEST(HistoryReportTest, LandscapeReportPrintsTheRowsInTheReportsColumnOrder) {

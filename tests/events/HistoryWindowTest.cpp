@@ -11,12 +11,15 @@
 #include "workstation/events/HistoryFilterStore.h"
 #include "workstation/events/HistoryFindBar.h"
 #include "workstation/events/HistoryRows.h"
+#include "workstation/events/HistoryTableModel.h"
 #include "workstation/events/TAssistantFiltreHisto.h"
 #include "workstation/reports/ReportLayout.h"
 #include "workstation/reports/ReportPainter.h"
 
+#include "tests/support/WorkbookReader.h"
 #include <QAction>
 #include <QApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -416,6 +419,53 @@ TEST_F(HistoryWindowTest, TheThreeExportsWriteTheGridAndAFailureIsShown) {
     window->acExportXML->trigger();
     ASSERT_EQ(sink_.Messages().size(), 1u);
     EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+}
+
+// A search of more rows than the grid reads at once shows its first rows, the rest following
+// between the window's events; the exports, made before every row was read, still hold them
+// all, newest first.
+TEST_F(HistoryWindowTest, ALongSearchShowsItsFirstRowsAtOnceAndExportsEveryRow) {
+    constexpr int count = 1200;
+    ASSERT_TRUE(site_.Exec(
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE n INTEGER = 1; BEGIN WHILE (n <= %1) DO BEGIN "
+            "INSERT INTO T_EVENEMENTS_EVEN (EVEN_TIME_RECPT, EVEN_TIME_EVEN, EVEN_JXR, "
+            "EVEN_COD_SITE, EVEN_NUMERO, EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION, "
+            "EVEN_NOM_UTIL, EVEN_SOCIETES, EVEN_CPT_CENT) VALUES (CURRENT_TIMESTAMP, "
+            "CURRENT_TIMESTAMP, 2, 'S', 1, 'Acces', 5, 'ok', 'U' || :n, 1, :n); n = n + 1; END "
+            "END")
+            .arg(count)));
+    auto window = Open();
+    HistoryTableModel* model = window->Model();
+    // The default search: its first rows at once, the rest of its 1000 between events.
+    EXPECT_EQ(model->rowCount(), HistoryTableModel::FirstRows);
+    EXPECT_TRUE(model->Reading());
+    EXPECT_TRUE(model->canFetchMore(QModelIndex()));
+    for (int turn = 0; model->Reading() && turn < 1000; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), TfrmHistorique::DefaultLimit);
+    EXPECT_EQ(model->data(model->index(0, 8)).toString(), QStringLiteral("2.%1").arg(count));
+
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    window->LimitResultsCheckBox->click();
+    ASSERT_FALSE(window->LimitResultsCheckBox->isChecked());
+    window->Action_RafraichirExecute();
+    EXPECT_EQ(model->rowCount(), HistoryTableModel::FirstRows);
+    QTemporaryDir dir;
+    window->ChooseExportFile = [&dir](HistoryExports::Format) { return dir.filePath("h.xlsx"); };
+    window->acExportXLS->trigger();
+    EXPECT_FALSE(model->Reading());
+    EXPECT_EQ(model->rowCount(), count);
+    const Workbook workbook = Workbook::Read(dir.filePath("h.xlsx"));
+    ASSERT_TRUE(workbook.ok) << workbook.error.toStdString();
+    ASSERT_EQ(workbook.rows.size(), count + 1);
+    EXPECT_EQ(workbook.rows[0], HistoryRows::Headers);
+    EXPECT_EQ(workbook.rows[1].value(3), QStringLiteral("U%1").arg(count));
+    EXPECT_EQ(workbook.rows[count].value(3), "U1");
+    EXPECT_EQ(workbook.rows[count].value(8), "2.1");
+    EXPECT_EQ(window->Rows().size(), count);
+    for (const RecordingMessageSink::Message& message : sink_.Messages())
+        EXPECT_NE(message.kind, MessageKind::Error) << message.text.toStdString();
 }
 
 TEST_F(HistoryWindowTest, TheReportPrintsTheLastStatementsRowsAndRendersToPdf) {

@@ -6,6 +6,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
+#include "workstation/access/ListRowsModel.h"
 #include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
@@ -22,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,7 +118,7 @@ void ListWindowBase::BuildComponents() {
     connect(edFilter, &QLineEdit::textChanged, this,
             [this](const QString& text) { DBAdvSmoothListBox1FilterChange(text); });
 
-    model_ = new QStandardItemModel(this);
+    model_ = new ListRowsModel([this](int row, int role) { return ItemData(row, role); }, this);
     DBAdvSmoothListBox1 = new QListView(this);
     DBAdvSmoothListBox1->setObjectName(QStringLiteral("DBAdvSmoothListBox1"));
     DBAdvSmoothListBox1->setModel(model_);
@@ -204,11 +204,23 @@ void ListWindowBase::ShowRows(const QList<ListRow>& rows) {
     ShowRows();
 }
 
-void ListWindowBase::DecorateItem(QStandardItem& item, int index) const {
-    const ListItemInfo info = ListRows::ItemInfo(shown_[index].validity, parameters_);
-    item.setData(info.text, ListItemDelegate::InfoRole);
-    if (info.red)
-        item.setData(QColor(Qt::red), ListItemDelegate::InfoColourRole);
+QVariant ListWindowBase::ItemData(int index, int role) const {
+    const ListRow* row = RowAt(index);
+    if (!row)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return row->label;
+    case ListItemDelegate::IdRole:
+        return row->id;
+    case ListItemDelegate::InfoRole:
+        return ListRows::ItemInfo(row->validity, parameters_).text;
+    case ListItemDelegate::InfoColourRole:
+        return ListRows::ItemInfo(row->validity, parameters_).red ? QVariant(QColor(Qt::red))
+                                                                  : QVariant();
+    default:
+        return QVariant();
+    }
 }
 
 void ListWindowBase::ShowRows() {
@@ -216,20 +228,13 @@ void ListWindowBase::ShowRows() {
                                ? RowAt(DBAdvSmoothListBox1->currentIndex().row())->id
                                : -2;
     shown_ = ListRows::Filtered(read_, filterText_);
-    // Built in one go: the view is told once per read.
+    // The view is told once per read; it asks for the items it shows.
     DBAdvSmoothListBox1->setUpdatesEnabled(false);
-    model_->clear();
+    model_->Reset(int(shown_.size()));
     int keep = -1;
-    for (int i = 0; i < shown_.size(); ++i) {
-        const ListRow& row = shown_[i];
-        auto* item = new QStandardItem(row.label);
-        DecorateItem(*item, i);
-        item->setData(row.id, ListItemDelegate::IdRole);
-        item->setEditable(false);
-        if (row.id == current)
-            keep = model_->rowCount();
-        model_->appendRow(item);
-    }
+    for (int i = 0; i < shown_.size() && keep < 0; ++i)
+        if (shown_[i].id == current)
+            keep = i;
     // The selection stays on the same row across reloads.
     if (keep >= 0)
         DBAdvSmoothListBox1->setCurrentIndex(model_->index(keep, 0));

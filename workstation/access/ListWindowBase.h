@@ -16,14 +16,13 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QStandardItem;
 class QMenu;
-class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 
 namespace tess {
 
+class ListRowsModel;
 class Session;
 struct FicheOperateur;
 
@@ -105,8 +104,10 @@ protected:
     virtual bool LoadRows();
     // Fills the list box with `rows` (after the filter box).
     void ShowRows(const QList<ListRow>& rows);
-    // Sets item `index` (of `Rows()`) besides its caption; by default its validity line.
-    virtual void DecorateItem(QStandardItem& item, int index) const;
+    // The value of `role` for item `index` (of `Rows()`), asked when the list box shows it: by
+    // default its caption (`Qt::DisplayRole`), its id (`ListItemDelegate::IdRole`) and its
+    // validity line (`InfoRole`, `InfoColourRole`).
+    virtual QVariant ItemData(int index, int role) const;
 
     const AccessContext& Context() const { return context_; }
     // The window's own connection to the site (closed between two reads).
@@ -132,7 +133,7 @@ private:
     QList<ListRow> read_;
     QList<ListRow> shown_;
     QString filterText_;
-    QStandardItemModel* model_ = nullptr;
+    ListRowsModel* model_ = nullptr;
 };
 
 } // namespace tess

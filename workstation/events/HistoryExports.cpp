@@ -2,6 +2,7 @@
 
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/StringResources.h"
+#include "workstation/events/HistoryRowStore.h"
 #include "workstation/reports/SpreadsheetWriter.h"
 
 #include <QSaveFile>
@@ -66,22 +67,32 @@ QString HistoryExports::DialogFilter(Format format, int languageOffset) {
 
 void HistoryExports::WriteText(const QString& path, const QStringList& headers,
                                const QList<QStringList>& rows) {
-    QString text;
-    const auto line = [&text](const QStringList& cells) {
+    WriteText(path, headers, rows.size(), [&rows](qsizetype row) { return rows[row]; });
+}
+
+void HistoryExports::WriteText(const QString& path, const QStringList& headers,
+                               const HistoryRowStore& rows) {
+    WriteText(path, headers, rows.Size(), [&rows](qsizetype row) { return rows.Row(row); });
+}
+
+void HistoryExports::WriteText(const QString& path, const QStringList& headers, qsizetype count,
+                               const RowAt& rowAt) {
+    QSaveFile file(path);
+    Open(file);
+    // Written a line at a time: the file is never held whole in memory.
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const auto line = [&file, &encoder](const QStringList& cells) {
         QStringList fields;
         for (const QString& cell : cells)
             fields << CsvField(cell);
-        text += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+        const QByteArray bytes =
+            encoder.encode(fields.join(QLatin1Char(';')) + QStringLiteral("\r\n"));
+        if (file.write(bytes) != bytes.size())
+            throw TessalineError(file.errorString());
     };
     line(headers);
-    for (const QStringList& row : rows)
-        line(row);
-    QSaveFile file(path);
-    Open(file);
-    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    const QByteArray bytes = encoder.encode(text);
-    if (file.write(bytes) != bytes.size())
-        throw TessalineError(file.errorString());
+    for (qsizetype row = 0; row < count; ++row)
+        line(rowAt(row));
     Commit(file);
 }
 
@@ -91,21 +102,44 @@ QString HistoryExports::SheetName(const QDateTime& at) {
 
 void HistoryExports::WriteSpreadsheet(const QString& path, const QString& sheetName,
                                       const QStringList& headers, const QList<QStringList>& rows) {
-    QList<QStringList> table;
-    table.reserve(rows.size() + 1);
-    table << headers << rows;
-    if (!SpreadsheetWriter::Write(path, SpreadsheetWriter::SheetName(sheetName), table))
-        throw TessalineError(QStringLiteral("%1 : écriture impossible").arg(path));
+    WriteSpreadsheet(path, sheetName, headers, rows.size(),
+                     [&rows](qsizetype row) { return rows[row]; });
+}
+
+void HistoryExports::WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                      const QStringList& headers, const HistoryRowStore& rows) {
+    WriteSpreadsheet(path, sheetName, headers, rows.Size(),
+                     [&rows](qsizetype row) { return rows.Row(row); });
+}
+
+void HistoryExports::WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                      const QStringList& headers, qsizetype count,
+                                      const RowAt& rowAt) {
+    // The header row, then the rows one at a time.
+    const bool written = SpreadsheetWriter::Write(
+        path, SpreadsheetWriter::SheetName(sheetName), count + 1,
+        [&headers, &rowAt](qsizetype row) { return row == 0 ? headers : rowAt(row - 1); });
+    if (!written)
+        throw TessalineError(QString::fromUtf8("%1 : écriture impossible").arg(path));
 }
 
 void HistoryExports::WriteXml(const QString& path, const QList<QStringList>& rows) {
+    WriteXml(path, rows.size(), [&rows](qsizetype row) { return rows[row]; });
+}
+
+void HistoryExports::WriteXml(const QString& path, const HistoryRowStore& rows) {
+    WriteXml(path, rows.Size(), [&rows](qsizetype row) { return rows.Row(row); });
+}
+
+void HistoryExports::WriteXml(const QString& path, qsizetype count, const RowAt& rowAt) {
     QSaveFile file(path);
     Open(file);
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("xmllist"));
-    for (const QStringList& row : rows) {
+    for (qsizetype index = 0; index < count; ++index) {
+        const QStringList row = rowAt(index);
         xml.writeStartElement(QStringLiteral("xmlrecord"));
         for (qsizetype column = 0; column < row.size(); ++column)
             if (!row[column].isEmpty())

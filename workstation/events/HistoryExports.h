@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tess {
+
+class HistoryRowStore;
 
 // The three exports of the history grid. Each writes the header row (except the XML) and the
 // rows as shown; a file that cannot be written throws `TessalineError` with the reason.
@@ -24,14 +28,30 @@ public:
     // ';', a quote or a line break, lines ended by CR LF.
     static void WriteText(const QString& path, const QStringList& headers,
                           const QList<QStringList>& rows);
+    static void WriteText(const QString& path, const QStringList& headers,
+                          const HistoryRowStore& rows);
     // The sheet's name: the date and time as the workstation writes them, "dd/MM/yyyy
     // hh:mm:ss", with the characters a sheet name refuses replaced by '-'.
     static QString SheetName(const QDateTime& at);
     // One workbook, one sheet named by `sheetName` (made acceptable to a spreadsheet).
     static void WriteSpreadsheet(const QString& path, const QString& sheetName,
                                  const QStringList& headers, const QList<QStringList>& rows);
+    static void WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                 const QStringList& headers, const HistoryRowStore& rows);
     // "xmllist", one "xmlrecord" per row, "Col0" to "Col8" per cell, empty cells left out.
     static void WriteXml(const QString& path, const QList<QStringList>& rows);
+    static void WriteXml(const QString& path, const HistoryRowStore& rows);
+
+    // The rows of an export, handed over one at a time (row 0 first): each is written before
+    // the next is asked for.
+    using RowAt = std::function<QStringList(qsizetype row)>;
+
+private:
+    static void WriteText(const QString& path, const QStringList& headers, qsizetype count,
+                          const RowAt& rowAt);
+    static void WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                 const QStringList& headers, qsizetype count, const RowAt& rowAt);
+    static void WriteXml(const QString& path, qsizetype count, const RowAt& rowAt);
 };
 
 } // namespace tess

@@ -1,6 +1,6 @@
 #include "workstation/events/HistoryFindBar.h"
 
-#include "workstation/events/HistoryRows.h"
+#include "workstation/events/HistoryTableModel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,14 +1,27 @@
 #include "workstation/events/HistoryRows.h"
 
 #include "common/platform/ExceptionChain.h"
-#include "workstation/sitedb/SiteOperationSupport.h"
 
-#include <QColor>
-#include <QPalette>
-#include <QSqlQuery>
-#include <QToolTip>
+#include <QSqlError>
+
+#include <limits>
 
 namespace tess {
+
+namespace {
+
+[[noreturn]] void Refused(const QSqlError& error) {
+    const QString message = error.text().trimmed();
+    throw TessalineError(message.isEmpty() ? QStringLiteral("T_EVENEMENTS_EVEN") : message);
+}
+
+// Two digits of `value` at `at`.
+void Digits(char16_t* at, int value) {
+    at[0] = char16_t(u'0' + value / 10 % 10);
+    at[1] = char16_t(u'0' + value % 10);
+}
+
+} // namespace
 
 const QStringList HistoryRows::Headers{
     QString::fromUtf8("Date de réception"), QString::fromUtf8("Date évènement"),
@@ -18,70 +31,71 @@ const QStringList HistoryRows::Headers{
     QString::fromUtf8("N° récept.")};
 
 QString HistoryRows::TimeText(const QDateTime& value) {
-    return value.isValid() ? value.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
+    if (!value.isValid())
+        return QString();
+    // "dd/MM/yyyy hh:mm:ss" written by hand: a search of a million rows writes two million.
+    const QDate date = value.date();
+    const QTime time = value.time();
+    if (date.year() < 0 || date.year() > 9999)
+        return value.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    char16_t text[19] = {u'0', u'0', u'/', u'0', u'0', u'/', u'0', u'0', u'0', u'0',
+                         u' ', u'0', u'0', u':', u'0', u'0', u':', u'0', u'0'};
+    Digits(text, date.day());
+    Digits(text + 3, date.month());
+    Digits(text + 6, date.year() / 100);
+    Digits(text + 8, date.year() % 100);
+    Digits(text + 11, time.hour());
+    Digits(text + 14, time.minute());
+    Digits(text + 17, time.second());
+    return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 QList<QStringList> HistoryRows::Read(QSqlDatabase& db, const HistoryQuery::Statement& statement) {
+    HistoryRowStore store;
+    Cursor cursor(db, statement);
+    cursor.Fetch(store, std::numeric_limits<qsizetype>::max());
     QList<QStringList> rows;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const int code = SiteOperationSupport::Select(
-        query, statement.Text(), statement.values, [&rows](const QSqlQuery& q) {
-            QStringList cells;
-            cells.reserve(ColumnCount);
-            cells << TimeText(q.value(0).toDateTime()) << TimeText(q.value(1).toDateTime());
-            for (int column = 2; column < ColumnCount; ++column)
-                cells << q.value(column).toString();
-            rows.append(cells);
-            return true;
-        });
-    if (code != SiteOperationSupport::Success) {
-        const QString message = query.lastError().text().trimmed();
-        throw TessalineError(message.isEmpty() ? QStringLiteral("T_EVENEMENTS_EVEN") : message);
-    }
+    rows.reserve(store.Size());
+    for (qsizetype row = 0; row < store.Size(); ++row)
+        rows.append(store.Row(row));
     return rows;
 }
 
-void HistoryTableModel::SetRows(QList<QStringList> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+HistoryRows::Cursor::Cursor(QSqlDatabase& db, const HistoryQuery::Statement& statement)
+    : query_(std::make_unique<QSqlQuery>(db)) {
+    query_->setForwardOnly(true);
+    if (!query_->prepare(statement.Text()))
+        Refused(query_->lastError());
+    for (const QVariant& value : statement.values)
+        query_->addBindValue(value);
+    if (!query_->exec())
+        Refused(query_->lastError());
 }
 
-void HistoryTableModel::SetHighlight(const QString& text, Qt::CaseSensitivity sensitivity) {
-    highlight_ = text;
-    sensitivity_ = sensitivity;
-    if (!rows_.isEmpty())
-        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, HistoryRows::ColumnCount - 1),
-                         {Qt::BackgroundRole});
-}
+HistoryRows::Cursor::~Cursor() = default;
 
-int HistoryTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-int HistoryTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : HistoryRows::ColumnCount;
-}
-
-QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_.size())
-        return QVariant();
-    if (role == Qt::DisplayRole)
-        return rows_[index.row()].value(index.column());
-    if (role == Qt::BackgroundRole && !highlight_.isEmpty() &&
-        rows_[index.row()].value(index.column()).contains(highlight_, sensitivity_))
-        return QColor(Qt::yellow);
-    // Grid row = data row + 1 (the header is row 0): odd grid rows are the even data rows.
-    if (role == Qt::BackgroundRole && index.row() % 2 == 0)
-        return QToolTip::palette().color(QPalette::ToolTipBase);
-    return QVariant();
-}
-
-QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return HistoryRows::Headers.value(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
+qsizetype HistoryRows::Cursor::Fetch(HistoryRowStore& store, qsizetype most) {
+    qsizetype read = 0;
+    QString cells[ColumnCount];
+    while (!atEnd_ && read < most) {
+        if (!query_->next()) {
+            atEnd_ = true;
+            // next() returning false also ends a fetch that failed half-way.
+            const QSqlError error = query_->lastError();
+            // The transaction of the read ends with it.
+            query_.reset();
+            if (error.isValid())
+                Refused(error);
+            break;
+        }
+        cells[0] = TimeText(query_->value(0).toDateTime());
+        cells[1] = TimeText(query_->value(1).toDateTime());
+        for (int column = 2; column < ColumnCount; ++column)
+            cells[column] = query_->value(column).toString();
+        store.Append(cells, ColumnCount);
+        ++read;
+    }
+    return read;
 }
 
 } // namespace tess

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "workstation/events/HistoryQuery.h"
+#include "workstation/events/HistoryRowStore.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
+
+#include <memory>
 
 namespace tess {
 
@@ -18,33 +21,31 @@ public:
     // "Autres", "Identifiants", "Centrales", "N° récept.".
     static const QStringList Headers;
 
-    // Runs the statement; a refusal throws `TessalineError` with the database's message.
+    // Runs the statement and reads every row; a refusal throws `TessalineError` with the
+    // database's message.
     static QList<QStringList> Read(QSqlDatabase& db, const HistoryQuery::Statement& statement);
     static QString TimeText(const QDateTime& value);
-};
 
-// The read-only grid model of the history rows; every other row (the first, third... data
-// rows, the odd rows of a grid whose header is row 0) on the tooltip background.
-class HistoryTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
+    // A search read a part at a time: the statement runs at `Open`, its rows come with each
+    // `Fetch`. The cursor holds its own transaction on the connection until it is at its end
+    // or destroyed.
+    class Cursor {
+    public:
+        // Runs the statement; a refusal throws `TessalineError` with the database's message.
+        Cursor(QSqlDatabase& db, const HistoryQuery::Statement& statement);
+        ~Cursor();
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
 
-    void SetRows(QList<QStringList> rows);
-    // Cells holding `text` get a yellow background; an empty text marks none.
-    void SetHighlight(const QString& text, Qt::CaseSensitivity sensitivity);
-    const QList<QStringList>& Rows() const { return rows_; }
+        // Appends at most `most` rows to `store`; the number appended. A fetch the database
+        // refuses half-way throws `TessalineError` (the rows read so far stay in `store`).
+        qsizetype Fetch(HistoryRowStore& store, qsizetype most);
+        bool AtEnd() const { return atEnd_; }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-
-private:
-    QList<QStringList> rows_;
-    QString highlight_;
-    Qt::CaseSensitivity sensitivity_ = Qt::CaseInsensitive;
+    private:
+        std::unique_ptr<QSqlQuery> query_;
+        bool atEnd_ = false;
+    };
 };
 
 } // namespace tess

@@ -8,6 +8,7 @@
 #include "workstation/events/HistoryFindBar.h"
 #include "workstation/events/HistoryReport.h"
 #include "workstation/events/HistoryRows.h"
+#include "workstation/events/HistoryTableModel.h"
 #include "workstation/events/TAssistantFiltreHisto.h"
 #include "workstation/reports/ReportPreview.h"
 #include "workstation/reports/ReportTexts.h"
@@ -77,6 +78,11 @@ TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record,
     resize(1000, 700);
 
     model_ = new HistoryTableModel(this);
+    // A search read in the background and refused half-way keeps the rows read and says why.
+    connect(model_, &HistoryTableModel::ReadFailed, this, [this](const QString& message) {
+        if (services_.messages)
+            services_.messages->Error(message);
+    });
     DBAdvGrid1 = new QTableView(this);
     DBAdvGrid1->setObjectName(QStringLiteral("DBAdvGrid1"));
     DBAdvGrid1->setModel(model_);
@@ -249,8 +255,13 @@ bool TfrmHistorique::IsAdministrator() const {
     return operatorId_ == 1;
 }
 
-const QList<QStringList>& TfrmHistorique::Rows() const {
-    return model_->Rows();
+QList<QStringList> TfrmHistorique::Rows() const {
+    model_->FetchAll();
+    QList<QStringList> rows;
+    rows.reserve(model_->Store().Size());
+    for (qsizetype row = 0; row < model_->Store().Size(); ++row)
+        rows.append(model_->Store().Row(row));
+    return rows;
 }
 
 // -------------------------------------------------------------------------- show
@@ -400,9 +411,10 @@ void TfrmHistorique::RunHistoryQuery() {
     try {
         SearchCursor cursor;
         statement_ = BuildHistoryQuery();
-        model_->SetRows({});
+        model_->Clear();
         QSqlDatabase db = services_.site();
-        model_->SetRows(HistoryRows::Read(db, statement_));
+        // The first rows show at once; the rest follows between the window's events.
+        model_->Search(db, statement_);
     } catch (...) {
         // The grid shows no rows and paints again; the error goes on to the handler.
         DBAdvGrid1->setUpdatesEnabled(true);
@@ -465,17 +477,21 @@ void TfrmHistorique::Export(HistoryExports::Format format) {
     if (path.isEmpty())
         return;
     try {
+        SearchCursor cursor;
+        // Every row of the search, also those not read yet.
+        model_->FetchAll();
+        const HistoryRowStore& rows = model_->Store();
         switch (format) {
         case HistoryExports::Text:
-            HistoryExports::WriteText(path, HistoryRows::Headers, Rows());
+            HistoryExports::WriteText(path, HistoryRows::Headers, rows);
             break;
         case HistoryExports::Spreadsheet:
             HistoryExports::WriteSpreadsheet(
                 path, HistoryExports::SheetName(QDateTime::currentDateTime()), HistoryRows::Headers,
-                Rows());
+                rows);
             break;
         case HistoryExports::Xml:
-            HistoryExports::WriteXml(path, Rows());
+            HistoryExports::WriteXml(path, rows);
             break;
         }
     } catch (const std::exception& e) {

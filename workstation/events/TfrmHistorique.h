@@ -81,7 +81,10 @@ public:
 
     const THistoryFilter& Filter() const { return filter_; }
     const HistoryQuery::Statement& LastStatement() const { return statement_; }
-    const QList<QStringList>& Rows() const;
+    // Every row of the last search as texts (the rows still to come read first): a copy, for
+    // tests and small searches.
+    QList<QStringList> Rows() const;
+    HistoryTableModel* Model() const { return model_; }
     int SearchCount() const { return searches_; }
 
     // The two captions: "Historique" and "Historique (filtre évènement sélectionné).".

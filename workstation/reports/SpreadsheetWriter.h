@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tess {
 
 // Writes a table of texts as a spreadsheet file (one sheet, every cell a text), through
@@ -18,10 +20,16 @@ public:
     // it was.
     static bool Write(const QString& path, const QString& sheetName,
                       const QList<QStringList>& rows);
+    // The same for `rowCount` rows handed over one at a time by `rowAt` (row 0 first): each
+    // row goes to disk before the next is asked for, so a sheet of a million rows is never
+    // held whole, neither by the caller nor by the writer.
+    using RowAt = std::function<QStringList(qsizetype row)>;
+    static bool Write(const QString& path, const QString& sheetName, qsizetype rowCount,
+                      const RowAt& rowAt);
 
 private:
-    static bool WriteWorkbook(const QString& path, const QString& sheetName,
-                              const QList<QStringList>& rows);
+    static bool WriteWorkbook(const QString& path, const QString& sheetName, qsizetype rowCount,
+                              const RowAt& rowAt);
 };
 
 } // namespace tess

@@ -1,8 +1,10 @@
 #include "workstation/users/IdentifierListQuery.h"
 
+#include "workstation/access/ListItemDelegate.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/users/IdentifierTexts.h"
 
+#include <QColor>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -165,6 +167,23 @@ QList<int> IdentifierListQuery::Matching(const QList<IdentifierRow>& rows, const
         if (prefix.isEmpty() || rows[i].number.startsWith(prefix))
             matching.append(i);
     return matching;
+}
+
+QVariant IdentifierListQuery::ItemData(const IdentifierRow& row, int role) {
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.number;
+    case ListItemDelegate::IdRole:
+        return row.id;
+    case ListItemDelegate::InfoRole:
+        return ItemInfo(row.type, row.status).text;
+    case ListItemDelegate::InfoColourRole:
+        return ItemInfo(row.type, row.status).red ? QVariant(QColor(Qt::red)) : QVariant();
+    case ListItemDelegate::NotesRole:
+        return Notes(row);
+    default:
+        return QVariant();
+    }
 }
 
 } // namespace tess

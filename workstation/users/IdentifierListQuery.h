@@ -71,6 +71,9 @@ public:
     static IdentifierItemInfo ItemInfo(int type, int status);
     // "surname first name", or the holder's label when he has no surname.
     static QString Notes(const IdentifierRow& row);
+    // What the list box shows of `row` for `role` (ListItemDelegate's roles): the number, the
+    // status line (red when `ItemInfo` says so), the holder's names, the id.
+    static QVariant ItemData(const IdentifierRow& row, int role);
     // The typed text without its non-digits.
     static QString Digits(const QString& typed);
     // The rows whose number starts with the first 16 digits of `digits`; all for an empty text.

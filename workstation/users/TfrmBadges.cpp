@@ -24,7 +24,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QStandardItem>
 #include <QToolBar>
 
 namespace tess {
@@ -157,13 +156,9 @@ const IdentifierRow* TfrmBadges::IdentifierAt(int index) const {
     return index >= 0 && index < shownRows_.size() ? &identifiers_[shownRows_[index]] : nullptr;
 }
 
-void TfrmBadges::DecorateItem(QStandardItem& item, int index) const {
-    const IdentifierRow& row = identifiers_[shownRows_[index]];
-    const IdentifierItemInfo info = IdentifierListQuery::ItemInfo(row.type, row.status);
-    item.setData(info.text, ListItemDelegate::InfoRole);
-    if (info.red)
-        item.setData(QColor(Qt::red), ListItemDelegate::InfoColourRole);
-    item.setData(IdentifierListQuery::Notes(row), ListItemDelegate::NotesRole);
+QVariant TfrmBadges::ItemData(int index, int role) const {
+    const IdentifierRow* row = IdentifierAt(index);
+    return row ? IdentifierListQuery::ItemData(*row, role) : QVariant();
 }
 
 QString TfrmBadges::HeaderCaption() const {

@@ -59,7 +59,7 @@ public:
 protected:
     void FormShow() override;
     bool LoadRows() override { return LoadIdentifiers(); }
-    void DecorateItem(QStandardItem& item, int index) const override;
+    QVariant ItemData(int index, int role) const override;
     bool ConfirmDeletion(const QString& label) override;
     QWidget* CreateEditor(qint32 id) override;
 

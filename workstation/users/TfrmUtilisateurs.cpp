@@ -24,7 +24,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QStandardItem>
 #include <QToolBar>
 
 namespace tess {
@@ -137,16 +136,11 @@ bool TfrmUtilisateurs::LoadUsers() {
     return code == SiteOperationSupport::Success;
 }
 
-void TfrmUtilisateurs::DecorateItem(QStandardItem& item, int index) const {
-    const UserRow& user = users_[index];
-    item.setData(UserListQuery::StatusText(user.status), ListItemDelegate::InfoRole);
-    if (user.status == 0) {
-        item.setData(QColor(Qt::red), ListItemDelegate::InfoColourRole);
-        item.setData(QColor(Qt::red), Qt::ForegroundRole);
-    }
-    item.setData(UserListQuery::Notes(user, spanish_), ListItemDelegate::NotesRole);
-    if (!user.photo.isNull())
-        item.setData(user.photo, ListItemDelegate::PictureRole);
+QVariant TfrmUtilisateurs::ItemData(int index, int role) const {
+    // The caption of the item is the one listed (`Rows()`), the rest comes from the user read.
+    if (role == Qt::DisplayRole || index < 0 || index >= users_.size())
+        return ListWindowBase::ItemData(index, role);
+    return UserListQuery::ItemData(users_[index], role, spanish_);
 }
 
 QString TfrmUtilisateurs::HeaderCaption() const {

@@ -1,9 +1,11 @@
 #include "workstation/users/UserListQuery.h"
 
 #include "common/texts/MessageTable.h"
+#include "workstation/access/ListItemDelegate.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImageReader>
 #include <QSqlQuery>
 
@@ -121,6 +123,26 @@ QString UserListQuery::Notes(const UserRow& row, bool spanish) {
            (spanish ? QString::fromUtf8("Fecha de creación : ")
                     : QString::fromUtf8("date de création : ")) +
            date;
+}
+
+QVariant UserListQuery::ItemData(const UserRow& row, int role, bool spanish) {
+    switch (role) {
+    case Qt::DisplayRole:
+        return Caption(row);
+    case ListItemDelegate::IdRole:
+        return row.number;
+    case ListItemDelegate::InfoRole:
+        return StatusText(row.status);
+    case ListItemDelegate::InfoColourRole:
+    case Qt::ForegroundRole:
+        return row.status == 0 ? QVariant(QColor(Qt::red)) : QVariant();
+    case ListItemDelegate::NotesRole:
+        return Notes(row, spanish);
+    case ListItemDelegate::PictureRole:
+        return row.photo.isNull() ? QVariant() : QVariant(row.photo);
+    default:
+        return QVariant();
+    }
 }
 
 } // namespace tess

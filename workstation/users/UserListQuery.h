@@ -48,6 +48,9 @@ public:
     static QString StatusText(int status);
     // "N° 12  date de création : 03/05/2024" ("Fecha de creación" in Spanish).
     static QString Notes(const UserRow& row, bool spanish);
+    // What the list box shows of `row` for `role` (ListItemDelegate's roles): the caption, the
+    // status line, both red for status 0 "Interdit", the notes, the picture, the number.
+    static QVariant ItemData(const UserRow& row, int role, bool spanish);
 };
 
 } // namespace tess
