@@ -104,9 +104,9 @@ TEST_F(ServiceMendsTest, TerminateEndsServiceExecuteWithTheStopPathOnce) {
         service_->Terminate(); // a second signal
     });
     EXPECT_EQ(service_->ServiceExecute(), 0);
-    EXPECT_EQ(LogTexts(),
-              (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
-                           "Service Tessaline arrêté", "Serveur centralisation arrêté"}));
+    EXPECT_EQ(LogTexts(), (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
+                                       "Service Tessaline arrêté",
+                                       "Serveur centralisation arrêté"}));
     EXPECT_FALSE(service_->ControllerServer().IsOpen());
 }
 
