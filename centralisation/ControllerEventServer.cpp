@@ -154,6 +154,12 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
         FillFrameBuffer();
         return;
     }
+    // The site database is out of service: the controller keeps the event and sends it again.
+    if (IsRefusingEvents()) {
+        RefuseFrame(connection);
+        FillFrameBuffer();
+        return;
+    }
     HandOverFrame(connection);
 }
 
@@ -215,11 +221,24 @@ void ControllerEventServer::CloseSocket(ConnectionId connection) {
 
 bool ControllerEventServer::AnswerPolling(const QByteArray& data, ConnectionId connection) {
     const bool busy = busy_ || defCentArmed_;
-    if (!ControllerEventFrame::IsPolling(data) && !busy)
+    const bool polling = ControllerEventFrame::IsPolling(data);
+    if (!polling && !busy)
         return false;
     RefreshSilence(connection);
+    if (!polling && IsRefusingEvents() && services_.eventRefused)
+        services_.eventRefused();
     Send(connection, busy ? ControllerEventFrame::Busy() : ControllerEventFrame::AckPoll());
     return true;
+}
+
+bool ControllerEventServer::IsRefusingEvents() const {
+    return services_.isRefusingEvents && services_.isRefusingEvents();
+}
+
+void ControllerEventServer::RefuseFrame(ConnectionId connection) {
+    if (services_.eventRefused)
+        services_.eventRefused();
+    Send(connection, ControllerEventFrame::Busy());
 }
 
 void ControllerEventServer::RefreshSilence(ConnectionId connection) {
@@ -361,9 +380,12 @@ void ControllerEventServer::FrameProcessed(quint64 generation, bool processed) {
     if (!busy_ || generation != generation_)
         return;
     // The acknowledgement goes to the frame's own connection, only while it is still open; a
-    // frame whose processing failed stays unacknowledged, so the controller sends it again.
+    // frame whose processing failed stays unacknowledged, so the controller sends it again: at
+    // once after "BUSY" when the site database could not take it.
     if (processed)
         Send(frameConnection_, ControllerEventFrame::Acknowledgement(frameInProgress_));
+    else if (IsRefusingEvents())
+        Send(frameConnection_, ControllerEventFrame::Busy());
     const ConnectionId connection = frameConnection_;
     FillFrameBuffer();
     busy_ = false;
@@ -412,15 +434,20 @@ void ControllerEventServer::ArmConnectionEventTimer() {
 }
 
 void ControllerEventServer::Timer_Def_CentTimer() {
-    // A frame in progress goes first; the timer tries again at its next tick.
-    if (busy_)
+    // A frame in progress goes first, and nothing goes to a site database out of service; the
+    // timer tries again at its next tick.
+    if (busy_ || IsRefusingEvents())
         return;
     for (int n = 0; n < static_cast<int>(pendingEvents_.size()); ++n) {
         const char letter = pendingEvents_[n];
         if (letter == 0)
             continue;
         pendingEvents_[n] = 0;
-        RaiseConnectionEvent(n, letter);
+        // Given up for the site database: it waits for the database with the others.
+        if (!RaiseConnectionEvent(n, letter) && IsRefusingEvents()) {
+            pendingEvents_[n] = letter;
+            break;
+        }
     }
     const bool pending =
         std::any_of(pendingEvents_.begin(), pendingEvents_.end(), [](char c) { return c != 0; });
@@ -430,15 +457,18 @@ void ControllerEventServer::Timer_Def_CentTimer() {
     }
 }
 
-void ControllerEventServer::RaiseConnectionEvent(int n, char letter) {
+bool ControllerEventServer::RaiseConnectionEvent(int n, char letter) {
     if (!services_.handOver)
-        return;
+        return true;
     const QDateTime now = services_.now ? services_.now() : QDateTime::currentDateTime();
     const QByteArray frame =
         ControllerEventFrame::ConnectionEvent(n, letter, monitored_.Entry(n).siteCode, now);
     // The main thread waits for the event, as it waits for nothing else: connection events
-    // are few, and no frame is accepted meanwhile.
-    services_.handOver(frame, 0).waitForFinished();
+    // are few, no frame is accepted meanwhile, and a lock holds it no longer than the lock
+    // time-out of the event's transaction.
+    QFuture<bool> future = services_.handOver(frame, 0);
+    future.waitForFinished();
+    return future.resultCount() > 0 && future.result();
 }
 
 void ControllerEventServer::Timer_Tempo_ConnexionTimer() {

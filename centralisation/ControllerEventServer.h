@@ -25,7 +25,8 @@ namespace tess {
 // on its first accepted frame, hands every accepted frame to the database thread for
 // `ProcessEvent` and acknowledges it with "ACK EVEN" once processed, answers "BUSY" meanwhile,
 // closes silent connections, raises the communication alarm of a monitored controller that
-// stays away and the connection events 318 and 317.
+// stays away and the connection events 318 and 317. While the site database is out of service
+// every frame is answered "BUSY" and the connection events wait.
 //
 // Everything here runs on the main thread, so the connection table, the monitored table, the
 // rejected addresses and the pending connection events change on that thread only; the
@@ -110,6 +111,10 @@ private:
     // Closes the socket of the connection without touching the table.
     void CloseSocket(ConnectionId connection);
     bool AnswerPolling(const QByteArray& data, ConnectionId connection);
+    // The site database is out of service (`ControllerServerServices::isRefusingEvents`).
+    bool IsRefusingEvents() const;
+    // A frame refused for it: counted and answered "BUSY".
+    void RefuseFrame(ConnectionId connection);
     void RefreshSilence(ConnectionId connection);
     bool IdentifyController(const QByteArray& frame, ConnectionId connection);
     bool CheckControllerNumber(int n, int slot);
@@ -127,7 +132,8 @@ private:
 
     void ControllerConnected(int slot);
     void ControllerDisconnected(int slot);
-    void RaiseConnectionEvent(int n, char letter);
+    // True when the event was processed (stored, or not in the catalogue).
+    bool RaiseConnectionEvent(int n, char letter);
     void RaiseCommunicationAlarm(int n);
     void ArmConnectionEventTimer();
 

@@ -29,6 +29,10 @@ struct ControllerServerServices {
     // a connection event). The future ends once it has run: true when it ended normally,
     // false after an error (caught and logged on the database thread).
     std::function<QFuture<bool>(const QByteArray& frame, ConnectionId connection)> handOver;
+    // True while the site database is out of service: frames are answered "BUSY" without being
+    // handed over (each reported to `eventRefused`), connection events wait. Never when empty.
+    std::function<bool()> isRefusingEvents;
+    std::function<void()> eventRefused;
     // The local clock of the connection events (current local time when empty).
     std::function<QDateTime()> now;
 };

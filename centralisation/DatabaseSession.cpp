@@ -88,6 +88,23 @@ bool DatabaseSession::OpenSite(const QString& database, const QString& user,
     return Open(IBDatabase1(), database, user, password, error);
 }
 
+bool DatabaseSession::Reattach(const QString& siteDatabase, const QString& applicationDatabase,
+                               const QString& user, const QString& password, QString& error) {
+    if (!OpenSite(siteDatabase, user, password, error))
+        return false;
+    // The application's attachment goes with the site's when their server went away; a quick
+    // read tells. Reopened or not, the site is what the events need.
+    QSqlDatabase application = cnxApplication();
+    if (application.isOpen()) {
+        QSqlQuery probe(application);
+        if (!probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
+            QString ignored;
+            OpenApplication(applicationDatabase, user, password, ignored);
+        }
+    }
+    return true;
+}
+
 bool DatabaseSession::OpenEventCatalogue(QString& error) {
     catalogue_.clear();
     catalogueOpen_ = false;

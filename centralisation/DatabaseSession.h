@@ -41,6 +41,17 @@ public:
     bool OpenSite(const QString& database, const QString& user, const QString& password,
                   QString& error);
 
+    // The longest wait of the event path's transactions (`SiteStatements`) for a lock held by
+    // another transaction, in seconds; 0: no limit.
+    void SetEventLockTimeout(int seconds) { siteStatements_.SetLockTimeout(seconds); }
+
+    // After the site database was lost: the site connection opened again on `siteDatabase` and,
+    // when the application connection no longer answers, that one too on
+    // `applicationDatabase` (the event catalogue in memory stays as it is). False with the
+    // site's message while the site cannot be attached.
+    bool Reattach(const QString& siteDatabase, const QString& applicationDatabase,
+                  const QString& user, const QString& password, QString& error);
+
     // "SELECT * FROM T_EVENEMENTS_LIB" on the application database, every row kept by its
     // LIB_EV_ID. False with the driver's message (the catalogue then stays closed).
     bool OpenEventCatalogue(QString& error);

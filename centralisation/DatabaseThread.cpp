@@ -114,7 +114,7 @@ void DatabaseThread::Execute(const Step& step, Transactions transactions) {
         // Not begun (the site is closed): each statement then runs on its own, and fails.
         if (site.IsAttached() && site.Begin(refused))
             statements = &site;
-    } else {
+    } else if (transactions != Transactions::None) {
         connections.push_back(session_->IBDatabase1());
     }
     for (QSqlDatabase& db : connections)
@@ -134,8 +134,10 @@ void DatabaseThread::Execute(const Step& step, Transactions transactions) {
     for (QSqlDatabase& db : started)
         if (db.isOpen() && !db.commit())
             failure = db.lastError().text();
-    if (statements && statements->InTransaction())
-        statements->Commit(failure);
+    // A commit that the site database cannot take now gives the event up as its statements
+    // would have.
+    if (statements && statements->InTransaction() && !statements->Commit(failure))
+        statements->ThrowIfUnavailable(failure);
     if (!failure.isEmpty())
         throw TessalineError(failure);
 }

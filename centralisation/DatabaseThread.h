@@ -39,8 +39,9 @@ public:
     // instead, for steps that run only those on the site: no statement is prepared again. Once
     // such a step has ended and reported, the next one's transaction is begun ahead, while the
     // controller reads its acknowledgement and sends its next frame; left unused for
-    // `AheadIdleMs`, it is ended.
-    enum class Transactions { EveryOpenConnection, SiteOnly, SiteStatements };
+    // `AheadIdleMs`, it is ended. `None`: the step opens or closes the connections itself (the
+    // site attached again after an outage) and takes no transaction.
+    enum class Transactions { EveryOpenConnection, SiteOnly, SiteStatements, None };
     static constexpr int AheadIdleMs = 50;
 
     DatabaseThread();

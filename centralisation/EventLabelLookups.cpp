@@ -79,14 +79,16 @@ quint32 SectorMask(const QVariant& value) {
     return static_cast<quint32>(value.toLongLong());
 }
 
-// Runs a one-row statement with the number bound; false on a database error (its message in
-// `error`, never empty).
+// Runs a one-row statement with the number bound; false on an error of the statement (its
+// message in `error`, never empty). A database that cannot answer now throws
+// `FirebirdUnavailableError`: the event is given up whole, to come again.
 bool Select(FirebirdStatementSet& site, const char* sql, int number, QVariantList& row, bool& found,
             QString& error) {
     if (site.SelectOne(sql, {number}, row, found, error))
         return true;
     if (error.trimmed().isEmpty())
         error = QStringLiteral("the site database is not open");
+    site.ThrowIfUnavailable(error);
     return false;
 }
 

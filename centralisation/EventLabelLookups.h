@@ -15,11 +15,12 @@ class ServiceLog;
 // where the table has one, into the decoded event. Nothing is cached: an object renamed a
 // moment ago shows its new label in the next event.
 //
-// A row that is not found gives the not-found label (prefix, number, " erreur"); a database
-// error is written to the service log with the lookup's text and then counts as not found, so
-// a lookup never stops the decoding. The site lookups read `IBDatabase1` through its statements
-// kept prepared (`FirebirdStatementSet`, in the event's transaction), the operator lookup
-// `cnxApplication`.
+// A row that is not found gives the not-found label (prefix, number, " erreur"); a statement
+// the database refuses is written to the service log with the lookup's text and then counts as
+// not found. A site database that cannot answer now (lost, shut down, a lock not released in
+// time) throws `FirebirdUnavailableError` instead: the event is given up and comes again. The site
+// lookups read `IBDatabase1` through its statements kept prepared (`FirebirdStatementSet`, in the
+// event's transaction), the operator lookup `cnxApplication`.
 class EventLabelLookups {
 public:
     EventLabelLookups(QSqlDatabase application, FirebirdStatementSet& site, const ServiceLog& log);

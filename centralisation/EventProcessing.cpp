@@ -26,8 +26,9 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     if (!row)
         return result;
     result.known = true;
-    // Outside the step's own unit (a step in the driver's transaction, a test): one of its own.
-    // Not begun (the site is closed), each statement fails on its own and is logged.
+    // Outside the step's own unit (a step in the driver's transaction, a test): one of its own,
+    // whose commit also sends the gateway's record. Not begun (the site is closed or lost), the
+    // first statement gives the event up.
     QString error;
     const bool own = !site.InTransaction() && site.IsAttached() && site.Begin(error);
     try {
@@ -38,10 +39,20 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     } catch (...) {
         if (own)
             site.Rollback();
+        if (forwarding_)
+            forwarding_->DropPrepared();
         throw;
     }
-    if (own && !site.Commit(error))
-        throw TessalineError(error);
+    if (own) {
+        if (!site.Commit(error)) {
+            if (forwarding_)
+                forwarding_->DropPrepared();
+            site.ThrowIfUnavailable(error);
+            throw TessalineError(error);
+        }
+        if (forwarding_)
+            forwarding_->ForwardPrepared();
+    }
     return result;
 }
 

@@ -14,9 +14,12 @@ class SupervisionForwarding;
 // What the service's `ProcessEvent` runs on the database thread for each accepted frame and
 // each connection event: `IsKnownEvent`, then `DecodeEvent` and `StoreEvent`. An event code
 // that is not in the catalogue is neither decoded nor stored; the frame is acknowledged all the
-// same. A store that fails is logged by the store and does not stop the processing: the
-// supervision tables and the gateway's event record (`SupervisionForwarding`, when given; the
-// workstation's in-process server has none) follow the store whatever its outcome.
+// same. A row that the database refuses is logged by the store and does not stop the
+// processing: the supervision tables and the gateway's event record (`SupervisionForwarding`,
+// when given; the workstation's in-process server has none) follow the store whatever its
+// outcome. A site database that cannot do the work now (lost, shut down, a lock not released
+// within the lock time-out) throws `FirebirdUnavailableError` from the first statement that
+// meets it: the event is given up whole, unlogged, its record dropped, to come again.
 //
 // Every site statement goes through the session's statements kept prepared
 // (`DatabaseSession::SiteStatements`), in the event's transaction when the step runs in it
@@ -33,9 +36,11 @@ public:
     explicit EventProcessing(const ServiceLog& log, EventDecoder::Clock clock = {},
                              SupervisionForwarding* forwarding = nullptr);
 
-    // Over the session's connections and event catalogue. Throws only when the transaction it
-    // took itself cannot commit (the event is then not processed, as when the step's commit
-    // is refused).
+    // Over the session's connections and event catalogue. Throws `FirebirdUnavailableError`
+    // when the site database cannot do the work now, and when the transaction it took itself
+    // cannot commit (the event is then not processed, as when the step's commit is refused).
+    // In its own transaction the gateway's record goes after its commit; in the step's, the
+    // step's committer sends it (`SupervisionForwarding::ForwardPrepared`).
     Result ProcessEvent(DatabaseSession& session, const QByteArray& frame) const;
 
     // The form `TService_Tessaline::SetEventProcessor` takes.

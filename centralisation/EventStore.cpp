@@ -131,6 +131,8 @@ bool EventStore::Insert(const QVariantList& values) {
     if (!ok) {
         if (lastError_.trimmed().isEmpty())
             lastError_ = QStringLiteral("the site database is not open");
+        // Not a refused row: the database cannot take it now. Given up, to come again.
+        site_.ThrowIfUnavailable(lastError_);
     }
     return ok;
 }

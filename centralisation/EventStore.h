@@ -23,6 +23,12 @@ class ServiceLog;
 // failure written to the log (text 260); the event is then lost, and the processing of the
 // frame goes on (supervision, forwarding, acknowledgement).
 //
+// A row that the database cannot take now is another matter: the site database lost, shut
+// down, or a lock on the table not released within the transaction's lock time-out. The store
+// then throws `FirebirdUnavailableError`, nothing is logged, and the event is given up whole
+// (its transaction undone, no acknowledgement), so that the controller keeps it and sends it
+// again.
+//
 // Runs on the database thread, through the site connection's statements kept prepared
 // (`DatabaseSession::SiteStatements`), inside the event's transaction when there is one.
 class EventStore {

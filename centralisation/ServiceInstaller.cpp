@@ -53,6 +53,11 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     // The program stays in the foreground; SIGTERM is the manager's stop.
     text += QStringLiteral("Type=simple\n");
     text += QStringLiteral("ExecStart=") + Quoted(installation.programPath) + QLatin1Char('\n');
+    // A crash or a failed exit starts it again: while it is down, the controllers keep their
+    // events. Five seconds apart, the starts never reach the manager's default limit (five in
+    // ten seconds), so it keeps trying. A stop asked for (SIGTERM) is no failure.
+    text += QStringLiteral("Restart=on-failure\n");
+    text += QStringLiteral("RestartSec=5\n");
     if (!user.isEmpty())
         text += QStringLiteral("User=") + user + QLatin1Char('\n');
     for (const QString& variable : installation.environment)

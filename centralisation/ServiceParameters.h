@@ -31,6 +31,13 @@ struct ServiceParameters {
     int silenceTickMs = 1000;
     int connectionEventMs = 100;
 
+    // The site database out of service under the running server: attached again every
+    // `reattachMs` while it is lost, tried again as often after a lock. An event's transaction
+    // waits at most `lockTimeoutSeconds` for a lock held by another program; every other
+    // controller is answered "BUSY" meanwhile.
+    int reattachMs = 2000;
+    int lockTimeoutSeconds = 3;
+
     // The service's own settings: data folder from the environment (DataFolder()).
     static ServiceParameters Defaults();
 };

@@ -56,6 +56,16 @@ void SupervisionForwarding::UpdateSupervisionAndForward(FirebirdStatementSet& si
     frame_ = frame;
     prepared_ = false;
 
+    // Whatever happens below, the record is this event's or none.
+    const struct Clear {
+        SupervisionForwarding* self;
+        ~Clear() {
+            self->event_ = nullptr;
+            self->site_ = nullptr;
+            self->frame_.clear();
+        }
+    } clear{this};
+
     const int code = event.EventCode();
     if (code == 101 || code == 107)
         PrepareReaderRecord(code);
@@ -65,19 +75,20 @@ void SupervisionForwarding::UpdateSupervisionAndForward(FirebirdStatementSet& si
         UpdateReaderUser(code);
     else if (code >= 305 && code <= 328)
         UpdateModuleState(code);
+}
 
+void SupervisionForwarding::ForwardPrepared() {
+    if (!prepared_)
+        return;
+    prepared_ = false;
     const int gateway = gateway_ ? gateway_() : 0;
-    if (prepared_ && gateway != 0 && send_) {
-        const quint16 sequence = sequence_.load();
-        record_[8] = char(sequence >> 8);
-        record_[9] = char(sequence & 0xFF);
-        send_(record_, gateway);
-        sequence_.store(quint16(sequence + 1));
-    }
-
-    event_ = nullptr;
-    site_ = nullptr;
-    frame_.clear();
+    if (gateway == 0 || !send_)
+        return;
+    const quint16 sequence = sequence_.load();
+    record_[8] = char(sequence >> 8);
+    record_[9] = char(sequence & 0xFF);
+    send_(record_, gateway);
+    sequence_.store(quint16(sequence + 1));
 }
 
 void SupervisionForwarding::PrepareReaderRecord(int code) {
@@ -136,6 +147,8 @@ void SupervisionForwarding::RunSupervisionUpdate(const QString& statement,
         return;
     if (error.trimmed().isEmpty())
         error = QStringLiteral("the site database is not open");
+    if (site_)
+        site_->ThrowIfUnavailable(error);
     log_.WriteText(StoreErrorText, ServiceLog::Error, error);
 }
 

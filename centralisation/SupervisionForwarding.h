@@ -25,10 +25,17 @@ class ServiceLog;
 // queued while no gateway is logged in.
 //
 // Runs on the database thread, one event at a time, inside the step's transaction on the site
-// connection: the updates commit with the event's row. A failed update is logged (text 260) and
-// undoes that statement alone (Firebird undoes a failed statement, not its transaction), so the
-// row stays and the record is still sent. Without the supervision tables (the supervision flag
-// off) no statement runs and the records are still prepared and sent.
+// connection: the updates commit with the event's row. An update that the database refuses is
+// logged (text 260) and undoes that statement alone (Firebird undoes a failed statement, not its
+// transaction), so the row stays and the record is still sent. An update that the database
+// cannot take now (lost, shut down, a lock not released in time) throws
+// `FirebirdUnavailableError`: the event is given up whole and comes again. Without the
+// supervision tables (the supervision flag off) no statement runs and the records are still
+// prepared and sent.
+//
+// The record is prepared with the updates and sent only once the event's transaction has
+// committed (`ForwardPrepared`, by whoever commits it); an event given up sends nothing
+// (`DropPrepared`), so the gateway never hears of an event that is not stored.
 class SupervisionForwarding {
 public:
     static constexpr int RecordSize = 10;
@@ -48,10 +55,15 @@ public:
     quint16 Sequence() const { return sequence_.load(); }
     void SetSequence(quint16 sequence) { sequence_.store(sequence); }
 
-    // After `StoreEvent`, with the decoded event and its frame.
-    // The updates run through the site connection's statements kept prepared.
+    // After `StoreEvent`, with the decoded event and its frame: the updates, through the site
+    // connection's statements kept prepared, and the event's record prepared.
     void UpdateSupervisionAndForward(FirebirdStatementSet& site, const DecodedEvent& event,
                                      const QByteArray& frame);
+    // Once the event's transaction has committed: the prepared record goes to the logged-in
+    // gateway with the next sequence number. Nothing when no record is prepared.
+    void ForwardPrepared();
+    // The event was given up: its prepared record is dropped.
+    void DropPrepared() { prepared_ = false; }
 
     // The steps, over the event under way. Each fills bytes 0 to 7 of the record and marks it
     // prepared (`UpdateModuleState` not for codes 319 to 324).

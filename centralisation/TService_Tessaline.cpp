@@ -4,6 +4,7 @@
 #include "centralisation/LocalCommandMessage.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
+#include "common/firebird/FirebirdUnavailableError.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/Registry.h"
@@ -49,6 +50,13 @@ struct ConnexionRow {
     QString monitServ;
 };
 
+// Longer than a lock wait between two attempts: an outage ends with the first event through
+// after that long without one given up.
+std::chrono::milliseconds OutageQuietPeriod(const ServiceParameters& parameters) {
+    return std::chrono::milliseconds(2 * parameters.reattachMs +
+                                     1000 * parameters.lockTimeoutSeconds);
+}
+
 } // namespace
 
 TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent,
@@ -58,6 +66,7 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
       forwarding_(
           log_, [this] { return commandPort_.GatewayConnection(); },
           [this](const QByteArray& record, int id) { SendToLocalClient(record, id); }),
+      outage_(log_, OutageQuietPeriod(parameters_)),
       controllerServer_(monitored_, ControllerServices()) {
     // A server that does not forward keeps recognising the gateway's login (its data is never a
     // command) but neither updates the supervision tables nor sends it anything.
@@ -67,6 +76,11 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
     connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
+    reattachTimer_.setInterval(parameters_.reattachMs);
+    connect(&reattachTimer_, &QTimer::timeout, this, &TService_Tessaline::ReattachSiteDatabase);
+    database_.Run([seconds = parameters_.lockTimeoutSeconds](DatabaseSession& session) {
+        session.SetEventLockTimeout(seconds);
+    });
 
     // The command port listens from the loading of the service, whatever the state of the
     // databases and of the controller server.
@@ -79,6 +93,7 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
 
 TService_Tessaline::~TService_Tessaline() {
     timerDemarrage_.stop();
+    reattachTimer_.stop();
     controllerServer_.Close();
 }
 
@@ -217,9 +232,16 @@ bool TService_Tessaline::CheckIniPaths() {
     return false;
 }
 
+QString TService_Tessaline::ApplicationDatabaseName() const {
+    return databaseLocal_ + FileInFolder(databasePath_, QStringLiteral("Tessaline.fdb"));
+}
+
+QString TService_Tessaline::SiteDatabaseName() const {
+    return databaseLocal_ + FileInFolder(databasePath_, databaseSite_);
+}
+
 bool TService_Tessaline::OpenApplicationDatabase() {
-    const QString database =
-        databaseLocal_ + FileInFolder(databasePath_, QStringLiteral("Tessaline.fdb"));
+    const QString database = ApplicationDatabaseName();
     const bool opened = database_.Run([&](DatabaseSession& session) {
         QString error;
         return session.OpenApplication(database, databaseUser_, databasePass_, error) &&
@@ -233,13 +255,17 @@ bool TService_Tessaline::OpenApplicationDatabase() {
 }
 
 bool TService_Tessaline::OpenSiteDatabase() {
-    const QString database = databaseLocal_ + FileInFolder(databasePath_, databaseSite_);
+    const QString database = SiteDatabaseName();
     const bool opened = database_.Run([&](DatabaseSession& session) {
         QString error;
         return session.OpenSite(database, databaseUser_, databasePass_, error);
     });
-    if (opened)
+    if (opened) {
+        // A restart during an outage attached the site again; the outage ends once events go
+        // through.
+        outage_.Reattached();
         return true;
+    }
     CloseDatabases();
     log_.WriteText(205, ServiceLog::Error);
     return false;
@@ -358,9 +384,48 @@ void TService_Tessaline::StopControllerServer() {
 }
 
 void TService_Tessaline::CloseDatabases() {
-    // The event in progress is written and acknowledged before its database goes.
+    // The event in progress is written and acknowledged before its database goes; a reattach
+    // under way is not taken any more.
     controllerServer_.WaitForEventInProgress();
+    reattachTimer_.stop();
+    ++reattachGeneration_;
     database_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
+}
+
+void TService_Tessaline::StartReattachTimer() {
+    if (outage_.IsUnderWay() && !reattachTimer_.isActive())
+        reattachTimer_.start();
+}
+
+void TService_Tessaline::ReattachSiteDatabase() {
+    if (!outage_.IsUnderWay()) {
+        reattachTimer_.stop();
+        return;
+    }
+    if (!outage_.IsRefusing() || reattachInFlight_)
+        return;
+    // After a lock the attachment stands: the next frame tries again.
+    if (outage_.Failure() == FirebirdFailure::LockConflict) {
+        outage_.Resume();
+        return;
+    }
+    // Off the main thread: attaching to a server that does not answer may take long, and the
+    // controllers are answered "BUSY" meanwhile.
+    reattachInFlight_ = true;
+    auto attached = std::make_shared<bool>(false);
+    database_.Post(
+        [attached, site = SiteDatabaseName(), application = ApplicationDatabaseName(),
+         user = databaseUser_, password = databasePass_](DatabaseSession& session) {
+            QString error;
+            *attached = session.Reattach(site, application, user, password, error);
+        },
+        this,
+        [this, attached, generation = reattachGeneration_](std::exception_ptr) {
+            reattachInFlight_ = false;
+            if (generation == reattachGeneration_ && *attached)
+                outage_.Reattached();
+        },
+        DatabaseThread::Transactions::None);
 }
 
 void TService_Tessaline::ResetStatus() {
@@ -432,12 +497,16 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
                 processor(session, frame, connectionId);
         },
         nullptr,
-        // On the database thread, once the step's transaction has ended.
-        [this, promise, done](std::exception_ptr error) {
-            if (error)
-                log_.WriteLog(QStringLiteral("ProcessEvent : ") +
-                                  ExceptionChain(error).join(QLatin1Char('\n')),
-                              ServiceLog::Error);
+        // On the database thread, once the step's transaction has ended: the gateway's record
+        // goes only for an event stored.
+        [this, promise, done, connectionId](std::exception_ptr error) {
+            if (!error) {
+                forwarding_.ForwardPrepared();
+                outage_.EventProcessed();
+            } else {
+                forwarding_.DropPrepared();
+                EventGivenUp(error, connectionId != 0);
+            }
             promise->addResult(error == nullptr);
             promise->finish();
             if (done)
@@ -448,12 +517,29 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
     return future;
 }
 
+void TService_Tessaline::EventGivenUp(std::exception_ptr error, bool frame) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FirebirdUnavailableError& unavailable) {
+        // Not logged per event: the outage has a line when it begins and one when it ends.
+        outage_.EventGivenUp(unavailable.Failure(), unavailable.Message(), frame);
+        QMetaObject::invokeMethod(
+            this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
+        return;
+    } catch (...) {
+    }
+    log_.WriteLog(QStringLiteral("ProcessEvent : ") + ExceptionChain(error).join(QLatin1Char('\n')),
+                  ServiceLog::Error);
+}
+
 ControllerServerServices TService_Tessaline::ControllerServices() {
     ControllerServerServices services;
     services.writeLog = [this](const QString& text, int level) { log_.WriteLog(text, level); };
     services.text = [this](int n) { return log_.Text(n); };
     services.setControllerStatus = [this](int n, char letter) { status_.SetController(n, letter); };
     services.isStartPending = [this] { return timerDemarrage_.isActive(); };
+    services.isRefusingEvents = [this] { return outage_.IsRefusing(); };
+    services.eventRefused = [this] { outage_.FrameRefused(); };
     services.handOver = [this](const QByteArray& frame, ConnectionId connection) {
         // The processor's number of the connection; the server itself keeps the full id.
         return ProcessEvent(frame, static_cast<int>(connection));

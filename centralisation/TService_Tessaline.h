@@ -8,6 +8,7 @@
 #include "centralisation/ServiceLog.h"
 #include "centralisation/ServiceParameters.h"
 #include "centralisation/ServiceStatusBlock.h"
+#include "centralisation/SiteOutage.h"
 #include "centralisation/SupervisionForwarding.h"
 
 #include <QByteArray>
@@ -30,6 +31,13 @@ namespace tess {
 // `Database()` owns the connections and the event catalogue and runs every database step. The
 // start sequence waits on the main thread for each step's result; controller frames are handed
 // over with `ProcessEvent` and answered once their step has ended.
+//
+// Site database out of service under the running server (`SiteOutage`): an event that the
+// database cannot take now (lost, shut down, a lock held past the lock time-out) is not
+// acknowledged and not forwarded; frames are answered "BUSY" until the site is attached again
+// (every `reattachMs`) or, after a lock, until an event goes through; one log line when the
+// outage begins and one when it ends. A row that the database refuses is logged and
+// acknowledged as before.
 //
 // Lifecycle: constructed = the command port listens; `ServiceStart` = the first start sequence
 // armed; `ServiceStop` (the service manager's stop: SIGTERM) and the end of `ServiceExecute`
@@ -88,6 +96,9 @@ public:
     void ResetStatus();
     // Arms `Timer_Demarrage` unless it is armed already (an armed timer keeps its expiry).
     void ArmStartTimer();
+    // Each `reattachMs` while the site database is out of service: attaches the site again
+    // (lost or shut down), or lets the next frame try again (a lock). Main thread.
+    void ReattachSiteDatabase();
 
     void WriteLog(const QString& text, int level) const;
 
@@ -111,9 +122,11 @@ public:
     }
     // Runs the event processor on the frame on the database thread; `done` then runs on the
     // main thread with true when the step ended normally. The future ends on the database
-    // thread once the step's transaction has ended (true when committed): the controller event
-    // server waits on it when it must (stop, "A", restart, connection events). An error is
-    // logged there and leaves the frame unacknowledged.
+    // thread once the step's transaction has ended (true when committed, the gateway's record
+    // then sent): the controller event server waits on it when it must (stop, "A", restart,
+    // connection events). An error leaves the frame unacknowledged: a site database that cannot
+    // take the event now begins or continues the outage (`Outage()`), any other error is logged
+    // there.
     QFuture<bool> ProcessEvent(const QByteArray& frame, int connectionId,
                                std::function<void(bool processed)> done = {});
 
@@ -128,6 +141,7 @@ public:
     // The supervision tables and the gateway's event records (sequence counter included).
     SupervisionForwarding& Forwarding() { return forwarding_; }
     ControllerEventServer& ControllerServer() { return controllerServer_; }
+    const SiteOutage& Outage() const { return outage_; }
 
     bool IsStartTimerArmed() const { return timerDemarrage_.isActive(); }
     int StartTimerInterval() const { return timerDemarrage_.interval(); }
@@ -145,6 +159,13 @@ signals:
 private:
     // What the controller event server takes of the service.
     ControllerServerServices ControllerServices();
+    QString SiteDatabaseName() const;
+    QString ApplicationDatabaseName() const;
+    // Armed on the main thread by the first event given up.
+    void StartReattachTimer();
+    // On the database thread, for an event whose step failed: a site database that cannot take
+    // it now goes to the outage, any other error to the log.
+    void EventGivenUp(std::exception_ptr error, bool frame);
 
     ServiceParameters parameters_;
     ServiceLog log_;
@@ -162,9 +183,14 @@ private:
 
     QTimer timerDemarrage_;
     bool terminating_ = false;
+    QTimer reattachTimer_;
+    bool reattachInFlight_ = false;
+    // Moved by `CloseDatabases`: a reattach that ends after it is not taken.
+    quint64 reattachGeneration_ = 0;
     // Used on the database thread by the default event processor; declared before the
-    // database thread, so that it outlives every step.
+    // database thread, so that they outlive every step.
     SupervisionForwarding forwarding_;
+    SiteOutage outage_;
     EventProcessor eventProcessor_;
     DatabaseThread::Transactions eventTransactions_ = DatabaseThread::Transactions::SiteOnly;
 

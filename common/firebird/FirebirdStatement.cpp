@@ -69,6 +69,7 @@ bool FirebirdStatement::Prepare(FirebirdTransaction& transaction, QString& error
     Free();
     ISC_STATUS_ARRAY status;
     isc_dsql_allocate_statement(status, &attachment_, &handle_);
+    failure_ = FirebirdFailureOf(status);
     if (FirebirdFailed(status)) {
         error = FirebirdStatusText(status, "Could not allocate statement");
         handle_ = 0;
@@ -92,6 +93,7 @@ bool FirebirdStatement::Prepare(FirebirdTransaction& transaction, QString& error
     const char item = isc_info_sql_stmt_type;
     if (!FirebirdFailed(status))
         isc_dsql_sql_info(status, &handle_, 1, &item, sizeof info, info);
+    failure_ = FirebirdFailureOf(status);
     if (FirebirdFailed(status)) {
         error = FirebirdStatusText(status, "Could not prepare statement");
         Free();
@@ -188,6 +190,8 @@ bool FirebirdStatement::BindValue(int index, const QVariant& value, QString& err
 
 bool FirebirdStatement::Execute(FirebirdTransaction& transaction, const QVariantList& values,
                                 QString& error) {
+    // Anything refused before the call is the statement's or its values' fault.
+    failure_ = FirebirdFailure::Refused;
     if (handle_ == 0) {
         error = QStringLiteral("the statement is not prepared");
         return false;
@@ -205,6 +209,7 @@ bool FirebirdStatement::Execute(FirebirdTransaction& transaction, const QVariant
     ISC_STATUS_ARRAY status;
     isc_dsql_execute(status, transaction.Handle(), &handle_, SQL_DIALECT_V6,
                      input_->Get()->sqld > 0 ? input_->Get() : nullptr);
+    failure_ = FirebirdFailureOf(status);
     if (FirebirdFailed(status)) {
         error = FirebirdStatusText(status, "Unable to execute query");
         return false;
@@ -215,10 +220,12 @@ bool FirebirdStatement::Execute(FirebirdTransaction& transaction, const QVariant
 
 bool FirebirdStatement::Fetch(QVariantList& row, QString& error) {
     error.clear();
+    failure_ = FirebirdFailure::None;
     if (!cursorOpen_)
         return false;
     ISC_STATUS_ARRAY status;
     const ISC_STATUS result = isc_dsql_fetch(status, &handle_, SQL_DIALECT_V6, output_->Get());
+    failure_ = FirebirdFailureOf(status);
     if (result == 100) {
         CloseCursor();
         return false;

@@ -48,6 +48,10 @@ public:
     // Closes the cursor of a select, if open.
     void CloseCursor();
 
+    // What the last failed `Prepare`, `Execute` or `Fetch` said of the database (`None` after a
+    // success); a value that cannot be bound is `Refused`.
+    FirebirdFailure LastFailure() const { return failure_; }
+
     // Releases the statement on the client.
     void Free();
     // Drops the handle without a call to the client: its attachment is gone, and the client
@@ -64,6 +68,7 @@ private:
     isc_stmt_handle handle_ = 0;
     bool select_ = false;
     bool cursorOpen_ = false;
+    FirebirdFailure failure_ = FirebirdFailure::None;
     std::unique_ptr<Area> input_;
     std::unique_ptr<Area> output_;
 };

@@ -1,5 +1,7 @@
 #include "common/firebird/FirebirdStatementSet.h"
 
+#include "common/firebird/FirebirdUnavailableError.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -49,16 +51,31 @@ void FirebirdStatementSet::Close() {
     attachment_ = 0;
 }
 
+bool FirebirdStatementSet::Start(FirebirdTransaction& transaction, QString& error) {
+    if (attachment_ == 0) {
+        error = QLatin1String(NotOpen);
+        failure_ = FirebirdFailure::Unavailable;
+        return false;
+    }
+    if (transaction.Start(attachment_, error, FirebirdTransaction::Isolation::ReadCommitted,
+                          lockTimeoutSeconds_))
+        return true;
+    failure_ = transaction.LastFailure();
+    return false;
+}
+
+void FirebirdStatementSet::ThrowIfUnavailable(const QString& error) const {
+    if (failure_ == FirebirdFailure::Unavailable || failure_ == FirebirdFailure::LockConflict)
+        throw FirebirdUnavailableError(error, failure_);
+}
+
 bool FirebirdStatementSet::Begin(QString& error) {
+    failure_ = FirebirdFailure::None;
     if (ahead_) {
         ahead_ = false;
         return true;
     }
-    if (attachment_ == 0) {
-        error = QLatin1String(NotOpen);
-        return false;
-    }
-    return transaction_.Start(attachment_, error, FirebirdTransaction::Isolation::ReadCommitted);
+    return Start(transaction_, error);
 }
 
 bool FirebirdStatementSet::BeginAhead(QString& error) {
@@ -77,7 +94,12 @@ void FirebirdStatementSet::EndAhead() {
 
 bool FirebirdStatementSet::Commit(QString& error) {
     ahead_ = false;
-    return transaction_.Commit(error);
+    if (transaction_.Commit(error)) {
+        failure_ = FirebirdFailure::None;
+        return true;
+    }
+    failure_ = transaction_.LastFailure();
+    return false;
 }
 
 void FirebirdStatementSet::Rollback() {
@@ -92,35 +114,47 @@ FirebirdStatement* FirebirdStatementSet::Find(const char* sql, FirebirdTransacti
     if (found != statements_.constEnd())
         return found->get();
     auto statement = std::make_shared<FirebirdStatement>(attachment_, key);
-    if (!statement->Prepare(transaction, error))
+    if (!statement->Prepare(transaction, error)) {
+        failure_ = statement->LastFailure();
         return nullptr;
+    }
     statements_.insert(key, statement);
     return statement.get();
 }
 
 template <class Body> bool FirebirdStatementSet::Run(Body&& body, QString& error) {
+    failure_ = FirebirdFailure::None;
     if (attachment_ == 0) {
         error = QLatin1String(NotOpen);
+        failure_ = FirebirdFailure::Unavailable;
         return false;
     }
     if (InTransaction())
         return body(transaction_);
     // Outside a unit: a transaction for this statement alone.
     FirebirdTransaction own;
-    if (!own.Start(attachment_, error, FirebirdTransaction::Isolation::ReadCommitted))
+    if (!Start(own, error))
         return false;
     if (!body(own)) {
         own.Rollback();
         return false;
     }
-    return own.Commit(error);
+    if (own.Commit(error))
+        return true;
+    failure_ = own.LastFailure();
+    return false;
 }
 
 bool FirebirdStatementSet::Exec(const char* sql, const QVariantList& values, QString& error) {
     return Run(
         [&](FirebirdTransaction& transaction) {
             FirebirdStatement* statement = Find(sql, transaction, error);
-            return statement && statement->Execute(transaction, values, error);
+            if (!statement)
+                return false;
+            if (statement->Execute(transaction, values, error))
+                return true;
+            failure_ = statement->LastFailure();
+            return false;
         },
         error);
 }
@@ -131,9 +165,14 @@ bool FirebirdStatementSet::SelectOne(const char* sql, const QVariantList& values
     return Run(
         [&](FirebirdTransaction& transaction) {
             FirebirdStatement* statement = Find(sql, transaction, error);
-            if (!statement || !statement->Execute(transaction, values, error))
+            if (!statement)
                 return false;
+            if (!statement->Execute(transaction, values, error)) {
+                failure_ = statement->LastFailure();
+                return false;
+            }
             found = statement->Fetch(row, error);
+            failure_ = statement->LastFailure();
             statement->CloseCursor();
             return found || error.isEmpty();
         },

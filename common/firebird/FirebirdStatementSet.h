@@ -29,6 +29,12 @@ namespace tess {
 // ahead still reads what was committed up to each of its statements; one begun ahead and not
 // taken is ended by `EndAhead` (it holds back the engine's garbage collection while it runs).
 //
+// Each failure leaves what it says of the database in `LastFailure()`: a statement or value
+// refused, or a database that cannot do the work now (lost attachment, shutdown, lock wait
+// timed out, deadlock), which `ThrowIfUnavailable` turns into a `FirebirdUnavailableError` for
+// the callers whose work must then be given up whole. The set's transactions wait for a lock
+// held by another transaction at most `SetLockTimeout` seconds (no limit by default).
+//
 // Only the thread of the connection uses it.
 class FirebirdStatementSet {
 public:
@@ -64,6 +70,17 @@ public:
     // Rolls back a running unit and frees every statement: before the connection closes.
     void Close();
 
+    // The longest wait of the next transactions for a lock, in seconds; 0: no limit. The engine
+    // counts whole seconds of its clock: a wait of n seconds ends after n - 1 to n.
+    void SetLockTimeout(int seconds) { lockTimeoutSeconds_ = seconds; }
+    int LockTimeout() const { return lockTimeoutSeconds_; }
+    // What the last failed call said of the database (`Unavailable` when the connection is not
+    // open); `None` after a call that succeeded.
+    FirebirdFailure LastFailure() const { return failure_; }
+    // After a failed call: throws `FirebirdUnavailableError` with `error` when its failure was
+    // `Unavailable` or `LockConflict`; nothing for a refused statement or value.
+    void ThrowIfUnavailable(const QString& error) const;
+
     // Statements prepared so far on the current attachment.
     int PreparedCount() const { return int(statements_.size()); }
 
@@ -71,11 +88,14 @@ private:
     // The statement of `sql`, prepared in `transaction` the first time.
     FirebirdStatement* Find(const char* sql, FirebirdTransaction& transaction, QString& error);
     template <class Body> bool Run(Body&& body, QString& error);
+    bool Start(FirebirdTransaction& transaction, QString& error);
     void Forget();
 
     isc_db_handle attachment_ = 0;
     FirebirdTransaction transaction_;
     bool ahead_ = false;
+    int lockTimeoutSeconds_ = 0;
+    FirebirdFailure failure_ = FirebirdFailure::None;
     QHash<QByteArray, std::shared_ptr<FirebirdStatement>> statements_;
 };
 

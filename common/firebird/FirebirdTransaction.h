@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/firebird/FirebirdStatusText.h"
+
 #include <QString>
 
 #include <ibase.h>
@@ -15,6 +17,9 @@ namespace tess {
 // committed when it runs; a row another transaction changed and committed meanwhile is
 // updated, not refused as an update conflict).
 //
+// A lock held by another transaction is waited for as long as it is held, unless a lock
+// time-out is given: the statement that waits longer fails then (`FirebirdFailure::LockConflict`).
+//
 // Only the thread of the connection uses it. Left running, the destructor rolls it back.
 class FirebirdTransaction {
 public:
@@ -25,9 +30,10 @@ public:
     FirebirdTransaction(const FirebirdTransaction&) = delete;
     FirebirdTransaction& operator=(const FirebirdTransaction&) = delete;
 
-    // False with the client's message (one already running is an error too).
+    // False with the client's message (one already running is an error too). `lockTimeoutSeconds`:
+    // the longest wait for a lock, 0 for no limit.
     bool Start(isc_db_handle attachment, QString& error,
-               Isolation isolation = Isolation::Concurrency);
+               Isolation isolation = Isolation::Concurrency, int lockTimeoutSeconds = 0);
     // Ends it and keeps its writes; a refused commit rolls back and gives false with the
     // message, the transaction then ended either way.
     bool Commit(QString& error);
@@ -38,9 +44,12 @@ public:
 
     bool IsActive() const { return handle_ != 0; }
     isc_tr_handle* Handle() { return &handle_; }
+    // What the last failed `Start` or `Commit` said of the database (`None` after a success).
+    FirebirdFailure LastFailure() const { return failure_; }
 
 private:
     isc_tr_handle handle_ = 0;
+    FirebirdFailure failure_ = FirebirdFailure::None;
 };
 
 } // namespace tess

@@ -1,6 +1,7 @@
 // What the service runs for each frame: the unknown code, the triggers fed by the stored row,
 // the refusals of the store, and the hand-over from the service to its database thread.
 #include "centralisation/EventStore.h"
+#include "common/firebird/FirebirdUnavailableError.h"
 #include "tests/centralisation/EventDecodingFixture.h"
 
 #include <QSqlQuery>
@@ -33,6 +34,10 @@ TEST_F(EventProcessingTest, ZoneEventsOfTheDefaultUserMoveHim) {
             .toInt();
     };
     ASSERT_EQ(zone(), -1);
+    // Created before the frames' date (14/12/2026), whatever the day the site was made.
+    ASSERT_TRUE(site_.Exec("UPDATE T_UTILISATEURS_UTI SET AJOUT_UTIL = '2026-01-01' "
+                           "WHERE NUMERO = 1"))
+        << site_.LastError().toStdString();
     ASSERT_TRUE(Process(EventFrame(124, {{17, 1}, {18, 4}})).stored);
     EXPECT_EQ(Stored("EVEN_NUM_AUTRE"), "4");
     EXPECT_EQ(Stored("EVEN_NOM_UTIL"), "Administrateur");
@@ -41,25 +46,20 @@ TEST_F(EventProcessingTest, ZoneEventsOfTheDefaultUserMoveHim) {
     EXPECT_EQ(zone(), -1);
 }
 
-// With the site database gone, every lookup logs its error and falls back, the row is lost
-// with one log line, and nothing is thrown at the frame's processing.
-TEST_F(EventProcessingTest, UnreachableSiteDatabaseLogsTheLostEvent) {
+// With the site database gone, the event is given up whole at its first statement (the reader
+// lookup): nothing is stored and nothing is logged for it, so that the service neither
+// acknowledges it nor writes a line per event while the database is away.
+TEST_F(EventProcessingTest, UnreachableSiteDatabaseGivesTheEventUpWithoutALogLine) {
     session_->IBDatabase1().close();
-    EventProcessing::Result result;
-    ASSERT_NO_THROW(result = Process(EventFrame(102, {{17, 5}, {18, 6}})));
-    EXPECT_TRUE(result.known);
-    EXPECT_FALSE(result.stored);
-    EXPECT_EQ(result.event.EVEN_LIB_MODUL, "LECT70 erreur");
-    EXPECT_EQ(result.event.EVEN_NOM_UTIL, "");
-    EXPECT_EQ(result.event.EVEN_SOCIETES, DecodedEvent::EverySector);
-
-    const QStringList log = LogTexts();
-    EXPECT_EQ(StartingWith(log, "BD erreur lecteurs : ").size(), 1) << log.join("\n").toStdString();
-    EXPECT_EQ(StartingWith(log, "BD erreur utilisateurs : ").size(), 1)
-        << log.join("\n").toStdString();
-    const QStringList lost = StartingWith(log, "BD erreur événements : ");
-    ASSERT_EQ(lost.size(), 1) << log.join("\n").toStdString();
-    EXPECT_GT(lost.first().size(), QString("BD erreur événements : ").size());
+    try {
+        Process(EventFrame(102, {{17, 5}, {18, 6}}));
+        ADD_FAILURE() << "the event was not given up";
+    } catch (const FirebirdUnavailableError& error) {
+        EXPECT_EQ(error.Failure(), FirebirdFailure::Unavailable);
+        EXPECT_FALSE(error.Message().isEmpty());
+    }
+    EXPECT_EQ(LogTexts(), QStringList());
+    EXPECT_EQ(StoredRows(), 0);
 }
 
 // A refusal that fitting cannot mend is not tried again, and is logged in the service's

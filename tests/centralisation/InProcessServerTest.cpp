@@ -6,6 +6,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/platform/Registry.h"
 #include "tests/centralisation/ForwardingFixture.h"
+#include "tests/support/DatabaseShutdown.h"
 #include "workstation/events/TFormCentralisation.h"
 
 #include <QSqlField>
@@ -115,7 +116,8 @@ TEST_F(InProcessServerTest, SpanishWorkstationLogsFrenchAndStoresSpanishLabels) 
     ASSERT_TRUE(SendTo(window_->Server(), Frame(1, 104, 0, 0, 5, 1)));
     const QList<QStringList> rows = FrameRows();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].contains("EVEN_LIBELLE=Acceso rechazado")) << rows[0].join(" ").toStdString();
+    EXPECT_TRUE(rows[0].contains("EVEN_LIBELLE=Acceso rechazado"))
+        << rows[0].join(" ").toStdString();
     EXPECT_TRUE(rows[0].contains("EVEN_LIB_ACTION=Identificador no válido"));
     EXPECT_TRUE(rows[0].contains("EVEN_NUM_BADGE=Code PIN"));
     EXPECT_TRUE(rows[0].contains("EVEN_LIB_MODUL=Porte 5"));
@@ -177,6 +179,35 @@ TEST_F(InProcessServerTest, LoggedInGatewayGetsNothingAndSupervisionStaysAsItWas
     EXPECT_TRUE(site_.Scalar("SELECT UTI_ID FROM T_LECTEURS_SUP WHERE NUM_LECT = 5").isNull());
     // The gateway's connection is still never answered; another client still is.
     EXPECT_TRUE(CommandClient(server.CommandPort().Port()).Ask("C", 11).startsWith('C'));
+}
+
+// The site database shut down under the workstation's server: as the service, it answers
+// "BUSY" instead of acknowledging, logs the outage once (in French, whatever the language),
+// attaches again by itself once the database is back, and the event is stored once.
+TEST_F(InProcessServerTest, ASiteShutDownIsWaitedOutAsByTheService) {
+    Run(1000);
+    ASSERT_TRUE(SendTo(window_->Server(), Frame(1, 110, 0, 0, 5)));
+    const QString file = site_.Location() + site_.FileName();
+    site_.Connection().close();
+    QString error;
+    ASSERT_TRUE(DatabaseShutdown::ShutDown(file, error)) << error.toStdString();
+
+    using Kind = EventControllerSimulator::Answer::Kind;
+    controller_->ClearAnswers();
+    controller_->SendEvent(Frame(1, 110, 0, 0, 5));
+    ASSERT_TRUE(WaitFor([&] { return controller_->Count(Kind::Busy) >= 3; }));
+    EXPECT_EQ(controller_->Count(Kind::AckEven), 0);
+    const QStringList start = LogStartingWith(
+        "Base de données du site indisponible, événements refusés jusqu'à son retour : ");
+    ASSERT_EQ(start.size(), 1) << LogTexts().join('|').toStdString();
+    EXPECT_TRUE(start.first().contains("shutdown")) << start.first().toStdString();
+
+    ASSERT_TRUE(DatabaseShutdown::BringOnline(file, error)) << error.toStdString();
+    ASSERT_TRUE(controller_->WaitForAcknowledgement());
+    ASSERT_TRUE(site_.Connection().open());
+    EXPECT_EQ(FrameRows().size(), 2);
+    EXPECT_EQ(LogStartingWith("Base de données du site indisponible").size(), 1);
+    EXPECT_TRUE(LogStartingWith("BD erreur").isEmpty());
 }
 
 TEST_F(InProcessServerTest, FreeingTheServerClosesItsPorts) {

@@ -102,9 +102,11 @@ TEST_F(ServiceEventStorageTest, UnsetClockAndOverLongLabelsAreStoredAndAcknowled
 }
 
 // The site database goes away under the running service (its attachment ended on the database
-// thread): the event is lost with text 260 in the log, and the controller still gets its
-// acknowledgement, so that it does not send the frame again and again.
-TEST_F(ServiceEventStorageTest, UnreachableSiteDatabaseLogsTheEventAndStillAcknowledges) {
+// thread): the event is not acknowledged but answered "BUSY", so that the controller keeps it
+// and sends it again; no line per event, one when the outage begins. Once the database can be
+// reached again, the service attaches again by itself and the event is stored once,
+// acknowledged, and the outage's end logged with the frames refused meanwhile.
+TEST_F(ServiceEventStorageTest, UnreachableSiteDatabaseRefusesTheEventUntilItIsBack) {
     std::atomic<bool> siteReachable = true;
     MakeService(false);
     const EventProcessing processing(service_->Log());
@@ -128,11 +130,26 @@ TEST_F(ServiceEventStorageTest, UnreachableSiteDatabaseLogsTheEventAndStillAckno
 
     siteReachable = false;
     controller_.ClearAnswers();
-    ASSERT_TRUE(SendAcknowledged(Frame(4, 6)));
-    EXPECT_EQ(controller_.Count(EventControllerSimulator::Answer::Kind::AckEven), 1);
-    const QStringList lost = LogStartingWith("BD erreur événements : ");
-    ASSERT_EQ(lost.size(), 1) << LogTexts().join("\n").toStdString();
+    controller_.SendEvent(Frame(4, 6));
+    using Kind = EventControllerSimulator::Answer::Kind;
+    ASSERT_TRUE(WaitFor([&] { return controller_.Count(Kind::Busy) >= 5; }));
+    EXPECT_EQ(controller_.Count(Kind::AckEven), 0);
+    EXPECT_TRUE(controller_.HasEventPending());
     EXPECT_EQ(Rows(406), 0);
+    const QString start = service_->Log().Text(SiteOutage::StartText);
+    EXPECT_EQ(LogStartingWith(start).size(), 1) << LogTexts().join("\n").toStdString();
+
+    siteReachable = true;
+    ASSERT_TRUE(controller_.WaitForAcknowledgement());
+    EXPECT_EQ(controller_.Count(Kind::AckEven), 1);
+    EXPECT_EQ(Rows(406), 1);
+    const QString end = service_->Log().Text(SiteOutage::EndText);
+    ASSERT_TRUE(WaitFor([&] { return !LogStartingWith(end).isEmpty(); }));
+    EXPECT_EQ(LogStartingWith(start).size(), 1);
+    ASSERT_EQ(LogStartingWith(end).size(), 1);
+    EXPECT_GE(LogStartingWith(end).first().mid(end.size()).toInt(), 5);
+    EXPECT_EQ(LogStartingWith("BD erreur"), QStringList());
+    EXPECT_EQ(LogStartingWith("ProcessEvent"), QStringList());
 }
 
 } // namespace

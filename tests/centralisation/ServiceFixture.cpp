@@ -98,6 +98,8 @@ void ServiceFixture::SetUp() {
     parameters_.restartDelayMs = 50;
     parameters_.silenceTickMs = 50;
     parameters_.connectionEventMs = 10;
+    parameters_.reattachMs = 100;
+    parameters_.lockTimeoutSeconds = 1;
 }
 
 void ServiceFixture::TearDown() {

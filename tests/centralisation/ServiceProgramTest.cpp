@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,15 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     const QString text = QString::fromUtf8(unit.readAll());
     EXPECT_TRUE(text.contains("Type=simple\n"));
     EXPECT_TRUE(text.contains(QString("ExecStart=\"%1\"\n").arg(SERVICE_PROGRAM)));
+    // Started again after a crash or a failed exit, a few seconds later, in its own section.
+    const QString service = text.section("[Service]\n", 1).section("\n[", 0, 0);
+    EXPECT_TRUE(service.contains("Restart=on-failure\n")) << text.toStdString();
+    const QRegularExpressionMatch delay =
+        QRegularExpression("^RestartSec=(\\d+)$", QRegularExpression::MultilineOption)
+            .match(service);
+    ASSERT_TRUE(delay.hasMatch()) << text.toStdString();
+    EXPECT_GE(delay.captured(1).toInt(), 1);
+    EXPECT_LE(delay.captured(1).toInt(), 10);
     EXPECT_TRUE(text.contains("User=" + QFileInfo(dataFolder_).owner() + "\n"));
     EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(public_.path())));
     EXPECT_TRUE(text.contains("WantedBy=multi-user.target\n"));

@@ -2,7 +2,11 @@
 // they write and read, alive across transactions, one unit one commit, and following their
 // connection when it closes or opens again.
 #include "common/firebird/FirebirdStatementSet.h"
+#include "common/firebird/FirebirdUnavailableError.h"
+#include "tests/support/DatabaseShutdown.h"
 #include "tests/support/TempFirebirdDatabase.h"
+
+#include <QElapsedTimer>
 
 #include <QDateTime>
 #include <QSqlError>
@@ -254,6 +258,65 @@ TEST_F(FirebirdStatementSetTest, FollowsItsConnection) {
     connection_.close();
     EXPECT_EQ(attachments(), before - 1);
     EXPECT_EQ(Count(), 2);
+}
+
+// What a failure says of the database: a refused value is the statement's fault and is not
+// thrown; a connection that is gone, a database shut down under the set, and a lock that another
+// transaction holds past the set's lock time-out are the database's, thrown by
+// ThrowIfUnavailable for the callers that must give their work up whole.
+TEST_F(FirebirdStatementSetTest, AFailureSaysWhetherTheDatabaseRefusedOrCouldNotWork) {
+    QString error;
+    EXPECT_FALSE(set_.Exec(Insert, {1, 1, 99, 1, 1, Stamp, QDate(2026, 1, 1), "a", "b"}, error));
+    EXPECT_EQ(set_.LastFailure(), FirebirdFailure::Refused) << error.toStdString();
+    EXPECT_NO_THROW(set_.ThrowIfUnavailable(error));
+    ASSERT_TRUE(set_.Exec(Insert, {1, 1, 1, 1, 1, Stamp, QDate(2026, 1, 1), "a", "b"}, error));
+    EXPECT_EQ(set_.LastFailure(), FirebirdFailure::None);
+
+    // Another transaction holds the row: the update waits two seconds, no more (the engine
+    // counts whole seconds of its clock, so between one and two).
+    set_.SetLockTimeout(2);
+    QSqlDatabase other = db_.Open();
+    ASSERT_TRUE(other.transaction());
+    QSqlQuery holder(other);
+    ASSERT_TRUE(holder.exec("UPDATE T SET I = 2 WHERE K = 1"));
+    ASSERT_TRUE(set_.Begin(error)) << error.toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(set_.Exec("UPDATE T SET I = ? WHERE K = ?", {3, 1}, error));
+    EXPECT_GE(waited.elapsed(), 900) << error.toStdString();
+    EXPECT_LT(waited.elapsed(), 4000);
+    EXPECT_EQ(set_.LastFailure(), FirebirdFailure::LockConflict) << error.toStdString();
+    try {
+        set_.ThrowIfUnavailable(error);
+        ADD_FAILURE() << "not thrown";
+    } catch (const FirebirdUnavailableError& e) {
+        EXPECT_EQ(e.Failure(), FirebirdFailure::LockConflict);
+        EXPECT_EQ(e.Message(), error);
+    }
+    set_.Rollback();
+    holder.finish();
+    other.rollback();
+    ASSERT_TRUE(set_.Exec("UPDATE T SET I = ? WHERE K = ?", {3, 1}, error)) << error.toStdString();
+
+    // The database shut down under the set: its statements and transactions fail for it.
+    other.close();
+    ASSERT_TRUE(set_.Begin(error)) << error.toStdString();
+    ASSERT_TRUE(DatabaseShutdown::ShutDown(db_.Path(), error)) << error.toStdString();
+    EXPECT_FALSE(set_.Exec(Insert, {2, 1, 1, 1, 1, Stamp, QDate(2026, 1, 1), "a", "b"}, error));
+    EXPECT_EQ(set_.LastFailure(), FirebirdFailure::Unavailable) << error.toStdString();
+    EXPECT_THROW(set_.ThrowIfUnavailable(error), FirebirdUnavailableError);
+    set_.Rollback();
+    EXPECT_FALSE(set_.Begin(error));
+    EXPECT_EQ(set_.LastFailure(), FirebirdFailure::Unavailable) << error.toStdString();
+    ASSERT_TRUE(DatabaseShutdown::BringOnline(db_.Path(), error)) << error.toStdString();
+
+    // Without its connection the set cannot work either.
+    set_.Close();
+    connection_.close();
+    set_.Attach(connection_);
+    EXPECT_FALSE(set_.Exec(Insert, {2, 1, 1, 1, 1, Stamp, QDate(2026, 1, 1), "a", "b"}, error));
+    EXPECT_EQ(set_.LastFailure(), FirebirdFailure::Unavailable);
+    EXPECT_THROW(set_.ThrowIfUnavailable(error), FirebirdUnavailableError);
 }
 
 } // namespace

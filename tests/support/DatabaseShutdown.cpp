@@ -1,0 +1,53 @@
+#include "tests/support/DatabaseShutdown.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+namespace tess::test {
+
+namespace {
+constexpr int GfixLimitMs = 30000;
+} // namespace
+
+bool DatabaseShutdown::ShutDown(const QString& file, QString& error) {
+    return RunGfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"),
+                    QStringLiteral("0"), file},
+                   error);
+}
+
+bool DatabaseShutdown::BringOnline(const QString& file, QString& error) {
+    return RunGfix({QStringLiteral("-online"), file}, error);
+}
+
+bool DatabaseShutdown::RunGfix(const QStringList& arguments, QString& error) {
+    QProcess gfix;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Embedded, the engine checks no password.
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    gfix.setProcessEnvironment(environment);
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&gfix, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&gfix, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(GfixLimitMs, &loop, &QEventLoop::quit);
+    gfix.start(QStringLiteral("gfix"), arguments);
+    if (gfix.state() != QProcess::NotRunning)
+        loop.exec();
+    if (gfix.state() != QProcess::NotRunning) {
+        gfix.kill();
+        gfix.waitForFinished();
+        error = QStringLiteral("gfix did not end");
+        return false;
+    }
+    const QString output = QString::fromLocal8Bit(gfix.readAll()).trimmed();
+    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
+        error = QStringLiteral("gfix %1: %2 %3")
+                    .arg(arguments.join(QLatin1Char(' ')), gfix.errorString(), output);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tess::test
