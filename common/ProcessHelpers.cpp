@@ -10,12 +10,12 @@ namespace tess {
 
 int KillCentralisationServerWindows(int waitMs) {
     return TitledWindowRegistry::EndOwners(CentralisationServerWindowTitle,
-                                           {QStringLiteral("NotificationTessaline")}, waitMs);
+                                           {NotificationProgramName}, waitMs);
 }
 
 void StartNotificationProgram() {
-    const QString program = QDir(QCoreApplication::applicationDirPath())
-                                .filePath(QStringLiteral("NotificationTessaline"));
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(NotificationProgramName);
     ProcessRunner::StartDetached(program);
 }
 

@@ -10,6 +10,10 @@ namespace tess {
 inline const QString CentralisationServerWindowTitle =
     QStringLiteral("Tessaline serveur centralisation");
 
+// The file name of the notification program: a process registered under the title above is a
+// running notification program only when its executable bears this name.
+inline const QString NotificationProgramName = QStringLiteral("NotificationTessaline");
+
 // Ends every running notification program: the processes registered under the title above
 // whose executable is our NotificationTessaline. Each is given a bounded wait; one that cannot
 // be ended is left, and the function returns in every case. Returns the number ended.

@@ -19,7 +19,9 @@ NotificationProgram::~NotificationProgram() {
 
 bool NotificationProgram::AnotherInstanceRuns() {
     const qint64 self = QCoreApplication::applicationPid();
-    for (const qint64 owner : TitledWindowRegistry::Owners(CentralisationServerWindowTitle))
+    // A leftover entry whose pid a later process took (after a crash) is no running copy.
+    for (const qint64 owner :
+         TitledWindowRegistry::Owners(CentralisationServerWindowTitle, {NotificationProgramName}))
         if (owner != self)
             return true;
     return false;

@@ -22,7 +22,7 @@ public:
                         TFormAccueil::Options options);
     ~NotificationProgram() override;
 
-    // True when another process already owns the window title.
+    // True when another running NotificationTessaline already owns the window title.
     static bool AnotherInstanceRuns();
 
     // False, doing nothing, when another instance runs; else the window is made and started.

@@ -13,8 +13,11 @@ when none is there, then starts the workstation Tessaline on the embedded Firebi
 
 Data folder: $PUBLIC/Documents/Korval/Tessaline, else $ALLUSERSPROFILE/Documents/Korval/Tessaline,
 else /var/lib/tessaline. Registry: /etc/tessaline/registry.ini (machine) and
-~/.config/tessaline/registry.ini (user)
-($TESSALINE_REGISTRY_DIR moves both).
+~/.config/tessaline/registry.ini (user); with $TESSALINE_REGISTRY_DIR set, machine.ini and
+user.ini in that folder. A trial run that keeps out of the machine's folders:
+  PUBLIC=/tmp/tessaline-trial TESSALINE_REGISTRY_DIR=/tmp/tessaline-trial/registry \
+      scripts/run-tessaline.sh
+It needs a display (DISPLAY or WAYLAND_DISPLAY); the first build takes several minutes.
 
   -h, --help   print this text and do nothing else
 USAGE

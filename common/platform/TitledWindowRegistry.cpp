@@ -70,22 +70,36 @@ QList<qint64> TitledWindowRegistry::Owners(const QString& title) {
     return owners;
 }
 
+QList<qint64> TitledWindowRegistry::Owners(const QString& title,
+                                           const QStringList& executableNames) {
+    QList<qint64> owners;
+    for (const qint64 pid : Owners(title)) {
+        if (executableNames.contains(ExecutableName(pid)))
+            owners << pid;
+        else if (pid != QCoreApplication::applicationPid())
+            QFile::remove(EntryFile(title, pid));
+    }
+    return owners;
+}
+
 QString TitledWindowRegistry::ExecutableName(qint64 pid) {
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    QString name =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    // The kernel marks a program file removed (a rebuild, an update) while the process runs.
+    const QString removed = QStringLiteral(" (deleted)");
+    if (name.endsWith(removed))
+        name.chop(removed.size());
+    return name;
 }
 
 int TitledWindowRegistry::EndOwners(const QString& title, const QStringList& executableNames,
                                     int waitMs) {
     int ended = 0;
-    for (const qint64 pid : Owners(title)) {
+    // Only our own programs are ended: a stale entry whose pid now belongs to another program
+    // is dropped, never killed.
+    for (const qint64 pid : Owners(title, executableNames)) {
         if (pid == QCoreApplication::applicationPid())
             continue;
-        // Only our own programs are ended: a stale entry whose pid now belongs to another
-        // program is dropped, never killed.
-        if (!executableNames.contains(ExecutableName(pid))) {
-            QFile::remove(EntryFile(title, pid));
-            continue;
-        }
         if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
             continue;
         QDeadlineTimer deadline(waitMs);

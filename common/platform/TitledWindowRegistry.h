@@ -18,6 +18,10 @@ public:
 
     // The live processes registered under the title (stale entries are removed).
     static QList<qint64> Owners(const QString& title);
+    // The live registered owners whose executable file name is one of the given names. An entry
+    // whose pid now belongs to another program (a crash, then the pid reused) is removed: it
+    // names no owner of the title (the caller's own entry stays).
+    static QList<qint64> Owners(const QString& title, const QStringList& executableNames);
 
     // Ends every registered owner of the title whose executable file name is one of the given
     // names, waiting at most waitMs for each. Returns the number ended; never loops forever:
@@ -25,6 +29,8 @@ public:
     static int EndOwners(const QString& title, const QStringList& executableNames, int waitMs);
 
     static QString EntryFile(const QString& title, qint64 pid);
+    // The file name of the process's executable; a program file replaced or removed while it
+    // runs keeps its name.
     static QString ExecutableName(qint64 pid);
 };
 

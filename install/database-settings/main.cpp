@@ -1,5 +1,6 @@
-// Writes this computer's database settings for a shared Firebird server, as the database
-// dialog shows them: TessalineDatabaseSettings <server host> [<port>]
+// Writes this computer's database settings, as the database dialog shows them:
+//   TessalineDatabaseSettings <server host> [<port>]   a shared Firebird server
+//   TessalineDatabaseSettings ""                        the embedded engine (DatabaseLocal empty)
 // The user comes from TESSALINE_DATABASE_USER (default SYSDBA) and the password from
 // TESSALINE_DATABASE_PASSWORD: never from the command line, where any user of the machine
 // could read it. TESSALINE_REGISTRY_DIR moves the machine settings as for every program.
@@ -14,13 +15,16 @@ int main(int argc, char** argv) {
     const QStringList arguments = app.arguments().mid(1);
     bool portOk = true;
     const int port = arguments.size() > 1 ? arguments.at(1).toInt(&portOk) : 0;
-    if (arguments.isEmpty() || arguments.size() > 2 || arguments.first().isEmpty() || !portOk ||
-        port < 0 || port > 65535) {
+    // An empty host is the embedded engine, which has no port.
+    const bool embedded = !arguments.isEmpty() && arguments.first().isEmpty();
+    if (arguments.isEmpty() || arguments.size() > 2 || (embedded && arguments.size() > 1) ||
+        !portOk || port < 0 || port > 65535) {
         std::fprintf(stderr,
                      "Usage: %s <server host> [<port>]\n"
+                     "       %s \"\"   (the embedded engine: DatabaseLocal empty)\n"
                      "  TESSALINE_DATABASE_USER      database user (default SYSDBA)\n"
                      "  TESSALINE_DATABASE_PASSWORD  database password (required)\n",
-                     argv[0]);
+                     argv[0], argv[0]);
         return 2;
     }
     const QString user = qEnvironmentVariable("TESSALINE_DATABASE_USER", QStringLiteral("SYSDBA"));

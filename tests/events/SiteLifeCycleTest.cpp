@@ -283,7 +283,10 @@ TEST_F(SiteLifeCycleTest, ANewSiteWithAnEmptyNameRaisesAndLeavesNoSiteOpen) {
     EXPECT_TRUE(standIn_.Received().isEmpty());
 }
 
-TEST_F(SiteLifeCycleTest, OpeningTheSiteTheIniNamesOnlyStartsTheNotificationProgram) {
+// The service is not told anything; the notification program is started anew (a running one
+// is ended first), each time the site is opened: after the site was closed its in-process
+// server is gone and the running program has stopped polling.
+TEST_F(SiteLifeCycleTest, OpeningTheSiteTheIniNamesOnlyRestartsTheNotificationProgram) {
     const QString file = MakeSite("Siège");
     Show();
     ASSERT_TRUE(WriteCentralisationIni(home_->DataFolder(), file));
@@ -292,11 +295,17 @@ TEST_F(SiteLifeCycleTest, OpeningTheSiteTheIniNamesOnlyStartsTheNotificationProg
     dialogs_.selectedSite = {"Siège", file};
     QTest::qWait(20);
 
-    home_->LifeCycle().OpenChosenSite();
+    for (int opening = 0; opening < 2; ++opening) {
+        events_.clear();
+        home_->LifeCycle().OpenChosenSite();
 
-    ASSERT_NE(OpenSite(), nullptr);
-    EXPECT_EQ(events_, QStringList({"start"}));
-    EXPECT_EQ(home_->CentralisationCommandWindow(), nullptr);
+        ASSERT_NE(OpenSite(), nullptr);
+        EXPECT_EQ(events_, QStringList({"end", "start"}));
+        EXPECT_EQ(serversCreated_, opening + 1);
+        EXPECT_EQ(home_->CentralisationCommandWindow(), nullptr);
+        home_->CloseSite();
+        EXPECT_EQ(home_->CentralisationServer(), nullptr);
+    }
     QTest::qWait(100);
     EXPECT_TRUE(standIn_.Received().isEmpty());
     EXPECT_EQ(QFileInfo(TessalineIniPath(home_->DataFolder())).lastModified(), written);

@@ -164,6 +164,41 @@ TEST_F(NotificationPollingTest, AnAnswerSplitByTheNetworkIsShownWhole) {
     EXPECT_EQ(tray_.Balloons(), QStringList({"Perte de connexion centrale(s)"}));
 }
 
+// The program's life beside the service: running, the service gone (error, no more polling,
+// even once a service listens again), then started anew as the workstation does when it opens
+// a site: connected again, and showing the controllers added meanwhile (read at the start).
+TEST_F(NotificationPollingTest,
+       AfterTheServiceWentAwayOnlyANewStartConnectsAndReadsTheControllers) {
+    standIn_.status = Running;
+    TFormAccueil& first = Start(50);
+    ASSERT_TRUE(
+        WaitUntil([&] { return first.GetIconState() == TFormAccueil::IconRunning; }, 15000));
+    EXPECT_FALSE(first.Label_Selection_Centrale[2]->isHidden());
+    EXPECT_TRUE(first.Label_Selection_Centrale[3]->isHidden());
+
+    standIn_.StopListening();
+    standIn_.DropConnections();
+    ASSERT_TRUE(WaitUntil([&] { return !tray_.Balloons().isEmpty(); }, 15000));
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
+
+    AddControllers({4});
+    ASSERT_TRUE(standIn_.ListenAgain());
+    QTest::qWait(300);
+    EXPECT_EQ(standIn_.Connections(), 1);
+    EXPECT_EQ(first.Label_Etat_Centralisation->text(),
+              "Tessaline, erreur connexion service Windows");
+    EXPECT_TRUE(first.Label_Selection_Centrale[3]->isHidden());
+
+    first.FormDestroy();
+    TFormAccueil& second = Start(50);
+    ASSERT_TRUE(
+        WaitUntil([&] { return second.GetIconState() == TFormAccueil::IconRunning; }, 15000));
+    EXPECT_EQ(standIn_.Connections(), 2);
+    EXPECT_EQ(second.Label_Etat_Centralisation->text(), "Tessaline, serveur état marche");
+    EXPECT_FALSE(second.Label_Selection_Centrale[3]->isHidden());
+    EXPECT_EQ(second.Label_Selection_Centrale[3]->text(), "n° 4 : C4");
+}
+
 TEST_F(NotificationPollingTest, TheCloseBoxHidesAndTheTrayIconShowsAndHidesAtTheBottomRight) {
     TFormAccueil& window = Start(1000);
     EXPECT_FALSE(window.isVisible());

@@ -9,8 +9,8 @@
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/TitledWindowRegistry.h"
-#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/notification/RecordingTray.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 
 #include <QApplication>
@@ -42,15 +42,28 @@ protected:
     RecordingTray tray_;
 };
 
-TEST_F(NotificationProgramTest, AStartWhileAnotherInstanceRunsDoesNothing) {
-    // Another live process registered under the title.
-    const qint64 other = ::getppid();
-    const QString entry = TitledWindowRegistry::EntryFile(CentralisationServerWindowTitle, other);
-    {
-        QFile file(entry);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(CentralisationServerWindowTitle.toUtf8());
+// A process started from the test helpers that registers under the title and waits.
+class RegisteredProcess {
+public:
+    explicit RegisteredProcess(const char* program) {
+        process_.start(QStringLiteral(TESSALINE_TEST_HELPERS_DIR "/") + QLatin1String(program));
+        started_ = process_.waitForReadyRead(10000);
     }
+    ~RegisteredProcess() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool Started() const { return started_; }
+    qint64 Pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+TEST_F(NotificationProgramTest, AStartWhileAnotherInstanceRunsDoesNothing) {
+    RegisteredProcess other("NotificationTessaline");
+    ASSERT_TRUE(other.Started());
     EXPECT_TRUE(NotificationProgram::AnotherInstanceRuns());
     {
         NotificationProgram program(*qApp, tray_, Options());
@@ -58,9 +71,20 @@ TEST_F(NotificationProgramTest, AStartWhileAnotherInstanceRunsDoesNothing) {
         EXPECT_EQ(program.Window(), nullptr);
     }
     EXPECT_TRUE(tray_.calls.isEmpty());
-    EXPECT_EQ(Owners(), QList<qint64>({other}));
-    QFile::remove(entry);
+    EXPECT_EQ(Owners(), QList<qint64>({other.Pid()}));
+}
+
+// After a crash the entry stays; its pid, taken later by another program, is no running copy.
+TEST_F(NotificationProgramTest, AnEntryWhosePidAnotherProgramTookDoesNotStopTheStart) {
+    RegisteredProcess foreign("fake_other");
+    ASSERT_TRUE(foreign.Started());
+    ASSERT_EQ(Owners(), QList<qint64>({foreign.Pid()}));
     EXPECT_FALSE(NotificationProgram::AnotherInstanceRuns());
+    EXPECT_TRUE(Owners().isEmpty()); // the leftover entry is dropped, the process left alone
+    NotificationProgram program(*qApp, tray_, Options());
+    EXPECT_TRUE(program.Start());
+    EXPECT_NE(program.Window(), nullptr);
+    EXPECT_EQ(Owners(), QList<qint64>({QCoreApplication::applicationPid()}));
 }
 
 TEST_F(NotificationProgramTest, SigtermSetsTheQuitFlagDeletesTheTrayIconAndEndsTheRun) {

@@ -678,8 +678,17 @@ TEST_P(DefaultRowsTest, NewDatabaseHoldsOnlyTheDefaultRows) {
     EXPECT_EQ(q.value(6).toInt(), 1);
     EXPECT_EQ(q.value(7).toInt(), 1);
     EXPECT_EQ(q.value(8).toLongLong(), 1);
-    EXPECT_EQ(q.value(9).toDate(), QDate::currentDate());
+    // The administrator is added on the day the database was made. The database is a copy of a
+    // template that may be older than this run: the day is the one its header holds (or the
+    // next, should the making have crossed midnight), never the day the test runs.
+    const QDate added = q.value(9).toDate();
     EXPECT_FALSE(q.next());
+    ASSERT_TRUE(q.exec("SELECT MON$CREATION_DATE FROM MON$DATABASE"));
+    ASSERT_TRUE(q.next());
+    const QDate created = q.value(0).toDate();
+    EXPECT_TRUE(added == created || added == created.addDays(1))
+        << "added " << added.toString(Qt::ISODate).toStdString() << ", created "
+        << created.toString(Qt::ISODate).toStdString();
 
     ASSERT_TRUE(q.exec("SELECT UTI_ID, IFU_NOM, IFU_PHOTO FROM T_INFOS_UTILISATEURS_IFU"));
     ASSERT_TRUE(q.next());

@@ -242,6 +242,10 @@ void SiteLifeCycle::PrepareCentralisation(const QString& databaseFile, QChar mod
     const QString folder = host_.WorkspaceFolder();
     if (mode == QLatin1Char('O') && ReadCentralisationIni(folder, databaseFile) != 1) {
         // The service already serves this site (or the file cannot be read): nothing to tell it.
+        // The notification program is started anew all the same: a running one stops polling
+        // for good once its service went away (the in-process server with the site closed, a
+        // service restarted), and it reads the site's controllers only at its start.
+        processes_.endNotificationProgram();
         processes_.startNotificationProgram();
         return;
     }
