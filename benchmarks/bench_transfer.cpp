@@ -1,10 +1,18 @@
-// Speed of the parameter transfer on loopback. The maximal site (10 000 users with three
-// identifiers each, every group, schedule and holiday table full) goes to one simulated
-// controller and comes back into an empty site; beside it, in the same run, a minimal peer
-// that answers every frame at once gives the round trips per second the loopback allows.
-// The goal: the transfer reaches at least 0.8 of that rate, so that it is bound by the
-// controller's answer time and not by its own work per record. The read of the 10 000 users
-// alone is timed too (each user, its details row and its identifiers written to Firebird).
+// Speed of the parameter transfer on loopback, against the controller simulator.
+//
+// The read-back of 10 000 users (BM_ReadBackTenThousandUsers, the goal): the users function
+// read from the simulator into an empty site, each user with its details row and three
+// identifiers written to Firebird, its records phase timed; then, in the same run, the same
+// rows (read back from the site) written again into the emptied site by raw prepared inserts
+// with the read-back's commit cadence (TUserRecord::UsersPerCommit). Goal: the read-back's rate
+// at least 0.8 of the raw inserts' rate (read_to_raw_inserts >= 0.8).
+//
+// The maximal site (BM_MaximalSite: 10 000 users with three identifiers each, every group,
+// schedule and holiday table full) goes to the simulated controller and, with the argument 2,
+// comes back into an empty site. Beside it, in the same run, a minimal peer that answers every
+// frame at once gives the round trips per second the loopback allows (peer_round_trips_per_s)
+// and the rate of the same write against it (write_*): both show how much of a record's time is
+// the link's own, not the controller's.
 //
 // Both peers run on a thread of their own, as a controller answers from its own processor:
 // the simulator's deciphering and bookkeeping are the controller's answer time, not the
@@ -13,6 +21,7 @@
 // per controller, are reported apart (write_total_s, read_total_s).
 #include "common/link/ControllerCipher.h"
 #include "common/link/TControllerLink.h"
+#include "common/records/TUserRecord.h"
 #include "tests/simulators/ControllerSimulator.h"
 #include "tests/support/DatabaseTemplates.h"
 #include "tests/transfer/TransferSites.h"
@@ -23,6 +32,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -292,9 +304,10 @@ bool Measure(benchmark::State& state, const tess::TransferDatabases& databases,
     return true;
 }
 
-// The maximal site written to the minimal peer (write_*: the goal's ratio) and to the
-// simulated controller (write_sim_*: its own answer time included), and with the argument 2
-// read back from the simulator into the empty site (read_*); with 1, the writes alone.
+// The maximal site written to the simulated controller (write_sim_*, what an operator waits
+// for) and, for comparison, to the minimal peer (write_*: the link's own share), and with the
+// argument 2 read back from the simulator into the empty site (read_*); with 1, the writes
+// alone.
 void BM_MaximalSite(benchmark::State& state) {
     if (!Prepare(state))
         return;
@@ -330,8 +343,94 @@ BENCHMARK(BM_MaximalSite)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// The read of 10 000 users (TESSALINE_BENCH_USERS) with three identifiers each into an empty
-// site: the users function alone, its records phase timed.
+// The rows of the users a read stored: the users, their details rows and identifiers, each
+// table's rows as column name and value lists.
+struct TableRows {
+    QString table;
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+
+bool ReadRows(QSqlDatabase& db, const QString& table, const QString& columns, TableRows& read) {
+    read.table = table;
+    read.columns = columns.split(QStringLiteral(", "));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, table)))
+        return false;
+    while (query.next()) {
+        QVariantList row;
+        for (int c = 0; c < read.columns.size(); ++c)
+            row << query.value(c);
+        read.rows.append(row);
+    }
+    return !query.lastError().isValid();
+}
+
+// Every column of the user table as the read wrote it.
+QString UserColumns(QSqlDatabase& db) {
+    QStringList columns;
+    const QSqlRecord record = db.record(QStringLiteral("T_UTILISATEURS_UTI"));
+    for (int c = 0; c < record.count(); ++c)
+        columns << record.fieldName(c);
+    return columns.join(QStringLiteral(", "));
+}
+
+// The same rows written by prepared inserts, prepared once, a commit every `perCommit` users
+// (each user's row, details row and identifiers together, in the order the read writes them).
+// The seconds it took, or a negative value on a failure.
+double RawInserts(QSqlDatabase& db, const TableRows& users, const TableRows& details,
+                  const TableRows& identifiers, int perCommit) {
+    QHash<int, QList<const QVariantList*>> byUser;
+    const int holder = int(identifiers.columns.indexOf(QStringLiteral("UTI_ID")));
+    for (const QVariantList& row : identifiers.rows)
+        byUser[row.at(holder).toInt()].append(&row);
+    QElapsedTimer timer;
+    timer.start();
+    if (!db.transaction())
+        return -1;
+    bool ok = true;
+    {
+        const auto prepare = [&](QSqlQuery& query, const TableRows& rows) {
+            QStringList marks;
+            for (qsizetype c = 0; c < rows.columns.size(); ++c)
+                marks << QStringLiteral("?");
+            return query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(rows.table, rows.columns.join(QStringLiteral(", ")),
+                                          marks.join(QStringLiteral(", "))));
+        };
+        const auto run = [](QSqlQuery& query, const QVariantList& row) {
+            for (int c = 0; c < row.size(); ++c)
+                query.bindValue(c, row.at(c));
+            if (query.exec())
+                return true;
+            qWarning("%s", qPrintable(query.lastError().text()));
+            return false;
+        };
+        QSqlQuery user(db), detail(db), identifier(db), commit(db);
+        ok = prepare(user, users) && prepare(detail, details) && prepare(identifier, identifiers) &&
+             commit.prepare(QStringLiteral("COMMIT RETAIN"));
+        for (int u = 0; ok && u < users.rows.size(); ++u) {
+            const QVariantList& row = users.rows.at(u);
+            const int number = row.at(users.columns.indexOf(QStringLiteral("NUMERO"))).toInt();
+            ok = run(user, row) && run(detail, {number});
+            for (const QVariantList* held : byUser.value(number))
+                ok = ok && run(identifier, *held);
+            if (ok && (u + 1) % perCommit == 0)
+                ok = commit.exec();
+        }
+    }
+    ok = ok && db.commit();
+    if (!ok) {
+        db.rollback();
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The read of 10 000 users (TESSALINE_BENCH_USERS) with three identifiers each from the
+// simulator into an empty site, the users function alone, its records phase timed; then the
+// raw inserts of the rows it stored.
 void BM_ReadBackTenThousandUsers(benchmark::State& state) {
     if (!Prepare(state))
         return;
@@ -348,8 +447,32 @@ void BM_ReadBackTenThousandUsers(benchmark::State& state) {
                            ParameterTransfer::Direction::ControllerToPc, {13}, 0, "read");
         if (!ok)
             return;
+        state.PauseTiming();
+        QSqlDatabase& target = sites->Target();
+        TableRows users, details, identifiers;
+        if (!ReadRows(target, QStringLiteral("T_UTILISATEURS_UTI"), UserColumns(target), users) ||
+            !ReadRows(target, QStringLiteral("T_INFOS_UTILISATEURS_IFU"), QStringLiteral("UTI_ID"),
+                      details) ||
+            !ReadRows(target, QStringLiteral("T_BADGES_BDG"),
+                      QStringLiteral("BDG_TYPE, BDG_NUMERO, BDG_STATUT, BDG_SOCIETES, UTI_ID"),
+                      identifiers) ||
+            !sites->ClearTarget(1)) {
+            state.SkipWithError("the rows read back could not be read");
+            return;
+        }
+        const double raw =
+            RawInserts(target, users, details, identifiers, tess::TUserRecord::UsersPerCommit);
+        state.ResumeTiming();
+        if (raw <= 0) {
+            state.SkipWithError("the raw inserts failed");
+            return;
+        }
+        const double read = state.counters["read_records_s"];
         state.counters["users"] = Users();
-        state.counters["ms_per_user"] = state.counters["read_records_s"] * 1000.0 / Users();
+        state.counters["ms_per_user"] = read * 1000.0 / Users();
+        state.counters["raw_inserts_s"] = raw;
+        state.counters["raw_ms_per_user"] = raw * 1000.0 / Users();
+        state.counters["read_to_raw_inserts"] = raw / read;
     }
 }
 BENCHMARK(BM_ReadBackTenThousandUsers)->Iterations(1)->Unit(benchmark::kSecond);

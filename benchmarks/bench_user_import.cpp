@@ -1,18 +1,24 @@
 // The user import's writer on embedded Firebird: records with their details and three
-// identifiers each imported into an empty site (the site's one user 1 aside, 9 999 records
-// fill it), checked against the identifier numbers read once (IdentifierNumberSet), beside raw
-// prepared inserts of the same rows in the same program. Four runs, each on a new site: the
-// import with a commit per user, the import inside one transaction, the raw inserts with a
-// commit per user and in one transaction. Goal: the import with a commit per user at most 4
-// times the raw inserts with a commit per user. Counters: the seconds of each run, their
-// ratio, the SQL statements per user (the client's execute calls, ExecuteCounter) and the
-// milliseconds of each thousand records of the import. TESSALINE_BENCH_USERS gives a shorter
-// run.
+// identifiers each, checked against the identifier numbers read once (IdentifierNumberSet) and
+// written with the statements kept prepared across records (ImportStatements), as an import
+// run writes them, beside raw prepared inserts of the same rows in the same program. Sizes:
+// 10 000 and 50 000 records. A site numbers its users up to 10 000, so the records go in
+// rounds of 9 999 into one site, emptied between rounds outside the timing (the users and
+// their details deleted, their identifiers freed, as the user list deletes them): the user
+// table refills while the identifier table keeps growing (150 000 rows at 50 000 records).
+// Runs, each on a new site: the import with a commit per user and raw inserts with a commit
+// per user; at 10 000 also both inside one transaction (the import through the driver, each
+// record a savepoint). Goals: the last thousand costs at most 1.2 times the first, and the
+// import with a commit per user at most 2 times the raw inserts with a commit per user.
+// Counters: seconds, ratios, SQL statements per user (the client's execute calls,
+// ExecuteCounter) and the milliseconds of each thousand of the import. TESSALINE_BENCH_USERS
+// gives a shorter run.
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchSite.h"
 #include "benchmarks/ExecuteCounter.h"
 #include "benchmarks/UserImportRows.h"
 #include "workstation/import/IdentifierNumberSet.h"
+#include "workstation/import/ImportStatements.h"
 #include "workstation/import/InfosImportUtilisateur.h"
 
 #include <QCoreApplication>
@@ -21,6 +27,7 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +41,13 @@ using tess::bench::RawInserts;
 using tess::bench::Row;
 
 constexpr int Block = 1000;
+// The users a site can take besides user 1.
+constexpr int Round = 9999;
 
-int Records() {
-    static const int records = [] {
-        bool ok = false;
-        const int count = qEnvironmentVariableIntValue("TESSALINE_BENCH_USERS", &ok);
-        return ok && count > 0 && count < 9999 ? count : 9999;
-    }();
-    return records;
+int Records(int size) {
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("TESSALINE_BENCH_USERS", &ok);
+    return ok && count > 0 ? std::min(count, size) : size;
 }
 
 Record MakeRecord(const Row& row) {
@@ -62,6 +68,21 @@ Record MakeRecord(const Row& row) {
     return record;
 }
 
+// Between rounds: every user but user 1 deleted with his details, his identifiers freed.
+bool EmptyUsers(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    for (const char* sql :
+         {"UPDATE T_BADGES_BDG SET UTI_ID = NULL, BDG_STATUT = 0 WHERE UTI_ID > 1",
+          "DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1",
+          "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1"}) {
+        if (!query.exec(QString::fromLatin1(sql))) {
+            qWarning("%s", qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
 struct Run {
     double seconds = 0;
     double statementsPerUser = 0;
@@ -69,70 +90,90 @@ struct Run {
     QString error;
 };
 
-// Times `begin()`, `write(i)` for every record and `finish()`.
-template <typename Begin, typename Write, typename Finish>
-Run Timed(Begin begin, Write write, Finish finish) {
+// Times `begin()`, `write(i)` for every record and `finish()`; `empty()` runs between rounds
+// outside the timing.
+template <typename Begin, typename Write, typename Empty, typename Finish>
+Run Timed(int records, Begin begin, Write write, Empty empty, Finish finish) {
     Run run;
-    const long statementsBefore = tess::bench::executedStatements.load();
-    QElapsedTimer total, block;
-    total.start();
-    block.start();
-    if (!begin()) {
+    long statements = 0;
+    QElapsedTimer block;
+    qint64 totalNs = 0, blockNs = 0;
+    const auto timed = [&](auto&& work) {
+        const long before = tess::bench::executedStatements.load();
+        block.start();
+        const bool ok = work();
+        const qint64 ns = block.nsecsElapsed();
+        totalNs += ns;
+        blockNs += ns;
+        statements += tess::bench::executedStatements.load() - before;
+        return ok;
+    };
+    if (!timed(begin)) {
         run.error = QStringLiteral("could not begin");
         return run;
     }
-    for (int i = 0; i < Records(); ++i) {
-        if (!write(i)) {
+    for (int i = 0; i < records; ++i) {
+        if (i > 0 && i % Round == 0 && !empty()) {
+            run.error = QStringLiteral("could not empty the site");
+            return run;
+        }
+        if (!timed([&] { return write(i); })) {
             run.error = QStringLiteral("record %1 refused").arg(i);
             return run;
         }
-        if ((i + 1) % Block == 0 || i + 1 == Records()) {
-            run.blockMs.push_back(block.nsecsElapsed() / 1e6);
-            block.restart();
+        if ((i + 1) % Block == 0 || i + 1 == records) {
+            run.blockMs.push_back(blockNs / 1e6);
+            blockNs = 0;
         }
     }
-    if (!finish()) {
+    if (!timed(finish)) {
         run.error = QStringLiteral("could not finish");
         return run;
     }
-    run.seconds = total.nsecsElapsed() / 1e9;
-    run.statementsPerUser =
-        double(tess::bench::executedStatements.load() - statementsBefore) / Records();
+    run.seconds = totalNs / 1e9;
+    run.statementsPerUser = double(statements) / records;
     return run;
 }
 
-Run ImportRun(bool oneTransaction) {
+Run ImportRun(int records, bool oneTransaction) {
     tess::bench::BenchSite bench(QStringLiteral("import"));
     if (!bench.IsOpen())
         return Run{0, 0, {}, QStringLiteral("site not created")};
-    std::vector<Record> records;
-    records.reserve(Records());
-    for (int i = 0; i < Records(); ++i)
-        records.push_back(MakeRecord(MakeRow(i)));
+    std::vector<Record> made;
+    made.reserve(records);
+    for (int i = 0; i < records; ++i)
+        made.push_back(MakeRecord(MakeRow(i)));
     tess::IdentifierNumberSet numbers;
     if (!numbers.Load(bench.Site()))
         return Run{0, 0, {}, QStringLiteral("identifier numbers not read")};
     QSqlDatabase& db = bench.Site().ConnexionSite();
-    // In one transaction each record is a savepoint of it.
-    return Timed([&] { return !oneTransaction || db.transaction(); },
-                 [&](int i) { return records[i].Import(bench.Site(), numbers); },
-                 [&] { return !oneTransaction || db.commit(); });
+    // As an import run: the statements kept for every record, each record its own transaction.
+    // In one transaction the records go through the driver, each a savepoint of it.
+    tess::ImportStatements statements(db, tess::ImportStatements::Mode::Kept);
+    return Timed(
+        records, [&] { return !oneTransaction || db.transaction(); },
+        [&](int i) {
+            return oneTransaction ? made[i].Import(bench.Site(), numbers)
+                                  : made[i].Import(bench.Site(), numbers, statements);
+        },
+        [&] { return EmptyUsers(db); }, [&] { return !oneTransaction || db.commit(); });
 }
 
-Run RawRun(bool oneTransaction) {
+Run RawRun(int records, bool oneTransaction) {
     tess::bench::BenchSite bench(QStringLiteral("raw"));
     if (!bench.IsOpen())
         return Run{0, 0, {}, QStringLiteral("site not created")};
     QSqlDatabase& db = bench.Site().ConnexionSite();
     std::vector<Row> rows;
-    rows.reserve(Records());
-    for (int i = 0; i < Records(); ++i)
+    rows.reserve(records);
+    for (int i = 0; i < records; ++i)
         rows.push_back(MakeRow(i));
     // The statements stay prepared across the commits: a commit that keeps the transaction's
     // context (a commit per user is still one forced write each).
     std::unique_ptr<RawInserts> inserts;
     QSqlQuery commit(db);
     return Timed(
+        records,
         [&] {
             if (!db.transaction())
                 return false;
@@ -143,7 +184,10 @@ Run RawRun(bool oneTransaction) {
             }
             return true;
         },
-        [&](int i) { return inserts->Insert(rows[i], i + 2) && (oneTransaction || commit.exec()); },
+        [&](int i) {
+            return inserts->Insert(rows[i], 2 + i % Round) && (oneTransaction || commit.exec());
+        },
+        [&] { return EmptyUsers(db) && commit.exec(); },
         [&] {
             inserts.reset();
             commit.finish();
@@ -157,32 +201,33 @@ void Report(benchmark::State& state, const std::string& name, const Run& run) {
 }
 
 void BM_ImportUsers(benchmark::State& state) {
+    const int records = Records(int(state.range(0)));
+    // Inside one transaction only at the smaller size: the statements' own cost, no commits.
+    const bool oneTransaction = state.range(0) <= 10000;
     for (auto _ : state) {
-        const Run import = ImportRun(false);
-        const Run importOne = ImportRun(true);
-        const Run raw = RawRun(false);
-        const Run rawOne = RawRun(true);
-        const std::pair<const char*, const Run*> runs[] = {{"import, commit per user", &import},
-                                                           {"import, one transaction", &importOne},
-                                                           {"raw, commit per user", &raw},
-                                                           {"raw, one transaction", &rawOne}};
+        std::vector<std::pair<std::string, Run>> runs;
+        runs.emplace_back("import_commit_per_user", ImportRun(records, false));
+        runs.emplace_back("raw_commit_per_user", RawRun(records, false));
+        if (oneTransaction) {
+            runs.emplace_back("import_one_transaction", ImportRun(records, true));
+            runs.emplace_back("raw_one_transaction", RawRun(records, true));
+        }
         for (const auto& [name, run] : runs) {
-            if (!run->error.isEmpty()) {
-                state.SkipWithError((std::string(name) + ": " + run->error.toStdString()).c_str());
+            if (!run.error.isEmpty()) {
+                state.SkipWithError((name + ": " + run.error.toStdString()).c_str());
                 return;
             }
+            Report(state, name, run);
         }
-        Report(state, "import_commit_per_user", import);
-        Report(state, "import_one_transaction", importOne);
-        Report(state, "raw_commit_per_user", raw);
-        Report(state, "raw_one_transaction", rawOne);
-        state.counters["import_to_raw_commit_per_user"] = import.seconds / raw.seconds;
+        const Run& import = runs[0].second;
+        state.counters["import_to_raw_commit_per_user"] = import.seconds / runs[1].second.seconds;
+        state.counters["last_to_first_thousand"] = import.blockMs.back() / import.blockMs.front();
         for (size_t b = 0; b < import.blockMs.size(); ++b)
             state.counters["import_ms_thousand_" + std::to_string(b)] = import.blockMs[b];
     }
 }
 
-BENCHMARK(BM_ImportUsers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ImportUsers)->Arg(10000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -179,4 +179,22 @@ bool FirebirdStatementSet::SelectOne(const char* sql, const QVariantList& values
         error);
 }
 
+bool FirebirdStatementSet::Select(const char* sql, const QVariantList& values,
+                                  const RowReader& reader, QString& error) {
+    return Run(
+        [&](FirebirdTransaction& transaction) {
+            FirebirdStatement* statement = Find(sql, transaction, error);
+            if (!statement || !statement->Execute(transaction, values, error))
+                return false;
+            QVariantList row;
+            while (statement->Fetch(row, error)) {
+                if (!reader(row))
+                    break;
+            }
+            statement->CloseCursor();
+            return error.isEmpty();
+        },
+        error);
+}
+
 } // namespace tess

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace tess {
@@ -66,6 +67,11 @@ public:
     // Runs a select and reads its first row into `row` (`found` false when there is none).
     bool SelectOne(const char* sql, const QVariantList& values, QVariantList& row, bool& found,
                    QString& error);
+    // Runs a select and hands its rows in order to `reader` until it returns false or the rows
+    // end.
+    using RowReader = std::function<bool(const QVariantList& row)>;
+    bool Select(const char* sql, const QVariantList& values, const RowReader& reader,
+                QString& error);
 
     // Rolls back a running unit and frees every statement: before the connection closes.
     void Close();

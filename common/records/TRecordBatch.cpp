@@ -3,6 +3,7 @@
 #include "common/records/TRecordError.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace tess {
 
@@ -37,6 +38,8 @@ void TRecordBatch::Commit() {
         return;
     active_ = false;
     held_ = 0;
+    // Freed while their transaction still runs.
+    statements_.clear();
     if (db_.commit())
         return;
     const QString error = db_.lastError().text();
@@ -50,6 +53,19 @@ void TRecordBatch::Close() {
     } catch (const TRecordError&) {
         // The transfer has already ended with its own text.
     }
+}
+
+QSqlQuery* TRecordBatch::Statement(const QString& sql) {
+    if (!active_)
+        return nullptr;
+    const auto found = statements_.constFind(sql);
+    if (found != statements_.constEnd())
+        return found->get();
+    auto query = std::make_shared<QSqlQuery>(db_);
+    if (!query->prepare(sql))
+        return nullptr;
+    statements_.insert(sql, query);
+    return query.get();
 }
 
 } // namespace tess

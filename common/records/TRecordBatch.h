@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class QSqlQuery;
 
 namespace tess {
 
@@ -9,6 +15,9 @@ namespace tess {
 // which becomes a savepoint of the batch, so a record the database refuses is still undone
 // alone. The batch commits every `recordsPerCommit` records, at Commit (the end of the
 // table) and, ignoring errors, when it is dropped (a transfer that stops keeps what it read).
+// The records of a batch run the same few statements with new values: each is prepared once in
+// the batch's transaction and kept until it ends (the driver binds a query to the transaction it
+// was prepared in).
 class TRecordBatch {
 public:
     TRecordBatch(QSqlDatabase db, int infoIndex, int recordsPerCommit);
@@ -26,12 +35,18 @@ public:
     // Commits what the batch holds, ignoring a refusal (the stop of a transfer).
     void Close();
 
+    // The statement `sql` prepared in the running batch transaction, kept for the next records
+    // of the batch; null when no batch runs or the statement cannot be prepared (the caller
+    // then runs it alone and reports its error).
+    QSqlQuery* Statement(const QString& sql);
+
 private:
     QSqlDatabase db_;
     int infoIndex_;
     int recordsPerCommit_;
     bool active_ = false;
     int held_ = 0;
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
 };
 
 } // namespace tess

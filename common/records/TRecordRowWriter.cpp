@@ -1,5 +1,6 @@
 #include "common/records/TRecordRowWriter.h"
 
+#include "common/records/TRecordBatch.h"
 #include "common/records/TRecordError.h"
 
 #include <QSqlError>
@@ -64,6 +65,23 @@ QVariant TRecordRowWriter::Run(const QString& sql, const QVariantList& values,
     QSqlDatabase db = db_;
     if (!db.isOpen())
         throw TRecordError(infoIndex_, QStringLiteral("site database not open"));
+    if (QSqlQuery* kept = batch_ ? batch_->Statement(sql) : nullptr) {
+        // In the batch's transaction, which commits it with the batch's other records.
+        for (int i = 0; i < values.size(); ++i)
+            kept->bindValue(i, values.at(i));
+        bool ok = kept->exec();
+        QVariant value;
+        if (ok && !returned.isEmpty() && kept->next())
+            value = kept->value(returned);
+        if (ok && changed)
+            *changed = kept->numRowsAffected();
+        const QString error = ok ? QString() : kept->lastError().text();
+        // Still prepared for the next record.
+        kept->finish();
+        if (!ok)
+            throw TRecordError(infoIndex_, error);
+        return value;
+    }
     // One statement, one commit: what was stored before a failure stays stored. (The driver
     // keeps the transaction of a statement that returns values open until the next one; the
     // explicit commit closes it here.)

@@ -8,13 +8,18 @@
 
 namespace tess {
 
+class TRecordBatch;
+
 // The database writes of a record read back: one row updated or appended per statement, each
 // committed by itself as the client data sets applied their changes record by record. Table
 // and column names come from the record classes, never from a received body; every value is a
-// bound parameter. A failure throws TRecordError with the table's `lstInfos` index.
+// bound parameter. A failure throws TRecordError with the table's `lstInfos` index. Given a
+// running batch (TRecordBatch), the statements run in its transaction, each prepared once for
+// the batch's records.
 class TRecordRowWriter {
 public:
-    TRecordRowWriter(QSqlDatabase db, int infoIndex) : db_(db), infoIndex_(infoIndex) {}
+    TRecordRowWriter(QSqlDatabase db, int infoIndex, TRecordBatch* batch = nullptr)
+        : db_(db), infoIndex_(infoIndex), batch_(batch) {}
 
     // "UPDATE table SET c1 = ?, ... WHERE k1 = ? AND ..." with the values of `row` for the
     // columns and of `keys` for the conditions (in the order of `keyColumns`). Returns the
@@ -41,6 +46,7 @@ private:
 
     QSqlDatabase db_;
     int infoIndex_;
+    TRecordBatch* batch_;
 };
 
 } // namespace tess

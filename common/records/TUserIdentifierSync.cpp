@@ -26,7 +26,8 @@ QString TUserIdentifierSync::SnapshotQuery() {
                           " FROM T_BADGES_BDG ORDER BY BDG_ID");
 }
 
-TUserIdentifierSync::TUserIdentifierSync(QSqlDatabase db) : db_(db) {}
+TUserIdentifierSync::TUserIdentifierSync(QSqlDatabase db, TRecordBatch* batch)
+    : db_(db), batch_(batch) {}
 
 void TUserIdentifierSync::Open() {
     Close();
@@ -99,7 +100,7 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
     try {
         // The key comes from the sequence's trigger: it is read back in the same statement
         // (for a later update of this identifier).
-        row[kId] = TRecordRowWriter(db_, InsertInfoIndex)
+        row[kId] = TRecordRowWriter(db_, InsertInfoIndex, batch_)
                        .InsertReturning(QStringLiteral("T_BADGES_BDG"),
                                         {kType, kNumber, kStatus, kSectors, kUser}, row, kId);
     } catch (const TRecordError& e) {
@@ -118,7 +119,7 @@ void TUserIdentifierSync::Update(const Key& key, int status, const QVariant& sec
     TRecordRow& known = known_[key];
     const TRecordRow values{{kStatus, status}, {kSectors, sectors}, {kUser, user}};
     try {
-        const TRecordRowWriter writer(db_, UpdateInfoIndex);
+        const TRecordRowWriter writer(db_, UpdateInfoIndex, batch_);
         writer.Update(QStringLiteral("T_BADGES_BDG"), {kStatus, kSectors, kUser}, values, {kId},
                       known);
     } catch (const TRecordError& e) {

@@ -11,6 +11,8 @@
 
 namespace tess {
 
+class TRecordBatch;
+
 // Brings the identifier table T_BADGES_BDG in line with the three identifier slots of a user
 // read back from a controller: an identifier (number and type) not yet known is inserted for the
 // user with the user's sectors; a known one whose status, sectors or user differ is updated;
@@ -33,8 +35,8 @@ public:
     static QString SlotColumn(const char* column, int slot);
 
     // `db` runs the identifier statements, on the connection and in the transaction of the
-    // user's rows.
-    explicit TUserIdentifierSync(QSqlDatabase db);
+    // user's rows; in `batch`, when it runs, with statements prepared once per batch.
+    explicit TUserIdentifierSync(QSqlDatabase db, TRecordBatch* batch = nullptr);
 
     // Reads the identifier snapshot; throws TRecordError (lstInfos 44).
     void Open();
@@ -69,6 +71,7 @@ private:
     void Update(const Key& key, int status, const QVariant& sectors, int user);
 
     QSqlDatabase db_;
+    TRecordBatch* batch_;
     bool open_ = false;
     QHash<Key, TRecordRow> known_;
     int inserted_ = 0;

@@ -222,7 +222,7 @@ QDateTime TUserRecord::FormatDateTime5(const TRecordBody& body, int offset) {
 }
 
 TUserRecord::TUserRecord(QSqlDatabase db, QSqlDatabase memberDb)
-    : db_(db), memberDb_(memberDb.isValid() ? memberDb : db), identifiers_(memberDb_),
+    : db_(db), memberDb_(memberDb.isValid() ? memberDb : db), identifiers_(memberDb_, &batch_),
       batch_(memberDb_, InfoIndex, UsersPerCommit) {}
 
 void TUserRecord::Open() {
@@ -332,7 +332,7 @@ void TUserRecord::WriteUser(int number, TRecordRow& row) {
     // is stored whole or not at all, and the read pays one commit per batch of users.
     batch_.Begin();
     TRecordTransaction transaction(memberDb_, InfoIndex);
-    const TRecordRowWriter writer(memberDb_, InfoIndex);
+    const TRecordRowWriter writer(memberDb_, InfoIndex, &batch_);
     const QStringList columns = row.keys();
     const bool exists = known_.contains(number);
     row[kNumber] = number;
@@ -344,7 +344,7 @@ void TUserRecord::WriteUser(int number, TRecordRow& row) {
     try {
         if (inserted) {
             try {
-                TRecordRowWriter(memberDb_, InfoRowInfoIndex)
+                TRecordRowWriter(memberDb_, InfoRowInfoIndex, &batch_)
                     .Execute(
                         QStringLiteral("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID) VALUES (?)"),
                         {number});

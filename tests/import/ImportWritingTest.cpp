@@ -3,6 +3,7 @@
 #include "tests/sitedb/OpenSiteFixture.h"
 #include "workstation/import/IdentifierNumberSet.h"
 #include "workstation/import/ImportDate.h"
+#include "workstation/import/ImportStatements.h"
 #include "workstation/import/InfosImportUtilisateur.h"
 #include "workstation/import/SiteIdentifierNumberCheck.h"
 
@@ -206,24 +207,30 @@ TEST_F(ImportWritingTest, RecordsAreStoredAsTheirFieldsSay) {
              }
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Each case on a site of its own numbering: the earlier cases' users are removed.
-        Exec("DELETE FROM T_BADGES_BDG");
-        Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1");
-        Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1");
-        for (int i = 0; i < c.usersBefore; ++i) {
-            qint32 number = 0;
-            ASSERT_TRUE(Site().CreateUser(number));
+    // Each record alone through the driver, then every record through the same kept statements,
+    // as an import run writes them.
+    ImportStatements kept(Site().ConnexionSite(), ImportStatements::Mode::Kept);
+    for (const bool shared : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(shared ? "kept statements" : "driver");
+            SCOPED_TRACE(c.name);
+            // Each case on a site of its own numbering: the earlier cases' users are removed.
+            Exec("DELETE FROM T_BADGES_BDG");
+            Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1");
+            Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1");
+            for (int i = 0; i < c.usersBefore; ++i) {
+                qint32 number = 0;
+                ASSERT_TRUE(Site().CreateUser(number));
+            }
+            Record record = Make(c.texts);
+            SiteIdentifierNumberCheck numbers(Site());
+            ASSERT_TRUE(shared ? record.Import(Site(), numbers, kept)
+                               : record.Import(Site(), numbers));
+            EXPECT_TRUE(record.Imported);
+            const qint32 user = LastUser();
+            EXPECT_EQ(user, c.usersBefore + 2);
+            c.check(*this, user, record);
         }
-        Record record = Make(c.texts);
-        SiteIdentifierNumberCheck numbers(Site());
-        ASSERT_TRUE(record.Import(Site(), numbers));
-        EXPECT_TRUE(record.Imported);
-        const qint32 user = LastUser();
-        EXPECT_EQ(user, c.usersBefore + 2);
-        c.check(*this, user, record);
-    }
 }
 
 TEST_F(ImportWritingTest, AnInvalidOrExistingRecordWritesNothing) {
@@ -270,6 +277,54 @@ TEST_F(ImportWritingTest, ARefusedIdentifierUndoesTheWholeRecord) {
     ASSERT_TRUE(next.Import(Site(), numbers));
     EXPECT_EQ(LastUser(), 2);
     EXPECT_EQ(IdentifierCount(2), 0);
+}
+
+TEST_F(ImportWritingTest, KeptStatementsServeTheRecordsAfterARefusedOne) {
+    RefuseIdentifier("222");
+    IdentifierNumberSet numbers;
+    ASSERT_TRUE(numbers.Load(Site()));
+    ImportStatements statements(Site().ConnexionSite(), ImportStatements::Mode::Kept);
+    const auto make = [](const char* label, const char* first, const char* second) {
+        return Make({{Record::UTI_LIBELLE, label},
+                     {Record::IFU_NOM, QStringLiteral("Nom %1").arg(label)},
+                     {Record::BDG_TYPE1, "Badge"},
+                     {Record::BDG_NUMERO1, first},
+                     {Record::BDG_STATUT1, "Actif"},
+                     {Record::BDG_TYPE2, "Autre"},
+                     {Record::BDG_NUMERO2, second},
+                     {Record::BDG_STATUT2, "Perdu"}});
+    };
+    Record first = make("Un", "111", "112");
+    ASSERT_TRUE(first.Import(Site(), numbers, statements));
+    const int prepared = statements.PreparedCount();
+    // Refused at its second identifier, once its user, details and first identifier ran.
+    Record refused = make("Deux", "221", "222");
+    EXPECT_FALSE(refused.Import(Site(), numbers, statements));
+    Record third = make("Trois", "331", "332");
+    EXPECT_TRUE(third.Import(Site(), numbers, statements));
+    Record fourth = make("Quatre", "441", "442");
+    EXPECT_TRUE(fourth.Import(Site(), numbers, statements));
+    // No statement prepared again for the records after the first.
+    EXPECT_EQ(statements.PreparedCount(), prepared);
+
+    EXPECT_EQ(Scalar("SELECT LIST(UTI_LIBELLE) FROM (SELECT UTI_LIBELLE FROM "
+                     "T_UTILISATEURS_UTI WHERE NUMERO > 1 ORDER BY NUMERO)")
+                  .toString(),
+              "Un,Trois,Quatre");
+    EXPECT_EQ(Count("T_INFOS_UTILISATEURS_IFU"), 4);
+    EXPECT_EQ(Count("T_BADGES_BDG"), 6);
+    EXPECT_EQ(Count("T_BADGES_BDG WHERE BDG_NUMERO IN ('221', '222')"), 0);
+    // The refused record's number went to the next one, with its own rows only.
+    EXPECT_EQ(UserColumn("UTI_LIBELLE", 3).toString(), "Trois");
+    EXPECT_EQ(DetailColumn("IFU_NOM", 3).toString(), "Nom Trois");
+    EXPECT_EQ(IdentifierCount(3), 2);
+    EXPECT_EQ(UserColumn("BDG_NUMERO1", 3).toString(), "331");
+    EXPECT_EQ(UserColumn("BDG_NUMERO2", 3).toString(), "332");
+    EXPECT_EQ(UserColumn("BDG_TYPE2", 3).toInt(), 2);
+    EXPECT_EQ(UserColumn("BDG_STATUT2", 3).toInt(), BadgeStatusFromText(QStringLiteral("Perdu")));
+    EXPECT_TRUE(UserColumn("BDG_NUMERO3", 3).isNull());
+    EXPECT_EQ(UserColumn("BDG_NUMERO2", 4).toString(), "442");
+    EXPECT_EQ(refused.FieldValue(Record::UTI_LIBELLE), "Deux");
 }
 
 TEST_F(ImportWritingTest, StoredNumbersReachTheExistenceSet) {

@@ -447,6 +447,7 @@ inline const std::vector<ExpectedIndex>& ExpectedIndices() {
         {"IX_UTILISATEURS_LIBRES", "T_UTILISATEURS_LIBRES", "UTI_ID", false, false},
         {"IX_EVENEMENTS_ID_DESC", "T_EVENEMENTS_EVEN", "EVEN_ID", false, true},
         {"IX_INFOS_UTILISATEURS_UTI", "T_INFOS_UTILISATEURS_IFU", "UTI_ID", false, false},
+        {"IX_BADGES_UTI", "T_BADGES_BDG", "UTI_ID", false, false},
     };
     return indices;
 }

@@ -73,10 +73,11 @@ protected:
     // them, and the user creation procedure that reads the candidates.
     static QStringList ExpectedCatalogue(Kind kind, const QStringList& before) {
         const QString procedure = QStringLiteral("SP_CREE_UTILISATEUR");
-        // The lookup indexes (event history, user details) are new to every kind.
+        // The lookup indexes (event history, user details, identifiers) are new to every kind.
         QStringList added = FieldSiteDatabase::FreeNumberObjects()
                             << procedure << QStringLiteral("IX_EVENEMENTS_ID_DESC")
-                            << QStringLiteral("IX_INFOS_UTILISATEURS_UTI");
+                            << QStringLiteral("IX_INFOS_UTILISATEURS_UTI")
+                            << QStringLiteral("IX_BADGES_UTI");
         if (kind == Kind::Old)
             added << OlderSiteSchema::UpgradeObjects();
         QStringList lines = SiteCatalogueSnapshot::Without(before, {procedure}) +

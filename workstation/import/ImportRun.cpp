@@ -2,6 +2,8 @@
 
 #include "workstation/import/IdentifierNumberSet.h"
 #include "workstation/import/ImportColumns.h"
+#include "workstation/import/ImportStatements.h"
+#include "workstation/sitedb/TdmSite.h"
 
 namespace tess {
 
@@ -13,6 +15,8 @@ int ImportRun::Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, 
     numbers.Load(site);
     const ImportRefusal::Titles titles =
         refused ? GetImportFieldTitles(site) : ImportRefusal::Titles();
+    // Prepared once for the whole run; each record still commits alone.
+    ImportStatements statements(site.ConnexionSite(), ImportStatements::Mode::Kept);
     int count = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {
         InfosImportUtilisateur copy = records.at(i);
@@ -26,7 +30,7 @@ int ImportRun::Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, 
         if (copy.Imported)
             continue;
         const bool written =
-            replace ? copy.ReplaceExisting(site, numbers) : copy.Import(site, numbers);
+            replace ? copy.ReplaceExisting(site, numbers) : copy.Import(site, numbers, statements);
         if (!written) {
             // Valid, but matching a user while existing users are ignored, or refused by the
             // site database (the record wrote nothing).

@@ -9,6 +9,7 @@
 namespace tess {
 
 class IdentifierNumberCheck;
+class ImportStatements;
 class TdmSite;
 
 // One line of a user import file: for every field a user can receive from a file, the text read
@@ -119,6 +120,9 @@ public:
     // and nothing is thrown. `Imported` is cleared on entry and set on success, and `numbers`
     // is told of every identifier number stored.
     bool Import(TdmSite& site, IdentifierNumberCheck& numbers);
+    // The same through `statements`: an import run passes the same kept statements for every
+    // record, so that each is prepared once (each record still in a transaction of its own).
+    bool Import(TdmSite& site, IdentifierNumberCheck& numbers, ImportStatements& statements);
     // Deletes the existing user the record matches (with its personal codes; its other
     // identifiers are freed), then imports the record. User 1 is never replaced (false, nothing
     // changes); without a match (0, or -1 when the matching failed) nothing is deleted.
@@ -130,8 +134,10 @@ public:
 
 private:
     // The writes of `Import`, inside its unit of work; `stored` receives the identifier numbers.
-    bool WriteUser(TdmSite& site, QStringList& stored);
-    bool WriteDetails(TdmSite& site, qint32 user);
+    bool WriteUser(ImportStatements& statements, QStringList& stored);
+    // The user row (first free number) and his details row with the record's details.
+    bool CreateUser(ImportStatements& statements, qint32& user);
+    bool CopyIdentifiersToUser(ImportStatements& statements, qint32 user);
     // Offsets within an identifier's triple: 0 type, 2 status.
     void ApplyDefault(int targetOffset, int otherOffset, int text);
 };

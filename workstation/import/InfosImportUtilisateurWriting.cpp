@@ -3,6 +3,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/import/IdentifierNumberCheck.h"
 #include "workstation/import/ImportDate.h"
+#include "workstation/import/ImportStatements.h"
 #include "workstation/import/InfosImportUtilisateur.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -19,22 +20,41 @@ constexpr int TextUser = 21;
 constexpr qint32 ImportedSectorMask = 1;
 // User 1 comes with the site and is never replaced.
 constexpr qint32 FirstUser = 1;
+// Users are numbered up to this (the creation procedure's limit).
+constexpr qint32 HighestUser = 10000;
 
 // A validity without a time starts one minute after midnight; an expiry without a time ends
 // one second before midnight.
 const QString ValidityCompletion = QStringLiteral("00:01:00");
 const QString ExpiryCompletion = QStringLiteral("23:59:59");
 
+// A date to bind: NULL for none, else to the second, as dates were always written.
+QVariant DateValue(const QDateTime& date) {
+    if (!date.isValid())
+        return QVariant(QMetaType::fromType<QDateTime>());
+    const QTime time = date.time();
+    return QDateTime(date.date(), QTime(time.hour(), time.minute(), time.second()));
+}
+
 } // namespace
 
 bool InfosImportUtilisateur::Import(TdmSite& site, IdentifierNumberCheck& numbers) {
+    // A single record: through the driver, inside the caller's transaction when one runs.
+    ImportStatements statements(site.ConnexionSite(), ImportStatements::Mode::Joined);
+    return Import(site, numbers, statements);
+}
+
+bool InfosImportUtilisateur::Import(TdmSite& site, IdentifierNumberCheck& numbers,
+                                    ImportStatements& statements) {
     Imported = false;
     if (!IsValidAndNew(site, numbers))
         return false;
     // The label and dates written back name a user that exists only if the record is stored.
     const std::map<Champs, Field> before = Fields;
     QStringList stored;
-    if (!WriteUser(site, stored)) {
+    if (!statements.Begin() || !WriteUser(statements, stored) || !statements.Commit()) {
+        // A refused step undoes everything the record wrote.
+        statements.Rollback();
         Fields = before;
         return false;
     }
@@ -44,15 +64,13 @@ bool InfosImportUtilisateur::Import(TdmSite& site, IdentifierNumberCheck& number
     return true;
 }
 
-bool InfosImportUtilisateur::WriteUser(TdmSite& site, QStringList& stored) {
-    // One unit: a refused step leaves no user, details row or identifier of the record behind
-    // (rows of an earlier slot would otherwise stay on a number the next user is given).
-    JoiningTransaction transaction(site.ConnexionSite(), "TESS_IMPORT_USER");
-    if (!transaction.IsActive())
-        return false;
-
+bool InfosImportUtilisateur::WriteUser(ImportStatements& statements, QStringList& stored) {
+    // The statements' texts are fixed (the details columns come from the record's own map), so
+    // that kept statements are prepared once for a whole import. One unit: a refused step
+    // leaves no user, details row or identifier of the record behind (rows of an earlier slot
+    // would otherwise stay on a number the next user is given).
     qint32 user = 0;
-    if (!site.CreateUser(user))
+    if (!CreateUser(statements, user))
         return false;
 
     QString validText = FieldValue(DATE_VALIDE);
@@ -69,9 +87,11 @@ bool InfosImportUtilisateur::WriteUser(TdmSite& site, QStringList& stored) {
         label = MessageTable::Textes(TextUser) + QLatin1Char(' ') + QString::number(user);
         SetFieldValue(UTI_LIBELLE, label);
     }
-    if (!site.UpdateUserLabelAndValidity(user, label, validFrom, expiry))
-        return false;
-    if (!WriteDetails(site, user))
+    // A date that could not be read leaves its column as the creation left it.
+    if (!statements.Exec(QStringLiteral("UPDATE T_UTILISATEURS_UTI SET UTI_LIBELLE = ?, "
+                                        "DATE_VALIDE = COALESCE(?, DATE_VALIDE), "
+                                        "DATE_EXPIRE = COALESCE(?, DATE_EXPIRE) WHERE NUMERO = ?"),
+                         {label, DateValue(validFrom), DateValue(expiry), user}))
         return false;
 
     for (int n = 0; n < IdentifierCount; ++n) {
@@ -79,43 +99,76 @@ bool InfosImportUtilisateur::WriteUser(TdmSite& site, QStringList& stored) {
         if (FieldValue(TypeField(n)).isEmpty())
             continue;
         const QString number = FieldValue(NumberField(n));
-        if (!site.InsertUserIdentifier(number, BadgeTypeFromText(FieldValue(TypeField(n))),
-                                       BadgeStatusFromText(FieldValue(StatusField(n))),
-                                       ImportedSectorMask, user))
+        if (!statements.Exec(QStringLiteral("INSERT INTO T_BADGES_BDG "
+                                            "(BDG_NUMERO, BDG_TYPE, BDG_STATUT, BDG_SOCIETES, "
+                                            "UTI_ID) VALUES (?, ?, ?, ?, ?)"),
+                             {number, BadgeTypeFromText(FieldValue(TypeField(n))),
+                              BadgeStatusFromText(FieldValue(StatusField(n))),
+                              Support::UnsignedMaskValue(ImportedSectorMask), user}))
             return false;
         stored << number;
     }
     // Once after the last slot: copying after each slot would end with the same columns.
-    if (!stored.isEmpty() && !site.CopyIdentifierNumbersToUser(user))
-        return false;
-    return transaction.Commit();
+    return stored.isEmpty() || CopyIdentifiersToUser(statements, user);
 }
 
-bool InfosImportUtilisateur::WriteDetails(TdmSite& site, qint32 user) {
+bool InfosImportUtilisateur::CreateUser(ImportStatements& statements, qint32& user) {
+    // The first free number from the creation procedure (its label is replaced at once), and
+    // the user's details row with the record's non-empty details: a user without that row would
+    // never be listed.
+    bool given = false;
+    if (!statements.Select(QStringLiteral("SELECT P_ID FROM SP_CREE_UTILISATEUR(?, ?)"),
+                           {HighestUser, (MessageTable::Textes(TextUser) + QLatin1Char(' '))
+                                             .left(SiteOperationSupport::LabelLength)},
+                           [&](const QVariantList& row) {
+                               user = row.value(0).toInt(&given);
+                               return false;
+                           }) ||
+        !given || user == 0)
+        return false;
+
     static constexpr Champs details[] = {IFU_NOM,    IFU_PRENOM, IFU_LIBRE1, IFU_LIBRE2,
                                          IFU_LIBRE3, IFU_LIBRE4, IFU_LIBRE5};
-    QStringList assignments;
-    QVariantList values;
+    // Column names come from the record's own table only; the texts are bound, an empty one
+    // as NULL (the column as a row holding only the user number has it).
+    QStringList columns{QStringLiteral("UTI_ID")};
+    QStringList marks{QStringLiteral("?")};
+    QVariantList values{user};
     for (const Champs field : details) {
         const QString text = FieldValue(field);
-        if (text.isEmpty())
-            continue;
-        // Column names come from the record's own table only; the texts are bound.
-        assignments << ColumnNames.at(field) + QStringLiteral(" = ?");
-        values << text;
+        columns << ColumnNames.at(field);
+        marks << QStringLiteral("?");
+        values << (text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
     }
+    return statements.Exec(
+        QStringLiteral("INSERT INTO T_INFOS_UTILISATEURS_IFU (%1) VALUES (%2)")
+            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        values);
+}
+
+bool InfosImportUtilisateur::CopyIdentifiersToUser(ImportStatements& statements, qint32 user) {
+    // The number, type and status of the user's first three identifiers go to his slots: the
+    // parameter transfer sends the user's record from them, so a number alone would send a
+    // blocked badge or a PIN code as an active badge. The slots beyond keep their values.
+    QStringList assignments;
+    QVariantList values;
+    if (!statements.Select(QStringLiteral("SELECT BDG_NUMERO, BDG_TYPE, BDG_STATUT FROM "
+                                          "T_BADGES_BDG WHERE UTI_ID = ? ORDER BY BDG_ID"),
+                           {user}, [&](const QVariantList& row) {
+                               const int slot = int(values.size() / 3) + 1;
+                               assignments << QStringLiteral("BDG_NUMERO%1 = ?").arg(slot)
+                                           << QStringLiteral("BDG_TYPE%1 = ?").arg(slot)
+                                           << QStringLiteral("BDG_STATUT%1 = ?").arg(slot);
+                               values << row.value(0) << row.value(1) << row.value(2);
+                               return slot < IdentifierCount;
+                           }))
+        return false;
     if (assignments.isEmpty())
         return true;
     values << user;
-    int rows = -1;
-    const int code = Support::Execute(
-        site.querySite(),
-        Support::Lines({QStringLiteral(" UPDATE T_INFOS_UTILISATEURS_IFU "),
-                        QStringLiteral(" SET "), assignments.join(QStringLiteral(", ")),
-                        QStringLiteral(" WHERE UTI_ID = ?")}),
-        values, &rows);
-    // Exactly the new user's one details row.
-    return Support::IsSuccess(code) && rows == 1;
+    return statements.Exec(QStringLiteral("UPDATE T_UTILISATEURS_UTI SET %1 WHERE NUMERO = ?")
+                               .arg(assignments.join(QStringLiteral(", "))),
+                           values);
 }
 
 bool InfosImportUtilisateur::ReplaceExisting(TdmSite& site, IdentifierNumberCheck& numbers) {

@@ -441,6 +441,9 @@ QList<SiteSchemaStatement> SiteSchema::Statements(int languageOffset,
     add(24, "GEN_BADGES_ID", "CREATE SEQUENCE GEN_BADGES_ID");
     add(25, "GEN_BADGES_ID", "ALTER SEQUENCE GEN_BADGES_ID RESTART WITH 0");
     add(26, "BADGES_BI", KeyTrigger("BADGES_BI", "T_BADGES_BDG", "BDG_ID", "GEN_BADGES_ID"));
+    // A user's identifiers are looked up by his number (the import, the user editor, a user's
+    // deletion): without an index each look-up scans every identifier of the site.
+    add(26, "IX_BADGES_UTI", "CREATE INDEX IX_BADGES_UTI ON T_BADGES_BDG (UTI_ID)");
 
     add(27, "T_HORAIRES_UTILISATEURS_HRU",
         "CREATE TABLE T_HORAIRES_UTILISATEURS_HRU (\n"

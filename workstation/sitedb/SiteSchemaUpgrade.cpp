@@ -30,7 +30,8 @@ const char* const UserCreationProcedure = "SP_CREE_UTILISATEUR";
 // The lookup indexes: the descending index on the event ids, which the history's newest-first
 // search walks, and the user details' index by user number, which the user and identifier
 // lists join on.
-const char* const LookupIndexes[] = {"IX_EVENEMENTS_ID_DESC", "IX_INFOS_UTILISATEURS_UTI"};
+const char* const LookupIndexes[] = {"IX_EVENEMENTS_ID_DESC", "IX_INFOS_UTILISATEURS_UTI",
+                                     "IX_BADGES_UTI"};
 
 } // namespace
 

@@ -86,9 +86,10 @@ public:
     bool AddFreeNumbers();
 
     // True when the lookup indexes exist (the descending `IX_EVENEMENTS_ID_DESC` on the event
-    // ids, `IX_INFOS_UTILISATEURS_UTI` on the user details' user number), else whether their
-    // creation succeeded; false when the catalogue cannot be read. An index follows its table's
-    // rows: a large event table takes a while to index, once.
+    // ids, `IX_INFOS_UTILISATEURS_UTI` on the user details' user number, `IX_BADGES_UTI` on the
+    // identifiers' user number), else whether their creation succeeded; false when the
+    // catalogue cannot be read. An index follows its table's rows: a large event table takes a
+    // while to index, once.
     bool CheckLookupIndexes();
 
     // The message of the last failing statement (never shown; for logs and tests).
