@@ -57,7 +57,11 @@ int SiteOperationSupport::Select(QSqlQuery& query, const QString& sql, const QVa
         if (query.lastError().isValid())
             code = FailureCode(query.lastError());
     }
-    query.finish();
+    // The driver ends a select's own transaction only when its query is prepared again or
+    // dropped: left open, that snapshot would hold back the engine's garbage collection for as
+    // long as the query stays unused (a whole import run, whose writes then walk ever more
+    // deleted row versions).
+    query.clear();
     return code;
 }
 
