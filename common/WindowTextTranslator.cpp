@@ -94,9 +94,9 @@ void WindowTextTranslator::Translate(QWidget* root) {
 }
 
 void WindowTextTranslator::TranslateWidget(QWidget* widget) {
-    if (widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget))
-        Replace([widget] { return widget->windowTitle(); },
-                [widget](const QString& t) { widget->setWindowTitle(t); });
+    // A window's caption, also that of a window shown inside an MDI child.
+    Replace([widget] { return widget->windowTitle(); },
+            [widget](const QString& t) { widget->setWindowTitle(t); });
     Replace([widget] { return widget->toolTip(); },
             [widget](const QString& t) { widget->setToolTip(t); });
     TranslateActions(widget);

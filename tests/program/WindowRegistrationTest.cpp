@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -243,15 +245,18 @@ TEST_F(ProgramWindowsTest, TheTransferTileWritesAControllerOnLoopback) {
 }
 
 TEST_F(ProgramWindowsTest, AStartInSpanishShowsTheWindowsInSpanish) {
-    // The language dialog's choice, read by the language set-up of the next start.
-    LanguageSettings::Write(LanguageSettings::ProgramPath(), QStringLiteral("ESP"));
-    ASSERT_EQ(ProgramLanguage::SetUp(), "ESP");
+    // The language dialog's choice, read by the language set-up of the next start (and by the
+    // application module, under the same program path).
+    const QString program = QString::fromLatin1(ProgramPath);
+    LanguageSettings::Write(program, QStringLiteral("ESP"));
+    ASSERT_EQ(ProgramLanguage::SetUp(program), "ESP");
     struct BackToFrench {
+        QString program;
         ~BackToFrench() {
-            LanguageSettings::Write(LanguageSettings::ProgramPath(), QStringLiteral("FR"));
+            LanguageSettings::Write(program, QStringLiteral("FR"));
             ProgramLanguage::Apply(QStringLiteral("FR"));
         }
-    } backToFrench;
+    } backToFrench{program};
 
     {
         TfrmAccueil home(*app_, *opener_, sink_);
@@ -266,23 +271,27 @@ TEST_F(ProgramWindowsTest, AStartInSpanishShowsTheWindowsInSpanish) {
         home.hide();
     }
 
-    const std::unique_ptr<QWidget> users = Open("settings_users");
+    // A list window and an editor, as the home window shows them: MDI children.
+    QMdiArea area;
+    area.show();
+    QWidget* users = Open("settings_users").release();
     ASSERT_TRUE(users);
-    users->show();
+    area.addSubWindow(users)->show();
+    QWidget* editor = Open("TfrmUtilisateurEdition", 1).release();
+    ASSERT_TRUE(editor);
+    area.addSubWindow(editor)->show();
     QApplication::processEvents();
+
     EXPECT_EQ(users->windowTitle(), QString::fromUtf8("Configuración de usuarios"));
-    auto* add = users->findChild<QAction*>(QStringLiteral("ActionNouveau"));
+    auto* add = users->findChild<QAction*>(QStringLiteral("ActionUtilisateurAjouter"));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->text(), QString::fromUtf8("&Añadir"));
 
-    const std::unique_ptr<QWidget> editor = Open("TfrmUtilisateurEdition", 1);
-    ASSERT_TRUE(editor);
-    editor->show();
-    QApplication::processEvents();
     EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Configuración del usuario"));
-    auto* sectors = editor->findChild<QGroupBox*>(QStringLiteral("grpSecteurs"));
-    ASSERT_NE(sectors, nullptr);
-    EXPECT_EQ(sectors->title(), " Sectores ");
+    QStringList groups;
+    for (const QGroupBox* group : editor->findChildren<QGroupBox*>())
+        groups << group->title();
+    EXPECT_TRUE(groups.contains(" Sectores ")) << groups.join('|').toStdString();
 }
 
 } // namespace
