@@ -9,7 +9,7 @@ usage() {
 Usage: scripts/screenshots.sh [--language FR|ESP] [--output FOLDER] [--display N]
 
 Builds the workstation and its screenshot driver into build/ (or $TESSALINE_BUILD_DIR), starts
-Xvfb on display :N (default 97) at 1280 x 800, runs the workstation there on a temporary data
+Xvfb on display :N (default 97) at 1044 x 786 (the home window's size), runs the workstation there on a temporary data
 folder and registry (PUBLIC, TESSALINE_REGISTRY_DIR), opens a site with rows and saves
   FOLDER/home.png    the home window with the site open
   FOLDER/users.png   the user list
@@ -59,9 +59,10 @@ data="$PUBLIC/Documents/Korval/Tessaline"
 mkdir -p "$data"
 FIREBIRD="$build/bin/firebird" "$root/install/install-application-database.sh" "$data" >/dev/null
 
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1044x786x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-sleep 1
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
 
 mkdir -p "$work/shots"
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb \

@@ -120,7 +120,9 @@ private:
             return;
         const Step step = steps_.takeFirst();
         waited_ = 0;
-        step.action();
+        // From a timer of its own: an action that opens a modal dialog runs its loop there,
+        // while this poll goes on (a timer is never re-entered from its own handler).
+        QTimer::singleShot(0, this, step.action);
     }
 
     QList<Step> steps_;
