@@ -1,5 +1,7 @@
 #include "notification/NotificationTexts.h"
 
+#include "common/texts/TextTranslation.h"
+
 namespace tess::NotificationTexts {
 
 const QStringList& All() {
@@ -38,7 +40,7 @@ const QStringList& All() {
 }
 
 QString Text(int index) {
-    return All().value(index);
+    return TextTranslation::Localised(All().value(index));
 }
 
 } // namespace tess::NotificationTexts

@@ -5,8 +5,8 @@
 
 namespace tess {
 
-// The program's own 29 texts (`ListBoxCentralisationNotification`), read by index. The
-// program reads no language setting: its texts are French.
+// The program's own 29 texts (`ListBoxCentralisationNotification`), read by index: written in
+// French, shown in the program's language (TextTranslation).
 namespace NotificationTexts {
 
 enum Index {
@@ -33,9 +33,9 @@ enum Index {
     ServerRunningState = 28,
 };
 
-// All of them in index order.
+// All of them in index order, in French.
 const QStringList& All();
-// The text at `index`, empty outside the list.
+// The text at `index` in the program's language, empty outside the list.
 QString Text(int index);
 
 } // namespace NotificationTexts

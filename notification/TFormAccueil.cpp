@@ -4,6 +4,7 @@
 #include "common/ProcessHelpers.h"
 #include "common/TextColour.h"
 #include "common/VersionInfo.h"
+#include "common/WindowTextTranslator.h"
 #include "notification/NotificationTexts.h"
 
 #include <QCheckBox>
@@ -68,7 +69,8 @@ TFormAccueil::TFormAccueil(NotificationTray& tray, Options options, QWidget* par
     ListBoxCentralisationNotification = new QListWidget(this);
     ListBoxCentralisationNotification->setObjectName(
         QStringLiteral("ListBoxCentralisationNotification"));
-    ListBoxCentralisationNotification->addItems(NotificationTexts::All());
+    for (int index = 0; index < NotificationTexts::All().size(); ++index)
+        ListBoxCentralisationNotification->addItem(NotificationTexts::Text(index));
     ListBoxCentralisationNotification->hide();
 
     Image1 = new QLabel(this);
@@ -163,6 +165,9 @@ TFormAccueil::TFormAccueil(NotificationTray& tray, Options options, QWidget* par
         client_.Close();
         ShowServiceStopped(true);
     });
+    // The window lives hidden behind its icon, whose tip and balloons read its texts: they are
+    // put in the program's language now rather than at the first show.
+    WindowTextTranslator::Translate(this);
 }
 
 TFormAccueil::~TFormAccueil() {

@@ -4,6 +4,7 @@
 //   ServiceTessaline --uninstall     removes them
 #include "centralisation/ServiceInstaller.h"
 #include "centralisation/TService_Tessaline.h"
+#include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/ProcessRunner.h"
 #include "common/platform/TerminationSignals.h"
@@ -43,6 +44,7 @@ int InstallStep(bool install) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tess::ProgramLanguage::SetUp();
 
     QCommandLineParser parser;
     const QCommandLineOption install(QStringLiteral("install"));

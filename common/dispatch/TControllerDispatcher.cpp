@@ -2,6 +2,7 @@
 
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
+#include "common/texts/TextTranslation.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -243,7 +244,8 @@ void TControllerDispatcher::ShowStatus(const QString& text, TStatusColour colour
 }
 
 void TControllerDispatcher::ShowStatus(TDispatchStatus status, TStatusColour colour) {
-    ShowStatus(texts_(status), colour);
+    // The hosts word their steps in French; a Spanish program shows them in Spanish.
+    ShowStatus(TextTranslation::Localised(texts_(status)), colour);
 }
 
 TControllerSlot& TControllerDispatcher::CurrentSlot() {

@@ -2,6 +2,7 @@
 
 #include "common/texts/TextLanguage.h"
 #include "common/texts/TextTable.h"
+#include "common/texts/TextTranslation.h"
 
 namespace tess {
 
@@ -27,13 +28,15 @@ const MessageLists& Lists() {
 }
 
 QString Pick(const TextTable& french, const TextTable& spanish, int index, int languageOffset) {
-    // The French list fixes which indexes exist; a Spanish entry only replaces a French one.
+    // The French list fixes which indexes exist; a Spanish entry only replaces a French one,
+    // and without one the French text takes its wording from the translation table.
     if (index < 0 || index >= french.Span())
         return {};
-    if (TextLanguage::Normalise(languageOffset) == TextLanguage::SpanishOffset &&
-        spanish.Contains(index))
+    if (TextLanguage::Normalise(languageOffset) != TextLanguage::SpanishOffset)
+        return french.Text(index);
+    if (spanish.Contains(index))
         return spanish.Text(index);
-    return french.Text(index);
+    return TextTranslation::Localised(french.Text(index), languageOffset);
 }
 
 } // namespace

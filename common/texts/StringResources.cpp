@@ -2,6 +2,7 @@
 
 #include "common/texts/TextLanguage.h"
 #include "common/texts/TextTable.h"
+#include "common/texts/TextTranslation.h"
 
 namespace tess {
 
@@ -20,7 +21,7 @@ QString StringResources::Text(int number) {
         return table.Text(number);
     const int spanish = TextLanguage::SpanishOffset;
     if (number >= spanish && number < 2 * spanish)
-        return table.Text(number - spanish);
+        return TextTranslation::Localised(table.Text(number - spanish), spanish);
     return {};
 }
 

@@ -26,7 +26,7 @@ QuorvaneProgram::~QuorvaneProgram() {
 
 bool QuorvaneProgram::Start() {
     if (!instance_.Acquire()) {
-        messages_.Information(StringResources::Text(AlreadyRunningText));
+        messages_.Information(StringResources::Localised(AlreadyRunningText));
         return false;
     }
     form_ = std::make_unique<TForm_Quorvane>(options_);

@@ -135,12 +135,12 @@ void SupervisionCommand::CommandDone() {
     } else {
         acknowledged = frameExploitation_.AllAcknowledged();
         if (!acknowledged)
-            frameExploitation_.ShowStatus(StringResources::Text(AcknowledgeFailedText),
+            frameExploitation_.ShowStatus(StringResources::Localised(AcknowledgeFailedText),
                                           TStatusColour::Red);
     }
     waiting_ = false;
     if (acknowledged) {
-        frameExploitation_.ShowStatus(StringResources::Text(CommandDoneText),
+        frameExploitation_.ShowStatus(StringResources::Localised(CommandDoneText),
                                       TStatusColour::WindowText);
         frameExploitation_.RenewCommandKey();
         frameExploitation_.WriteJournal(journalCode_, IsReaderCommand() ? readerLabel_ : QString());

@@ -126,7 +126,7 @@ void TForm_Quorvane::WriteLog(const QString& text) {
 void TForm_Quorvane::ReadSettings() {
     IniFile ini(dataFolder_ + "Tessaline.ini");
     if (!ini.Load()) {
-        WriteLog(StringResources::Text(SettingsError) + ini.Path() +
+        WriteLog(StringResources::Localised(SettingsError) + ini.Path() +
                  QStringLiteral(" : lecture impossible") + '\n');
         return;
     }
@@ -140,11 +140,11 @@ void TForm_Quorvane::ShowMessage(const QString& text) {
 }
 
 void TForm_Quorvane::SetLabel(int textNumber) {
-    Label_Connect_Centralisation = StringResources::Text(textNumber);
+    Label_Connect_Centralisation = StringResources::Localised(textNumber);
 }
 
 void TForm_Quorvane::LogText(int textNumber) {
-    WriteLog(StringResources::Text(textNumber));
+    WriteLog(StringResources::Localised(textNumber));
 }
 
 void TForm_Quorvane::OpenSupervisionServer() {

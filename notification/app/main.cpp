@@ -1,5 +1,6 @@
 // NotificationTessaline: the tray program that shows whether the centralisation service and its
 // controllers are connected (notification/NotificationProgram).
+#include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "notification/NotificationProgram.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tess::ProgramLanguage::SetUp();
     // A second start ends at once, before anything is shown or opened.
     if (tess::NotificationProgram::AnotherInstanceRuns())
         return 0;

@@ -1,6 +1,7 @@
 // The start of the notification window: its settings and the site's controllers read once, each
 // failure shown as one error balloon after which the service is never contacted.
 #include "common/platform/Registry.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/notification/NotificationFixture.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
@@ -56,6 +57,23 @@ TEST_F(NotificationStartupTest, AnEmptyDatabaseSiteGivesOneBalloonAndNoConnectio
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.GetIconState(), TFormAccueil::IconNeutral);
     EXPECT_FALSE(window.Startup().IsDatabaseOpen());
+}
+
+TEST_F(NotificationStartupTest, ASpanishProgramTipsAndWarnsInSpanish) {
+    // The language the program's set-up reads at its start.
+    TextLanguage::SetCode("ESP");
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetCode("FR"); }
+    } backToFrench;
+    CreateSite();
+    WriteIni(site_.Location(), QString());
+    Start();
+    ASSERT_EQ(tray_.calls.size(), 3);
+    EXPECT_EQ(tray_.calls[1].tip,
+              QString::fromUtf8("Tessaline, servidor de centralización detenido."));
+    EXPECT_EQ(tray_.calls[2].title, QString::fromUtf8("Tessaline, centralización de eventos"));
+    EXPECT_EQ(tray_.Balloons(),
+              QStringList({QString::fromUtf8("Error en los parámetros de Tessaline.ini")}));
 }
 
 class StartupFailureTest;

@@ -3,7 +3,10 @@
 // window asks for by name, opens its real window as soon as that window's class exists in the
 // sources, never the stand-in. This guards each later window against being built and tested
 // but left unregistered. The transfer window is then driven from its tile to a write that a
-// controller on loopback acknowledges.
+// controller on loopback acknowledges. Last, a start in Spanish shows the home window, a list
+// window and an editor in Spanish.
+#include "common/LanguageSettings.h"
+#include "common/ProgramLanguage.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
@@ -12,20 +15,26 @@
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/PlaceholderWindows.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/TfrmAccueil.h"
 #include "workstation/link/TForm_Connexion.h"
 #include "workstation/program/WorkstationProgram.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 #include "workstation/sitedb/TdmSite.h"
 #include "workstation/sitedb/TdmSiteOpener.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QGroupBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 namespace tess::test {
@@ -233,6 +242,56 @@ TEST_F(ProgramWindowsTest, TheTransferTileWritesAControllerOnLoopback) {
 
     EXPECT_EQ(end, MessageTable::Textes(187));
     EXPECT_GT(controller.ReceivedPlain().size(), 2) << "login, records and end frame";
+}
+
+TEST_F(ProgramWindowsTest, AStartInSpanishShowsTheWindowsInSpanish) {
+    // The language dialog's choice, read by the language set-up of the next start (and by the
+    // application module, under the same program path).
+    const QString program = QString::fromLatin1(ProgramPath);
+    LanguageSettings::Write(program, QStringLiteral("ESP"));
+    ASSERT_EQ(ProgramLanguage::SetUp(program), "ESP");
+    struct BackToFrench {
+        QString program;
+        ~BackToFrench() {
+            LanguageSettings::Write(program, QStringLiteral("FR"));
+            ProgramLanguage::Apply(QStringLiteral("FR"));
+        }
+    } backToFrench{program};
+
+    {
+        TfrmAccueil home(*app_, *opener_, sink_);
+        home.show();
+        QApplication::processEvents();
+        EXPECT_EQ(home.home_sites->text(), "SITIOS");
+        EXPECT_EQ(home.home_settings->text(), "PREFERENCIAS");
+        EXPECT_EQ(home.nav_events->text(), "TIEMPO REAL");
+        EXPECT_EQ(home.Tile("tilePerfLangues")->text(), "Idiomas");
+        // The window's own texts, read by index.
+        EXPECT_EQ(home.ListBoxText(1), "Inicio");
+        home.hide();
+    }
+
+    // A list window and an editor, as the home window shows them: MDI children.
+    QMdiArea area;
+    area.show();
+    QWidget* users = Open("settings_users").release();
+    ASSERT_TRUE(users);
+    area.addSubWindow(users)->show();
+    QWidget* editor = Open("TfrmUtilisateurEdition", 1).release();
+    ASSERT_TRUE(editor);
+    area.addSubWindow(editor)->show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(users->windowTitle(), QString::fromUtf8("Configuración de usuarios"));
+    auto* add = users->findChild<QAction*>(QStringLiteral("ActionUtilisateurAjouter"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QString::fromUtf8("&Añadir"));
+
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Configuración del usuario"));
+    QStringList groups;
+    for (const QGroupBox* group : editor->findChildren<QGroupBox*>())
+        groups << group->title();
+    EXPECT_TRUE(groups.contains(" Sectores ")) << groups.join('|').toStdString();
 }
 
 } // namespace

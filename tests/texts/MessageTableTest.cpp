@@ -95,9 +95,10 @@ TEST_F(MessageTableTest, SpanishReplacesOnlyTheTextsItHas) {
     EXPECT_EQ(MessageTable::Textes(212, 1000), "Lector entrada");
     EXPECT_EQ(MessageTable::Textes(214, 1000), "Lector inscriptor");
     EXPECT_EQ(MessageTable::Infos(61, 1000), QStringLiteral("Pérdida de diálogo, central n°"));
-    // Without a Spanish text the French one stands.
-    EXPECT_EQ(MessageTable::Textes(172, 1000), "Recommencez, centrales non accessibles");
-    EXPECT_EQ(MessageTable::Infos(7, 1000), "Une erreur est survenue dans l'application :\n");
+    // Without a Spanish entry of its own, the French text takes the translation table's words.
+    EXPECT_EQ(MessageTable::Textes(172, 1000), "Vuelva a intentarlo, centrales no accesibles");
+    EXPECT_EQ(MessageTable::Infos(7, 1000),
+              QString::fromUtf8("Se ha producido un error en la aplicación:\n"));
     // The explicit French offset ignores the language of the process.
     MessageTable::SetLanguage("ESP");
     EXPECT_EQ(MessageTable::Textes(212, 0), "Lecteur entrée");

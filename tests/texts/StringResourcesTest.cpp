@@ -76,14 +76,16 @@ TEST_F(StringResourcesTest, LocalisedAddsTheLanguageOffset) {
     EXPECT_EQ(StringResources::Localised(76, 124), "Fermeture du site.");
 }
 
-TEST_F(StringResourcesTest, MissingSpanishFallsBackToFrench) {
-    // A Spanish workstation journals 1093 for a validated sector; its row still shows a text.
+TEST_F(StringResourcesTest, MissingSpanishTakesTheTranslationTable) {
+    // A Spanish workstation journals 1093 for a validated sector; its row shows it in Spanish.
     EXPECT_FALSE(StringResources::Contains(1093));
-    EXPECT_EQ(StringResources::Text(1093), "Validation du secteur %s.");
+    EXPECT_EQ(StringResources::Text(1093), QString::fromUtf8("Validación del sector %s."));
+    EXPECT_EQ(StringResources::Text(93), "Validation du secteur %s.");
     TextLanguage::SetOffset(1000);
-    // The gateway's texts are French only.
-    EXPECT_EQ(StringResources::Localised(313), QStringLiteral("commande exécutée"));
-    EXPECT_EQ(StringResources::Localised(134), "Secteur");
+    // The gateway's texts have no Spanish numbers of their own.
+    EXPECT_EQ(StringResources::Localised(313), QString::fromUtf8("orden ejecutada"));
+    EXPECT_EQ(StringResources::Localised(347), QString::fromUtf8("sin respuesta"));
+    EXPECT_EQ(StringResources::Localised(134), "Sector");
 }
 
 TEST_F(StringResourcesTest, MissingNumbersGiveEmptyText) {

@@ -144,11 +144,11 @@ int CommandWindowBase::ControllerOfRow(int) const {
 
 void CommandWindowBase::SendStateQuery() {
     SetCommandsEnabled(false);
-    // A query to no controller is not sent: the window then stays without states.
+    // Without any target the query reaches no controller, but the dispatch still runs its
+    // watchdog: the status line ends on "pas de réponse" instead of waiting for ever, and the
+    // window stays without states.
     const int first = FrameExploitation->FirstTarget();
-    if (first == 0)
-        return;
-    if (QueriesEveryTarget()) {
+    if (QueriesEveryTarget() || first == 0) {
         FrameExploitation->Send(StateQuery(), 0, TCommandTargets::AllTargets);
     } else {
         queried_ = first;

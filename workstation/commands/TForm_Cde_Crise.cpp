@@ -55,12 +55,12 @@ TForm_Cde_Crise::TForm_Cde_Crise(QWidget* owner, Session* session, const Command
     SendStateQuery();
 }
 
-// Nothing is sent when no controller is a target: the mode stays unknown and the command
-// cannot be sent.
+// When no controller is a target the query reaches none (controller 0 with no target): the
+// watchdog ends the dispatch on "pas de réponse", the mode stays unknown and the command cannot
+// be sent.
 void TForm_Cde_Crise::SendStateQuery() {
     queried_ = FrameExploitation->FirstTarget();
-    if (queried_ != 0)
-        FrameExploitation->Send(TCommandFrame::CrisisQuery(), 0, queried_);
+    FrameExploitation->Send(TCommandFrame::CrisisQuery(), 0, queried_);
 }
 
 void TForm_Cde_Crise::OnDispatchDone() {

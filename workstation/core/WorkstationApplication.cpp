@@ -1,5 +1,6 @@
 #include "workstation/core/WorkstationApplication.h"
 
+#include "common/ProgramLanguage.h"
 #include "common/TessalineBlackStyle.h"
 #include "common/TextHelpers.h"
 #include "common/platform/ExceptionChain.h"
@@ -52,6 +53,8 @@ int WorkstationApplication::Run() {
 }
 
 bool WorkstationApplication::Start() {
+    // Before the first box or window: every text of the run follows the program's language.
+    ProgramLanguage::SetUp();
     if (!TessalineBlackStyle::Apply(application_))
         messages_.Error(QStringLiteral("Le style \"%1\" ne peut pas être appliqué.")
                             .arg(TessalineBlackStyle::Name));

@@ -106,7 +106,7 @@ bool LiveEventPoll::ReadPhoto(qint32 user, bool& found, QByteArray& photo, QStri
 QString LiveEventPoll::GridTime(const QDateTime& time) {
     if (!time.isValid())
         return QString();
-    const QLocale locale = QLocale::system();
+    const QLocale locale; // the program's language (ProgramLanguage)
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(time.time(), QLocale::LongFormat);
 }

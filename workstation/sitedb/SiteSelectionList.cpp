@@ -11,8 +11,8 @@ namespace tess {
 
 namespace {
 
-// The system's long time format without the time zone that Qt appends to it: the list shows
-// the wall-clock time the site was created, as the operator remembers it.
+// The long time format of the program's language without the time zone that Qt appends to it: the
+// list shows the wall-clock time the site was created, as the operator remembers it.
 QString LongTimeFormat(const QLocale& locale) {
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
@@ -53,7 +53,7 @@ SiteSelectionList::ReadResult SiteSelectionList::Read(const QSqlDatabase& cnxApp
 }
 
 QString SiteSelectionList::ItemText(const Row& row) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale; // the program's language (ProgramLanguage)
     const QString when = locale.toString(row.Creation.date(), QLocale::ShortFormat) +
                          QLatin1Char(' ') +
                          locale.toString(row.Creation.time(), LongTimeFormat(locale));

@@ -150,7 +150,7 @@ void UserIdentityPage::FillAccompanists(const TextObjectList& users, const QVari
 void UserIdentityPage::Show(const TRecordRow& user, const TRecordRow& info) {
     showing_ = true;
     created_ = user.value(QStringLiteral("AJOUT_UTIL")).toDate();
-    DBText1->setText(QLocale(QLocale::French).toString(created_, QLocale::ShortFormat));
+    DBText1->setText(QLocale().toString(created_, QLocale::ShortFormat));
     DBEdit8->setText(info.value(QStringLiteral("IFU_NOM")).toString());
     DBEdit1->setText(info.value(QStringLiteral("IFU_PRENOM")).toString());
     const QVariant family = user.value(QStringLiteral("FAM_ID"));

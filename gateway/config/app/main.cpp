@@ -1,5 +1,7 @@
 // QuorvaneConfig: the gateway's configuration window (gateway/config/TForm_QuorvaneTessaline).
 // SIGTERM, SIGINT and SIGHUP end it as its close box does.
+#include "common/LanguageSettings.h"
+#include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/ProcessLauncher.h"
@@ -12,6 +14,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The configuration program speaks the language of the gateway it configures.
+    tess::ProgramLanguage::SetUp(tess::LanguageSettings::CompanionProgramPaths().last());
     tess::TerminationSignals termination;
     QObject::connect(&termination, &tess::TerminationSignals::Requested, &app,
                      [] { QCoreApplication::exit(0); });

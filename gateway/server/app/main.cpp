@@ -1,4 +1,5 @@
 // QuorvaneTessaline: the supervision gateway, without a window (gateway/server/QuorvaneProgram).
+#include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "gateway/server/ConsoleMessageSink.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
         messages = std::make_unique<tess::ConsoleMessageSink>();
     }
+    tess::ProgramLanguage::SetUp();
     tess::FirebirdEnvironment::Prepare();
     tess::FirebirdEnvironment::SettleClientSignals();
     tess::QuorvaneProgram program(*messages);

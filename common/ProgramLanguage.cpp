@@ -1,0 +1,79 @@
+#include "common/ProgramLanguage.h"
+
+#include "common/LanguageSettings.h"
+#include "common/WindowTextTranslator.h"
+#include "common/texts/TextLanguage.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+
+namespace tess {
+
+namespace {
+
+struct Installed {
+    QString code = QStringLiteral("FR");
+    std::unique_ptr<QTranslator> qtTranslator;
+    std::unique_ptr<WindowTextTranslator> windowTexts;
+    bool qtLoaded = false;
+};
+
+Installed& Current() {
+    static Installed installed;
+    return installed;
+}
+
+} // namespace
+
+QString ProgramLanguage::SetUp(const QString& programPath) {
+    const QString code = LanguageSettings::Read(
+        programPath.isEmpty() ? LanguageSettings::ProgramPath() : programPath);
+    Apply(code);
+    return code;
+}
+
+void ProgramLanguage::Apply(const QString& code) {
+    Installed& installed = Current();
+    const bool spanish = TextLanguage::OffsetForCode(code) == TextLanguage::SpanishOffset;
+    installed.code = spanish ? QStringLiteral("ESP") : QStringLiteral("FR");
+    TextLanguage::SetCode(installed.code);
+    const QLocale locale = spanish ? QLocale(QLocale::Spanish, QLocale::Spain)
+                                   : QLocale(QLocale::French, QLocale::France);
+    QLocale::setDefault(locale);
+
+    QCoreApplication* application = QCoreApplication::instance();
+    if (installed.qtTranslator) {
+        if (application)
+            QCoreApplication::removeTranslator(installed.qtTranslator.get());
+        installed.qtTranslator.reset();
+    }
+    installed.windowTexts.reset();
+    installed.qtLoaded = false;
+    if (!application)
+        return;
+
+    auto translator = std::make_unique<QTranslator>();
+    // qtbase_fr.qm / qtbase_es.qm of the Qt installation.
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        installed.qtTranslator = std::move(translator);
+        installed.qtLoaded = true;
+    }
+    // French is the language the windows are written in.
+    if (spanish && qobject_cast<QApplication*>(application))
+        installed.windowTexts = std::make_unique<WindowTextTranslator>();
+}
+
+QString ProgramLanguage::Code() {
+    return Current().code;
+}
+
+bool ProgramLanguage::QtTranslationsLoaded() {
+    return Current().qtLoaded;
+}
+
+} // namespace tess

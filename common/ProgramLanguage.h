@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QCoreApplication;
+
+namespace tess {
+
+// The interface language of a running program, set up once at its start from the program's own
+// language value (LanguageSettings, written by the language dialog; a missing value is French):
+// - the numbered texts, the message table and the translation table follow it (TextLanguage);
+// - the default locale is French (France) or Spanish (Spain): dates, numbers, day and month
+//   names;
+// - Qt's own texts (standard buttons, file dialogs, the system menu of MDI windows) come from
+//   Qt's translations of that language (qtbase_fr, qtbase_es);
+// - in a program with windows, the French texts written in place in the windows are shown in
+//   Spanish (WindowTextTranslator).
+// Every program calls SetUp before it creates its first window.
+class ProgramLanguage {
+public:
+    // Reads the language value of `programPath` (the running program by default) and sets the
+    // process up for it; gives the code read ("FR", "ESP" or "").
+    static QString SetUp(const QString& programPath = QString());
+    // Sets the process up for a language code: "ESP" is Spanish, anything else French. Again
+    // with another code replaces what the previous call installed.
+    static void Apply(const QString& code);
+    // The code of the last set-up ("FR" or "ESP").
+    static QString Code();
+    // False when Qt's translations of the language were not found.
+    static bool QtTranslationsLoaded();
+};
+
+} // namespace tess

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the workstation under a virtual display: a fresh data folder
+# and registry, the application database installed into it, a site with one controller and a
+# few users, the home window with that site open and the user list.
+set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: scripts/screenshots.sh [--language FR|ESP] [--output FOLDER] [--display N]
+
+Builds the workstation and its screenshot driver into build/ (or $TESSALINE_BUILD_DIR), starts
+Xvfb on display :N (default 97) at 1044 x 786 (the home window's size), runs the workstation there on a temporary data
+folder and registry (PUBLIC, TESSALINE_REGISTRY_DIR), opens a site with rows and saves
+  FOLDER/home.png    the home window with the site open
+  FOLDER/users.png   the user list
+FOLDER defaults to docs/screenshots (the pictures the README shows). Needs Xvfb (package xvfb).
+
+  --language   the interface language of the run (default FR)
+  -h, --help   print this text and do nothing else
+USAGE
+}
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+language=FR
+output="$root/docs/screenshots"
+display=97
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --language) language="$2"; shift 2 ;;
+    --output) output="$2"; shift 2 ;;
+    --display) display="$2"; shift 2 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (apt-get install xvfb)." >&2; exit 1; }
+
+build="${TESSALINE_BUILD_DIR:-$root/build}"
+if [ ! -x "$build/tests/helpers/bin/screenshot_driver" ] || [ -z "${TESSALINE_NO_BUILD:-}" ]; then
+  "$root/scripts/build.sh" >/dev/null
+  cmake --build "$build" --target screenshot_driver NotificationTessaline >/dev/null
+fi
+
+work="$(mktemp -d /tmp/tessaline-screenshots-XXXXXX)"
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export PUBLIC="$work/public"
+export TESSALINE_REGISTRY_DIR="$work/registry"
+export FIREBIRD_LOCK="$work/firebird-lock"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$PUBLIC" "$TESSALINE_REGISTRY_DIR" "$FIREBIRD_LOCK" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+data="$PUBLIC/Documents/Korval/Tessaline"
+mkdir -p "$data"
+FIREBIRD="$build/bin/firebird" "$root/install/install-application-database.sh" "$data" >/dev/null
+
+Xvfb ":$display" -screen 0 1044x786x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+
+mkdir -p "$work/shots"
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+  "$build/tests/helpers/bin/screenshot_driver" "$work/shots" "$language"
+mkdir -p "$output"
+cp "$work/shots/home.png" "$work/shots/users.png" "$output/"
+echo "Wrote $output/home.png and $output/users.png"

@@ -1,0 +1,60 @@
+// Command windows whose controllers cannot be reached: the status line ends on the frame's
+// failure text within the watchdog's time instead of waiting for ever on "Attente de
+// transmission".
+#include "tests/commandwindows/CommandWindowFixture.h"
+#include "workstation/commands/TForm_Cde_Centrales.h"
+#include "workstation/commands/TForm_Cde_Crise.h"
+
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTcpServer>
+
+using namespace tess;
+using tess::test::CommandWindowFixture;
+
+namespace {
+
+class UnreachableControllerTest : public CommandWindowFixture {};
+
+TEST_F(UnreachableControllerTest, AClosedPortEndsTheQueryWithAFailureTextWithinSixSeconds) {
+    AddController(1, "Hall", 0);
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    Exec("UPDATE IDENTIFICATION SET ADRESSE_IP = '127.0.0.1', PORT = ? WHERE NUM_CENT = 1",
+         {closedPort});
+    LinkOn();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto window = Open<TForm_Cde_Centrales>();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_LT(elapsed.elapsed(), 6000);
+    const QString status = Status(*window);
+    EXPECT_TRUE(status == QStringLiteral("Hall, erreur connexion") ||
+                status == QString::fromUtf8("Hall, pas de réponse"))
+        << status.toStdString();
+    EXPECT_FALSE(window->GroupBox_Commande->isEnabled());
+}
+
+TEST_F(UnreachableControllerTest, WithoutAnyTargetTheQueryStillEndsAtTheWatchdog) {
+    // A controller row whose link is off: no controller is a target, and none is contacted,
+    // but the dispatch runs, so that its watchdog ends it on "pas de réponse".
+    AddController(1, "Hall", 0);
+    LinkOn(QStringLiteral("NNNNNNNNNN"));
+    auto clock = Open<TForm_Cde_Centrales>();
+    EXPECT_TRUE(clock->FrameExploitation->Engine().IsDispatching());
+    EXPECT_TRUE(clock->FrameExploitation->Engine().Dispatcher().IsWatchdogActive());
+    EXPECT_EQ(clock->FrameExploitation->Engine().Dispatcher().WatchdogInterval(), 5000);
+    auto crisis = Open<TForm_Cde_Crise>();
+    EXPECT_TRUE(crisis->FrameExploitation->Engine().IsDispatching());
+    EXPECT_TRUE(NothingSent());
+    EXPECT_EQ(crisis->QueriedController(), 0);
+    EXPECT_FALSE(crisis->Button_Valide_Commande->isEnabled());
+}
+
+} // namespace
