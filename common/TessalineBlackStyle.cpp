@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace tess {
 
@@ -40,7 +41,51 @@ QPalette DarkPalette() {
     return p;
 }
 
+QPalette LightPalette() {
+    QPalette p;
+    const QColor window = TessalineBlackStyle::LightSurfaceColour();
+    const QColor text(0x1b, 0x1e, 0x23);
+    const QColor disabledText(0x7c, 0x83, 0x8b);
+    const QColor highlight(0x1f, 0x6f, 0xb2);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xf4, 0xf6, 0xf8));
+    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0xf4, 0xf6, 0xf8));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor(0xf0, 0xf2, 0xf5));
+    p.setColor(QPalette::Mid, QColor(0xb4, 0xb9, 0xbf));
+    p.setColor(QPalette::Dark, QColor(0x8f, 0x95, 0x9c));
+    p.setColor(QPalette::Shadow, QColor(0x5a, 0x5f, 0x66));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, highlight);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xb4, 0xb9, 0xbf));
+    return p;
+}
+
 } // namespace
+
+QColor TessalineBlackStyle::LightSurfaceColour() {
+    return {231, 234, 238};
+}
+
+QPalette TessalineBlackStyle::LightSurfacePalette() {
+    return LightPalette();
+}
+
+void TessalineBlackStyle::ApplyLightSurface(QWidget& widget) {
+    widget.setPalette(LightPalette());
+    widget.setAutoFillBackground(true);
+}
 
 TessalineBlackStyle::TessalineBlackStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {
     setObjectName(QStringLiteral("TessalineBlack"));

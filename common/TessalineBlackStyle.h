@@ -9,6 +9,11 @@ namespace tess {
 
 // "Tessaline Black", the workstation's own dark style: the Fusion style with a dark palette.
 // Menus keep the plain system look; dialogs and tool tips are styled.
+//
+// Some windows are given a light background of their own instead (list windows, command
+// windows, the import wizard: colour 15657703, $00EEEAE7 blue-green-red). Those take the whole
+// light palette below, never the light background alone: the text on a light surface is dark,
+// and the text the dark palette paints is light.
 class TessalineBlackStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -19,6 +24,13 @@ public:
     QPalette standardPalette() const override;
     void polish(QWidget* widget) override;
     void polish(QPalette& palette) override;
+
+    // The light surface colour 15657703 (red 231, green 234, blue 238).
+    static QColor LightSurfaceColour();
+    // The palette of a light surface: its background, dark text, light buttons and fields.
+    static QPalette LightSurfacePalette();
+    // Gives `widget` (and so its children) the light surface palette and fills its background.
+    static void ApplyLightSurface(QWidget& widget);
 
     // Applies the style to the whole program; false when it could not be applied, and the
     // program then goes on with the platform's style.

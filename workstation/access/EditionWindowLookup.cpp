@@ -11,6 +11,15 @@ QMdiSubWindow* FrameOf(QWidget* editor) {
 }
 } // namespace
 
+void EditionWindowLookup::KeepInside(const QMdiArea& area, QWidget& frame) {
+    // The cascade right of the list would put the window partly past the right or bottom edge
+    // of the area: it is moved back in, never past the left or top edge.
+    const QSize room = area.viewport()->size();
+    const int x = qMax(0, qMin(frame.x(), room.width() - frame.width()));
+    const int y = qMax(0, qMin(frame.y(), room.height() - frame.height()));
+    frame.move(x, y);
+}
+
 QString EditionWindowLookup::ClassNameOf(const QObject* window) {
     if (!window)
         return {};
@@ -41,8 +50,12 @@ void EditionWindowLookup::Place(QMdiArea* area, QWidget* editor, const QPoint& p
         frame->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (frame) {
+        // At least what the window's layout needs, whatever size the frame was given.
+        frame->resize(frame->size().expandedTo(frame->minimumSizeHint()));
         frame->move(position);
         frame->show();
+        if (area)
+            KeepInside(*area, *frame);
         if (area)
             area->setActiveSubWindow(frame);
     } else {

@@ -149,17 +149,14 @@ void TfrmEquipement::BuildComponents() {
     // The menu bar, by category.
     ActionMainMenuBar1 = new QMenuBar(this);
     ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
-    menuCentrales =
-        ActionMainMenuBar1->addMenu(QIcon(ImageList24.value(0)), QStringLiteral("&Centrales"));
+    menuCentrales = ActionMainMenuBar1->addMenu(QStringLiteral("&Centrales"));
     menuCentrales->addActions({ActionCentraleAjouter, ActionCentraleModifier,
                                ActionCentraleSupprimer, ActionCentraleCommandes});
-    menuModules =
-        ActionMainMenuBar1->addMenu(QIcon(ImageList24.value(2)), QStringLiteral("&Modules"));
+    menuModules = ActionMainMenuBar1->addMenu(QStringLiteral("&Modules"));
     menuModules->addActions({ActionModulesAjouter, ActionQRNCloner, ActionModuleSupprimer});
     ActionModules = menuModules->menuAction();
     ActionModules->setObjectName(QStringLiteral("ActionModules"));
-    menuAscenseurs =
-        ActionMainMenuBar1->addMenu(QIcon(ImageList24.value(3)), QStringLiteral("&Ascenseurs"));
+    menuAscenseurs = ActionMainMenuBar1->addMenu(QStringLiteral("&Ascenseurs"));
     menuAscenseurs->addActions({ActionSorties4390, ActionGroupesSorties, ActionGroupesAscenseurs});
     actionAscenseurs = menuAscenseurs->menuAction();
     actionAscenseurs->setObjectName(QStringLiteral("actionAscenseurs"));

@@ -130,6 +130,8 @@ const QSize HomeTileSize(230, 150);
 const QSize BoardTileSize(180, 110);
 const QSize PopupTileSize(180, 58);
 const QSize NavigationTileSize(176, 64);
+// The blank inside a tile's border, around its caption.
+constexpr int TilePadding = 6;
 
 // One board: its component name, its navigation tab, its title and its help context.
 struct BoardTile {
@@ -193,6 +195,31 @@ int CommandKindOf(const QString& tile) {
 bool IsListWindowTile(const QString& tile) {
     return tile.startsWith(QLatin1String("settings_")) ||
            tile == QLatin1String("connection_equipment");
+}
+
+// A tile's caption broken into lines at its blanks where a line would not fit the tile: the
+// tiles have a fixed size and their captions come in several languages. The explicit line
+// breaks stay; a single word wider than the tile stays whole.
+QString WrapTileCaption(const QString& caption, const QFont& font, int width) {
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    const int available = width - TilePadding * 2 - metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    QStringList lines;
+    for (const QString& given : caption.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : given.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.size(Qt::TextShowMnemonic, longer).width() > available) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString WithoutLastSeparator(QString folder) {
@@ -320,17 +347,22 @@ QToolButton* TfrmAccueil::MakeTile(QWidget* parent, const QString& name, const Q
                                    const QSize& size, const QString& colour) {
     auto* tile = new QToolButton(parent);
     tile->setObjectName(name);
-    // As in the captions, "&&" shows one ampersand.
-    tile->setText(caption);
     tile->setFixedSize(size);
+    SetTileCaption(tile, caption);
     tile->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tile->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; color: white; border: none; "
-                       "font-weight: 600; padding: 6px; text-align: left; }"
+                       "font-weight: 600; padding: %2px; text-align: left; }"
                        "QToolButton:hover { border: 2px solid #e8eef4; }"
                        "QToolButton:disabled { background: #3a3f46; color: #7c838b; }")
-            .arg(colour));
+            .arg(colour)
+            .arg(TilePadding));
     return tile;
+}
+
+void TfrmAccueil::SetTileCaption(QToolButton* tile, const QString& caption) {
+    // As in the captions, "&&" shows one ampersand.
+    tile->setText(WrapTileCaption(caption, font(), tile->width()));
 }
 
 void TfrmAccueil::BuildHomeBoard() {
@@ -628,6 +660,12 @@ bool TfrmAccueil::eventFilter(QObject* watched, QEvent* event) {
         Guarded([this] { ShowHelp(helpContext_); });
         return true;
     }
+    if (watched == PanelFond && event->type() == QEvent::Resize) {
+        // The background narrows when the navigation bar shows (a site opens) and widens when
+        // it hides: the boards are centred again in what remains.
+        AdvMetroFormResize();
+        return false;
+    }
     const bool navigation = !panelNavigation->isHidden();
     if (event->type() == QEvent::Enter) {
         if (watched == home_session)
@@ -882,7 +920,7 @@ void TfrmAccueil::MajAccueil() {
             const SessionTileState session = HomeRefreshRules::SessionTile(application_);
             if (session.decided)
                 home_session->setEnabled(session.enabled);
-            home_session->setText(session.caption);
+            SetTileCaption(home_session, session.caption);
 
             enablers_.clear();
             for (const QString& name : GatedTiles)

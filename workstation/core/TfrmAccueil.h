@@ -260,6 +260,8 @@ private:
     void BuildNavigation();
     QToolButton* MakeTile(QWidget* parent, const QString& name, const QString& caption,
                           const QSize& size, const QString& colour);
+    // Sets a tile's caption, broken into lines to fit the tile.
+    void SetTileCaption(QToolButton* tile, const QString& caption);
     QFrame* MakePopup(const QString& name, const QString& panelName, QWidget*& panel);
     void FitPanelHeight(QWidget* panel);
     void ShowPopup(QFrame* popup, QWidget* tile, bool leftOfTile, int context);

@@ -1,30 +1,25 @@
 #include "workstation/core/TfrmParentChild.h"
 
+#include "common/TessalineBlackStyle.h"
 #include "common/platform/WindowMessages.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPalette>
 #include <QShowEvent>
 
 namespace tess {
 
 namespace {
 const char* const TagProperty = "Tag";
-// The list windows' own background, kept apart from the style so that lists read the same on
-// every style.
-const QColor ListBackground(231, 234, 238);
 } // namespace
 
 TfrmParentChild::TfrmParentChild(QWidget* owner) : QWidget(nullptr), owner_(owner) {
     setObjectName(QStringLiteral("frmParentChild"));
-    resize(294, 310);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, ListBackground);
-    setPalette(colours);
+    resize(DesignedClientWidth, DesignedClientHeight);
+    // The list windows' own light background, with dark text, whatever the style paints.
+    TessalineBlackStyle::ApplyLightSurface(*this);
     SetTag(ListWindowTag);
     if (QMdiArea* area = MdiAreaOf(owner)) {
         subWindow_ = area->addSubWindow(this, Qt::SubWindow | Qt::WindowSystemMenuHint |
@@ -132,8 +127,36 @@ bool TfrmParentChild::event(QEvent* event) {
 
 void TfrmParentChild::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    if (!fitted_) {
+        fitted_ = true;
+        FitFrame();
+    }
+    FormShow();
+}
+
+QSize TfrmParentChild::MinimumClientSize() const {
+    // The list base's client area, or what the window's layout needs when that is more (its
+    // captions in another language), or the window's own least size.
+    return minimumSizeHint()
+        .expandedTo(minimumSize())
+        .expandedTo(QSize(DesignedClientWidth, DesignedClientHeight));
+}
+
+void TfrmParentChild::FitFrame() {
+    const QSize minimum = MinimumClientSize();
+    setMinimumSize(minimum);
+    const QSize client = size().expandedTo(minimum);
+    if (!subWindow_) {
+        resize(client);
+        return;
+    }
+    // The frame around the client area: its title bar and borders.
+    const QSize frame = subWindow_->sizeHint() - sizeHint();
+    subWindow_->setMinimumSize(minimum + frame);
+    // The height the home window gave stays when it is more than the window needs.
+    subWindow_->resize((client + frame).expandedTo(QSize(0, subWindow_->height())));
 }
 
 void TfrmParentChild::closeEvent(QCloseEvent* event) {

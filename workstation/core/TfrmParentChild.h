@@ -22,6 +22,9 @@ class TfrmParentChild : public QWidget {
 public:
     static constexpr int ListWindowTag = 10;
     static constexpr int EditionWindowTag = 11;
+    // The client area of a list window as designed, and its least size.
+    static constexpr int DesignedClientWidth = 294;
+    static constexpr int DesignedClientHeight = 310;
 
     // What a close handler lets happen to the window.
     enum class CloseAction { None, Hide, Free };
@@ -48,6 +51,9 @@ public:
     // Closes the window through its MDI frame, as its close box does.
     void CloseWindow();
 
+    // The least client area: the designed one, or the layout's minimum when that is more.
+    QSize MinimumClientSize() const;
+
     // --- the MDI children of a main window, found by their `Tag`
 
     // The MDI area of a main window (the window itself when it is one).
@@ -73,7 +79,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // At the first show, when the derived window has built its components: the window's
+    // client area is at least `MinimumClientSize` and the MDI frame fits around it.
+    void FitFrame();
+
     QPointer<QWidget> owner_;
+    bool fitted_ = false;
     QPointer<QMdiSubWindow> subWindow_;
 };
 

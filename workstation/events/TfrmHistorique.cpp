@@ -241,6 +241,11 @@ void TfrmHistorique::BuildMenu() {
     ActionMainMenuBar1->addAction(ActionPurge);
     ActionMainMenuBar1->addAction(Action_Connexion);
     ActionMainMenuBar1->addAction(Action_Rafraichir);
+    // A menu bar draws an item's picture in place of its caption: the items of the bar itself
+    // show their captions ("&Purger la base de données" was a bare red picture).
+    for (QAction* action : ActionMainMenuBar1->actions())
+        if (!action->menu())
+            action->setIcon(QIcon());
 }
 
 void TfrmHistorique::showEvent(QShowEvent* event) {

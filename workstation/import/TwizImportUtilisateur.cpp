@@ -1,5 +1,6 @@
 #include "workstation/import/TwizImportUtilisateur.h"
 
+#include "common/TessalineBlackStyle.h"
 #include "common/VersionInfo.h"
 #include "workstation/import/ImportFileCheck.h"
 
@@ -61,10 +62,8 @@ TwizImportUtilisateur::TwizImportUtilisateur(QWidget* owner, TdmSite& site, Mess
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(FormWidth, FormHeight);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xE7, 0xEA, 0xEE));
-    setPalette(palette);
+    // The light colour 15657703, with dark text.
+    TessalineBlackStyle::ApplyLightSurface(*this);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);

@@ -5,6 +5,7 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/schedules/DayTimeline.h"
+#include "workstation/schedules/HourScale.h"
 #include "workstation/schedules/TdlgPlageHoraireEdition.h"
 #include "workstation/schedules/TfrmJFeriesEdition.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -133,6 +134,8 @@ void ScheduleEditionWindow::BuildPages() {
     PageControl1->setCurrentIndex(0);
     PageControl1->show();
     setMinimumSize(sizeHint());
+    // The designed client area, or more when the layout needs it.
+    resize(minimumSize().expandedTo(QSize(750, 553)));
 }
 
 QWidget* ScheduleEditionWindow::BuildTimelinePage() {
@@ -156,7 +159,8 @@ QWidget* ScheduleEditionWindow::BuildTimelinePage() {
     btnResolution = new QToolButton(page);
     btnResolution->setObjectName(QStringLiteral("btnResolution"));
     btnResolution->setText(QString::fromUtf8("Précision"));
-    btnResolution->setFixedSize(32, 32);
+    // As wide as its caption, in every language.
+    btnResolution->setMinimumHeight(32);
     holidays->addWidget(btnResolution);
     holidays->addWidget(new QLabel(QStringLiteral("Pas :"), page));
     lbPasHoraires = new QLabel(QStringLiteral("0/48"), page);
@@ -165,13 +169,8 @@ QWidget* ScheduleEditionWindow::BuildTimelinePage() {
     layout->addLayout(holidays);
 
     auto* lines = new QGridLayout;
-    auto* scale = new QLabel(page);
-    QStringList hours;
-    for (int h = 0; h < 24; ++h)
-        hours << QString::number(h);
-    scale->setText(hours.join(QLatin1Char(' ')));
-    scale->setStyleSheet(QStringLiteral("color: gray"));
-    lines->addWidget(scale, 0, 1);
+    HourScale1 = new HourScale(page);
+    lines->addWidget(HourScale1, 0, 1);
     const int today = QDate::currentDate().dayOfWeek();
     for (int day = 1; day <= ScheduleModel::Days; ++day) {
         auto* name = new QLabel(DayName(day), page);

@@ -17,6 +17,7 @@ class QToolButton;
 namespace tess {
 
 class DayTimeline;
+class HourScale;
 class TdlgPlageHoraireEdition;
 class TfrmJFeriesEdition;
 
@@ -75,6 +76,7 @@ public:
     QWidget* tabGrille = nullptr;
     QWidget* tabAvance = nullptr;
     std::array<DayTimeline*, ScheduleModel::Days> Images{};
+    HourScale* HourScale1 = nullptr;
     QComboBox* cbJoursFeries = nullptr;
     QToolButton* btnVueHoraires = nullptr;
     QToolButton* btnResolution = nullptr;

@@ -177,7 +177,7 @@ void TfrmBadges::UpdateHeaderCaption() {
         IsFiltered() ? QStringLiteral("rgb(255,165,0)") : QStringLiteral("rgb(192,192,192)");
     lblHeader->setStyleSheet(
         QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                       "stop:0 rgb(231,234,238), stop:1 %1); }")
+                       "stop:0 rgb(231,234,238), stop:1 %1); color: rgb(27,30,35); }")
             .arg(end));
 }
 

@@ -1,0 +1,297 @@
+#include "tests/program/WindowAudit.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace tess::test {
+
+namespace {
+
+QString NameOf(const QWidget* widget) {
+    const QString name = widget->objectName();
+    const QString className = QString::fromLatin1(widget->metaObject()->className());
+    return name.isEmpty() ? className : className + QLatin1Char(' ') + name;
+}
+
+QString Shown(const QString& text) {
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')) +
+           QLatin1Char('"');
+}
+
+QString SizeText(const QSize& size) {
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+bool Covers(const QSize& outer, const QSize& inner) {
+    return outer.width() >= inner.width() && outer.height() >= inner.height();
+}
+
+// Widgets the check leaves alone: Qt's own parts (tab scroll arrows, tool bar extension, MDI
+// frame buttons) and what item views draw.
+bool IsQtPart(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->objectName().startsWith(QLatin1String("qt_")))
+            return true;
+        if (qobject_cast<const QTabBar*>(w))
+            return true;
+        if (w != widget && qobject_cast<const QAbstractItemView*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+// Inside a scrolled area the text may lie outside the visible part by design.
+bool InScrolledArea(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return true;
+    return false;
+}
+
+QString TextOf(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->pixmap().isNull() ? label->text() : QString();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(widget))
+        return group->title();
+    return {};
+}
+
+// The part of the widget its text is drawn on, in the widget's coordinates.
+QRect TextArea(const QWidget* widget) {
+    QStyle* style = widget->style();
+    if (auto* check = qobject_cast<const QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        return style->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+    }
+    if (auto* radio = qobject_cast<const QRadioButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        return style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        const int height = group->fontMetrics().height() + 4;
+        return QRect(0, 0, group->width(), height);
+    }
+    if (qobject_cast<const QAbstractButton*>(widget))
+        return widget->rect().adjusted(3, 3, -3, -3);
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->contentsRect();
+    return widget->rect();
+}
+
+// Why the widget's text does not fit, or empty.
+QString FitFault(QWidget* widget, const QString& text) {
+    const QSize size = widget->size();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(size.width());
+            return needed > size.height() ? QStringLiteral("needs %1 px of height, has %2")
+                                                .arg(needed)
+                                                .arg(size.height())
+                                          : QString();
+        }
+        const QSize needed = label->minimumSizeHint();
+        return Covers(size, needed)
+                   ? QString()
+                   : QStringLiteral("needs %1, has %2").arg(SizeText(needed), SizeText(size));
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        // The content and the style's margins, without the style's least width of a button.
+        const QFontMetrics metrics = button->fontMetrics();
+        QSize content = metrics.size(Qt::TextShowMnemonic, text);
+        if (!button->icon().isNull()) {
+            content.rwidth() += button->iconSize().width() + 4;
+            content.setHeight(qMax(content.height(), button->iconSize().height()));
+        }
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QSize needed =
+            button->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, button);
+        return needed.width() <= size.width() && metrics.height() <= size.height()
+                   ? QString()
+                   : QStringLiteral("needs %1, has %2").arg(SizeText(needed), SizeText(size));
+    }
+    if (qobject_cast<QAbstractButton*>(widget)) {
+        // Check boxes, radio buttons and tool buttons: their size hint is their content.
+        const QSize needed = widget->sizeHint();
+        return Covers(size, needed)
+                   ? QString()
+                   : QStringLiteral("needs %1, has %2").arg(SizeText(needed), SizeText(size));
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = text;
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        if (group->isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, group);
+        const int needed = group->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+        return title.left() + needed <= group->width()
+                   ? QString()
+                   : QStringLiteral("title needs %1 px from x %2, has %3")
+                         .arg(needed)
+                         .arg(title.left())
+                         .arg(group->width());
+    }
+    return {};
+}
+
+// Why the widget is cut by the edge of a parent (outside scrolled areas), or empty.
+QString ClipFault(const QWidget* widget, const QWidget* window) {
+    if (InScrolledArea(widget, window))
+        return {};
+    QRect shown = widget->rect();
+    QPoint offset(0, 0);
+    for (const QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        offset += w->pos();
+        if (const QWidget* parent = w->parentWidget())
+            shown &= QRect(-offset, parent->size());
+    }
+    return shown == widget->rect() ? QString()
+                                   : QStringLiteral("cut by a parent's edge (%1 of %2 shown)")
+                                         .arg(SizeText(shown.size()), SizeText(widget->size()));
+}
+
+// The colour painted most in `area` of the image.
+QColor MostPaintedColour(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return best < 0 ? QColor() : QColor::fromRgb(most);
+}
+
+bool IsShown(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->isHidden())
+            return false;
+        if (w == window)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+double WindowAudit::RelativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+           0.0722 * linear(rgb.blueF());
+}
+
+double WindowAudit::ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QStringList WindowAudit::Faults(QWidget* window, const QSize& designedClient) {
+    QStringList faults;
+    auto* frame = qobject_cast<QMdiSubWindow*>(window);
+    QWidget* client = frame && frame->widget() ? frame->widget() : window;
+    const QString title = client->windowTitle().isEmpty() ? NameOf(client) : client->windowTitle();
+    const auto fault = [&](const QWidget* widget, const QString& what) {
+        faults << title + QStringLiteral(": ") + NameOf(widget) + QStringLiteral(": ") + what;
+    };
+
+    // The size.
+    if (client->layout()) {
+        const QSize minimum = client->minimumSizeHint();
+        if (!Covers(client->size(), minimum))
+            fault(client, QStringLiteral("client area %1, smaller than its layout's %2")
+                              .arg(SizeText(client->size()), SizeText(minimum)));
+    }
+    if (designedClient.isValid() && !Covers(client->size(), designedClient))
+        fault(client, QStringLiteral("client area %1, smaller than the designed %2")
+                          .arg(SizeText(client->size()), SizeText(designedClient)));
+
+    const QImage image = window->grab().toImage();
+    const QList<QWidget*> widgets = client->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!IsShown(widget, client) || IsQtPart(widget) || widget->window() != client->window())
+            continue;
+        if (auto* bar = qobject_cast<QToolBar*>(widget)) {
+            if (auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+                if (!more->isHidden())
+                    fault(bar, QStringLiteral("hides items for want of room"));
+            continue;
+        }
+        if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) {
+            for (QAction* action : menuBar->actions()) {
+                if (!action->isVisible() || action->isSeparator())
+                    continue;
+                if (!action->text().isEmpty() && !action->icon().isNull())
+                    fault(menuBar, Shown(action->text()) +
+                                       QStringLiteral(" shows a picture in place of its caption"));
+                const QRect item = menuBar->actionGeometry(action);
+                if (item.isEmpty() || !menuBar->rect().contains(item))
+                    fault(menuBar, Shown(action->text()) + QStringLiteral(" is out of the bar"));
+            }
+            continue;
+        }
+        const QString text = TextOf(widget);
+        if (text.trimmed().isEmpty())
+            continue;
+        if (const QString why = FitFault(widget, text); !why.isEmpty())
+            fault(widget, Shown(text) + QStringLiteral(" does not fit: ") + why);
+        if (const QString why = ClipFault(widget, client); !why.isEmpty())
+            fault(widget, Shown(text) + QLatin1Char(' ') + why);
+        if (!widget->isEnabled())
+            continue;
+        const QRect area =
+            TextArea(widget).translated(widget->mapTo(window, QPoint(0, 0))) & image.rect();
+        if (area.isEmpty())
+            continue;
+        const QColor background = MostPaintedColour(image, area);
+        const QColor foreground = widget->palette().color(widget->foregroundRole());
+        const double contrast = ContrastRatio(foreground, background);
+        if (contrast < MinimumContrast)
+            fault(widget, Shown(text) + QStringLiteral(" in %1 on %2: contrast %3")
+                                            .arg(foreground.name(), background.name())
+                                            .arg(contrast, 0, 'f', 2));
+    }
+    return faults;
+}
+
+} // namespace tess::test

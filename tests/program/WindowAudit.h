@@ -1,0 +1,39 @@
+#pragma once
+
+// How a window reads to its operator, checked on the window as shown: big enough for its layout
+// and for its designed size, every caption whole, every text readable on what is painted
+// behind it.
+
+#include <QColor>
+#include <QSize>
+#include <QStringList>
+
+class QWidget;
+
+namespace tess::test {
+
+class WindowAudit {
+public:
+    // The least contrast between a text and its background (WCAG, large and bold texts and
+    // user interface components).
+    static constexpr double MinimumContrast = 3.0;
+
+    // WCAG relative luminance of an sRGB colour, 0 (black) to 1 (white).
+    static double RelativeLuminance(const QColor& colour);
+    // WCAG contrast ratio of two colours, 1 to 21.
+    static double ContrastRatio(const QColor& a, const QColor& b);
+
+    // The faults of a shown window (a top-level window or the frame of an MDI child), each as
+    // "<window>: <widget>: <fault>"; none when it reads well. `designedClient`: the least size
+    // of its client area (empty: none).
+    //
+    // - the client area is at least its layout's minimum and `designedClient`;
+    // - every visible label, button, check box, radio button and group title fits its text,
+    //   no tool bar or menu bar hides items for want of room, no menu bar item shows a picture
+    //   in place of its caption, and no such text is cut by the edge of a parent;
+    // - every enabled text has a contrast of at least `MinimumContrast` against the colour
+    //   painted most behind it in an image of the window.
+    static QStringList Faults(QWidget* window, const QSize& designedClient = QSize());
+};
+
+} // namespace tess::test
