@@ -309,6 +309,8 @@ TEST_F(ListWindowTest, TheDeleteKeyNeedsTheRightToDelete) {
 }
 
 TEST_F(ListWindowTest, OuvrirFrontsTheOpenEditorAndAjouterOpensANewOneInTheCascade) {
+    // Room enough for the cascade: an editor that would cross the area's edge is moved back in.
+    home_->resize(1600, 1400);
     AddFamily(7, "Quai 7");
     auto* list = Open<TfrmFamilles>();
     list->DBAdvSmoothListBox1ItemDblClick(ItemOf(*list, 7));

@@ -147,8 +147,6 @@ TEST_F(RightCatalogueTest, SpanishCaptionsAreTheTableTextsOfThatLanguageAndKeysS
         EXPECT_EQ(entry.Key, Catalogue[i++].key);
         EXPECT_EQ(GetRightCaption(entry.Key), MessageTable::Textes(entry.TextIndex, 1000))
             << entry.Key.toStdString();
-        // The table holds no Spanish text for these items yet: the French one stands.
-        EXPECT_EQ(GetRightCaption(entry.Key), MessageTable::Textes(entry.TextIndex, 0));
     }
     try {
         GetRightCaption("Nav");

@@ -1,7 +1,7 @@
 // A controller's event frame decoded by the centralisation service against one row of its
 // event catalogue. The first three bytes choose the row's keywords (the catalogue is the
 // application's, not outside input; every keyword the decoder knows can be chosen), the rest is
-// the frame. No database is open, so every label lookup takes its failure path.
+// the frame. No database is open, so a site lookup gives the event up as unavailable.
 
 #include "tests/fuzz/targets/FuzzInput.h"
 #include "tests/fuzz/targets/FuzzTargets.h"
@@ -10,6 +10,7 @@
 #include "centralisation/EventDecoder.h"
 #include "centralisation/ServiceLog.h"
 #include "common/firebird/FirebirdStatementSet.h"
+#include "common/firebird/FirebirdUnavailableError.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -71,13 +72,18 @@ int EventDecoder(const std::uint8_t* data, std::size_t size) {
     const QSqlRecord row = CatalogueRow(k1, k2, k3);
     // The log goes nowhere: its folder cannot be made.
     static const ServiceLog log(QStringLiteral("/dev/null/"));
-    // No attachment: every site lookup takes its failure path.
+    // No attachment: a site lookup ends the decoding as an unavailable database.
     static FirebirdStatementSet site;
     tess::EventDecoder decoder(
         QSqlDatabase(), site, [&row](int) { return &row; }, log,
         [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 21, 0)); });
     DecodedEvent event;
-    decoder.DecodeEvent(input.Rest(), row, event);
+    try {
+        decoder.DecodeEvent(input.Rest(), row, event);
+    } catch (const FirebirdUnavailableError&) {
+        // A site lookup without an attachment gives the event up as the service does while its
+        // database is unavailable (the frame is answered BUSY): an expected end of the decoding.
+    }
     return 0;
 }
 
