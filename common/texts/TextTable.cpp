@@ -5,25 +5,32 @@
 
 namespace tess {
 
-TextTable TextTable::Parse(const QByteArray& contents) {
-    TextTable table;
+void TextTable::ForEachLine(const QByteArray& contents,
+                            const std::function<void(QStringView key, QStringView value)>& line) {
     const QString all = QString::fromUtf8(contents);
-    for (QStringView line : QStringView(all).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
+    for (QStringView text : QStringView(all).split(u'\n')) {
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+        if (text.isEmpty() || text.startsWith(u'#'))
             continue;
-        const qsizetype tab = line.indexOf(u'\t');
+        const qsizetype tab = text.indexOf(u'\t');
         if (tab <= 0)
             continue;
+        line(text.left(tab), text.mid(tab + 1));
+    }
+}
+
+TextTable TextTable::Parse(const QByteArray& contents) {
+    TextTable table;
+    ForEachLine(contents, [&table](QStringView key, QStringView value) {
         bool ok = false;
-        const int number = line.left(tab).toInt(&ok);
+        const int number = key.toInt(&ok);
         if (!ok)
-            continue;
-        table.texts_.insert(number, Unescape(line.mid(tab + 1)));
+            return;
+        table.texts_.insert(number, Unescape(value));
         if (number >= table.span_)
             table.span_ = number + 1;
-    }
+    });
     return table;
 }
 

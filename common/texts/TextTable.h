@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 namespace tess {
 
 // A numbered text table as the programs ship it: UTF-8, one entry a line, the number, a TAB and
@@ -21,6 +23,11 @@ public:
 
     // Undoes the escapes of one entry; an unknown escape is kept as written.
     static QString Unescape(QStringView text);
+    // Calls `line` with the key and the value of each line "key<TAB>value" of a table file
+    // (UTF-8, CR LF or LF, lines empty or starting with '#' passed over, a line without a key
+    // passed over); the value is still escaped.
+    static void ForEachLine(const QByteArray& contents,
+                            const std::function<void(QStringView key, QStringView value)>& line);
 
     bool Contains(int number) const { return texts_.contains(number); }
     // The text stored at the number; the empty text when there is none.

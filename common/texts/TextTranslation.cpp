@@ -17,17 +17,10 @@ QHash<QString, QString> Load() {
         qWarning("Translation table cannot be read: %s", qPrintable(file.errorString()));
         return table;
     }
-    const QString all = QString::fromUtf8(file.readAll());
-    for (QStringView line : QStringView(all).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const qsizetype tab = line.indexOf(u'\t');
-        if (tab <= 0 || tab + 1 == line.size())
-            continue;
-        table.insert(TextTable::Unescape(line.left(tab)), TextTable::Unescape(line.mid(tab + 1)));
-    }
+    TextTable::ForEachLine(file.readAll(), [&table](QStringView french, QStringView spanish) {
+        if (!spanish.isEmpty())
+            table.insert(TextTable::Unescape(french), TextTable::Unescape(spanish));
+    });
     return table;
 }
 
