@@ -1,13 +1,15 @@
 // Loading the user list of a full site: 10 000 users with their details, half of them with a
 // 20 KB photo, read with the list's statement through `IBDatabase1` and shown by the list box's
-// model and item painter as the user list shows them. The time is the first load on a cold
-// engine until the first items are painted (goal: under 2 s, and a memory growth of the process
-// of at most 100 MB); the counters give its growth and a second, warm load.
+// model and item painter as the user list shows them, the pictures of the items painted read as
+// the view asks for them. The time is the first load on a cold engine until the first items are
+// painted with their pictures (goal: under 2 s, and a memory growth of the process of at most
+// 100 MB); the counters give its growth and a second, warm load.
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/access/ListRowsModel.h"
 #include "workstation/sitedb/SiteConnectionSettings.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 #include "workstation/sitedb/TdmSite.h"
+#include "workstation/users/UserListPictures.h"
 #include "workstation/users/UserListQuery.h"
 
 #include "benchmarks/BenchEnvironment.h"
@@ -78,6 +80,16 @@ struct Load {
     int code = -1;
 };
 
+// What the list box shows of item `row`, as the user list gives it: the picture from the
+// pictures of the items painted, the rest from the row read.
+QVariant ItemData(tess::TdmSite& site, tess::UserListPictures& pictures, const Load& load, int row,
+                  int role) {
+    if (role != tess::ListItemDelegate::PictureRole)
+        return tess::UserListQuery::ItemData(load.rows[row], role, false);
+    const QPixmap picture = pictures.Picture(site.IBDatabase1(), row);
+    return picture.isNull() ? QVariant() : QVariant(picture);
+}
+
 // The processor time of the process in milliseconds, all threads (the embedded engine's too):
 // on a busy machine the wall time says more about the other programs than about the load.
 double CpuMs() {
@@ -89,27 +101,47 @@ double CpuMs() {
 // The milliseconds of the read alone in the last load.
 double readMs = 0;
 
-void LoadAndPaint(tess::TdmSite& site, QListView& view, tess::ListRowsModel& model, Load& load) {
+void LoadAndPaint(tess::TdmSite& site, QListView& view, tess::ListRowsModel& model,
+                  tess::UserListPictures& pictures, Load& load) {
     const tess::UserListQuery::Statement statement = tess::UserListQuery::Build(
         tess::UserListSettings{}, tess::SiteOperator{tess::SiteOperator::Administrator, -1});
     QElapsedTimer clock;
     clock.start();
     load.code = tess::UserListQuery::Read(site.IBDatabase1(), statement, load.rows);
     readMs = double(clock.nsecsElapsed()) / 1e6;
+    QList<qint32> numbers;
+    numbers.reserve(load.rows.size());
+    for (const tess::UserRow& row : load.rows)
+        numbers.append(row.number);
+    pictures.Reset(std::move(numbers));
     model.Reset(int(load.rows.size()));
     view.viewport()->grab();
 }
 
-void Check(benchmark::State& state, const Load& load) {
-    int photos = 0;
-    for (const tess::UserRow& row : load.rows)
-        photos += row.photo.isNull() ? 0 : 1;
+// Every user read, and the items painted show a picture exactly for the users given a photo
+// (every even number from 2).
+void Check(benchmark::State& state, const QListView& view, const Load& load) {
+    int painted = 0;
+    int pictures = 0;
+    bool right = true;
+    for (int row = 0; row < load.rows.size(); ++row) {
+        const QModelIndex index = view.model()->index(row, 0);
+        if (!view.viewport()->rect().intersects(view.visualRect(index)))
+            break;
+        ++painted;
+        const bool shown = index.data(tess::ListItemDelegate::PictureRole).isValid();
+        const qint32 number = load.rows[row].number;
+        pictures += shown ? 1 : 0;
+        right = right && shown == (number >= 2 && number % 2 == 0);
+    }
     state.counters["users"] = double(load.rows.size());
-    state.counters["photos"] = photos;
-    if (load.code != 0 || load.rows.size() != Users || photos != Users / 2)
-        state.SkipWithError(QStringLiteral("read %1 users, %2 photos, code %3")
+    state.counters["items_painted"] = painted;
+    state.counters["pictures_painted"] = pictures;
+    if (load.code != 0 || load.rows.size() != Users || painted == 0 || pictures == 0 || !right)
+        state.SkipWithError(QStringLiteral("read %1 users, %2 of %3 items with pictures, code %4")
                                 .arg(load.rows.size())
-                                .arg(photos)
+                                .arg(pictures)
+                                .arg(painted)
                                 .arg(load.code)
                                 .toStdString()
                                 .c_str());
@@ -132,9 +164,9 @@ void BM_FirstLoad(benchmark::State& state) {
         }
         Load load;
         const Load* shown = &load;
-        tess::ListRowsModel model([&shown](int row, int role) {
-            return tess::UserListQuery::ItemData(shown->rows[row], role, false);
-        });
+        tess::UserListPictures pictures;
+        tess::ListRowsModel model(
+            [&](int row, int role) { return ItemData(bench.Site(), pictures, *shown, row, role); });
         QListView view;
         view.setModel(&model);
         view.setItemDelegate(new tess::ListItemDelegate(&view, 78));
@@ -145,21 +177,22 @@ void BM_FirstLoad(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         const double cpuBefore = CpuMs();
-        LoadAndPaint(bench.Site(), view, model, load);
+        LoadAndPaint(bench.Site(), view, model, pictures, load);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.counters["cpu_ms"] = CpuMs() - cpuBefore;
         state.counters["memory_growth_mb"] = ResidentMb() - before;
         state.counters["read_ms"] = readMs;
-        Check(state, load);
+        Check(state, view, load);
         // A second load, warm, as after a sort or a saved user.
         Load again;
         shown = &again;
         const double beforeAgain = ResidentMb();
         clock.restart();
-        LoadAndPaint(bench.Site(), view, model, again);
+        LoadAndPaint(bench.Site(), view, model, pictures, again);
         state.counters["warm_load_ms"] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["warm_growth_mb"] = ResidentMb() - beforeAgain;
         model.Reset(0);
+        pictures.Close(bench.Site().IBDatabase1());
     }
 }
 

@@ -215,6 +215,7 @@ bool FirebirdStatement::Execute(FirebirdTransaction& transaction, const QVariant
         return false;
     }
     cursorOpen_ = select_;
+    transaction_ = transaction.Handle();
     return true;
 }
 
@@ -236,8 +237,50 @@ bool FirebirdStatement::Fetch(QVariantList& row, QString& error) {
         return false;
     }
     row.clear();
-    for (int i = 0; i < output_->Get()->sqld; ++i)
-        row << ReadColumn(i);
+    for (int i = 0; i < output_->Get()->sqld; ++i) {
+        const XSQLVAR& var = output_->Get()->sqlvar[i];
+        if ((var.sqltype & ~1) != SQL_BLOB || ((var.sqltype & 1) && *var.sqlind)) {
+            row << ReadColumn(i);
+            continue;
+        }
+        QByteArray bytes;
+        if (!ReadBlob(*reinterpret_cast<const ISC_QUAD*>(var.sqldata), bytes, error)) {
+            CloseCursor();
+            return false;
+        }
+        row << bytes;
+    }
+    return true;
+}
+
+bool FirebirdStatement::ReadBlob(const ISC_QUAD& id, QByteArray& bytes, QString& error) {
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    ISC_QUAD blobId = id;
+    isc_open_blob2(status, &attachment_, transaction_, &blob, &blobId, 0, nullptr);
+    if (!FirebirdFailed(status)) {
+        // Segment by segment; a segment longer than the buffer comes in several calls, the
+        // last of them without isc_segment.
+        char buffer[16384];
+        for (;;) {
+            unsigned short length = 0;
+            const ISC_STATUS result =
+                isc_get_segment(status, &blob, &length, sizeof buffer, buffer);
+            if (result != 0 && result != isc_segment)
+                break;
+            bytes.append(buffer, length);
+        }
+        if (status[1] == isc_segstr_eof)
+            status[1] = 0;
+        ISC_STATUS_ARRAY closing;
+        isc_close_blob(closing, &blob);
+    }
+    failure_ = FirebirdFailureOf(status);
+    if (FirebirdFailed(status)) {
+        error = FirebirdStatusText(status, "Unable to read BLOB");
+        bytes.clear();
+        return false;
+    }
     return true;
 }
 
@@ -269,6 +312,8 @@ QVariant FirebirdStatement::ReadColumn(int index) const {
             return QVariant(QMetaType::fromType<QDate>());
         case SQL_BOOLEAN:
             return QVariant(QMetaType::fromType<bool>());
+        case SQL_BLOB:
+            return QVariant(QMetaType::fromType<QByteArray>());
         default:
             return QVariant();
         }
@@ -331,7 +376,7 @@ QVariant FirebirdStatement::ReadColumn(int index) const {
     case SQL_BOOLEAN:
         return *reinterpret_cast<const FB_BOOLEAN*>(data) != FB_FALSE;
     default:
-        // Blobs and arrays: not read by the statements kept prepared.
+        // Arrays: not read by the statements kept prepared (blobs are read by `Fetch`).
         return QVariant();
     }
 }

@@ -43,7 +43,8 @@ public:
     // its cursor (closing the one of an earlier execution). False with the client's message.
     bool Execute(FirebirdTransaction& transaction, const QVariantList& values, QString& error);
     // The next row of the executed select into `row`: false at the end (error left empty) or on
-    // an error (with its message).
+    // an error (with its message). A blob column reads as its bytes (`QByteArray`), read whole
+    // in the transaction of the execution.
     bool Fetch(QVariantList& row, QString& error);
     // Closes the cursor of a select, if open.
     void CloseCursor();
@@ -62,10 +63,13 @@ private:
     struct Area;
     bool BindValue(int index, const QVariant& value, QString& error);
     QVariant ReadColumn(int index) const;
+    bool ReadBlob(const ISC_QUAD& id, QByteArray& bytes, QString& error);
 
     isc_db_handle attachment_;
     QByteArray sql_;
     isc_stmt_handle handle_ = 0;
+    // The transaction of the last execution, in which its rows' blobs are read.
+    isc_tr_handle* transaction_ = nullptr;
     bool select_ = false;
     bool cursorOpen_ = false;
     FirebirdFailure failure_ = FirebirdFailure::None;

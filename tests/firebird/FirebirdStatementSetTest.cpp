@@ -260,6 +260,49 @@ TEST_F(FirebirdStatementSetTest, FollowsItsConnection) {
     EXPECT_EQ(Count(), 2);
 }
 
+// Blobs read whole, as the driver reads them: none, a few bytes, and more than the client hands
+// over in one segment; every row of a select in turn, in the set's own transaction.
+TEST_F(FirebirdStatementSetTest, ReadsBlobsAsTheDriver) {
+    ASSERT_TRUE(db_.Execute({"CREATE TABLE P (K INTEGER NOT NULL, P BLOB SUB_TYPE 0)"}))
+        << db_.Error().toStdString();
+    QByteArray large(70000, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 251);
+    const QList<QVariant> blobs = {QVariant(QMetaType::fromType<QByteArray>()),
+                                   QByteArray("\x00\x01\xffjpeg", 7), large};
+    QSqlQuery insert(connection_);
+    ASSERT_TRUE(insert.prepare("INSERT INTO P (K, P) VALUES (?, ?)"));
+    for (int k = 0; k < blobs.size(); ++k) {
+        insert.addBindValue(k);
+        insert.addBindValue(blobs[k]);
+        ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+    }
+    insert.finish();
+
+    QString error;
+    QList<QVariantList> rows;
+    ASSERT_TRUE(set_.Begin(error)) << error.toStdString();
+    ASSERT_TRUE(set_.Select(
+        "SELECT K, P FROM P ORDER BY K", {},
+        [&rows](const QVariantList& row) {
+            rows << row;
+            return true;
+        },
+        error))
+        << error.toStdString();
+    ASSERT_TRUE(set_.Commit(error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), blobs.size());
+    QSqlQuery driver(connection_);
+    ASSERT_TRUE(driver.exec("SELECT P FROM P ORDER BY K"));
+    for (int k = 0; k < blobs.size(); ++k) {
+        ASSERT_TRUE(driver.next());
+        EXPECT_EQ(rows[k][1].metaType(), QMetaType::fromType<QByteArray>()) << "row " << k;
+        EXPECT_EQ(rows[k][1].isNull(), driver.value(0).isNull()) << "row " << k;
+        EXPECT_EQ(rows[k][1].toByteArray(), driver.value(0).toByteArray()) << "row " << k;
+        EXPECT_EQ(rows[k][1].toByteArray(), blobs[k].toByteArray()) << "row " << k;
+    }
+}
+
 // What a failure says of the database: a refused value is the statement's fault and is not
 // thrown; a connection that is gone, a database shut down under the set, and a lock that another
 // transaction holds past the set's lock time-out are the database's, thrown by

@@ -17,8 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -163,6 +165,60 @@ TEST_F(UserListWindowTest, ItemsShowNameOrLabelStatusAndOnlyUsersWithDetails) {
                     .toString()
                     .startsWith(QString::fromUtf8("N° 4  date de création : ")));
     EXPECT_EQ(list->DBAdvSmoothListBox1->visualRect(four).height(), 78);
+}
+
+// The list's read carries no photo: each item's picture is read when the view asks for it, in
+// the item's block of users, and read again after a reload (the photo may have changed).
+TEST_F(UserListWindowTest, ItemsShowTheirUsersPicturesAsTheyArePaintedAndAfterAPhotoChanged) {
+    const auto jpeg = [](Qt::GlobalColor colour) {
+        QImage image(120, 160, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return bytes;
+    };
+    const auto setPhoto = [this](qint32 number, const QByteArray& photo) {
+        Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ? WHERE UTI_ID = ?", {photo, number});
+    };
+    const qint32 last = 2 + UserListPictures::BlockSize + 2; // in the list's second block
+    for (qint32 number = 2; number <= last; ++number)
+        AddUser(number, QStringLiteral("U%1").arg(number), 1, 0, 1,
+                QStringLiteral("Nom%1").arg(number));
+    setPhoto(2, "not a picture");
+    setPhoto(3, jpeg(Qt::red));
+    setPhoto(last, jpeg(Qt::green));
+    WriteSettings({1, 0, 0, -1});
+    auto* list = OpenUsers();
+    const auto picture = [list](qint32 number) {
+        return list->DBAdvSmoothListBox1->model()
+            ->index(ItemOf(*list, number), 0)
+            .data(ListItemDelegate::PictureRole);
+    };
+    const auto centre = [](const QVariant& picture) {
+        const QImage image = picture.value<QPixmap>().toImage();
+        return QColor(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    EXPECT_FALSE(picture(1).isValid()); // no photo
+    EXPECT_FALSE(picture(2).isValid()); // unreadable
+    ASSERT_TRUE(picture(3).isValid());
+    const QSize size = picture(3).value<QPixmap>().size();
+    EXPECT_EQ(size.height(), 50);
+    EXPECT_LE(size.width(), 40);
+    EXPECT_GT(centre(picture(3)).red(), 200);
+    EXPECT_FALSE(picture(4).isValid());
+    ASSERT_TRUE(picture(last).isValid());
+    EXPECT_GT(centre(picture(last)).green(), 100);
+    EXPECT_LT(centre(picture(last)).red(), 60);
+
+    setPhoto(3, jpeg(Qt::blue));
+    setPhoto(last, QByteArray());
+    ASSERT_TRUE(list->LoadUsers());
+    ASSERT_TRUE(picture(3).isValid());
+    EXPECT_GT(centre(picture(3)).blue(), 200);
+    EXPECT_LT(centre(picture(3)).red(), 60);
+    EXPECT_FALSE(picture(last).isValid());
 }
 
 TEST_F(UserListWindowTest, FilterFieldSelectsTheFirstMatchingItemAndKeepsEveryItem) {

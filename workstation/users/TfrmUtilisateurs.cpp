@@ -128,9 +128,15 @@ bool TfrmUtilisateurs::LoadUsers() {
     filtered_ = statement_.filtered;
     // A failed read is silent: the list shows what was read before the failure.
     QList<ListRow> rows;
+    QList<qint32> numbers;
     rows.reserve(users_.size());
-    for (const UserRow& user : users_)
+    numbers.reserve(users_.size());
+    for (const UserRow& user : users_) {
         rows.append({UserListQuery::Caption(user), user.number, QString()});
+        numbers.append(user.number);
+    }
+    // Photos are read again: one may have changed since the last load.
+    pictures_.Reset(std::move(numbers));
     ShowRows(rows);
     UpdateHeaderCaption();
     return code == SiteOperationSupport::Success;
@@ -140,7 +146,20 @@ QVariant TfrmUtilisateurs::ItemData(int index, int role) const {
     // The caption of the item is the one listed (`Rows()`), the rest comes from the user read.
     if (role == Qt::DisplayRole || index < 0 || index >= users_.size())
         return ListWindowBase::ItemData(index, role);
+    if (role == ListItemDelegate::PictureRole) {
+        if (!Context().site || !Context().site->IBDatabase1().isOpen())
+            return QVariant();
+        const QPixmap picture = pictures_.Picture(Context().site->IBDatabase1(), index);
+        return picture.isNull() ? QVariant() : QVariant(picture);
+    }
     return UserListQuery::ItemData(users_[index], role, spanish_);
+}
+
+void TfrmUtilisateurs::FormClose(CloseAction& action) {
+    // The pictures' statement is freed while the site's connection is still open.
+    if (Context().site)
+        pictures_.Close(Context().site->IBDatabase1());
+    ListWindowBase::FormClose(action);
 }
 
 QString TfrmUtilisateurs::HeaderCaption() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/access/ListWindowBase.h"
+#include "workstation/users/UserListPictures.h"
 #include "workstation/users/UserListQuery.h"
 #include "workstation/users/UserListSettings.h"
 #include "workstation/users/UserReportPrinter.h"
@@ -58,6 +59,7 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose(CloseAction& action) override;
     bool LoadRows() override { return LoadUsers(); }
     QVariant ItemData(int index, int role) const override;
     bool ConfirmDeletion(const QString& label) override;
@@ -68,6 +70,8 @@ private:
 
     UsersContext usersContext_;
     QList<UserRow> users_;
+    // The pictures of the items painted, read as the view asks for them.
+    mutable UserListPictures pictures_;
     UserListQuery::Statement statement_;
     bool filtered_ = false;
     bool spanish_ = false;

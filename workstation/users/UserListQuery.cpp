@@ -4,9 +4,7 @@
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
-#include <QBuffer>
 #include <QColor>
-#include <QImageReader>
 #include <QSqlQuery>
 
 namespace tess {
@@ -34,29 +32,18 @@ QString OrderLine(int tri) {
     }
 }
 
-// The photo scaled into the item's 40 x 50 box, its proportions kept; null when unreadable.
-QPixmap ItemPicture(const QByteArray& photo) {
-    QBuffer buffer;
-    buffer.setData(photo);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(40, 50, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
-}
-
 } // namespace
 
 UserListQuery::Statement UserListQuery::Build(const UserListSettings& settings,
                                               const SiteOperator& op) {
     Statement statement;
+    // No photo: the list reads the pictures of the items it shows (UserListPictures), so the
+    // read of thousands of users passes no photo buffer through the heap.
     statement.lines << QStringLiteral(
         "select T_UTILISATEURS_UTI.ajout_util, T_UTILISATEURS_UTI.numero, "
         "T_UTILISATEURS_UTI.UTI_LIBELLE, T_UTILISATEURS_UTI.UTI_STATUT, "
-        "T_INFOS_UTILISATEURS_IFU.IFU_NOM, T_INFOS_UTILISATEURS_IFU.IFU_PRENOM, "
-        "T_INFOS_UTILISATEURS_IFU.ifu_photo from T_UTILISATEURS_UTI join "
+        "T_INFOS_UTILISATEURS_IFU.IFU_NOM, T_INFOS_UTILISATEURS_IFU.IFU_PRENOM "
+        "from T_UTILISATEURS_UTI join "
         "T_INFOS_UTILISATEURS_IFU on (T_UTILISATEURS_UTI.NUMERO = "
         "T_INFOS_UTILISATEURS_IFU.UTI_ID)");
     QStringList conditions;
@@ -95,11 +82,6 @@ int UserListQuery::Read(QSqlDatabase& db, const Statement& statement, QList<User
                                row.status = q.value(3).isNull() ? -1 : q.value(3).toInt();
                                row.surname = q.value(4).toString();
                                row.firstName = q.value(5).toString();
-                               // Only the picture at the item's size is kept, decoded straight to
-                               // it: a list of thousands of photos stays small and quick.
-                               const QByteArray photo = q.value(6).toByteArray();
-                               if (!photo.isEmpty())
-                                   row.photo = ItemPicture(photo);
                                rows.append(row);
                                return true;
                            });
@@ -138,8 +120,6 @@ QVariant UserListQuery::ItemData(const UserRow& row, int role, bool spanish) {
         return row.status == 0 ? QVariant(QColor(Qt::red)) : QVariant();
     case ListItemDelegate::NotesRole:
         return Notes(row, spanish);
-    case ListItemDelegate::PictureRole:
-        return row.photo.isNull() ? QVariant() : QVariant(row.photo);
     default:
         return QVariant();
     }

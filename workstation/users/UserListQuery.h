@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
-#include <QPixmap>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
@@ -21,7 +20,6 @@ struct UserRow {
     int status = 1;
     QString surname;
     QString firstName;
-    QPixmap photo; // already scaled to the item's 40 x 50; null without a photo
 };
 
 // The user list's statement and read, without a screen.
@@ -33,9 +31,9 @@ public:
         bool filtered = false;
     };
 
-    // The select of the users that have a detail row, the conditions (family, the operator's
-    // sectors for any operator but operator 1, status) after "where " and "and " lines, each
-    // value bound, then the order line of `Tri`.
+    // The select of the users that have a detail row (without their photos), the conditions
+    // (family, the operator's sectors for any operator but operator 1, status) after "where " and
+    // "and " lines, each value bound, then the order line of `Tri`.
     static Statement Build(const UserListSettings& settings, const SiteOperator& op);
 
     // Runs the statement on `db`; `rows` keeps what was read before a failure. 0 or the
@@ -49,7 +47,8 @@ public:
     // "N° 12  date de création : 03/05/2024" ("Fecha de creación" in Spanish).
     static QString Notes(const UserRow& row, bool spanish);
     // What the list box shows of `row` for `role` (ListItemDelegate's roles): the caption, the
-    // status line, both red for status 0 "Interdit", the notes, the picture, the number.
+    // status line, both red for status 0 "Interdit", the notes, the number (the picture comes
+    // from UserListPictures).
     static QVariant ItemData(const UserRow& row, int role, bool spanish);
 };
 
