@@ -1,11 +1,13 @@
 // The event history window on 1 000 000 stored events of the 32 sectors, driven as an operator
 // does: the default search it opens on (the newest 1000), a search without limit (the time
 // until its first rows are painted, then until every row is read in the background, and the
-// memory growth of the process once they are all held), the spreadsheet export of those rows
+// memory growth of the process once they are all held; then the same search read whole at
+// once, as an export reads it, for comparison), the spreadsheet export of those rows
 // (the peak memory growth of the process while it writes), then the purge of the same million
 // events, all more than three months old. Goals: the default search under 1 s; the first rows
 // of the search without limit under 1 s and its growth at most 300 MB; the export's peak growth
 // at most 300 MB.
+#include "common/platform/LocalTimeZone.h"
 #include "common/platform/MessageSink.h"
 #include "workstation/core/FicheOperateur.h"
 #include "workstation/events/HistoryQuery.h"
@@ -123,6 +125,14 @@ void BM_UnlimitedSearch(benchmark::State& state) {
         state.counters["rows"] = double(window->Model()->rowCount());
         if (window->Model()->rowCount() != Events || !messages.Messages().empty())
             state.SkipWithError("the search did not show every event");
+        // The same search read whole at once, as before an export, with no view to tell between
+        // slices: what the reading in the background is to be compared with.
+        clock.restart();
+        window->RunHistoryQuery();
+        window->Model()->FetchAll();
+        state.counters["one_read_s"] = double(clock.nsecsElapsed()) / 1e9;
+        if (window->Model()->rowCount() != Events)
+            state.SkipWithError("the search read at once did not hold every event");
     }
 }
 
@@ -164,6 +174,8 @@ BENCHMARK(BM_PurgeOldEvents)->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the workstation's main does.
+    tess::SettleLocalTimeZone();
     tess::bench::BenchEnvironment environment;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,10 +1,12 @@
 #include "common/platform/ExceptionChain.h"
+#include "common/platform/LocalTimeZone.h"
 #include "common/platform/LogFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/SingleInstance.h"
 #include "common/platform/WindowMessages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,4 +90,36 @@ TEST(WindowMessages, ArePostedAndHandledLaterInOrder) {
     ASSERT_EQ(receiver.received.size(), 2);
     EXPECT_EQ(receiver.received[0], qMakePair(WM_RECORD_SAVED, qint64{42}));
     EXPECT_EQ(receiver.received[1].first, WM_LISTWINDOW_CLOSED);
+}
+
+// The time zone named for the C library when nobody named one: local times come out as before
+// (winter and summer offsets of the system's zone), and a TZ given by the caller is kept.
+TEST(LocalTimeZone, NamesTheSystemsZoneOnlyWhenNoneIsGiven) {
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const auto offsets = [] {
+        return std::pair{QDateTime(QDate(2026, 1, 15), QTime(12, 0)).offsetFromUtc(),
+                         QDateTime(QDate(2026, 7, 15), QTime(12, 0)).offsetFromUtc()};
+    };
+    qunsetenv("TZ");
+    const auto system = offsets();
+    SettleLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), ":/etc/localtime");
+    EXPECT_EQ(offsets(), system);
+
+    struct Case {
+        const char* given;
+        std::pair<int, int> offsets;
+    };
+    for (const Case& c : {Case{"UTC0", {0, 0}}, Case{"CET-1CEST,M3.5.0,M10.5.0/3", {3600, 7200}},
+                          Case{"", {0, 0}}}) {
+        qputenv("TZ", c.given);
+        SettleLocalTimeZone();
+        EXPECT_EQ(qgetenv("TZ"), QByteArray(c.given));
+        EXPECT_EQ(offsets(), c.offsets) << c.given;
+    }
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
 }

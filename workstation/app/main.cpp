@@ -1,13 +1,15 @@
 // The operator workstation: the program's parts (workstation/program) handed to its run, and the
 // termination signals turned into its ordinary end.
-#include "common/firebird/FirebirdEnvironment.h"
-#include "common/platform/TerminationSignals.h"
 #include "common/QtMessageSink.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/LocalTimeZone.h"
+#include "common/platform/TerminationSignals.h"
 #include "workstation/core/TessalineApplication.h"
 #include "workstation/core/WorkstationApplication.h"
 #include "workstation/program/WorkstationProgram.h"
 
 int main(int argc, char** argv) {
+    tess::SettleLocalTimeZone();
     tess::TessalineApplication app(argc, argv);
     tess::FirebirdEnvironment::Prepare();
     tess::FirebirdEnvironment::SettleClientSignals();

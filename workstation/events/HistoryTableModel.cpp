@@ -48,7 +48,7 @@ void HistoryTableModel::FetchAll() {
     Read(std::numeric_limits<qsizetype>::max());
 }
 
-void HistoryTableModel::Read(qsizetype most, int deadlineMs) {
+void HistoryTableModel::Read(qsizetype most, int deadlineMs, bool inBackground) {
     if (!cursor_)
         return;
     QElapsedTimer clock;
@@ -65,18 +65,23 @@ void HistoryTableModel::Read(qsizetype most, int deadlineMs) {
     }
     if (!failure.isEmpty() || cursor_->AtEnd())
         cursor_.reset();
-    if (store_.Size() > shown_) {
-        beginInsertRows(QModelIndex(), int(shown_), int(store_.Size() - 1));
-        shown_ = store_.Size();
-        endInsertRows();
-    }
+    if (!inBackground || !cursor_ || store_.Size() >= 2 * shown_)
+        ShowHeld();
     if (!failure.isEmpty())
         throw TessalineError(failure);
 }
 
+void HistoryTableModel::ShowHeld() {
+    if (store_.Size() <= shown_)
+        return;
+    beginInsertRows(QModelIndex(), int(shown_), int(store_.Size() - 1));
+    shown_ = store_.Size();
+    endInsertRows();
+}
+
 void HistoryTableModel::ReadSlice() {
     try {
-        Read(std::numeric_limits<qsizetype>::max(), SliceMs);
+        Read(std::numeric_limits<qsizetype>::max(), SliceMs, true);
     } catch (const std::exception& e) {
         emit ReadFailed(ExceptionChain(e).join(QLatin1Char('\n')));
         return;
@@ -86,13 +91,18 @@ void HistoryTableModel::ReadSlice() {
 }
 
 bool HistoryTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && cursor_ != nullptr;
+    return !parent.isValid() && (cursor_ != nullptr || store_.Size() > shown_);
 }
 
 void HistoryTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid())
         return;
-    // The view scrolled to the last row read: the next screenfuls at once.
+    // The view scrolled to its last row: the rows read meanwhile, else the next screenfuls at
+    // once.
+    if (store_.Size() > shown_) {
+        ShowHeld();
+        return;
+    }
     try {
         Read(FirstRows);
     } catch (const std::exception& e) {

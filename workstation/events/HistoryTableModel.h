@@ -15,16 +15,19 @@ namespace tess {
 // background.
 //
 // A search's rows come a part at a time: `Search` reads the first screenfuls at once, the rest
-// follows in slices between the window's events (and at once when the view scrolls past them),
-// so the first rows show at once even for a million events. `FetchAll` reads the rest before
-// anything that needs every row (exports, tests).
+// follows in slices between the window's events, so the first rows show at once even for a
+// million events. The view is told of the rows read in the background only when they at least
+// double the rows it shows (and at the end): each time it is told costs it a pass over all its
+// rows, so a million rows cost it a few passes, not one per slice. When the view scrolls to its
+// last row, it is shown the rows held meanwhile, or the next screenfuls read at once
+// (`canFetchMore`/`fetchMore`). `FetchAll` reads the rest before anything that needs every row
+// (exports, tests).
 class HistoryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The rows read by `Search` before it returns.
     static constexpr qsizetype FirstRows = 500;
-    // How long one slice of the reading in the background may keep the window busy: each slice
-    // ends by telling the view of its rows, which costs the view a pass over all its rows.
+    // How long one slice of the reading in the background may keep the window busy.
     static constexpr int SliceMs = 100;
 
     explicit HistoryTableModel(QObject* parent = nullptr);
@@ -60,9 +63,12 @@ signals:
 
 private:
     // Reads at most `most` rows (or until `deadlineMs` elapsed, when not negative) and shows
-    // them; rethrows a refusal after showing what was read.
-    void Read(qsizetype most, int deadlineMs = -1);
+    // the rows held (all of them, or in the background only once they double the rows shown or
+    // the read ended); rethrows a refusal after showing what was read.
+    void Read(qsizetype most, int deadlineMs = -1, bool inBackground = false);
     void ReadSlice();
+    // Tells the view of every row held and not shown yet.
+    void ShowHeld();
 
     HistoryRowStore store_;
     qsizetype shown_ = 0;
