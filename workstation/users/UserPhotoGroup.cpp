@@ -3,6 +3,7 @@
 #include "common/PictureHelpers.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/users/QtCaptureSource.h"
 #include "workstation/users/TdlgCaptureVideo.h"
 
@@ -76,7 +77,7 @@ void UserPhotoGroup::ShowStored(const QByteArray& jpeg) {
 
 void UserPhotoGroup::ShowPlaceholder() {
     imgUtilisateur->setPixmap(QPixmap());
-    imgUtilisateur->setText(QStringLiteral("Photo"));
+    imgUtilisateur->setText(TextTranslation::Localised(QStringLiteral("Photo")));
 }
 
 bool UserPhotoGroup::LoadPicture(const QString& file, QString* error) {
