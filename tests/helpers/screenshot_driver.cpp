@@ -282,10 +282,11 @@ private:
             input_.setEnabled(false);
             return;
         }
-        pending_ += QString::fromUtf8(buffer, int(count));
+        // Bytes until a whole line is in: a character may come in two reads.
+        pending_.append(buffer, count);
         qsizetype end = 0;
-        while ((end = pending_.indexOf(QLatin1Char('\n'))) >= 0) {
-            const QString line = pending_.left(end).trimmed();
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending_.left(end)).trimmed();
             pending_.remove(0, end + 1);
             if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
                 queue_ << line;
@@ -404,7 +405,7 @@ private:
     QDir output_;
     tess::WorkstationApplication& run_;
     QSocketNotifier input_;
-    QString pending_;
+    QByteArray pending_;
     QStringList queue_;
     QTimer timer_;
     QElapsedTimer clock_;

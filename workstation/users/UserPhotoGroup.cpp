@@ -43,7 +43,10 @@ UserPhotoGroup::UserPhotoGroup(MessageSink* messages, QWidget* parent)
     btnCamera1->setObjectName(QStringLiteral("btnCamera1"));
     btnEffacer1 = new QPushButton(this);
     btnEffacer1->setObjectName(QStringLiteral("btnEffacer1"));
-    btnEffacer1->setIcon(QIcon(QStringLiteral(":/bitmaps/Supprimer_24x24.png")));
+    // Through the image list, which makes the bitmap's magenta background transparent.
+    QList<QPixmap> erase;
+    if (AddResourceBitmapToImageList(QStringLiteral("Supprimer_24x24"), 24, 24, erase))
+        btnEffacer1->setIcon(QIcon(erase.first()));
     btnEffacer1->setToolTip(QStringLiteral("Effacer"));
     for (QPushButton* button : {btnOuvrir1, btnCamera1, btnEffacer1})
         buttons->addWidget(button);
