@@ -5,8 +5,10 @@
 #include "common/texts/TextLanguage.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <memory>
 
@@ -66,6 +68,15 @@ void ProgramLanguage::Apply(const QString& code) {
     // French is the language the windows are written in.
     if (spanish && qobject_cast<QApplication*>(application))
         installed.windowTexts = std::make_unique<WindowTextTranslator>();
+}
+
+QString ProgramLanguage::DateTimeText(const QDateTime& value) {
+    const QLocale locale;
+    // "HH:mm:ss t" in French, "H:mm:ss (t)" in Spanish: the zone goes with its brackets.
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    time.remove(QRegularExpression(QStringLiteral("\\s*\\(?\\bt+\\b\\)?")));
+    return locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(value.time(), time.trimmed());
 }
 
 QString ProgramLanguage::Code() {

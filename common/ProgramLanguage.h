@@ -3,6 +3,7 @@
 #include <QString>
 
 class QCoreApplication;
+class QDateTime;
 
 namespace tess {
 
@@ -28,6 +29,10 @@ public:
     static QString Code();
     // False when Qt's translations of the language were not found.
     static bool QtTranslationsLoaded();
+    // A date and time as the windows show them: the short date of the program's language, a
+    // blank and its long time, without the time zone that Qt's long time format adds (the
+    // wall-clock time the row was written at).
+    static QString DateTimeText(const QDateTime& value);
 };
 
 } // namespace tess

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace tess {
@@ -104,6 +106,27 @@ void TessalineBlackStyle::polish(QWidget* widget) {
     // Menus keep the light look of the platform.
     if (qobject_cast<QMenu*>(widget) && baseStyle())
         widget->setPalette(baseStyle()->standardPalette());
+}
+
+void TessalineBlackStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                        QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
+    if ((!box && element != PE_IndicatorRadioButton) || !option ||
+        option->palette.color(QPalette::Base).lightness() >= 128)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, !box);
+    painter->setBrush(Qt::NoBrush);
+    // Against the dark field (0x171a1e) this grey reads at about 5:1, and dimmer when disabled.
+    const bool enabled = option->state.testFlag(State_Enabled);
+    painter->setPen(enabled ? QColor(0x9a, 0xa1, 0xa9) : QColor(0x5a, 0x60, 0x67));
+    const QRect area = option->rect.adjusted(0, 0, -1, -1);
+    if (box)
+        painter->drawRect(area);
+    else
+        painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->restore();
 }
 
 bool TessalineBlackStyle::Apply(QApplication& application) {

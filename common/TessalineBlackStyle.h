@@ -24,6 +24,10 @@ public:
     QPalette standardPalette() const override;
     void polish(QWidget* widget) override;
     void polish(QPalette& palette) override;
+    // Check boxes and radio buttons on a dark field get a light outline: Fusion draws theirs a
+    // shade darker than the field, which leaves an unticked box unseen on the dark palette.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
 
     // The light surface colour 15657703 (red 231, green 234, blue 238).
     static QColor LightSurfaceColour();

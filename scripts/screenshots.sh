@@ -6,7 +6,7 @@ set -euo pipefail
 
 usage() {
   cat <<'USAGE'
-Usage: scripts/screenshots.sh [--language FR|ESP] [--output FOLDER] [--display N]
+Usage: scripts/screenshots.sh [--language FR|ESP] [--output FOLDER] [--display N] [--commands]
 
 Builds the workstation and its screenshot driver into build/ (or $TESSALINE_BUILD_DIR), starts
 Xvfb on display :N (default 97) at 1044 x 786 (the home window's size), runs the workstation there on a temporary data
@@ -16,6 +16,11 @@ folder and registry (PUBLIC, TESSALINE_REGISTRY_DIR), opens a site with rows and
 FOLDER defaults to docs/screenshots (the pictures the README shows). Needs Xvfb (package xvfb).
 
   --language   the interface language of the run (default FR)
+  --commands   no pictures of its own: a screen of 1600 x 1000 with a window manager (openbox,
+               when installed), a site with a row in every list and a few events, and the driver
+               reads commands from the standard input to look at any window (the commands are
+               listed at the top of tests/helpers/screenshot_driver.cpp); FOLDER receives the
+               pictures that `shot NAME` takes
   -h, --help   print this text and do nothing else
 USAGE
 }
@@ -24,12 +29,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 language=FR
 output="$root/docs/screenshots"
 display=97
+commands=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help) usage; exit 0 ;;
     --language) language="$2"; shift 2 ;;
     --output) output="$2"; shift 2 ;;
     --display) display="$2"; shift 2 ;;
+    --commands) commands=--commands; shift ;;
     *) usage >&2; exit 2 ;;
   esac
 done
@@ -43,7 +50,9 @@ fi
 
 work="$(mktemp -d /tmp/tessaline-screenshots-XXXXXX)"
 xvfb_pid=""
+wm_pid=""
 cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -59,10 +68,23 @@ data="$PUBLIC/Documents/Korval/Tessaline"
 mkdir -p "$data"
 FIREBIRD="$build/bin/firebird" "$root/install/install-application-database.sh" "$data" >/dev/null
 
-Xvfb ":$display" -screen 0 1044x786x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+screen=1044x786x24
+[ -n "$commands" ] && screen=1600x1000x24
+Xvfb ":$display" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+
+if [ -n "$commands" ]; then
+  if command -v openbox >/dev/null; then
+    DISPLAY=":$display" openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+  fi
+  mkdir -p "$output"
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+    "$build/tests/helpers/bin/screenshot_driver" "$output" "$language" --commands
+  exit
+fi
 
 mkdir -p "$work/shots"
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb \

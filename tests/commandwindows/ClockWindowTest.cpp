@@ -7,6 +7,7 @@
 
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -56,6 +57,13 @@ TEST_F(ClockWindowTest, ASiteWithoutControllersShowsOneEmptyRowAndSendsNothing) 
     EXPECT_EQ(Status(*window), "Attente de transmission");
     EXPECT_EQ(window->windowTitle(),
               QString::fromUtf8("Commande mise à jour heure et date centrales."));
+
+    // Shown, every column title is whole, the two lines of the last one too.
+    window->show();
+    QCoreApplication::processEvents();
+    const QHeaderView* titles = window->Grid->horizontalHeader();
+    for (int column = 0; column < window->Grid->columnCount(); ++column)
+        EXPECT_GE(titles->sectionSize(column), titles->sectionSizeHint(column)) << column;
 }
 
 TEST_F(ClockWindowTest, OnlyTheAnsweringTargetsRowFills) {

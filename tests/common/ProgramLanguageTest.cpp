@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,12 +52,15 @@ TEST_F(ProgramLanguageTest, QtsOwnTextsAndDatesSpeakTheProgramsLanguage) {
         const char* code;
         QStringList buttons;
         const char* date;
+        // The short date and the long time the windows show (the site dialog, the live
+        // events): no time zone, no brackets left of it.
+        const char* dateTime;
         const char* moveAction;
         int offset;
     };
     const Case cases[] = {
-        {"FR", {"Oui", "Non"}, "14/12/2026", "Déplacer", 0},
-        {"ESP", {"Sí", "No"}, "14/12/26", "Mover", 1000},
+        {"FR", {"Oui", "Non"}, "14/12/2026", "14/12/2026 09:05:30", "Déplacer", 0},
+        {"ESP", {"Sí", "No"}, "14/12/26", "14/12/26 9:05:30", "Mover", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -66,6 +70,8 @@ TEST_F(ProgramLanguageTest, QtsOwnTextsAndDatesSpeakTheProgramsLanguage) {
         EXPECT_EQ(QuestionButtons(), c.buttons);
         EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat),
                   QString::fromUtf8(c.date));
+        EXPECT_EQ(ProgramLanguage::DateTimeText(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 30))),
+                  QString::fromUtf8(c.dateTime));
         EXPECT_EQ(TextLanguage::Offset(), c.offset);
 
         // The system menu of an MDI child.

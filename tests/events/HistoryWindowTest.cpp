@@ -6,6 +6,7 @@
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/events/HistoryFilterStore.h"
@@ -221,6 +222,20 @@ TEST_F(HistoryWindowTest, DatesReversedGiveNothingAndTheCaptionsFollowThePanel) 
     window->RadioButtonCategorieCreer->click();
     EXPECT_EQ(window->windowTitle(),
               QString::fromUtf8("Historique (filtre évènement sélectionné)."));
+
+    // In a Spanish program, the caption changed while the window shows and the titles of the
+    // grid's fixed columns are Spanish too.
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(0); }
+    } backToFrench;
+    TextLanguage::SetCode(QStringLiteral("ESP"));
+    window->RadioButtonCategorie->click();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Histórico"));
+    window->RadioButtonCategorieCreer->click();
+    EXPECT_EQ(window->windowTitle(),
+              QString::fromUtf8("Histórico (filtro del evento seleccionado)."));
+    EXPECT_EQ(window->DBAdvGrid1->model()->headerData(0, Qt::Horizontal),
+              QString::fromUtf8("Fecha de recepción"));
 }
 
 TEST_F(HistoryWindowTest, SavedFiltersNarrowOrNotAndRefreshKeepsTheLoadedOne) {

@@ -120,14 +120,14 @@ TEST_F(PresenceDialogTest, OpensWithEveryZoneCheckedAndCountsEveryoneInThem) {
     EXPECT_EQ(dialog->Rows().first(),
               (QStringList{"12", "Bernard", "P12", "M12", "Visiteurs", "Bureaux"}));
     EXPECT_EQ(dialog->nbUserLabel->text(),
-              QString::fromUtf8(" Les zones selectionnées contiennent5 personne(s)"));
+              QString::fromUtf8(" Les zones selectionnées contiennent 5 personne(s)"));
 
     // One zone left checked: its two users.
     Check(*dialog, "Bureaux", false);
     dialog->AdvMetroToolButtonActualiser->click();
     EXPECT_EQ(Names(*dialog), (QStringList{"Durand", "Martin"}));
     EXPECT_EQ(dialog->nbUserLabel->text(),
-              QString::fromUtf8(" Les zones selectionnées contiennent2 personne(s)"));
+              QString::fromUtf8(" Les zones selectionnées contiennent 2 personne(s)"));
     EXPECT_TRUE(sink_.Texts().isEmpty()) << sink_.Texts().join('\n').toStdString();
 }
 
@@ -139,7 +139,7 @@ TEST_F(PresenceDialogTest, NoZoneCheckedKeepsGridAndCountAndCannotPrint) {
     dialog->AdvMetroToolButtonActualiser->click();
     EXPECT_EQ(Names(*dialog), (QStringList{"Bernard", "Durand", "Martin"}));
     EXPECT_EQ(dialog->nbUserLabel->text(),
-              QString::fromUtf8(" Les zones selectionnées contiennent5 personne(s)"));
+              QString::fromUtf8(" Les zones selectionnées contiennent 5 personne(s)"));
     EXPECT_TRUE(dialog->LastStatement().values.isEmpty());
 
     int previews = 0;
@@ -214,7 +214,7 @@ TEST_F(PresenceDialogTest, RefreshKeepsEachZonesMarkByItsId) {
     EXPECT_EQ(dialog->CheckedZoneIds(), QList<qint32>{4});
     EXPECT_EQ(Names(*dialog), QStringList{"Bernard"});
     EXPECT_EQ(dialog->nbUserLabel->text(),
-              QString::fromUtf8(" Les zones selectionnées contiennent1 personne(s)"));
+              QString::fromUtf8(" Les zones selectionnées contiennent 1 personne(s)"));
 
     // The new zone, once checked, counts.
     Check(*dialog, "A-Cour", true);
@@ -308,7 +308,7 @@ TEST_F(PresenceDialogTest, UserOneOfANewSiteEnteringAZoneIsCounted) {
          "1, 'Utilisateur', 24, 'Entree zone', 1, 3)");
     auto dialog = Open();
     EXPECT_EQ(dialog->nbUserLabel->text(),
-              QString::fromUtf8(" Les zones selectionnées contiennent1 personne(s)"));
+              QString::fromUtf8(" Les zones selectionnées contiennent 1 personne(s)"));
     ASSERT_EQ(dialog->Rows().size(), 1);
     EXPECT_EQ(dialog->Rows().first().value(PresenceQueries::Numero), "1");
     EXPECT_EQ(dialog->Rows().first().value(PresenceQueries::Zone), "Hall");

@@ -1,7 +1,9 @@
 // The import wizard on a real site, headless: the file page's check, the navigation with its
 // history and the mapping page, with files in a temporary folder.
 #include "common/platform/MessageSink.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/import/ImportWizardFixture.h"
+#include "workstation/import/ImportPreviewModel.h"
 #include "workstation/import/TwizImportUtilisateur.h"
 
 #include <QCheckBox>
@@ -37,6 +39,18 @@ TEST_F(ImportWizardTest, TheFormStartsOnTheTypeBoxAlone) {
     EXPECT_FALSE(W().btnSuivant->isEnabled());
     EXPECT_FALSE(W().btnPrecedent->isVisibleTo(&W()));
     EXPECT_TRUE(W().PageHistory.isEmpty());
+}
+
+TEST_F(ImportWizardTest, ASpanishProgramPromptsAndTitlesItsRefusalsInSpanish) {
+    // The prompt is the typed text of the type box, which the window's translation never
+    // touches; the refusal column is a title of the preview's own model.
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(0); }
+    } backToFrench;
+    TextLanguage::SetCode(QStringLiteral("ESP"));
+    const Wizard spanish(nullptr, Site(), sink_);
+    EXPECT_EQ(spanish.ComboBoxType->currentText(), QString::fromUtf8("Elija..."));
+    EXPECT_EQ(ImportPreviewModel::RefusalTitle(), QString::fromUtf8("Motivo del rechazo"));
 }
 
 TEST_F(ImportWizardTest, TheFileCheckShowsItsVerdict) {

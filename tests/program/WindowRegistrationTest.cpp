@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -195,7 +196,27 @@ TEST_F(ProgramWindowsTest, TheTransferTileWritesAControllerOnLoopback) {
     EXPECT_GT(controller.ReceivedPlain().size(), 2) << "login, records and end frame";
 }
 
+// The captions of the boards' tiles, by tile, each on one line (a caption is broken into lines
+// to fit its tile, differently in each language).
+QHash<QString, QString> BoardTileCaptions(const TfrmAccueil& home) {
+    QHash<QString, QString> captions;
+    for (const QToolButton* tile : home.findChildren<QToolButton*>()) {
+        const QString name = tile->objectName();
+        for (const char* board : {"home_", "command_", "settings_", "connection_"})
+            if (name.startsWith(QLatin1String(board)))
+                captions.insert(name, tile->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    }
+    return captions;
+}
+
 TEST_F(ProgramWindowsTest, AStartInSpanishShowsTheWindowsInSpanish) {
+    QHash<QString, QString> french;
+    {
+        TfrmAccueil home(*app_, *opener_, sink_);
+        french = BoardTileCaptions(home);
+    }
+    ASSERT_GT(french.size(), 30);
+
     // The language dialog's choice, read by the language set-up of the next start (and by the
     // application module, under the same program path).
     const QString program = QString::fromLatin1(ProgramPath);
@@ -219,6 +240,10 @@ TEST_F(ProgramWindowsTest, AStartInSpanishShowsTheWindowsInSpanish) {
         EXPECT_EQ(home.Tile("tilePerfLangues")->text(), "Idiomas");
         // The window's own texts, read by index.
         EXPECT_EQ(home.ListBoxText(1), "Inicio");
+        // Every tile of every board, broken into lines or not.
+        const QHash<QString, QString> spanish = BoardTileCaptions(home);
+        for (auto tile = french.cbegin(); tile != french.cend(); ++tile)
+            EXPECT_NE(spanish.value(tile.key()), tile.value()) << tile.key().toStdString();
         home.hide();
     }
 
@@ -243,6 +268,11 @@ TEST_F(ProgramWindowsTest, AStartInSpanishShowsTheWindowsInSpanish) {
     for (const QGroupBox* group : editor->findChildren<QGroupBox*>())
         groups << group->title();
     EXPECT_TRUE(groups.contains(" Sectores ")) << groups.join('|').toStdString();
+    // The first page's title, written with the row's number as the row loads.
+    QStringList pages;
+    for (const QTabWidget* tabs : editor->findChildren<QTabWidget*>())
+        pages << tabs->tabText(0);
+    EXPECT_TRUE(pages.contains(QString::fromUtf8("Usuario N° 1"))) << pages.join('|').toStdString();
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "common/texts/TextLanguage.h"
 #include "common/texts/TextTable.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using tess::TextLanguage;
@@ -73,6 +75,36 @@ TEST_F(TextTranslationTest, EveryFrenchMessageTextHasItsSpanishWording) {
             continue;
         EXPECT_NE(tess::MessageTable::Infos(index, 1000), french) << index;
     }
+}
+
+TEST_F(TextTranslationTest, EveryTextLocalisedAtRunTimeHasItsSpanishWording) {
+    // Texts a window writes while it shows (a number after a caption, a caption that changes,
+    // the title of a fixed model column) are put into the process language where they are
+    // written: each of them needs its line in the table, or it stays French.
+    // A call with a literal: TextTranslation::Localised(QStringLiteral("...")).
+    const QRegularExpression call(QStringLiteral(
+        "TextTranslation::Localised\\(\\s*(?:QStringLiteral|QString::fromUtf8)\\(\\s*"
+        "\"((?:[^\"\\\\]|\\\\.)*)\""));
+    QStringList found;
+    for (const char* folder : {"workstation", "common", "notification", "gateway"}) {
+        QDirIterator files(QStringLiteral(TESSALINE_SOURCE_DIR "/") + QLatin1String(folder),
+                           {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString source = QString::fromUtf8(file.readAll());
+            for (auto match = call.globalMatch(source); match.hasNext();) {
+                const QString french =
+                    match.next().captured(1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                found << french;
+                EXPECT_FALSE(TextTranslation::Spanish(french).isEmpty())
+                    << french.toStdString() << " in " << file.fileName().toStdString();
+            }
+        }
+    }
+    // The scan itself reads the sources: the count line of the presence window is among them.
+    EXPECT_TRUE(found.contains(QString::fromUtf8(" Les zones selectionnées contiennent")))
+        << found.join('|').toStdString();
 }
 
 TEST_F(TextTranslationTest, TheTableHoldsEachFrenchTextOnce) {

@@ -301,6 +301,11 @@ TEST_F(UserIdentifierEditorTest, APhotoIsStoredUpToItsLimitAndErasedBySaving) {
               UserPhotoGroup::PhotoLimit);
 
     editor = Show();
+    // The erase button's picture shows its cross alone: the bitmap's magenta background is
+    // transparent.
+    const QImage erase = editor->Photo->btnEffacer1->icon().pixmap(24, 24).toImage();
+    ASSERT_FALSE(erase.isNull());
+    EXPECT_EQ(erase.pixelColor(0, 0).alpha(), 0);
     editor->Photo->btnEffacer1->click();
     EXPECT_TRUE(editor->Modified);
     EXPECT_TRUE(editor->Photo->imgUtilisateur->pixmap().isNull());

@@ -1,6 +1,7 @@
 #include "workstation/access/ReaderEditorRules.h"
 
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/access/ControllerEditorRules.h"
 #include "workstation/access/EquipmentNodeTag.h"
 #include "workstation/access/EquipmentTree.h"
@@ -25,7 +26,8 @@ QString ReaderEditorRules::ConnectionText(qint32 reader) {
     const qint32 bus = (reader % 64) / 16 + 1;
     const qint32 address = (reader % 16) / 2;
     const qint32 slot = reader % 2 + 1;
-    return QStringLiteral("Raccordement : %1 %2, %3 %4, %5 %6, Lecteur %7")
+    return TextTranslation::Localised(
+               QStringLiteral("Raccordement : %1 %2, %3 %4, %5 %6, Lecteur %7"))
         .arg(MessageTable::Textes(kTextController))
         .arg(controller)
         .arg(MessageTable::Textes(kTextBus))

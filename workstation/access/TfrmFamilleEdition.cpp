@@ -3,6 +3,7 @@
 #include "common/records/TFamilyRecord.h"
 #include "common/records/TRecordFrame.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -70,7 +71,8 @@ bool TfrmFamilleEdition::DeleteRow(qint32 id) {
 }
 
 void TfrmFamilleEdition::LoadControls(const TRecordRow& row) {
-    LabelNum->setText(QString::fromUtf8("Famille N° ") + QString::number(RecordId()));
+    LabelNum->setText(TextTranslation::Localised(QString::fromUtf8("Famille N° ")) +
+                      QString::number(RecordId()));
     TextObjectList schedules;
     TextObjectList readerGroups;
     TextObjectList liftGroups;

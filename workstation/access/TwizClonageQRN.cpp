@@ -1,6 +1,7 @@
 #include "workstation/access/TwizClonageQRN.h"
 
 #include "common/PictureHelpers.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/access/EquipmentChanges.h"
 #include "workstation/access/EquipmentNodeTag.h"
 #include "workstation/access/EquipmentTree.h"
@@ -128,7 +129,8 @@ void TwizClonageQRN::FillAddresses() {
 
 void TwizClonageQRN::ShowPage(int page) {
     PageControl1->setCurrentIndex(page);
-    lblTitre->setText(QString::fromUtf8(PageTitles[page]));
+    // Changed while the wizard shows: in the program's language here.
+    lblTitre->setText(TextTranslation::Localised(QString::fromUtf8(PageTitles[page])));
     UpdateButtons();
 }
 

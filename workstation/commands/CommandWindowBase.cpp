@@ -156,6 +156,15 @@ void CommandWindowBase::SendStateQuery() {
     }
 }
 
+void CommandWindowBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QHeaderView* titles = Grid->horizontalHeader();
+    for (int column = 0; column < Grid->columnCount(); ++column)
+        if (!Grid->isColumnHidden(column))
+            Grid->setColumnWidth(column,
+                                 qMax(Grid->columnWidth(column), titles->sectionSizeHint(column)));
+}
+
 bool CommandWindowBase::ShowAnswers() {
     bool shown = false;
     for (int row = 0; row < Grid->rowCount(); ++row) {

@@ -80,6 +80,9 @@ protected:
     // The creation handler; each window calls it at the end of its constructor, once its own
     // components exist.
     void FormCreate();
+    // Widens each grid column to its title, once the window's texts are in the program's
+    // language (they are put into it as the window shows).
+    void showEvent(QShowEvent* event) override;
 
     // --- what each window states
     virtual RowQuery Rows() const = 0;

@@ -7,6 +7,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/core/ConstantEnabler.h"
 #include "workstation/core/HomeRefreshRules.h"
 #include "workstation/core/PlaceholderSiteDialogs.h"
@@ -361,8 +362,10 @@ QToolButton* TfrmAccueil::MakeTile(QWidget* parent, const QString& name, const Q
 }
 
 void TfrmAccueil::SetTileCaption(QToolButton* tile, const QString& caption) {
-    // As in the captions, "&&" shows one ampersand.
-    tile->setText(WrapTileCaption(caption, font(), tile->width()));
+    // As in the captions, "&&" shows one ampersand. The caption is put into the process
+    // language before it is broken into lines: the lines of a broken caption are no text of
+    // their own that the window's translation would find.
+    tile->setText(WrapTileCaption(TextTranslation::Localised(caption), font(), tile->width()));
 }
 
 void TfrmAccueil::BuildHomeBoard() {

@@ -1,6 +1,7 @@
 #include "workstation/events/HistoryTableModel.h"
 
 #include "common/platform/ExceptionChain.h"
+#include "common/texts/TextTranslation.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -142,7 +143,7 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return HistoryRows::Headers.value(section);
+        return TextTranslation::Localised(HistoryRows::Headers.value(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

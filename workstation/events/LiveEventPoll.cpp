@@ -1,8 +1,8 @@
 #include "workstation/events/LiveEventPoll.h"
 
+#include "common/ProgramLanguage.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -106,9 +106,7 @@ bool LiveEventPoll::ReadPhoto(qint32 user, bool& found, QByteArray& photo, QStri
 QString LiveEventPoll::GridTime(const QDateTime& time) {
     if (!time.isValid())
         return QString();
-    const QLocale locale; // the program's language (ProgramLanguage)
-    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(time.time(), QLocale::LongFormat);
+    return ProgramLanguage::DateTimeText(time);
 }
 
 } // namespace tess

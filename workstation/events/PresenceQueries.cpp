@@ -1,6 +1,7 @@
 #include "workstation/events/PresenceQueries.h"
 
 #include "common/platform/ExceptionChain.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
 #include <QSet>
@@ -152,8 +153,10 @@ qint64 PresenceQueries::CountPresent(QSqlDatabase& db, const QList<qint32>& zone
 }
 
 QString PresenceQueries::CountText(qint64 count) {
-    return QString::fromUtf8(" Les zones selectionnées contiennent") + QString::number(count) +
-           QStringLiteral(" personne(s)");
+    // A blank between the words and the number, which the two texts lack.
+    return TextTranslation::Localised(QString::fromUtf8(" Les zones selectionnées contiennent")) +
+           QLatin1Char(' ') + QString::number(count) +
+           TextTranslation::Localised(QStringLiteral(" personne(s)"));
 }
 
 QList<bool> PresenceQueries::KeptChecks(const QList<PresenceZone>& before,

@@ -55,8 +55,8 @@ public:
     static Statement CountStatement(const QList<qint32>& zoneIds);
     // Runs it; a refusal throws `TessalineError`.
     static qint64 CountPresent(QSqlDatabase& db, const QList<qint32>& zoneIds);
-    // The count label: " Les zones selectionnées contiennent", the count and " personne(s)",
-    // joined without separators.
+    // The count label in the process language: " Les zones selectionnées contiennent", a blank,
+    // the count and " personne(s)".
     static QString CountText(qint64 count);
     // The label as the dialog opens, kept while no zone is checked.
     static const QString DesignedCountText;

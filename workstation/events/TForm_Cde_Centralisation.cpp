@@ -4,6 +4,7 @@
 #include "common/TextColour.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/core/HomeWindowFactory.h"
 
 #include <QCloseEvent>
@@ -203,7 +204,8 @@ void TForm_Cde_Centralisation::SetControllerState(int controller, const QColor& 
                                                   const QString& text) {
     QLabel* label = Label_Selection_Centrale[controller - 1];
     SetTextColour(label, colour);
-    label->setToolTip(QStringLiteral("Centrale %1 ").arg(controller) + text);
+    label->setToolTip(TextTranslation::Localised(QStringLiteral("Centrale")) +
+                      QStringLiteral(" %1 ").arg(controller) + text);
 }
 
 // ------------------------------------------------------------------------ the settings

@@ -4,6 +4,7 @@
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/events/HistoryFilterStore.h"
 #include "workstation/events/HistoryFindBar.h"
 #include "workstation/events/HistoryReport.h"
@@ -364,7 +365,8 @@ void TfrmHistorique::RadioButtonCategorieEnregClick() {
 
 void TfrmHistorique::UpdateCaption() {
     const bool plain = RadioButtonCategorie->isChecked() && !DateFilterCheckBox->isChecked();
-    setWindowTitle(Captions[plain ? 0 : 1]);
+    // Changed while the window shows: in the process language here.
+    setWindowTitle(TextTranslation::Localised(Captions[plain ? 0 : 1]));
 }
 
 void TfrmHistorique::DateFilterCheckBoxClick() {

@@ -1,5 +1,6 @@
 #include "workstation/import/ImportPreviewModel.h"
 
+#include "common/texts/TextTranslation.h"
 #include "workstation/import/IdentifierNumberSet.h"
 #include "workstation/import/ImportColumns.h"
 #include "workstation/import/ImportRefusal.h"
@@ -15,7 +16,7 @@ const QColor ImportPreviewModel::InvalidColour = QColor(0xFF, 0x00, 0x00);
 ImportPreviewModel::ImportPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 QString ImportPreviewModel::RefusalTitle() {
-    return QStringLiteral("Motif du refus");
+    return TextTranslation::Localised(QStringLiteral("Motif du refus"));
 }
 
 void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,

@@ -1,5 +1,7 @@
 #include "workstation/import/ImportRefusal.h"
 
+#include "common/texts/TextTranslation.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -40,15 +42,16 @@ QString ImportRefusal::Reason(const InfosImportUtilisateur& validated, const Tit
 }
 
 QString ImportRefusal::ExistingUserText() {
-    return QStringLiteral("Utilisateur existant, ignoré.");
+    return TextTranslation::Localised(QString::fromUtf8("Utilisateur existant, ignoré."));
 }
 
 QString ImportRefusal::WriteRefusedText() {
-    return QString::fromUtf8("Enregistrement refusé par la base de données.");
+    return TextTranslation::Localised(
+        QString::fromUtf8("Enregistrement refusé par la base de données."));
 }
 
 QString ImportRefusal::ReportTitle() {
-    return QString::fromUtf8("Enregistrements non importés :");
+    return TextTranslation::Localised(QString::fromUtf8("Enregistrements non importés :"));
 }
 
 QString ImportRefusal::Report(const QList<Refused>& refused) {

@@ -2,6 +2,7 @@
 
 #include "common/TessalineBlackStyle.h"
 #include "common/VersionInfo.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/import/ImportFileCheck.h"
 
 #include <QButtonGroup>
@@ -127,7 +128,8 @@ QWidget* TwizImportUtilisateur::BuildFilePage() {
     ComboBoxType->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxType->addItem(QStringLiteral(".csv"));
     ComboBoxType->setCurrentIndex(-1);
-    ComboBoxType->setEditText(QStringLiteral("Choisissez..."));
+    // A prompt in the box's typed text, which the window's translation leaves alone.
+    ComboBoxType->setEditText(TextTranslation::Localised(QStringLiteral("Choisissez...")));
     ComboBoxType->setGeometry(16, 62, 200, 24);
     // An item chosen gives its index; typed text gives -1.
     connect(ComboBoxType, &QComboBox::activated, this, [this] { ComboBoxTypeChange(); });

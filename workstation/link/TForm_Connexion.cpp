@@ -3,6 +3,7 @@
 #include "common/link/ControllerIdentityRows.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/link/NetworkValidation.h"
 
 #include <QButtonGroup>
@@ -594,8 +595,9 @@ void TForm_Connexion::DBEdit_Adr_IPClick() {
 
 void TForm_Connexion::ShowNetworks() {
     const IdentificationRows::Row& row = gridRows_.at(currentRow_);
-    Label_Reseaux_Centrale->setText(QStringLiteral("Réseaux centrale n° ") +
-                                    QString::number(row.NUM_CENT));
+    Label_Reseaux_Centrale->setText(
+        TextTranslation::Localised(QStringLiteral("Réseaux centrale n° ")) +
+        QString::number(row.NUM_CENT));
     Edit_Adresse_Lan->setText(row.ADRESSE_LAN);
     SpinBox_Port_Lan->setValue(row.PORT_LAN);
     Edit_Adresse_Wan->setText(row.ADRESSE_WAN);

@@ -4,6 +4,7 @@
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/core/OperatorPassword.h"
 #include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
@@ -73,9 +74,9 @@ void MaskPassword(QLineEdit* edit) {
 QString TdlgOperateurEdition::ListBoxOperateurEdition(int index) {
     switch (index) {
     case 0:
-        return QStringLiteral("Lecture des informations de secteur...");
+        return TextTranslation::Localised(QStringLiteral("Lecture des informations de secteur..."));
     case 38:
-        return QStringLiteral("Consulter");
+        return TextTranslation::Localised(QStringLiteral("Consulter"));
     default:
         return QString();
     }

@@ -1,25 +1,13 @@
 #include "workstation/sitedb/SiteSelectionList.h"
 
+#include "common/ProgramLanguage.h"
 #include "common/RegistryHelpers.h"
 
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace tess {
-
-namespace {
-
-// The long time format of the program's language without the time zone that Qt appends to it: the
-// list shows the wall-clock time the site was created, as the operator remembers it.
-QString LongTimeFormat(const QLocale& locale) {
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
-}
-
-} // namespace
 
 QString SiteSelectionList::SortStatement(int sortOrder) {
     switch (sortOrder) {
@@ -53,11 +41,7 @@ SiteSelectionList::ReadResult SiteSelectionList::Read(const QSqlDatabase& cnxApp
 }
 
 QString SiteSelectionList::ItemText(const Row& row) {
-    const QLocale locale; // the program's language (ProgramLanguage)
-    const QString when = locale.toString(row.Creation.date(), QLocale::ShortFormat) +
-                         QLatin1Char(' ') +
-                         locale.toString(row.Creation.time(), LongTimeFormat(locale));
-    return QStringLiteral("%1    %2").arg(when, row.Site);
+    return QStringLiteral("%1    %2").arg(ProgramLanguage::DateTimeText(row.Creation), row.Site);
 }
 
 int SiteSelectionList::IndexOfSite(const QList<Row>& rows, qint32 idSite) {

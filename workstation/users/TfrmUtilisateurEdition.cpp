@@ -3,6 +3,7 @@
 #include "common/link/TLoginFrame.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/access/TfrmFamilleEdition.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
@@ -183,7 +184,8 @@ void TfrmUtilisateurEdition::FormShow() {
 
 void TfrmUtilisateurEdition::LoadControls(const TRecordRow& row) {
     TdmSite& site = *Context().site;
-    PageControl1->setTabText(0, QString::fromUtf8("Utilisateur N° ") + QString::number(RecordId()));
+    PageControl1->setTabText(0, TextTranslation::Localised(QString::fromUtf8("Utilisateur N° ")) +
+                                    QString::number(RecordId()));
 
     TextObjectList families, schedules, readerGroups, liftGroups;
     site.ListFamilies(families);

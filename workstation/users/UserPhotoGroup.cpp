@@ -3,6 +3,7 @@
 #include "common/PictureHelpers.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/users/QtCaptureSource.h"
 #include "workstation/users/TdlgCaptureVideo.h"
 
@@ -42,7 +43,10 @@ UserPhotoGroup::UserPhotoGroup(MessageSink* messages, QWidget* parent)
     btnCamera1->setObjectName(QStringLiteral("btnCamera1"));
     btnEffacer1 = new QPushButton(this);
     btnEffacer1->setObjectName(QStringLiteral("btnEffacer1"));
-    btnEffacer1->setIcon(QIcon(QStringLiteral(":/bitmaps/Supprimer_24x24.png")));
+    // Through the image list, which makes the bitmap's magenta background transparent.
+    QList<QPixmap> erase;
+    if (AddResourceBitmapToImageList(QStringLiteral("Supprimer_24x24"), 24, 24, erase))
+        btnEffacer1->setIcon(QIcon(erase.first()));
     btnEffacer1->setToolTip(QStringLiteral("Effacer"));
     for (QPushButton* button : {btnOuvrir1, btnCamera1, btnEffacer1})
         buttons->addWidget(button);
@@ -76,7 +80,7 @@ void UserPhotoGroup::ShowStored(const QByteArray& jpeg) {
 
 void UserPhotoGroup::ShowPlaceholder() {
     imgUtilisateur->setPixmap(QPixmap());
-    imgUtilisateur->setText(QStringLiteral("Photo"));
+    imgUtilisateur->setText(TextTranslation::Localised(QStringLiteral("Photo")));
 }
 
 bool UserPhotoGroup::LoadPicture(const QString& file, QString* error) {
