@@ -104,6 +104,9 @@ public:
         faults << WindowAudit::Faults(window, DesignedClient(client));
     }
 
+    // Nothing shown waits to be read.
+    bool Idle() const { return shown_.isEmpty() && waiting_.isEmpty(); }
+
     QStringList read;
     QStringList faults;
 
@@ -219,6 +222,8 @@ protected:
         opener_.reset();
         site_.reset();
         ApplicationDatabaseTest::TearDown();
+        // Back to French for the tests that follow, in this process and the next ones.
+        LanguageSettings::Write(QString::fromLatin1(ProgramPath), QStringLiteral("FR"));
         ProgramLanguage::Apply(QStringLiteral("FR"));
         QApplication::setStyle(QStyleFactory::create(previousStyle_));
         QApplication::setPalette(QApplication::style()->standardPalette());
@@ -274,8 +279,13 @@ protected:
         Pump();
     }
 
-    // Long enough for the reader to see, read and close what was shown.
-    static void Pump() { QTest::qWait(60); }
+    // Long enough for the reader to see, read and close what was shown, on a loaded machine
+    // too.
+    void Pump() {
+        QTest::qWait(60);
+        if (reader_)
+            QTest::qWaitFor([this] { return reader_->Idle(); }, 5000);
+    }
 
     void ShowBoard(QToolButton* tab) {
         tab->click();

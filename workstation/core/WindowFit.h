@@ -13,6 +13,8 @@ namespace tess {
 // frame the frame is sized around the client area, and a frame already higher keeps its height
 // (the home window gives the list windows the whole height of its area).
 //
+// A window of fixed size stays fixed, at that size.
+//
 // A top-level window's layout alone does not do it: a least size set by hand (a designed size
 // made the least one) replaces the layout's, and pages built at the first show come later.
 class WindowFit {
