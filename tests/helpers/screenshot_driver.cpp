@@ -2,9 +2,12 @@
 // their object names to the two pictures of the README (scripts/screenshots.sh):
 //   <output>/home.png    the home window with a site open
 //   <output>/users.png   the user list
-// Usage: screenshot_driver <output folder> [FR|ESP] [--commands]. The data folder and the
+// and with "tour", before the user list, each board and the larger edition windows:
+//   <output>/board-<tab>.png     each board of the navigation bar
+//   <output>/editor-<name>.png   the user, identifier, both schedule and controller editors
+// Usage: screenshot_driver <output folder> [FR|ESP] [tour|--commands]. The data folder and the
 // registry are the caller's (PUBLIC, TESSALINE_REGISTRY_DIR), with Tessaline.fdb already
-// installed; the site with its rows is made here. Exits 0 once both pictures are written, 1 on a
+// installed; the site with its rows is made here. Exits 0 once the pictures are written, 1 on a
 // failure. With --commands the program takes no picture of its own: it reads commands from its
 // standard input, one a line, to look at any window by hand (see ScriptedCommands below).
 #include "common/LanguageSettings.h"
@@ -15,6 +18,7 @@
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TessalineApplication.h"
 #include "workstation/core/TfrmAccueil.h"
+#include "workstation/core/TfrmParentChild.h"
 #include "workstation/core/WorkstationApplication.h"
 #include "workstation/program/WorkstationProgram.h"
 #include "workstation/sitedb/ApplicationSiteSettings.h"
@@ -36,6 +40,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -44,6 +49,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -91,6 +97,7 @@ bool MakeSite(bool rows, QString& error) {
         return false;
     }
     site.AddController(tess::ControllerNumber{1}, QStringLiteral("6150"));
+    site.InsertIdentifier(QStringLiteral("12345678"), 1, -1);
     const struct {
         const char* surname;
         const char* firstName;
@@ -164,6 +171,9 @@ bool MakeSite(bool rows, QString& error) {
     return true;
 }
 
+// Set while a step waits for the screen to settle before a picture.
+bool Settling = false;
+
 // One step after the other, each waiting for its condition, polled on the message loop (also
 // inside the modal site dialog).
 class Driver : public QObject {
@@ -181,7 +191,9 @@ public:
 
 private:
     void Poll() {
-        if (steps_.isEmpty())
+        // A step settling the screen lets events through, this poll among them: the next
+        // step waits until it is over.
+        if (steps_.isEmpty() || Settling)
             return;
         if (++waited_ > 150) {
             timer_.stop();
@@ -412,6 +424,88 @@ private:
     int pause_ = 400;
 };
 
+// Each board of the navigation bar, then the larger edition windows, each opened as the
+// operator opens it (a tile, then an action of its list) and closed before the next one.
+QList<Driver::Step> TourSteps(const QDir& output,
+                              const std::function<QToolButton*(const char*)>& tile,
+                              const std::function<void()>& settle) {
+    QList<Driver::Step> steps;
+    const auto always = [] { return true; };
+    for (const char* tab :
+         {"nav_home", "nav_exploitation", "nav_siteSettings", "nav_siteConnectionSettings"}) {
+        steps << Driver::Step{
+            QString::fromLatin1(tab), always, [=] {
+                tile(tab)->click();
+                settle();
+                Save(output.filePath(QStringLiteral("board-%1.png").arg(QString::fromLatin1(tab))));
+            }};
+    }
+    const struct {
+        const char* picture;
+        const char* tile;
+        const char* action;
+        const char* editor;
+    } editors[] = {
+        {"user", "settings_users", "ActionUtilisateurAjouter", "frmUtilisateurEdition"},
+        {"identifier", "settings_IDs", "ActionOuvrir", "frmBadgeEdition"},
+        {"automation-schedule", "settings_automationSchedules", "ActionNouveau",
+         "frmHorAutoEditionM"},
+        {"user-schedule", "settings_usersSchedules", "ActionNouveau", "frmHUtilEditionM"},
+        {"controller", "connection_equipment", "ActionCentraleModifier", "frmCentraleEdition"},
+    };
+    for (const auto& editor : editors) {
+        const auto list = [=]() -> tess::TfrmParentChild* {
+            return tess::frmAccueil ? tess::frmAccueil->ListWindow(QString::fromLatin1(editor.tile))
+                                    : nullptr;
+        };
+        const auto window = [=]() -> QWidget* {
+            return tess::frmAccueil ? tess::frmAccueil->MdiArea()->findChild<QWidget*>(
+                                          QString::fromLatin1(editor.editor))
+                                    : nullptr;
+        };
+        steps << Driver::Step{QString::fromLatin1(editor.tile), always,
+                              [=] { tile(editor.tile)->click(); }};
+        steps << Driver::Step{
+            QString::fromLatin1(editor.action), [=] { return list() != nullptr; },
+            [=] {
+                tess::TfrmParentChild* shown = list();
+                // The first row, or the first controller of the equipment tree.
+                if (auto* rows = qobject_cast<tess::ListWindowBase*>(shown))
+                    rows->SelectedIndex = rows->Rows().isEmpty() ? -1 : 0;
+                if (auto* tree = shown->findChild<QTreeWidget*>())
+                    if (tree->topLevelItemCount() > 0) {
+                        QTreeWidgetItem* top = tree->topLevelItem(0);
+                        tree->setCurrentItem(top->childCount() > 0 ? top->child(0) : top);
+                    }
+                if (auto* action = shown->findChild<QAction*>(QString::fromLatin1(editor.action)))
+                    action->trigger();
+            }};
+        steps << Driver::Step{
+            QString::fromLatin1(editor.editor), [=] { return window() != nullptr; },
+            [=] {
+                settle();
+                Save(output.filePath(
+                    QStringLiteral("editor-%1.png").arg(QString::fromLatin1(editor.picture))));
+                tess::frmAccueil->MdiArea()->closeAllSubWindows();
+            }};
+        // Each close question (a new row, the list closing its editors) is answered "no":
+        // nothing is saved.
+        steps << Driver::Step{QStringLiteral("the editor closed"),
+                              [=] {
+                                  auto* question =
+                                      qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                  if (question) {
+                                      if (QAbstractButton* no = question->button(QMessageBox::No))
+                                          no->click();
+                                      return false;
+                                  }
+                                  return window() == nullptr;
+                              },
+                              [] {}};
+    }
+    return steps;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -424,6 +518,7 @@ int main(int argc, char** argv) {
     const QDir output(arguments.at(1));
     const QString language = arguments.value(2, QStringLiteral("FR"));
     const bool commands = arguments.contains(QStringLiteral("--commands"));
+    const bool tour = arguments.value(3) == QLatin1String("tour");
     tess::FirebirdEnvironment::Prepare();
     tess::FirebirdEnvironment::SettleClientSignals();
     // The choice of the language dialog, for this program.
@@ -450,12 +545,14 @@ int main(int argc, char** argv) {
         return tess::frmAccueil ? tess::frmAccueil->Tile(QString::fromLatin1(name)) : nullptr;
     };
     const auto settle = [] {
+        Settling = true;
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Settling = false;
     };
-    const Driver driver({
+    QList<Driver::Step> steps{
         {QStringLiteral("the home window with a session"),
          [&] { return tile("home_sites") && tile("home_sites")->isEnabled(); },
          [&] { tile("home_sites")->click(); }},
@@ -480,8 +577,13 @@ int main(int argc, char** argv) {
              settle();
              if (!Save(output.filePath(QStringLiteral("home.png"))))
                  Fail(QStringLiteral("home.png cannot be written"));
-             tile("nav_siteSettings")->click();
          }},
+    };
+    if (tour)
+        steps << TourSteps(output, tile, settle);
+    steps << QList<Driver::Step>{
+        {QStringLiteral("the home window"), [] { return true; },
+         [&] { tile("nav_siteSettings")->click(); }},
         {QStringLiteral("the settings board"), [&] { return tile("settings_users")->isVisible(); },
          [&] { tile("settings_users")->click(); }},
         {QStringLiteral("the user list"),
@@ -495,6 +597,7 @@ int main(int argc, char** argv) {
                  Fail(QStringLiteral("users.png cannot be written"));
              run.EndOnRequest();
          }},
-    });
+    };
+    const Driver driver(steps);
     return run.Run() == 0 && QFile::exists(output.filePath(QStringLiteral("users.png"))) ? 0 : 1;
 }

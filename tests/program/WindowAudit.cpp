@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
@@ -51,7 +52,7 @@ bool IsQtPart(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->objectName().startsWith(QLatin1String("qt_")))
             return true;
-        if (qobject_cast<const QTabBar*>(w))
+        if (w != widget && qobject_cast<const QTabBar*>(w))
             return true;
         if (w != widget && qobject_cast<const QAbstractItemView*>(w))
             return true;
@@ -245,12 +246,35 @@ QStringList WindowAudit::Faults(QWidget* window, const QSize& designedClient) {
     if (designedClient.isValid() && !Covers(client->size(), designedClient))
         fault(client, QStringLiteral("client area %1, smaller than the designed %2")
                           .arg(SizeText(client->size()), SizeText(designedClient)));
+    if (frame && !frame->contentsRect().contains(client->geometry()))
+        fault(client, QStringLiteral("client area %1 at %2, %3 is cut by its frame's %4")
+                          .arg(SizeText(client->size()))
+                          .arg(client->x())
+                          .arg(client->y())
+                          .arg(SizeText(frame->contentsRect().size())));
+    if (QMdiArea* area = frame ? frame->mdiArea() : nullptr) {
+        const QRect room(QPoint(0, 0), area->viewport()->size());
+        if (!room.contains(frame->geometry()))
+            fault(client, QStringLiteral("frame at %1, %2 reaches past the MDI area's %3")
+                              .arg(frame->x())
+                              .arg(frame->y())
+                              .arg(SizeText(room.size())));
+    }
 
     const QImage image = window->grab().toImage();
     const QList<QWidget*> widgets = client->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         if (!IsShown(widget, client) || IsQtPart(widget) || widget->window() != client->window())
             continue;
+        if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (const char* arrow : {"ScrollLeftButton", "ScrollRightButton"})
+                if (auto* button = tabs->findChild<QWidget*>(QString::fromLatin1(arrow)))
+                    if (!button->isHidden()) {
+                        fault(tabs, QStringLiteral("hides tabs behind scroll arrows"));
+                        break;
+                    }
+            continue;
+        }
         if (auto* bar = qobject_cast<QToolBar*>(widget)) {
             if (auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
                 if (!more->isHidden())

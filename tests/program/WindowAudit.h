@@ -27,9 +27,11 @@ public:
     // "<window>: <widget>: <fault>"; none when it reads well. `designedClient`: the least size
     // of its client area (empty: none).
     //
-    // - the client area is at least its layout's minimum and `designedClient`;
+    // - the client area is at least its layout's minimum and `designedClient`, and an MDI
+    //   frame shows it whole and lies inside its area;
     // - every visible label, button, check box, radio button and group title fits its text,
-    //   no tool bar or menu bar hides items for want of room, no menu bar item shows a picture
+    //   no tool bar or menu bar hides items for want of room, no tab bar hides tabs behind
+    //   scroll arrows, no menu bar item shows a picture
     //   in place of its caption, and no such text is cut by the edge of a parent;
     // - every enabled text has a contrast of at least `MinimumContrast` against the colour
     //   painted most behind it in an image of the window.

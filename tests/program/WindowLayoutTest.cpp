@@ -4,7 +4,10 @@
 // WindowRegistrationTest), the edition windows of every list (a new row and an existing one),
 // the windows of the lists' tool bars and menus, and the dialogs of the home window's menus.
 // Each window is read once shown (WindowAudit): its size, its captions, its contrasts; modal
-// windows are read and closed from inside their own event loop.
+// windows are read and closed from inside their own event loop. The whole reach is read once in
+// French and once with the program's language set up in Spanish, whose texts are longer.
+#include "common/LanguageSettings.h"
+#include "common/ProgramLanguage.h"
 #include "common/TessalineBlackStyle.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/program/HomeWindowNames.h"
@@ -50,6 +53,7 @@ const QHash<QString, QSize> DesignedClients = {
     {QStringLiteral("TfrmHorAutoEditionM"), {750, 553}},
     {QStringLiteral("TfrmHUtilEdition"), {750, 553}},
     {QStringLiteral("TfrmHUtilEditionM"), {750, 553}},
+    {QStringLiteral("TfrmBadgeEdition"), {452, 354}},
     {QStringLiteral("TAboutBox"), {304, 249}},
     {QStringLiteral("TForm_Cde_Lecteurs"), {670, 617}},
     {QStringLiteral("TForm_Cde_APB"), {605, 477}},
@@ -99,6 +103,9 @@ public:
         read << ShortClassName(client);
         faults << WindowAudit::Faults(window, DesignedClient(client));
     }
+
+    // Nothing shown waits to be read.
+    bool Idle() const { return shown_.isEmpty() && waiting_.isEmpty(); }
 
     QStringList read;
     QStringList faults;
@@ -168,13 +175,20 @@ protected:
     void ShowTransientMessage(const QString&, const QString&) override {}
 };
 
-class WindowLayoutTest : public ApplicationDatabaseTest {
+// The program's language: "FR" or "ESP".
+class WindowLayoutTest : public ApplicationDatabaseTest,
+                         public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         ApplicationDatabaseTest::SetUp();
         QApplication::setQuitOnLastWindowClosed(false);
         previousStyle_ = QApplication::style()->name();
         ASSERT_TRUE(TessalineBlackStyle::Apply(*qApp));
+        // The language set up as at the program's start, before its first window.
+        const QString program = QString::fromLatin1(ProgramPath);
+        LanguageSettings::Write(program, QString::fromLatin1(GetParam()));
+        ProgramLanguage::SetUp(program);
+        ASSERT_EQ(ProgramLanguage::Code(), QString::fromLatin1(GetParam()));
         Connect();
         MakeSite();
         settings_ = {siteFile_.Location(), TempSiteDatabase::User, TempSiteDatabase::Password, 0};
@@ -208,6 +222,9 @@ protected:
         opener_.reset();
         site_.reset();
         ApplicationDatabaseTest::TearDown();
+        // Back to French for the tests that follow, in this process and the next ones.
+        LanguageSettings::Write(QString::fromLatin1(ProgramPath), QStringLiteral("FR"));
+        ProgramLanguage::Apply(QStringLiteral("FR"));
         QApplication::setStyle(QStyleFactory::create(previousStyle_));
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
@@ -262,8 +279,13 @@ protected:
         Pump();
     }
 
-    // Long enough for the reader to see, read and close what was shown.
-    static void Pump() { QTest::qWait(60); }
+    // Long enough for the reader to see, read and close what was shown, on a loaded machine
+    // too.
+    void Pump() {
+        QTest::qWait(60);
+        if (reader_)
+            QTest::qWaitFor([this] { return reader_->Idle(); }, 5000);
+    }
 
     void ShowBoard(QToolButton* tab) {
         tab->click();
@@ -320,7 +342,7 @@ protected:
     QString previousStyle_;
 };
 
-TEST_F(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReadsWell) {
+TEST_P(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReadsWell) {
     // The home board, then each board of a session with an open site.
     reader_->Read(home_.get());
     OpenSite();
@@ -328,6 +350,9 @@ TEST_F(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
     for (QToolButton* tab : {home_->nav_home, home_->nav_exploitation, home_->nav_siteSettings,
                              home_->nav_siteConnectionSettings})
         ShowBoard(tab);
+    // The live event window, where its tab shows it: over the home window's client area.
+    home_->nav_events->click();
+    Pump();
     // The boards sit in the middle of what the navigation bar leaves.
     for (QWidget* board : {home_->panelCentrage, home_->panelCentrageCommandes,
                            home_->panelCentrageParametrage, home_->panelCentrageConnexion}) {
@@ -355,7 +380,8 @@ TEST_F(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
     // The windows the home window and its lists ask for by name, beside the tiles.
     for (const NamedWindow& named : HomeWindows) {
         const QString name = QString::fromLatin1(named.name);
-        if (home_->Tile(name))
+        // The live event window was read where its tab showed it.
+        if (home_->Tile(name) || name == QLatin1String("TfrmEvenements"))
             continue;
         SCOPED_TRACE(named.name);
         QPointer<QWidget> window(home_->WindowFactory().Create(
@@ -400,26 +426,14 @@ TEST_F(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
           "TfrmJFeriesEditionM", "TfrmUtilisateurEditionM", "TfrmBadgeEdition", "TAboutBox"})
         EXPECT_TRUE(reader_->read.contains(QString::fromLatin1(editor))) << editor;
 
-    // Still open: MDI edition windows smaller than their layout or designed size (their frames
-    // are sized before their pages are built). Listed so that any other fault fails.
-    const QStringList stillOpen = {QStringLiteral("frmHorAutoEditionM: client area"),
-                                   QStringLiteral("frmHUtilEditionM: client area"),
-                                   QStringLiteral("frmHorAutoEdition: client area"),
-                                   QStringLiteral("frmHUtilEdition: client area"),
-                                   QStringLiteral("frmBadgeEdition: client area"),
-                                   QStringLiteral("frmCentraleEdition: client area"),
-                                   QStringLiteral("frmUtilisateurEdition: client area")};
-    reader_->faults.removeIf([&](const QString& fault) {
-        for (const QString& open : stillOpen)
-            if (fault.contains(open))
-                return true;
-        return false;
-    });
     reader_->faults.removeDuplicates();
     EXPECT_TRUE(reader_->faults.isEmpty()) << reader_->faults.size() << " faults:\n"
                                            << reader_->faults.join('\n').toStdString();
     std::cout << "windows read: " << reader_->read.size() << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLayoutTest, ::testing::Values("FR", "ESP"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace tess::test

@@ -13,6 +13,7 @@
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmParentChild.h"
+#include "workstation/core/WindowFit.h"
 #include "workstation/link/TForm_Maj_Auto_Centrales.h"
 #include "workstation/sitedb/SiteWizardValidation.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -189,6 +190,10 @@ void EditionWindowBase::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         FormShow();
+        // As a window of its own (a view dialog) it is at least what its pages, built now,
+        // need; as an MDI child its frame is fitted where it is placed.
+        if (!IsMdiChild())
+            WindowFit::Fit(*this, nullptr, QSize());
         // A window that ends itself at its first show closes through its frame once that
         // show is over. Posted from inside it, the close could run in an event loop the
         // loading runs (a modal message box): the MDI frame, still being shown, would be

@@ -1,7 +1,10 @@
 #include "workstation/access/EditionWindowLookup.h"
 
+#include "workstation/core/WindowFit.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace tess {
 
@@ -45,19 +48,26 @@ QWidget* EditionWindowLookup::Find(QMdiArea* area, const QString& className, int
 
 void EditionWindowLookup::Place(QMdiArea* area, QWidget* editor, const QPoint& position) {
     QMdiSubWindow* frame = FrameOf(editor);
+    // The size the window gave itself is its designed client area; the frame it joins lays it
+    // out at the frame's own size.
+    const QSize designed =
+        !frame && editor->testAttribute(Qt::WA_Resized) ? editor->size() : QSize();
     if (!frame && area) {
         frame = area->addSubWindow(editor);
         frame->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (frame) {
-        // At least what the window's layout needs, whatever size the frame was given.
-        frame->resize(frame->size().expandedTo(frame->minimumSizeHint()));
+        const QPointer<QWidget> shown(editor);
         frame->move(position);
         frame->show();
-        if (area)
+        // The window builds its pages at its first show, which the frame's show delivered:
+        // only now is what its layout needs known.
+        if (shown && frame->widget() == shown)
+            WindowFit::Fit(*shown, frame, designed);
+        if (area) {
             KeepInside(*area, *frame);
-        if (area)
             area->setActiveSubWindow(frame);
+        }
     } else {
         editor->move(position);
         editor->show();

@@ -20,8 +20,10 @@ public:
     // The first open edition window of that class and row among the area's children.
     static QWidget* Find(QMdiArea* area, const QString& className, int recordId);
     // Puts a new edition window into the area at `position` (area coordinates) and shows it;
-    // without an area it is shown as a window of its own. A window that would reach past the
-    // area's right or bottom edge there is moved back inside it.
+    // without an area it is shown as a window of its own. Once shown (its pages built), its
+    // client area is at least its layout's minimum and the size it gave itself (WindowFit).
+    // A window that would reach past the area's right or bottom edge there is moved back
+    // inside it.
     static void Place(QMdiArea* area, QWidget* editor, const QPoint& position);
     // Moves an MDI frame back inside the area's visible part (its top left corner first).
     static void KeepInside(const QMdiArea& area, QWidget& frame);

@@ -3,6 +3,7 @@
 #include "workstation/access/SectorChecks.h"
 
 #include <QListWidget>
+#include <QScrollBar>
 
 namespace tess {
 
@@ -19,6 +20,10 @@ void SectorCheckList::Fill(QListWidget& list, const TextObjectList& sectors) {
         item->setData(kSectorIdRole, id);
         item->setCheckState(Qt::Unchecked);
     }
+    // Every label shows whole beside its check box, with room for a scroll bar: the window
+    // that holds the list is sized from its layout once it is filled.
+    list.setMinimumWidth(list.sizeHintForColumn(0) + 2 * list.frameWidth() +
+                         list.verticalScrollBar()->sizeHint().width());
 }
 
 qint32 SectorCheckList::SectorOf(const QListWidget& list, int row) {

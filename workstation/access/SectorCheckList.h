@@ -13,7 +13,8 @@ namespace tess {
 // the bits of the others stay as they were in the row's mask.
 class SectorCheckList {
 public:
-    // Fills `list` with `sectors` (label with id), every item unchecked. Throws
+    // Fills `list` with `sectors` (label with id), every item unchecked, and makes it at least
+    // as wide as its widest item. Throws
     // std::out_of_range for an id outside 1 to 32 (an error of the data).
     static void Fill(QListWidget& list, const TextObjectList& sectors);
     // Checks each item whose bit is set in `mask`.

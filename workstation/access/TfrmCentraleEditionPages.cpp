@@ -76,6 +76,9 @@ void TfrmCentraleEdition::BuildComponents() {
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Every tab shows its whole caption: the window is as wide as its tabs need, rather than
+    // hide the last ones behind scroll arrows.
+    PageControl1->setUsesScrollButtons(false);
     PageControl1->addTab(BuildConfigurationPage(), QStringLiteral("Configuration"));
     PageControl1->addTab(BuildSecurityPage(), QString::fromUtf8("Sécurité"));
     PageControl1->addTab(BuildOutputsPage(), QStringLiteral("Sorties"));

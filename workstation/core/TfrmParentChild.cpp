@@ -2,6 +2,7 @@
 
 #include "common/TessalineBlackStyle.h"
 #include "common/platform/WindowMessages.h"
+#include "workstation/core/WindowFit.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -139,24 +140,16 @@ void TfrmParentChild::showEvent(QShowEvent* event) {
 QSize TfrmParentChild::MinimumClientSize() const {
     // The list base's client area, or what the window's layout needs when that is more (its
     // captions in another language), or the window's own least size.
-    return minimumSizeHint()
-        .expandedTo(minimumSize())
-        .expandedTo(QSize(DesignedClientWidth, DesignedClientHeight));
+    return WindowFit::LeastClient(*this, designedClient_);
+}
+
+void TfrmParentChild::SetDesignedClientSize(const QSize& size) {
+    designedClient_ = size.expandedTo(QSize(DesignedClientWidth, DesignedClientHeight));
+    resize(designedClient_);
 }
 
 void TfrmParentChild::FitFrame() {
-    const QSize minimum = MinimumClientSize();
-    setMinimumSize(minimum);
-    const QSize client = size().expandedTo(minimum);
-    if (!subWindow_) {
-        resize(client);
-        return;
-    }
-    // The frame around the client area: its title bar and borders.
-    const QSize frame = subWindow_->sizeHint() - sizeHint();
-    subWindow_->setMinimumSize(minimum + frame);
-    // The height the home window gave stays when it is more than the window needs.
-    subWindow_->resize((client + frame).expandedTo(QSize(0, subWindow_->height())));
+    WindowFit::Fit(*this, subWindow_, designedClient_);
 }
 
 void TfrmParentChild::closeEvent(QCloseEvent* event) {

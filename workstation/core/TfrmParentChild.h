@@ -53,6 +53,10 @@ public:
 
     // The least client area: the designed one, or the layout's minimum when that is more.
     QSize MinimumClientSize() const;
+    // A window designed with a client area other than the list base's: it opens at that size,
+    // and never less than the list base's. The frame joined in the constructor would lay a
+    // plain `resize` out at its own size before the first show.
+    void SetDesignedClientSize(const QSize& size);
 
     // --- the MDI children of a main window, found by their `Tag`
 
@@ -84,6 +88,7 @@ private:
     void FitFrame();
 
     QPointer<QWidget> owner_;
+    QSize designedClient_{DesignedClientWidth, DesignedClientHeight};
     bool fitted_ = false;
     QPointer<QMdiSubWindow> subWindow_;
 };

@@ -62,7 +62,7 @@ ListWindowParameters IdentifierListParameters() {
 
 TfrmBadges::TfrmBadges(QWidget* owner, Session* session, const AccessContext& context)
     : ListWindowBase(owner, session, context, IdentifierListParameters()) {
-    resize(258, 428);
+    SetDesignedClientSize(QSize(258, 428));
     DBAdvSmoothListBox1->setItemDelegate(new ListItemDelegate(DBAdvSmoothListBox1, kItemHeight));
     // Identifiers are created by the enrolment dialog only.
     ActionNouveau->setVisible(false);

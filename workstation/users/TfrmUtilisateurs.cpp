@@ -69,7 +69,7 @@ struct WaitCursor {
 
 TfrmUtilisateurs::TfrmUtilisateurs(QWidget* owner, Session* session, const UsersContext& context)
     : ListWindowBase(owner, session, context.access, UserListParameters()), usersContext_(context) {
-    resize(324, 612);
+    SetDesignedClientSize(QSize(324, 612));
     DBAdvSmoothListBox1->setObjectName(QStringLiteral("DBAdvSmoothListBox2"));
     DBAdvSmoothListBox1->setItemDelegate(new ListItemDelegate(DBAdvSmoothListBox1, kItemHeight));
     ActionNouveau->setObjectName(QStringLiteral("ActionUtilisateurAjouter"));
