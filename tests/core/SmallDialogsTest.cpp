@@ -43,6 +43,10 @@ protected:
     void SetUp() override {
         Registry::DeleteKey(Registry::Root::User, LanguageSettings::RegistryKey);
     }
+    // The next test of the program starts in French, whatever this one chose.
+    void TearDown() override {
+        Registry::DeleteKey(Registry::Root::User, LanguageSettings::RegistryKey);
+    }
     static QStringList AllPaths() {
         return QStringList{LanguageSettings::ProgramPath()} +
                LanguageSettings::CompanionProgramPaths();

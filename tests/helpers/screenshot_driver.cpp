@@ -512,7 +512,8 @@ int main(int argc, char** argv) {
     tess::TessalineApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: screenshot_driver <output folder> [FR|ESP]\n");
+        std::fprintf(stderr,
+                     "usage: screenshot_driver <output folder> [FR|ESP] [tour|--commands]\n");
         return 2;
     }
     const QDir output(arguments.at(1));

@@ -2,12 +2,25 @@
 // keeps the tests away from the machine's own settings, registry and Firebird lock folder.
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/TitledWindowRegistry.h"
+#include "common/texts/TextLanguage.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A test that reads Spanish settings sets the process's text language; the next test of the
+// same program starts in French again, as it would when run alone.
+class FrenchAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        tess::TextLanguage::SetOffset(tess::TextLanguage::FrenchOffset);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -29,6 +42,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FrenchAfterEachTest);
     const int result = RUN_ALL_TESTS();
     // A real workstation started by a test starts the notification program, which outlives it
     // by design: it goes with the test, as the workstation itself ends it (it registered in
