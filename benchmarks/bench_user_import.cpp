@@ -4,15 +4,18 @@
 // run writes them, beside raw prepared inserts of the same rows in the same program. Sizes:
 // 10 000 and 50 000 records. A site numbers its users up to 10 000, so the records go in
 // rounds of 9 999 into one site, emptied between rounds outside the timing (the users and
-// their details deleted, their identifiers freed, as the user list deletes them): the user
-// table refills while the identifier table keeps growing (150 000 rows at 50 000 records).
+// their details deleted, their identifiers freed, as the user list deletes them, then the
+// emptied tables read whole so that their old row versions are collected before the next
+// round): the user table refills while the identifier table keeps growing (150 000 rows at
+// 50 000 records).
 // Runs, each on a new site: the import with a commit per user and raw inserts with a commit
 // per user; at 10 000 also both inside one transaction (the import through the driver, each
 // record a savepoint). Goals: the last thousand costs at most 1.2 times the first, and the
 // import with a commit per user at most 2 times the raw inserts with a commit per user.
 // Counters: seconds, ratios, SQL statements per user (the client's execute calls,
 // ExecuteCounter) and the milliseconds of each thousand of the import. TESSALINE_BENCH_USERS
-// gives a shorter run.
+// gives a shorter run; TMPDIR=/dev/shm keeps the disk's synchronous writes out of the figures
+// (BenchEnvironment).
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchSite.h"
 #include "benchmarks/ExecuteCounter.h"
@@ -76,6 +79,24 @@ bool EmptyUsers(QSqlDatabase& db) {
           "DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1",
           "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1"}) {
         if (!query.exec(QString::fromLatin1(sql))) {
+            qWarning("%s", qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// After emptying: each emptied table read whole, outside the timing. The engine collects a
+// deleted or replaced row's old versions when a reader meets them, so without this the next
+// round's look-ups would meet and collect the benchmark's own emptying, which a user's import
+// never finds. Each read ends its transaction at once (a select left open would hold back the
+// collection of everything the round writes).
+bool CollectEmptiedRows(QSqlDatabase& db) {
+    for (const char* table : {"T_UTILISATEURS_UTI", "T_INFOS_UTILISATEURS_IFU", "T_BADGES_BDG",
+                              "T_UTILISATEURS_LIBRES"}) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) ||
+            !query.next()) {
             qWarning("%s", qPrintable(query.lastError().text()));
             return false;
         }
@@ -156,7 +177,8 @@ Run ImportRun(int records, bool oneTransaction) {
             return oneTransaction ? made[i].Import(bench.Site(), numbers)
                                   : made[i].Import(bench.Site(), numbers, statements);
         },
-        [&] { return EmptyUsers(db); }, [&] { return !oneTransaction || db.commit(); });
+        [&] { return EmptyUsers(db) && CollectEmptiedRows(db); },
+        [&] { return !oneTransaction || db.commit(); });
 }
 
 Run RawRun(int records, bool oneTransaction) {
@@ -187,7 +209,7 @@ Run RawRun(int records, bool oneTransaction) {
         [&](int i) {
             return inserts->Insert(rows[i], 2 + i % Round) && (oneTransaction || commit.exec());
         },
-        [&] { return EmptyUsers(db) && commit.exec(); },
+        [&] { return EmptyUsers(db) && commit.exec() && CollectEmptiedRows(db); },
         [&] {
             inserts.reset();
             commit.finish();
