@@ -1,8 +1,8 @@
 #pragma once
 
 // What every benchmark program sets up before its application object: the programs' own
-// Firebird configuration root and a lock folder of its own, away from the machine's running
-// programs; then the Google Benchmark run.
+// Firebird configuration root, a lock folder and a runtime folder of its own, away from the
+// machine's running programs (removed at the end); then the Google Benchmark run.
 //
 // The databases and scratch files go to the temporary folder (TMPDIR, else /tmp). On a disk
 // shared with other work each commit's synchronous page writes swing with that work's load;
@@ -37,6 +37,14 @@ public:
             qputenv("FIREBIRD_LOCK", QFile::encodeName(lock_.path()));
         if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))
             qputenv("TESSALINE_FIREBIRD_ROOT", TESSALINE_FIREBIRD_ROOT_BENCH);
+        // Without one, a window's platform makes runtime-<user> in the temporary folder and
+        // leaves it there; this one goes with the lock folder (owner-only, as it must be).
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QString runtime = lock_.path() + QStringLiteral("/runtime");
+            QDir().mkpath(runtime);
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        }
     }
 
     // Runs the benchmarks named on the command line; call it once the application object

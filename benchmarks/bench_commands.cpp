@@ -123,12 +123,19 @@ private:
     std::unique_ptr<tess::TdmSite> site_;
 };
 
+// The sites are made once, at their first use, and ended by `main` while the application and
+// the engine's lock folder still exist (left to the end of the process, they stayed on disk).
+std::unique_ptr<Site> theSite;
+
 Site* TheSite() {
-    static Site* site = [] {
-        auto* made = new Site;
-        return made->Make() ? made : nullptr;
+    static const bool made = [] {
+        theSite = std::make_unique<Site>();
+        if (!theSite->Make())
+            theSite.reset();
+        return true;
     }();
-    return site;
+    (void)made;
+    return theSite.get();
 }
 
 CommandWindowBase::RowQuery KindRows(int kind, bool filtered) {
@@ -225,12 +232,18 @@ private:
     tess::CommandContext context_;
 };
 
+// Made and ended as the site above.
+std::unique_ptr<UserSite> theUserSite;
+
 UserSite* TheUserSite() {
-    static UserSite* site = [] {
-        auto* made = new UserSite;
-        return made->Make() ? made : nullptr;
+    static const bool made = [] {
+        theUserSite = std::make_unique<UserSite>();
+        if (!theUserSite->Make())
+            theUserSite.reset();
+        return true;
     }();
-    return site;
+    (void)made;
+    return theUserSite.get();
 }
 
 void BM_UserWindow(benchmark::State& state) {
@@ -261,5 +274,8 @@ BENCHMARK(BM_UserWindow)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark:
 int main(int argc, char** argv) {
     tess::bench::BenchEnvironment environment;
     QApplication app(argc, argv);
-    return environment.Run(argc, argv);
+    const int code = environment.Run(argc, argv);
+    theUserSite.reset();
+    theSite.reset();
+    return code;
 }
