@@ -123,19 +123,24 @@ private:
     std::unique_ptr<tess::TdmSite> site_;
 };
 
-// The sites are made once, at their first use, and ended by `main` while the application and
-// the engine's lock folder still exist (left to the end of the process, they stayed on disk).
+// Each site is made once, at its first use (null when it could not be made), and ended by
+// `main` while the application and the engine's lock folder still exist (left to the end of
+// the process, it stayed on disk).
+template <typename T> T* MadeOnce(std::unique_ptr<T>& site) {
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        site = std::make_unique<T>();
+        if (!site->Make())
+            site.reset();
+    }
+    return site.get();
+}
+
 std::unique_ptr<Site> theSite;
 
 Site* TheSite() {
-    static const bool made = [] {
-        theSite = std::make_unique<Site>();
-        if (!theSite->Make())
-            theSite.reset();
-        return true;
-    }();
-    (void)made;
-    return theSite.get();
+    return MadeOnce(theSite);
 }
 
 CommandWindowBase::RowQuery KindRows(int kind, bool filtered) {
@@ -232,18 +237,10 @@ private:
     tess::CommandContext context_;
 };
 
-// Made and ended as the site above.
 std::unique_ptr<UserSite> theUserSite;
 
 UserSite* TheUserSite() {
-    static const bool made = [] {
-        theUserSite = std::make_unique<UserSite>();
-        if (!theUserSite->Make())
-            theUserSite.reset();
-        return true;
-    }();
-    (void)made;
-    return theUserSite.get();
+    return MadeOnce(theUserSite);
 }
 
 void BM_UserWindow(benchmark::State& state) {
