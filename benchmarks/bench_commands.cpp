@@ -123,12 +123,24 @@ private:
     std::unique_ptr<tess::TdmSite> site_;
 };
 
+// Each site is made once, at its first use (null when it could not be made), and ended by
+// `main` while the application and the engine's lock folder still exist (left to the end of
+// the process, it stayed on disk).
+template <typename T> T* MadeOnce(std::unique_ptr<T>& site) {
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        site = std::make_unique<T>();
+        if (!site->Make())
+            site.reset();
+    }
+    return site.get();
+}
+
+std::unique_ptr<Site> theSite;
+
 Site* TheSite() {
-    static Site* site = [] {
-        auto* made = new Site;
-        return made->Make() ? made : nullptr;
-    }();
-    return site;
+    return MadeOnce(theSite);
 }
 
 CommandWindowBase::RowQuery KindRows(int kind, bool filtered) {
@@ -225,12 +237,10 @@ private:
     tess::CommandContext context_;
 };
 
+std::unique_ptr<UserSite> theUserSite;
+
 UserSite* TheUserSite() {
-    static UserSite* site = [] {
-        auto* made = new UserSite;
-        return made->Make() ? made : nullptr;
-    }();
-    return site;
+    return MadeOnce(theUserSite);
 }
 
 void BM_UserWindow(benchmark::State& state) {
@@ -261,5 +271,8 @@ BENCHMARK(BM_UserWindow)->ArgName("restricted")->Arg(0)->Arg(1)->Unit(benchmark:
 int main(int argc, char** argv) {
     tess::bench::BenchEnvironment environment;
     QApplication app(argc, argv);
-    return environment.Run(argc, argv);
+    const int code = environment.Run(argc, argv);
+    theUserSite.reset();
+    theSite.reset();
+    return code;
 }

@@ -4,15 +4,20 @@
 // run writes them, beside raw prepared inserts of the same rows in the same program. Sizes:
 // 10 000 and 50 000 records. A site numbers its users up to 10 000, so the records go in
 // rounds of 9 999 into one site, emptied between rounds outside the timing (the users and
-// their details deleted, their identifiers freed, as the user list deletes them): the user
-// table refills while the identifier table keeps growing (150 000 rows at 50 000 records).
+// their details deleted, their identifiers freed, as the user list deletes them, the user
+// number candidates set back to those of a site with user 1 alone, then the emptied tables read
+// whole so that their old row versions are collected before the next round): the user table
+// refills while the identifier table keeps growing (150 000 rows at 50 000 records). Besides
+// the milliseconds, the pages read per user (page fetches of the connection) give a cost that
+// the machine's load does not swing.
 // Runs, each on a new site: the import with a commit per user and raw inserts with a commit
 // per user; at 10 000 also both inside one transaction (the import through the driver, each
 // record a savepoint). Goals: the last thousand costs at most 1.2 times the first, and the
 // import with a commit per user at most 2 times the raw inserts with a commit per user.
 // Counters: seconds, ratios, SQL statements per user (the client's execute calls,
 // ExecuteCounter) and the milliseconds of each thousand of the import. TESSALINE_BENCH_USERS
-// gives a shorter run.
+// gives a shorter run; TMPDIR=/dev/shm keeps the disk's synchronous writes out of the figures
+// (BenchEnvironment).
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchSite.h"
 #include "benchmarks/ExecuteCounter.h"
@@ -68,13 +73,18 @@ Record MakeRecord(const Row& row) {
     return record;
 }
 
-// Between rounds: every user but user 1 deleted with his details, his identifiers freed.
+// Between rounds: every user but user 1 deleted with his details, his identifiers freed. The
+// creation procedure's candidates then list every freed number (9 999 of them, each reached
+// through a larger index: about a fifth more pages per user); they are set back to the one
+// candidate a site holding user 1 alone has, so that every round numbers its users as the
+// first one does and the thousands compare the import's own costs.
 bool EmptyUsers(QSqlDatabase& db) {
     QSqlQuery query(db);
     for (const char* sql :
          {"UPDATE T_BADGES_BDG SET UTI_ID = NULL, BDG_STATUT = 0 WHERE UTI_ID > 1",
           "DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1",
-          "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1"}) {
+          "DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1", "DELETE FROM T_UTILISATEURS_LIBRES",
+          "INSERT INTO T_UTILISATEURS_LIBRES (UTI_ID) VALUES (2)"}) {
         if (!query.exec(QString::fromLatin1(sql))) {
             qWarning("%s", qPrintable(query.lastError().text()));
             return false;
@@ -83,17 +93,63 @@ bool EmptyUsers(QSqlDatabase& db) {
     return true;
 }
 
+// After emptying: each emptied table read whole, outside the timing. The engine collects a
+// deleted or replaced row's old versions when a reader meets them, so without this the next
+// round's look-ups would meet and collect the benchmark's own emptying, which a user's import
+// never finds. Each read ends its transaction at once (a select left open would hold back the
+// collection of everything the round writes).
+bool CollectEmptiedRows(QSqlDatabase& db) {
+    for (const char* table : {"T_UTILISATEURS_UTI", "T_INFOS_UTILISATEURS_IFU", "T_BADGES_BDG",
+                              "T_UTILISATEURS_LIBRES"}) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) ||
+            !query.next()) {
+            qWarning("%s", qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the connection's attachment has done so far: the pages it fetched from the engine's
+// page cache and those the cache had to read from the database file. Fetches are a cost the
+// machine's load does not swing; reads show the cache outgrown. {-1, -1} when they cannot be
+// read. The monitoring read ends its transaction at once.
+struct PageCounts {
+    qint64 fetches = -1;
+    qint64 reads = -1;
+};
+
+PageCounts Pages(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "SELECT S.MON$PAGE_FETCHES, S.MON$PAGE_READS FROM MON$ATTACHMENTS A JOIN "
+            "MON$IO_STATS S ON S.MON$STAT_ID = A.MON$STAT_ID "
+            "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")) ||
+        !query.next())
+        return {};
+    return {query.value(0).toLongLong(), query.value(1).toLongLong()};
+}
+
 struct Run {
     double seconds = 0;
     double statementsPerUser = 0;
     std::vector<double> blockMs;
+    // Page fetches and page reads per record in each thousand.
+    std::vector<double> blockPages, blockReads;
     QString error;
 };
 
+Run Failed(const QString& error) {
+    Run run;
+    run.error = error;
+    return run;
+}
+
 // Times `begin()`, `write(i)` for every record and `finish()`; `empty()` runs between rounds
-// outside the timing.
+// outside the timing, and so does the reading of the page fetches at each thousand.
 template <typename Begin, typename Write, typename Empty, typename Finish>
-Run Timed(int records, Begin begin, Write write, Empty empty, Finish finish) {
+Run Timed(QSqlDatabase& db, int records, Begin begin, Write write, Empty empty, Finish finish) {
     Run run;
     long statements = 0;
     QElapsedTimer block;
@@ -108,14 +164,23 @@ Run Timed(int records, Begin begin, Write write, Empty empty, Finish finish) {
         statements += tess::bench::executedStatements.load() - before;
         return ok;
     };
+    int blockStart = 0;
+    PageCounts blockPages = Pages(db);
     if (!timed(begin)) {
         run.error = QStringLiteral("could not begin");
         return run;
     }
     for (int i = 0; i < records; ++i) {
-        if (i > 0 && i % Round == 0 && !empty()) {
-            run.error = QStringLiteral("could not empty the site");
-            return run;
+        if (i > 0 && i % Round == 0) {
+            // Neither timed nor counted in the thousand's pages.
+            const PageCounts before = Pages(db);
+            if (!empty()) {
+                run.error = QStringLiteral("could not empty the site");
+                return run;
+            }
+            const PageCounts after = Pages(db);
+            blockPages.fetches += after.fetches - before.fetches;
+            blockPages.reads += after.reads - before.reads;
         }
         if (!timed([&] { return write(i); })) {
             run.error = QStringLiteral("record %1 refused").arg(i);
@@ -124,6 +189,12 @@ Run Timed(int records, Begin begin, Write write, Empty empty, Finish finish) {
         if ((i + 1) % Block == 0 || i + 1 == records) {
             run.blockMs.push_back(blockNs / 1e6);
             blockNs = 0;
+            const PageCounts pages = Pages(db);
+            const double count = i + 1 - blockStart;
+            run.blockPages.push_back(double(pages.fetches - blockPages.fetches) / count);
+            run.blockReads.push_back(double(pages.reads - blockPages.reads) / count);
+            blockStart = i + 1;
+            blockPages = Pages(db);
         }
     }
     if (!timed(finish)) {
@@ -138,31 +209,32 @@ Run Timed(int records, Begin begin, Write write, Empty empty, Finish finish) {
 Run ImportRun(int records, bool oneTransaction) {
     tess::bench::BenchSite bench(QStringLiteral("import"));
     if (!bench.IsOpen())
-        return Run{0, 0, {}, QStringLiteral("site not created")};
+        return Failed(QStringLiteral("site not created"));
     std::vector<Record> made;
     made.reserve(records);
     for (int i = 0; i < records; ++i)
         made.push_back(MakeRecord(MakeRow(i)));
     tess::IdentifierNumberSet numbers;
     if (!numbers.Load(bench.Site()))
-        return Run{0, 0, {}, QStringLiteral("identifier numbers not read")};
+        return Failed(QStringLiteral("identifier numbers not read"));
     QSqlDatabase& db = bench.Site().ConnexionSite();
     // As an import run: the statements kept for every record, each record its own transaction.
     // In one transaction the records go through the driver, each a savepoint of it.
     tess::ImportStatements statements(db, tess::ImportStatements::Mode::Kept);
     return Timed(
-        records, [&] { return !oneTransaction || db.transaction(); },
+        db, records, [&] { return !oneTransaction || db.transaction(); },
         [&](int i) {
             return oneTransaction ? made[i].Import(bench.Site(), numbers)
                                   : made[i].Import(bench.Site(), numbers, statements);
         },
-        [&] { return EmptyUsers(db); }, [&] { return !oneTransaction || db.commit(); });
+        [&] { return EmptyUsers(db) && CollectEmptiedRows(db); },
+        [&] { return !oneTransaction || db.commit(); });
 }
 
 Run RawRun(int records, bool oneTransaction) {
     tess::bench::BenchSite bench(QStringLiteral("raw"));
     if (!bench.IsOpen())
-        return Run{0, 0, {}, QStringLiteral("site not created")};
+        return Failed(QStringLiteral("site not created"));
     QSqlDatabase& db = bench.Site().ConnexionSite();
     std::vector<Row> rows;
     rows.reserve(records);
@@ -173,7 +245,7 @@ Run RawRun(int records, bool oneTransaction) {
     std::unique_ptr<RawInserts> inserts;
     QSqlQuery commit(db);
     return Timed(
-        records,
+        db, records,
         [&] {
             if (!db.transaction())
                 return false;
@@ -187,7 +259,7 @@ Run RawRun(int records, bool oneTransaction) {
         [&](int i) {
             return inserts->Insert(rows[i], 2 + i % Round) && (oneTransaction || commit.exec());
         },
-        [&] { return EmptyUsers(db) && commit.exec(); },
+        [&] { return EmptyUsers(db) && commit.exec() && CollectEmptiedRows(db); },
         [&] {
             inserts.reset();
             commit.finish();
@@ -222,6 +294,14 @@ void BM_ImportUsers(benchmark::State& state) {
         const Run& import = runs[0].second;
         state.counters["import_to_raw_commit_per_user"] = import.seconds / runs[1].second.seconds;
         state.counters["last_to_first_thousand"] = import.blockMs.back() / import.blockMs.front();
+        state.counters["import_pages_per_user_first_thousand"] = import.blockPages.front();
+        state.counters["import_pages_per_user_last_thousand"] = import.blockPages.back();
+        state.counters["import_reads_per_user_first_thousand"] = import.blockReads.front();
+        state.counters["import_reads_per_user_last_thousand"] = import.blockReads.back();
+        for (size_t b = 0; b < import.blockPages.size(); ++b) {
+            state.counters["import_pages_thousand_" + std::to_string(b)] = import.blockPages[b];
+            state.counters["import_reads_thousand_" + std::to_string(b)] = import.blockReads[b];
+        }
         for (size_t b = 0; b < import.blockMs.size(); ++b)
             state.counters["import_ms_thousand_" + std::to_string(b)] = import.blockMs[b];
     }

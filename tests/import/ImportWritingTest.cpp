@@ -8,6 +8,7 @@
 #include "workstation/import/SiteIdentifierNumberCheck.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -325,6 +326,66 @@ TEST_F(ImportWritingTest, KeptStatementsServeTheRecordsAfterARefusedOne) {
     EXPECT_TRUE(UserColumn("BDG_NUMERO3", 3).isNull());
     EXPECT_EQ(UserColumn("BDG_NUMERO2", 4).toString(), "442");
     EXPECT_EQ(refused.FieldValue(Record::UTI_LIBELLE), "Deux");
+}
+
+TEST_F(ImportWritingTest, ARecordReadsNoMorePagesAsTheSiteGainsIdentifiers) {
+    // The pages the site connection reads to import a record must not grow with the site's
+    // identifiers: a statement that walks a whole index in key order makes a large import
+    // slower with every thousand. Pages read (MON$IO_STATS) per record of ten, once the site
+    // holds 5 000 identifiers of no user and again at 40 000 (index trees as deep; such a
+    // walk would read eight times as many of its pages).
+    qint64 id = 0;
+    {
+        // Dropped at once: a select left open holds its snapshot, and with it the garbage
+        // the next imports would walk.
+        QSqlQuery attachment(Site().ConnexionSite());
+        ASSERT_TRUE(attachment.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") &&
+                    attachment.next());
+        id = attachment.value(0).toLongLong();
+    }
+    const auto fetches = [&] {
+        return Scalar("SELECT S.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS S "
+                      "ON S.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?",
+                      {id})
+            .toLongLong();
+    };
+    const auto addIdentifiers = [&](int from, int to) {
+        Exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %1; BEGIN WHILE (I < %2) DO "
+                            "BEGIN INSERT INTO T_BADGES_BDG (BDG_NUMERO, BDG_TYPE, BDG_STATUT, "
+                            "BDG_SOCIETES) VALUES ('F' || :I, 0, 0, 1); I = I + 1; END END")
+                 .arg(from)
+                 .arg(to));
+    };
+    constexpr int Records = 10;
+    const auto pagesPerRecord = [&](int first) {
+        IdentifierNumberSet numbers;
+        EXPECT_TRUE(numbers.Load(Site()));
+        ImportStatements statements(Site().ConnexionSite(), ImportStatements::Mode::Kept);
+        // The first record prepares the statements.
+        Record warm = Make({{Record::BDG_TYPE1, "Badge"},
+                            {Record::BDG_NUMERO1, QString::number(first * 10)},
+                            {Record::BDG_STATUT1, "Actif"}});
+        EXPECT_TRUE(warm.Import(Site(), numbers, statements));
+        const qint64 before = fetches();
+        for (int r = 1; r <= Records; ++r) {
+            Texts texts{{Record::IFU_NOM, QStringLiteral("Nom %1").arg(first + r)}};
+            for (int k = 0; k < 3; ++k)
+                texts.insert(texts.end(),
+                             {{Record::TypeField(k), "Badge"},
+                              {Record::NumberField(k), QString::number((first + r) * 10 + k)},
+                              {Record::StatusField(k), "Actif"}});
+            Record record = Make(texts);
+            EXPECT_TRUE(record.Import(Site(), numbers, statements)) << first + r;
+        }
+        return double(fetches() - before) / Records;
+    };
+    addIdentifiers(0, 5000);
+    const double some = pagesPerRecord(100);
+    addIdentifiers(5000, 40000);
+    const double many = pagesPerRecord(200);
+    EXPECT_GT(some, 0);
+    EXPECT_LT(many, some * 1.1) << "pages per record: " << some << " at 5 000 identifiers, " << many
+                                << " at 40 000";
 }
 
 TEST_F(ImportWritingTest, StoredNumbersReachTheExistenceSet) {

@@ -150,10 +150,13 @@ bool InfosImportUtilisateur::CopyIdentifiersToUser(ImportStatements& statements,
     // The number, type and status of the user's first three identifiers go to his slots: the
     // parameter transfer sends the user's record from them, so a number alone would send a
     // blocked badge or a PIN code as an active badge. The slots beyond keep their values.
+    // The user's few rows are found by the user index and sorted: ordering by the bare key
+    // would let the engine walk the key's index over the whole table instead, a cost that
+    // grows with every identifier of the site ("+ 0" keeps that index out of the ordering).
     QStringList assignments;
     QVariantList values;
     if (!statements.Select(QStringLiteral("SELECT BDG_NUMERO, BDG_TYPE, BDG_STATUT FROM "
-                                          "T_BADGES_BDG WHERE UTI_ID = ? ORDER BY BDG_ID"),
+                                          "T_BADGES_BDG WHERE UTI_ID = ? ORDER BY BDG_ID + 0"),
                            {user}, [&](const QVariantList& row) {
                                const int slot = int(values.size() / 3) + 1;
                                assignments << QStringLiteral("BDG_NUMERO%1 = ?").arg(slot)
