@@ -5,6 +5,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/access/ControllerEditorRules.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/SaveQuestion.h"
@@ -97,7 +98,7 @@ TfrmCentraleEdition::TfrmCentraleEdition(QWidget* owner, bool createdHere, qint3
                                          const AccessContext& context)
     : ButtonCloseDialog(nullptr, SaveAnswer::Drop), context_(context), owner_(owner),
       number_(number), createdHere_(createdHere),
-      caption_(QString::fromUtf8("Paramétrage centrale")),
+      caption_(TextTranslation::Localised(QString::fromUtf8("Paramétrage centrale"))),
       buffer_(QStringLiteral("CENTRALES"), QStringLiteral("CONFIG_NUM")) {
     setObjectName(QStringLiteral("frmCentraleEdition"));
     setWindowTitle(caption_);
