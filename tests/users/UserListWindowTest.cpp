@@ -6,6 +6,7 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/support/DatabaseShutdown.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/HomeWindowFactory.h"
@@ -219,6 +220,37 @@ TEST_F(UserListWindowTest, ItemsShowTheirUsersPicturesAsTheyArePaintedAndAfterAP
     EXPECT_GT(centre(picture(3)).blue(), 200);
     EXPECT_LT(centre(picture(3)).red(), 60);
     EXPECT_FALSE(picture(last).isValid());
+}
+
+// The site shut down while the list is shown: the items not yet painted keep their texts and
+// show no picture; the list asks nothing more of the lost site for them.
+TEST_F(UserListWindowTest, ItemsOfASiteShutDownUnderTheListKeepTheirTextsWithoutPictures) {
+    QImage image(120, 160, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray photo;
+    QBuffer buffer(&photo);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    const qint32 last = 2 + 2 * UserListPictures::BlockSize; // in a block not painted yet
+    for (qint32 number = 2; number <= last; ++number)
+        AddUser(number, QStringLiteral("U%1").arg(number), 1, 0, 1,
+                QStringLiteral("Nom%1").arg(number));
+    Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ?", {photo});
+    WriteSettings({1, 0, 0, -1});
+    auto* list = OpenUsers();
+    const QModelIndex item = list->DBAdvSmoothListBox1->model()->index(ItemOf(*list, last), 0);
+
+    QString error;
+    ASSERT_TRUE(DatabaseShutdown::ShutDown(Db().Location() + Db().FileName(), error))
+        << error.toStdString();
+    EXPECT_FALSE(item.data(ListItemDelegate::PictureRole).isValid());
+    EXPECT_FALSE(item.data(ListItemDelegate::PictureRole).isValid());
+    EXPECT_TRUE(item.data(Qt::DisplayRole).toString().contains(QString::number(last)))
+        << item.data(Qt::DisplayRole).toString().toStdString();
+    list->DBAdvSmoothListBox1->scrollTo(item);
+    Pump();
+    ASSERT_TRUE(DatabaseShutdown::BringOnline(Db().Location() + Db().FileName(), error))
+        << error.toStdString();
 }
 
 TEST_F(UserListWindowTest, FilterFieldSelectsTheFirstMatchingItemAndKeepsEveryItem) {
