@@ -4,8 +4,10 @@
 // read from the simulator into an empty site, each user with its details row and three
 // identifiers written to Firebird, its records phase timed; then, in the same run, the same
 // rows (read back from the site) written again into the emptied site by raw prepared inserts
-// with the read-back's commit cadence (TUserRecord::UsersPerCommit). Goal: the read-back's rate
-// at least 0.8 of the raw inserts' rate (read_to_raw_inserts >= 0.8).
+// with the read-back's commit cadence (TUserRecord::UsersPerCommit); read and raw inserts three
+// times in turn, each into the emptied site with the emptied rows' old versions collected first,
+// their medians compared. Goal: the read-back's rate at least 0.8 of the raw inserts' rate
+// (read_to_raw_inserts >= 0.8).
 //
 // The maximal site (BM_MaximalSite: 10 000 users with three identifiers each, every group,
 // schedule and holiday table full) goes to the simulated controller and, with the argument 2,
@@ -28,6 +30,7 @@
 #include "workstation/link/ParameterTransfer.h"
 
 #include "benchmarks/BenchEnvironment.h"
+#include "benchmarks/EmptiedTables.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,6 +41,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <functional>
@@ -428,9 +432,27 @@ double RawInserts(QSqlDatabase& db, const TableRows& users, const TableRows& det
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The target emptied, its emptied user tables' old rows collected: the read and the raw
+// inserts each start from the same clean tables.
+bool ClearUsers() {
+    return sites->ClearTarget(1) &&
+           tess::bench::CollectEmptiedRows(
+               sites->Target(), {"T_UTILISATEURS_UTI", "T_INFOS_UTILISATEURS_IFU", "T_BADGES_BDG"});
+}
+
+// The middle one of an odd number of measures.
+double Median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Read and raw inserts alternate this many times; their medians are compared, so that a swing
+// of the shared machine during one of them does not decide the ratio.
+constexpr int kReadRepeats = 3;
+
 // The read of 10 000 users (TESSALINE_BENCH_USERS) with three identifiers each from the
 // simulator into an empty site, the users function alone, its records phase timed; then the
-// raw inserts of the rows it stored.
+// raw inserts of the rows it stored; both three times in turn, each into the emptied site.
 void BM_ReadBackTenThousandUsers(benchmark::State& state) {
     if (!Prepare(state))
         return;
@@ -438,39 +460,61 @@ void BM_ReadBackTenThousandUsers(benchmark::State& state) {
         state.PauseTiming();
         SimulatorPeer peer;
         ParameterTransfer writer(sites->SourceDatabases());
-        bool ok =
-            Run(writer, Identities(peer.Port()), ParameterTransfer::Direction::PcToController, {13})
-                .ok &&
-            sites->ClearTarget(1);
-        state.ResumeTiming();
-        ok = ok && Measure(state, sites->TargetDatabases(), peer,
-                           ParameterTransfer::Direction::ControllerToPc, {13}, 0, "read");
-        if (!ok)
+        if (!Run(writer, Identities(peer.Port()), ParameterTransfer::Direction::PcToController,
+                 {13})
+                 .ok) {
+            state.SkipWithError("the users could not be written to the simulator");
             return;
-        state.PauseTiming();
+        }
         QSqlDatabase& target = sites->Target();
         TableRows users, details, identifiers;
-        if (!ReadRows(target, QStringLiteral("T_UTILISATEURS_UTI"), UserColumns(target), users) ||
-            !ReadRows(target, QStringLiteral("T_INFOS_UTILISATEURS_IFU"), QStringLiteral("UTI_ID"),
-                      details) ||
-            !ReadRows(target, QStringLiteral("T_BADGES_BDG"),
-                      QStringLiteral("BDG_TYPE, BDG_NUMERO, BDG_STATUT, BDG_SOCIETES, UTI_ID"),
-                      identifiers) ||
-            !sites->ClearTarget(1)) {
-            state.SkipWithError("the rows read back could not be read");
-            return;
+        QList<double> reads, raws;
+        for (int repeat = 0; repeat < kReadRepeats; ++repeat) {
+            if (!ClearUsers()) {
+                state.SkipWithError("the target site could not be cleared");
+                return;
+            }
+            state.ResumeTiming();
+            const bool read =
+                Measure(state, sites->TargetDatabases(), peer,
+                        ParameterTransfer::Direction::ControllerToPc, {13}, 0, "read");
+            state.PauseTiming();
+            if (!read)
+                return;
+            reads << state.counters["read_records_s"];
+            if (repeat == 0 &&
+                (!ReadRows(target, QStringLiteral("T_UTILISATEURS_UTI"), UserColumns(target),
+                           users) ||
+                 !ReadRows(target, QStringLiteral("T_INFOS_UTILISATEURS_IFU"),
+                           QStringLiteral("UTI_ID"), details) ||
+                 !ReadRows(target, QStringLiteral("T_BADGES_BDG"),
+                           QStringLiteral("BDG_TYPE, BDG_NUMERO, BDG_STATUT, BDG_SOCIETES, UTI_ID"),
+                           identifiers) ||
+                 users.rows.size() != Users())) {
+                state.SkipWithError("the rows read back could not be read");
+                return;
+            }
+            if (!ClearUsers()) {
+                state.SkipWithError("the target site could not be cleared");
+                return;
+            }
+            const double raw =
+                RawInserts(target, users, details, identifiers, tess::TUserRecord::UsersPerCommit);
+            if (raw <= 0) {
+                state.SkipWithError("the raw inserts failed");
+                return;
+            }
+            raws << raw;
         }
-        const double raw =
-            RawInserts(target, users, details, identifiers, tess::TUserRecord::UsersPerCommit);
         state.ResumeTiming();
-        if (raw <= 0) {
-            state.SkipWithError("the raw inserts failed");
-            return;
-        }
-        const double read = state.counters["read_records_s"];
+        const double read = Median(reads);
+        const double raw = Median(raws);
         state.counters["users"] = Users();
+        state.counters["read_records_s"] = read;
+        state.counters["read_slowest_s"] = *std::max_element(reads.cbegin(), reads.cend());
         state.counters["ms_per_user"] = read * 1000.0 / Users();
         state.counters["raw_inserts_s"] = raw;
+        state.counters["raw_slowest_s"] = *std::max_element(raws.cbegin(), raws.cend());
         state.counters["raw_ms_per_user"] = raw * 1000.0 / Users();
         state.counters["read_to_raw_inserts"] = raw / read;
     }

@@ -20,6 +20,7 @@
 // (BenchEnvironment).
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchSite.h"
+#include "benchmarks/EmptiedTables.h"
 #include "benchmarks/ExecuteCounter.h"
 #include "benchmarks/UserImportRows.h"
 #include "workstation/import/IdentifierNumberSet.h"
@@ -93,22 +94,10 @@ bool EmptyUsers(QSqlDatabase& db) {
     return true;
 }
 
-// After emptying: each emptied table read whole, outside the timing. The engine collects a
-// deleted or replaced row's old versions when a reader meets them, so without this the next
-// round's look-ups would meet and collect the benchmark's own emptying, which a user's import
-// never finds. Each read ends its transaction at once (a select left open would hold back the
-// collection of everything the round writes).
+// After emptying, the emptied user tables' old rows collected outside the timing.
 bool CollectEmptiedRows(QSqlDatabase& db) {
-    for (const char* table : {"T_UTILISATEURS_UTI", "T_INFOS_UTILISATEURS_IFU", "T_BADGES_BDG",
-                              "T_UTILISATEURS_LIBRES"}) {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) ||
-            !query.next()) {
-            qWarning("%s", qPrintable(query.lastError().text()));
-            return false;
-        }
-    }
-    return true;
+    return tess::bench::CollectEmptiedRows(db, {"T_UTILISATEURS_UTI", "T_INFOS_UTILISATEURS_IFU",
+                                                "T_BADGES_BDG", "T_UTILISATEURS_LIBRES"});
 }
 
 // What the connection's attachment has done so far: the pages it fetched from the engine's

@@ -29,8 +29,15 @@ void TRecordBatch::Begin() {
 }
 
 void TRecordBatch::Stored() {
-    if (active_ && ++held_ >= recordsPerCommit_)
-        Commit();
+    if (!active_ || ++held_ < recordsPerCommit_)
+        return;
+    // The records held are committed and the transaction goes on, its statements still
+    // prepared for the next records; a refusal ends it by the full commit.
+    if (QSqlQuery* retain = Statement(QStringLiteral("COMMIT RETAIN")); retain && retain->exec()) {
+        held_ = 0;
+        return;
+    }
+    Commit();
 }
 
 void TRecordBatch::Commit() {

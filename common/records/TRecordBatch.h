@@ -13,11 +13,11 @@ namespace tess {
 // Many received records in one transaction: a read-back of thousands of records would
 // otherwise pay one forced write per record. Each record keeps its own TRecordTransaction,
 // which becomes a savepoint of the batch, so a record the database refuses is still undone
-// alone. The batch commits every `recordsPerCommit` records, at Commit (the end of the
-// table) and, ignoring errors, when it is dropped (a transfer that stops keeps what it read).
-// The records of a batch run the same few statements with new values: each is prepared once in
-// the batch's transaction and kept until it ends (the driver binds a query to the transaction it
-// was prepared in).
+// alone. The batch commits every `recordsPerCommit` records (a commit that keeps the
+// transaction going), at Commit (the end of the table) and, ignoring errors, when it is dropped
+// (a transfer that stops keeps what it read). The records of a batch run the same few
+// statements with new values: each is prepared once in the batch's transaction and kept until
+// it ends (the driver binds a query to the transaction it was prepared in).
 class TRecordBatch {
 public:
     TRecordBatch(QSqlDatabase db, int infoIndex, int recordsPerCommit);
@@ -27,8 +27,9 @@ public:
 
     // Before a record's statements: starts the batch's transaction unless one runs.
     void Begin();
-    // After a record was stored (its own transaction committed): commits the batch when it
-    // holds `recordsPerCommit` records. A refused commit throws TRecordError.
+    // After a record was stored (its own transaction committed): commits the records held when
+    // there are `recordsPerCommit` of them, the transaction and its statements going on. A
+    // refused commit throws TRecordError.
     void Stored();
     // Commits what the batch holds; a refused commit throws TRecordError.
     void Commit();

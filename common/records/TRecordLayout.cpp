@@ -2,16 +2,19 @@
 
 namespace tess {
 
-QStringList TRecordLayout::Columns() const {
-    QStringList columns;
+TRecordLayout::TRecordLayout(std::initializer_list<Field> fields) : fields_(fields) {
     for (const Field& field : fields_)
-        columns << QString::fromLatin1(field.column);
-    return columns;
+        columns_ << QString::fromLatin1(field.column);
+}
+
+QStringList TRecordLayout::Columns() const {
+    return columns_;
 }
 
 void TRecordLayout::Fill(const TRecordRow& row, TRecordBody& body) const {
-    for (const Field& field : fields_) {
-        const QVariant value = row.value(QString::fromLatin1(field.column));
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field& field = fields_[i];
+        const QVariant value = row.value(columns_[static_cast<qsizetype>(i)]);
         switch (field.kind) {
         case Kind::Text:
             body.PutText(field.offset, field.width, value);
@@ -30,8 +33,9 @@ void TRecordLayout::Fill(const TRecordRow& row, TRecordBody& body) const {
 }
 
 void TRecordLayout::Read(const TRecordBody& body, TRecordRow& row) const {
-    for (const Field& field : fields_) {
-        const QString column = QString::fromLatin1(field.column);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field& field = fields_[i];
+        const QString& column = columns_[static_cast<qsizetype>(i)];
         switch (field.kind) {
         case Kind::Text:
             row[column] = body.Text(field.offset, field.width);

@@ -30,7 +30,7 @@ public:
         Kind kind;
     };
 
-    TRecordLayout(std::initializer_list<Field> fields) : fields_(fields) {}
+    TRecordLayout(std::initializer_list<Field> fields);
 
     const std::vector<Field>& Fields() const { return fields_; }
     // The column names in field order, for the statements that store them.
@@ -56,6 +56,8 @@ public:
 
 private:
     std::vector<Field> fields_;
+    // The column names in field order, made once: every record packed or read looks them up.
+    QStringList columns_;
 };
 
 } // namespace tess

@@ -4,6 +4,8 @@
 #include "common/records/TRecordRowSet.h"
 #include "common/records/TRecordRowWriter.h"
 
+#include <array>
+
 namespace tess {
 
 namespace {
@@ -18,6 +20,22 @@ const QString kUser = QStringLiteral("UTI_ID");
 } // namespace
 
 QString TUserIdentifierSync::SlotColumn(const char* column, int slot) {
+    // Read for every slot of every user read or written: the nine names are made once.
+    static const char* const kinds[] = {"BDG_NUMERO", "BDG_TYPE", "BDG_STATUT"};
+    static const auto names = [] {
+        std::array<std::array<QString, Slots>, std::size(kinds)> made;
+        for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+            for (int at = 0; at < Slots; ++at)
+                made[kind][at] = QString::fromLatin1(kinds[kind]) + QString::number(at + 1);
+        }
+        return made;
+    }();
+    if (slot >= 1 && slot <= Slots) {
+        for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+            if (qstrcmp(column, kinds[kind]) == 0)
+                return names[kind][slot - 1];
+        }
+    }
     return QString::fromLatin1(column) + QString::number(slot);
 }
 
@@ -29,7 +47,7 @@ QString TUserIdentifierSync::SnapshotQuery() {
 TUserIdentifierSync::TUserIdentifierSync(QSqlDatabase db, TRecordBatch* batch)
     : db_(db), batch_(batch) {}
 
-void TUserIdentifierSync::Open() {
+void TUserIdentifierSync::Open(int carried) {
     Close();
     for (const TRecordRow& row : TRecordRowSet::Read(db_, SnapshotQuery(), {}, SnapshotInfoIndex)) {
         // An exact lookup of number and type finds the first such identifier.
@@ -37,6 +55,8 @@ void TUserIdentifierSync::Open() {
         if (!known_.contains(key))
             known_.insert(key, row);
     }
+    // Room for what the read may insert, so that the snapshot is not rehashed as it grows.
+    known_.reserve(known_.size() + carried);
     open_ = true;
 }
 
@@ -48,28 +68,60 @@ void TUserIdentifierSync::Close() {
     updated_ = 0;
 }
 
-void TUserIdentifierSync::Sync(const TRecordRow& user) {
-    changes_.clear();
-    const int number = user.value(QStringLiteral("NUMERO")).toInt();
-    const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
+QList<TUserIdentifierSync::Carried> TUserIdentifierSync::CarriedBy(const TRecordRow& user) {
+    QList<Carried> carried;
     for (int slot = 1; slot <= Slots; ++slot) {
         const QVariant identifier = user.value(SlotColumn("BDG_NUMERO", slot));
         if (identifier.isNull())
             continue;
-        const Key key(identifier.toString(), user.value(SlotColumn("BDG_TYPE", slot)).toInt());
-        const int status = user.value(SlotColumn("BDG_STATUT", slot)).toInt();
-        const auto known = known_.constFind(key);
+        carried.append(
+            {Key(identifier.toString(), user.value(SlotColumn("BDG_TYPE", slot)).toInt()),
+             user.value(SlotColumn("BDG_STATUT", slot)).toInt(), slot});
+    }
+    return carried;
+}
+
+void TUserIdentifierSync::Sync(const TRecordRow& user) {
+    changes_.clear();
+    const int number = user.value(QStringLiteral("NUMERO")).toInt();
+    const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
+    for (const Carried& identifier : CarriedBy(user)) {
+        const auto known = known_.constFind(identifier.key);
         if (known == known_.cend()) {
-            Insert(key, status, sectors, number);
+            Insert(identifier.key, identifier.status, sectors, number);
             continue;
         }
         const bool same = !known->value(kStatus).isNull() &&
-                          known->value(kStatus).toInt() == status &&
+                          known->value(kStatus).toInt() == identifier.status &&
                           !known->value(kSectors).isNull() &&
                           known->value(kSectors).toLongLong() == sectors.toLongLong() &&
                           !known->value(kUser).isNull() && known->value(kUser).toInt() == number;
         if (!same)
-            Update(key, status, sectors, number);
+            Update(identifier.key, identifier.status, sectors, number);
+    }
+}
+
+bool TUserIdentifierSync::CarriesOnlyNew(const TRecordRow& user) const {
+    const QList<Carried> carried = CarriedBy(user);
+    for (qsizetype i = 0; i < carried.size(); ++i) {
+        if (known_.contains(carried[i].key))
+            return false;
+        for (qsizetype before = 0; before < i; ++before) {
+            if (carried[before].key == carried[i].key)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TUserIdentifierSync::Inserted(const TRecordRow& user, const QVariantList& keys) {
+    changes_.clear();
+    const int number = user.value(QStringLiteral("NUMERO")).toInt();
+    const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
+    for (const Carried& identifier : CarriedBy(user)) {
+        TRecordRow row = IdentifierRow(identifier.key, identifier.status, sectors, number);
+        row[kId] = keys.value(identifier.slot - 1);
+        Remember(identifier.key, row);
     }
 }
 
@@ -91,12 +143,17 @@ void TUserIdentifierSync::Discard() {
     changes_.clear();
 }
 
+TRecordRow TUserIdentifierSync::IdentifierRow(const Key& key, int status, const QVariant& sectors,
+                                              int user) {
+    return TRecordRow{{kType, key.second},
+                      {kNumber, key.first},
+                      {kStatus, status},
+                      {kSectors, sectors},
+                      {kUser, user}};
+}
+
 void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sectors, int user) {
-    TRecordRow row{{kType, key.second},
-                   {kNumber, key.first},
-                   {kStatus, status},
-                   {kSectors, sectors},
-                   {kUser, user}};
+    TRecordRow row = IdentifierRow(key, status, sectors, user);
     try {
         // The key comes from the sequence's trigger: it is read back in the same statement
         // (for a later update of this identifier).
@@ -110,6 +167,10 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
                                                 .arg(user)
                                                 .arg(e.Detail()));
     }
+    Remember(key, row);
+}
+
+void TUserIdentifierSync::Remember(const Key& key, const TRecordRow& row) {
     ++inserted_;
     changes_.append({key, std::nullopt});
     known_.insert(key, row);

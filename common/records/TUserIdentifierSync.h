@@ -38,8 +38,9 @@ public:
     // user's rows; in `batch`, when it runs, with statements prepared once per batch.
     explicit TUserIdentifierSync(QSqlDatabase db, TRecordBatch* batch = nullptr);
 
-    // Reads the identifier snapshot; throws TRecordError (lstInfos 44).
-    void Open();
+    // Reads the identifier snapshot, with room for `carried` more identifiers; throws
+    // TRecordError (lstInfos 44).
+    void Open(int carried = 0);
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -48,6 +49,13 @@ public:
     // fails throws TRecordError (lstInfos 45 or 46) naming the identifier and the user: the
     // caller rolls the user's rows back and calls Discard.
     void Sync(const TRecordRow& user);
+    // Whether Sync of `user` would insert every identifier the user carries: none of them is in
+    // the snapshot and none is carried twice.
+    bool CarriesOnlyNew(const TRecordRow& user) const;
+    // The identifiers `user` carries were inserted by the caller's own statement, which gave them
+    // the keys `keys` (by slot): the snapshot and the counts take them as Sync's inserts.
+    void Inserted(const TRecordRow& user, const QVariantList& keys);
+
     // The user's rows are committed: the snapshot keeps what the last Sync wrote.
     void Keep();
     // The user's rows are rolled back: the snapshot and the counts forget what the last Sync
@@ -67,7 +75,17 @@ private:
         std::optional<TRecordRow> before;
     };
 
+    // An identifier a user row carries: its number and type, its status, its slot (1 to 3).
+    struct Carried {
+        Key key;
+        int status;
+        int slot;
+    };
+    // The identifiers of the user row's slots, empty slots (NULL number) left out.
+    static QList<Carried> CarriedBy(const TRecordRow& user);
+    static TRecordRow IdentifierRow(const Key& key, int status, const QVariant& sectors, int user);
     void Insert(const Key& key, int status, const QVariant& sectors, int user);
+    void Remember(const Key& key, const TRecordRow& row);
     void Update(const Key& key, int status, const QVariant& sectors, int user);
 
     QSqlDatabase db_;

@@ -293,7 +293,34 @@ QByteArray TUserRecord::Frame(int n) {
 void TUserRecord::StartRead() {
     try {
         OpenNumbers();
-        identifiers_.Open();
+        identifiers_.Open(Capacity * TUserIdentifierSync::Slots);
+    } catch (...) {
+        TRecordError::Rethrow(InfoIndex);
+    }
+}
+
+TRecordBody TUserRecord::Answered(int counter, const QByteArray& answer, int& following) {
+    TRecordBody body = TRecordFrame::AnswerBody(Code, answer, InfoIndex);
+    if (IsEmptySlot(body)) {
+        following = Capacity;
+        return body;
+    }
+    TControllerRecordHeader head;
+    TControllerRecordHeader::FromBytes(answer, head);
+    const int index = head.index;
+    if (index < counter || index >= Capacity)
+        throw TRecordError(
+            DialogueInfoIndex,
+            QStringLiteral("user index %1 answered to the request for %2").arg(index).arg(counter));
+    following = index + 1;
+    return body;
+}
+
+int TUserRecord::Following(int counter, const QByteArray& answer) {
+    try {
+        int following = 0;
+        Answered(counter, answer, following);
+        return following;
     } catch (...) {
         TRecordError::Rethrow(InfoIndex);
     }
@@ -302,22 +329,15 @@ void TUserRecord::StartRead() {
 int TUserRecord::Store(int counter, const QByteArray& answer) {
     report_.Clear();
     try {
-        const TRecordBody body = TRecordFrame::AnswerBody(Code, answer, InfoIndex);
+        int following = 0;
+        const TRecordBody body = Answered(counter, answer, following);
         if (IsEmptySlot(body))
-            return Capacity;
-        TControllerRecordHeader head;
-        TControllerRecordHeader::FromBytes(answer, head);
-        const int index = head.index;
-        if (index < counter || index >= Capacity)
-            throw TRecordError(DialogueInfoIndex,
-                               QStringLiteral("user index %1 answered to the request for %2")
-                                   .arg(index)
-                                   .arg(counter));
+            return following;
         if (!IsOpen() || !identifiers_.IsOpen())
             StartRead();
         TRecordRow row = RowFromBody(body);
-        WriteUser(index + 1, row);
-        return index + 1;
+        WriteUser(following, row);
+        return following;
     } catch (...) {
         TRecordError::Rethrow(InfoIndex);
     }
@@ -328,14 +348,28 @@ void TUserRecord::Finish() {
 }
 
 void TUserRecord::WriteUser(int number, TRecordRow& row) {
-    // The user row, its details row and its identifiers are one savepoint of the batch: a user
-    // is stored whole or not at all, and the read pays one commit per batch of users.
     batch_.Begin();
-    TRecordTransaction transaction(memberDb_, InfoIndex);
-    const TRecordRowWriter writer(memberDb_, InfoIndex, &batch_);
-    const QStringList columns = row.keys();
     const bool exists = known_.contains(number);
     row[kNumber] = number;
+    if (!exists && identifiers_.CarriesOnlyNew(row)) {
+        // A user the site does not hold, with identifiers it does not hold either (a read into
+        // a new site): one statement writes everything. Refused, it leaves nothing behind and
+        // the general path below runs the user again to word the refusal.
+        const std::optional<QVariantList> keys = newUser_.Write(batch_, row.keys(), row);
+        if (keys) {
+            identifiers_.Inserted(row, *keys);
+            identifiers_.Keep();
+            known_.insert(number, true);
+            batch_.Stored();
+            return;
+        }
+    }
+    // The user row, its details row and its identifiers are one savepoint of the batch: a user
+    // is stored whole or not at all, and the read pays one commit per batch of users.
+    TRecordTransaction transaction(memberDb_, InfoIndex);
+    const TRecordRowWriter writer(memberDb_, InfoIndex, &batch_);
+    QStringList columns = row.keys();
+    columns.removeOne(kNumber);
     // The user row goes first: a user the database refuses stops the read, and the rollback
     // leaves nothing of it behind.
     const bool inserted = !exists || writer.Update(kTable, columns, row, {kNumber}, row) == 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/link/TControllerRecordHeader.h"
+#include "common/records/TNewUserStatement.h"
 #include "common/records/TRecordBatch.h"
 #include "common/records/TRecordBody.h"
 #include "common/records/TRecordLayout.h"
@@ -103,6 +104,10 @@ public:
     // index is below `counter` or beyond the capacity would keep the read from ending: it throws
     // TRecordError (lstInfos 52) and nothing is stored.
     int Store(int counter, const QByteArray& answer);
+    // The index Store returns for that answer, worked out from the answer alone (it throws as
+    // Store does for an index that does not move the read forward): the next request can go out
+    // while the answer is stored.
+    static int Following(int counter, const QByteArray& answer);
     // Whether the read is over once `counter` is the next index.
     static bool ReadEnds(int counter) { return counter >= Capacity; }
     // The end of the read: commits the users still held (a refused commit throws TRecordError,
@@ -122,6 +127,9 @@ private:
     };
     using PackedUsers = QList<PackedUser>;
 
+    // The body of an answer to the request for `counter`, and the index that follows it
+    // (Capacity for an empty slot); an index that does not move the read forward throws.
+    static TRecordBody Answered(int counter, const QByteArray& answer, int& following);
     // Read direction: only the numbers of the users the site holds.
     void OpenNumbers();
     void WriteUser(int number, TRecordRow& row);
@@ -133,6 +141,7 @@ private:
     QHash<int, bool> known_;
     TUserIdentifierSync identifiers_;
     TRecordBatch batch_;
+    TNewUserStatement newUser_;
     TRecordReport report_;
 };
 

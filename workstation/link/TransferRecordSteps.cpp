@@ -147,6 +147,8 @@ void TransferRecordSteps::Close() {
     if (numbered_)
         numbered_->Close();
     numbered_.reset();
+    // A stop keeps the users read before it: they are stored and committed first.
+    userStore_.reset();
     if (users_)
         users_->Close();
     users_.reset();
@@ -255,6 +257,11 @@ void TransferRecordSteps::OpenFunction() {
 }
 
 void TransferRecordSteps::CollectReport() {
+    if (userStore_) {
+        for (const TRecordReport::Note& note : userStore_->TakeNotes())
+            report_.Add(note.infoIndex, note.detail);
+        return;
+    }
     const TRecordReport* report = nullptr;
     if (module_)
         report = &module_->Report();
@@ -387,8 +394,9 @@ QByteArray TransferRecordSteps::NextRequest() {
                 MessageTable::Textes(groups_->GroupKind().readLabelIndex) + QString::number(next_);
             return TRecordFrame::Request(groups_->Code(), pendingIndex_);
         case 13:
-            if (next_ == 0 && position_ == 0)
-                users_->StartRead();
+            if (!userStore_)
+                userStore_ =
+                    std::make_unique<UserReadStore>(db_.member.isValid() ? db_.member : db_.site);
             pendingIndex_ = next_;
             label_ = FunctionName(function_) + QStringLiteral(" : ") + QString::number(next_ + 1);
             return TRecordFrame::Request(TUserRecord::Code, pendingIndex_);
@@ -437,12 +445,15 @@ void TransferRecordSteps::StoreAnswer(const QByteArray& answer) {
             last = next_ >= groups_->Count();
             break;
         case 13: {
-            const int following = users_->Store(pendingIndex_, answer);
+            // An answer that would keep the read from ending stops it here, before it is
+            // handed over.
+            const int following = TUserRecord::Following(pendingIndex_, answer);
+            userStore_->Hand(pendingIndex_, answer);
             CollectReport();
             ++position_;
             if (TUserRecord::ReadEnds(following)) {
+                userStore_->Finish();
                 CollectReport();
-                users_->Finish();
                 Close();
                 readDone_ = true;
             } else {

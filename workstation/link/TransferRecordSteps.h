@@ -3,6 +3,7 @@
 #include "common/records/TModuleRecord.h"
 #include "common/records/TRecordReport.h"
 #include "workstation/link/TWritePreload.h"
+#include "workstation/link/UserReadStore.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -77,7 +78,8 @@ public:
     // Controller to PC: the next request. Only valid while ReadDone() is false.
     QByteArray NextRequest();
     // Stores the answer to the last request; the function's rows kept for the end are written
-    // after its last record.
+    // after its last record. The users are handed to a thread of their own, which stores them
+    // while the next requests go out; the end of the function waits for it.
     void StoreAnswer(const QByteArray& answer);
     bool ReadDone() const { return readDone_; }
 
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<TGroupRecord> groups_;
     std::unique_ptr<TNumberedTableRecord> numbered_;
     std::unique_ptr<TUserRecord> users_;
+    // The users read back, stored on their own thread.
+    std::unique_ptr<UserReadStore> userStore_;
     std::unique_ptr<TOperatorRecord> operators_;
     TWritePreload preload_;
     // The preloaded frames of the running function, and how many of them have gone.
