@@ -53,7 +53,8 @@ void TUserIdentifierSync::Open(int carried) {
         // An exact lookup of number and type finds the first such identifier.
         const Key key(row.value(kNumber).toString(), row.value(kType).toInt());
         if (!known_.contains(key))
-            known_.insert(key, row);
+            known_.insert(
+                key, {row.value(kId), row.value(kStatus), row.value(kSectors), row.value(kUser)});
     }
     // Room for what the read may insert, so that the snapshot is not rehashed as it grows.
     known_.reserve(known_.size() + carried);
@@ -91,11 +92,10 @@ void TUserIdentifierSync::Sync(const TRecordRow& user) {
             Insert(identifier.key, identifier.status, sectors, number);
             continue;
         }
-        const bool same = !known->value(kStatus).isNull() &&
-                          known->value(kStatus).toInt() == identifier.status &&
-                          !known->value(kSectors).isNull() &&
-                          known->value(kSectors).toLongLong() == sectors.toLongLong() &&
-                          !known->value(kUser).isNull() && known->value(kUser).toInt() == number;
+        const bool same = !known->status.isNull() && known->status.toInt() == identifier.status &&
+                          !known->sectors.isNull() &&
+                          known->sectors.toLongLong() == sectors.toLongLong() &&
+                          !known->user.isNull() && known->user.toInt() == number;
         if (!same)
             Update(identifier.key, identifier.status, sectors, number);
     }
@@ -119,9 +119,8 @@ void TUserIdentifierSync::Inserted(const TRecordRow& user, const QVariantList& k
     const int number = user.value(QStringLiteral("NUMERO")).toInt();
     const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
     for (const Carried& identifier : CarriedBy(user)) {
-        TRecordRow row = IdentifierRow(identifier.key, identifier.status, sectors, number);
-        row[kId] = keys.value(identifier.slot - 1);
-        Remember(identifier.key, row);
+        Remember(identifier.key,
+                 {keys.value(identifier.slot - 1), identifier.status, sectors, number});
     }
 }
 
@@ -143,23 +142,19 @@ void TUserIdentifierSync::Discard() {
     changes_.clear();
 }
 
-TRecordRow TUserIdentifierSync::IdentifierRow(const Key& key, int status, const QVariant& sectors,
-                                              int user) {
-    return TRecordRow{{kType, key.second},
-                      {kNumber, key.first},
-                      {kStatus, status},
-                      {kSectors, sectors},
-                      {kUser, user}};
-}
-
 void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sectors, int user) {
-    TRecordRow row = IdentifierRow(key, status, sectors, user);
+    const TRecordRow row{{kType, key.second},
+                         {kNumber, key.first},
+                         {kStatus, status},
+                         {kSectors, sectors},
+                         {kUser, user}};
+    QVariant id;
     try {
         // The key comes from the sequence's trigger: it is read back in the same statement
         // (for a later update of this identifier).
-        row[kId] = TRecordRowWriter(db_, InsertInfoIndex, batch_)
-                       .InsertReturning(QStringLiteral("T_BADGES_BDG"),
-                                        {kType, kNumber, kStatus, kSectors, kUser}, row, kId);
+        id = TRecordRowWriter(db_, InsertInfoIndex, batch_)
+                 .InsertReturning(QStringLiteral("T_BADGES_BDG"),
+                                  {kType, kNumber, kStatus, kSectors, kUser}, row, kId);
     } catch (const TRecordError& e) {
         throw TRecordError(InsertInfoIndex, QStringLiteral("identifier %1 (type %2) of user %3: %4")
                                                 .arg(key.first)
@@ -167,32 +162,33 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
                                                 .arg(user)
                                                 .arg(e.Detail()));
     }
-    Remember(key, row);
+    Remember(key, {id, status, sectors, user});
 }
 
-void TUserIdentifierSync::Remember(const Key& key, const TRecordRow& row) {
+void TUserIdentifierSync::Remember(const Key& key, const Known& known) {
     ++inserted_;
     changes_.append({key, std::nullopt});
-    known_.insert(key, row);
+    known_.insert(key, known);
 }
 
 void TUserIdentifierSync::Update(const Key& key, int status, const QVariant& sectors, int user) {
-    TRecordRow& known = known_[key];
+    Known& known = known_[key];
     const TRecordRow values{{kStatus, status}, {kSectors, sectors}, {kUser, user}};
     try {
         const TRecordRowWriter writer(db_, UpdateInfoIndex, batch_);
         writer.Update(QStringLiteral("T_BADGES_BDG"), {kStatus, kSectors, kUser}, values, {kId},
-                      known);
+                      {{kId, known.id}});
     } catch (const TRecordError& e) {
         throw TRecordError(UpdateInfoIndex, QStringLiteral("identifier %1 of user %2: %3")
-                                                .arg(known.value(kId).toLongLong())
+                                                .arg(known.id.toLongLong())
                                                 .arg(user)
                                                 .arg(e.Detail()));
     }
     ++updated_;
     changes_.append({key, known});
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        known.insert(it.key(), it.value());
+    known.status = status;
+    known.sectors = sectors;
+    known.user = user;
 }
 
 } // namespace tess

@@ -69,10 +69,17 @@ public:
 private:
     using Key = QPair<QString, int>;
 
+    // What the snapshot keeps of an identifier row (NULL where the row holds NULL).
+    struct Known {
+        QVariant id; // BDG_ID
+        QVariant status;
+        QVariant sectors;
+        QVariant user;
+    };
     // A snapshot entry as it was before the last Sync changed it; none for an insert.
     struct Change {
         Key key;
-        std::optional<TRecordRow> before;
+        std::optional<Known> before;
     };
 
     // An identifier a user row carries: its number and type, its status, its slot (1 to 3).
@@ -83,15 +90,14 @@ private:
     };
     // The identifiers of the user row's slots, empty slots (NULL number) left out.
     static QList<Carried> CarriedBy(const TRecordRow& user);
-    static TRecordRow IdentifierRow(const Key& key, int status, const QVariant& sectors, int user);
     void Insert(const Key& key, int status, const QVariant& sectors, int user);
-    void Remember(const Key& key, const TRecordRow& row);
+    void Remember(const Key& key, const Known& known);
     void Update(const Key& key, int status, const QVariant& sectors, int user);
 
     QSqlDatabase db_;
     TRecordBatch* batch_;
     bool open_ = false;
-    QHash<Key, TRecordRow> known_;
+    QHash<Key, Known> known_;
     int inserted_ = 0;
     int updated_ = 0;
     QList<Change> changes_;
