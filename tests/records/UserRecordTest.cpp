@@ -240,6 +240,35 @@ TEST_F(UserRecordTest, ReadBackWritesUsersDetailsAndIdentifiers) {
     EXPECT_EQ(RecordSites::Rows(Target(), kBadgeRows).size(), 3);
 }
 
+// Into an empty site, users and identifiers the site does not hold are written by one
+// statement a user; the identifier keys it gives are the ones a later user's update finds, and
+// a user carrying one identifier in two slots stores it once, as the general path does.
+TEST_F(UserRecordTest, NewUsersWrittenAtOnceKeepTheirIdentifierKeysForLaterUsers) {
+    FakeUsers controller = SourceUsers();
+    const auto setSlot = [&controller](int index, int slot, const QByteArray& digits, int type,
+                                       int status) {
+        QByteArray body = controller.bodies.value(index);
+        const int at = TUserRecord::IdentifierOffsets[slot - 1];
+        RecordPacking::PackDigits(digits, body, at, TUserRecord::IdentifierBytes);
+        body[at + TUserRecord::IdentifierBytes] = static_cast<char>(type * 16 + status);
+        controller.bodies.insert(index, body);
+    };
+    QByteArray first = controller.bodies.value(0);
+    first.replace(39, 9, first.mid(30, 9)); // user 1 carries 0123456789 in slots 1 and 2
+    controller.bodies.insert(0, first);
+    setSlot(1, 3, "777", 2, 1); // user 2: a new identifier in its last slot alone
+    setSlot(2, 2, "777", 2, 5); // user 3 takes it over with another status
+    TUserRecord target(Target());
+    EXPECT_EQ(FakeUsers::Read(target, controller), 4);
+    EXPECT_EQ(RecordSites::Rows(Target(), kBadgeRows),
+              (QStringList{"0123456789|0|1|-1|1", "555|2|4|12|3", "777|2|5|12|3"}));
+    EXPECT_EQ(target.Identifiers().Inserted(), 3);
+    EXPECT_EQ(target.Identifiers().Updated(), 1);
+    EXPECT_EQ(RecordSites::Rows(Target(), "SELECT UTI_ID FROM T_INFOS_UTILISATEURS_IFU"
+                                          " ORDER BY UTI_ID"),
+              (QStringList{"1", "2", "3"}));
+}
+
 TEST_F(UserRecordTest, ReadEndsAtTheFirstEmptySlotOrTheCapacity) {
     FakeUsers controller = SourceUsers();
     controller.bodies.insert(4, controller.bodies.value(0)); // user 5 behind an empty slot

@@ -38,7 +38,8 @@ enum TTransferState {
 // Every end goes through StopTransfer with its text; the link is closed a moment later and
 // Finished reports the text. Any error of a record step (database, builder, parser, a short
 // answer) ends the transfer with the table's text: the transfer never reports success after an
-// error and never waits on one. Everything runs on the thread that owns the object.
+// error and never waits on one. Everything runs on the thread that owns the object, but for the
+// storing of the users read back (UserReadStore, on a thread of its own).
 class ParameterTransfer : public QObject {
     Q_OBJECT
 public:
