@@ -6,6 +6,7 @@
 #include "common/link/TControllerRecordHeader.h"
 #include "common/records/TRecordError.h"
 #include "common/records/TUserRecord.h"
+#include "tests/support/DatabaseShutdown.h"
 #include "tests/transfer/TransferSites.h"
 
 #include <QSqlDatabase>
@@ -140,6 +141,39 @@ TEST_F(UserReadStoreTest, DroppedAtAStopItKeepsWhatItWasHanded) {
             store.Hand(index, answers_.value(index));
     }
     EXPECT_EQ(TargetNumbers(), Numbers(1, 150));
+}
+
+// The site shut down in the middle of the read (an administrator's "gfix -shut"): the store's
+// error comes back with the user table's text, handing over and the end never wait for ever,
+// and once the site is back the users stored before the shutdown are there.
+TEST_F(UserReadStoreTest, ASiteShutDownDuringTheReadEndsItWithTheUsersTableText) {
+    const QString file = sites_->Target().databaseName();
+    int infoIndex = 0;
+    {
+        UserReadStore store(sites_->TargetDatabases().member);
+        try {
+            for (int index = 0; index < kUsers; ++index) {
+                if (index == 120) {
+                    QString error;
+                    ASSERT_TRUE(DatabaseShutdown::ShutDown(file, error)) << error.toStdString();
+                }
+                store.Hand(index, answers_.value(index));
+            }
+            store.Finish();
+        } catch (const TRecordError& error) {
+            infoIndex = error.InfoIndex();
+        }
+    }
+    EXPECT_EQ(infoIndex, TUserRecord::InfoIndex);
+    QString error;
+    ASSERT_TRUE(DatabaseShutdown::BringOnline(file, error)) << error.toStdString();
+    for (QSqlDatabase db : {sites_->Target(), sites_->TargetDatabases().member}) {
+        db.close();
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    const QStringList stored = TargetNumbers();
+    EXPECT_LT(stored.size(), kUsers);
+    EXPECT_EQ(stored, Numbers(1, static_cast<int>(stored.size()))) << "users in order, none lost";
 }
 
 TEST_F(UserReadStoreTest, ASiteThatCannotBeOpenedIsRefusedAtOnce) {
