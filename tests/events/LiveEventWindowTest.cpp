@@ -7,6 +7,7 @@
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/events/FakeSoundPlayer.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/SolidPhoto.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/events/TdlgAfficheEvenements.h"
@@ -16,7 +17,6 @@
 #include "workstation/sitedb/TdmSiteOpener.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
 #include <QPointer>
@@ -436,12 +436,8 @@ TEST_F(LiveEventWindowTest, TheCentralisationWindowOpensWithCommandZero) {
 }
 
 TEST_F(LiveEventWindowTest, TheNewestUserEventShowsItsPhotoOrTheDefaultPicture) {
-    QImage face(24, 32, QImage::Format_RGB32);
-    face.fill(Qt::darkRed);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(face.save(&buffer, "JPG"));
+    const QByteArray jpeg = SolidPhoto(24, 32, Qt::darkRed);
+    ASSERT_FALSE(jpeg.isEmpty());
     AddUser(12, EverySector);
     AddUser(14, EverySector);
     ASSERT_TRUE(siteFile_.Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_PHOTO) "

@@ -4,6 +4,7 @@
 // editor's buttons, and the photo with its size limit and its erasing.
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/support/SolidPhoto.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/core/Rights.h"
 #include "workstation/users/TdlgBadgeEdition.h"
@@ -14,7 +15,6 @@
 #include "workstation/users/UserPhotoGroup.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -315,12 +315,8 @@ TEST_F(UserIdentifierEditorTest, APhotoIsStoredUpToItsLimitAndErasedBySaving) {
 }
 
 TEST_F(UserIdentifierEditorTest, AStoredPhotoIsShownAndAnUnreadableFileSaysSo) {
-    QImage picture(120, 160, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    const QByteArray jpeg = SolidPhoto(120, 160, Qt::red);
+    ASSERT_FALSE(jpeg.isEmpty());
     Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ? WHERE UTI_ID = 7", {jpeg});
     QPointer<Editor> editor = Show();
     EXPECT_FALSE(editor->Photo->imgUtilisateur->pixmap().isNull());
@@ -361,12 +357,8 @@ TEST_F(UserIdentifierEditorTest, AChosenPhotoIsStoredAsChosenEvenWhenItsFileGoes
 }
 
 TEST_F(UserIdentifierEditorTest, AnUnreadableFileAfterAnEraseLeavesThePhotoErased) {
-    QImage picture(120, 160, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    const QByteArray jpeg = SolidPhoto(120, 160, Qt::red);
+    ASSERT_FALSE(jpeg.isEmpty());
     Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ? WHERE UTI_ID = 7", {jpeg});
     QTemporaryDir folder;
     const QString file = folder.filePath("broken.png");

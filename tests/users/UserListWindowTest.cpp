@@ -7,6 +7,7 @@
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
 #include "tests/support/DatabaseShutdown.h"
+#include "tests/support/SolidPhoto.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/HomeWindowFactory.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QImage>
@@ -171,15 +171,7 @@ TEST_F(UserListWindowTest, ItemsShowNameOrLabelStatusAndOnlyUsersWithDetails) {
 // The list's read carries no photo: each item's picture is read when the view asks for it, in
 // the item's block of users, and read again after a reload (the photo may have changed).
 TEST_F(UserListWindowTest, ItemsShowTheirUsersPicturesAsTheyArePaintedAndAfterAPhotoChanged) {
-    const auto jpeg = [](Qt::GlobalColor colour) {
-        QImage image(120, 160, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 90);
-        return bytes;
-    };
+    const auto jpeg = [](Qt::GlobalColor colour) { return SolidPhoto(120, 160, colour); };
     const auto setPhoto = [this](qint32 number, const QByteArray& photo) {
         Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ? WHERE UTI_ID = ?", {photo, number});
     };
@@ -225,12 +217,7 @@ TEST_F(UserListWindowTest, ItemsShowTheirUsersPicturesAsTheyArePaintedAndAfterAP
 // The site shut down while the list is shown: the items not yet painted keep their texts and
 // show no picture; the list asks nothing more of the lost site for them.
 TEST_F(UserListWindowTest, ItemsOfASiteShutDownUnderTheListKeepTheirTextsWithoutPictures) {
-    QImage image(120, 160, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray photo;
-    QBuffer buffer(&photo);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
+    const QByteArray photo = SolidPhoto(120, 160, Qt::red);
     const qint32 last = 2 + 2 * UserListPictures::BlockSize; // in a block not painted yet
     for (qint32 number = 2; number <= last; ++number)
         AddUser(number, QStringLiteral("U%1").arg(number), 1, 0, 1,

@@ -2,13 +2,13 @@
 // laid-out documents in order, the PDF files, and a failed read.
 #include "common/platform/ExceptionChain.h"
 #include "tests/sitedb/OpenSiteFixture.h"
+#include "tests/support/SolidPhoto.h"
 #include "workstation/reports/ReportLayout.h"
 #include "workstation/reports/ReportPainter.h"
 #include "workstation/users/UserListReport.h"
 #include "workstation/users/UserReportPrinter.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -78,12 +78,7 @@ protected:
              "BDG_NUMERO3 = '4321', BDG_TYPE3 = 3, BDG_STATUT3 = 0 WHERE NUMERO = 12",
              {QDateTime(QDate(2026, 1, 2), QTime(0, 0)),
               QDateTime(QDate(2027, 3, 4), QTime(17, 30))});
-        QImage photo(120, 160, QImage::Format_RGB32);
-        photo.fill(Qt::blue);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPG");
+        const QByteArray jpeg = SolidPhoto(120, 160, Qt::blue);
         Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_PHOTO = ?, IFU_LIBRE1 = 'B12', "
              "IFU_LIBRE2 = '204', IFU_LIBRE3 = 'Achats', IFU_LIBRE4 = 'Non', IFU_LIBRE5 = 'RAS' "
              "WHERE UTI_ID = 12",
