@@ -510,7 +510,10 @@ void BM_ReadBackTenThousandUsers(benchmark::State& state) {
         const double read = Median(reads);
         const double raw = Median(raws);
         state.counters["users"] = Users();
+        // Measure wrote the last read's counters; the rate follows the median as the time does
+        // (read_total_s and read_cpu_us_per_record stay the last read's).
         state.counters["read_records_s"] = read;
+        state.counters["read_records_per_s"] = state.counters["read_frames"] / read;
         state.counters["read_slowest_s"] = *std::max_element(reads.cbegin(), reads.cend());
         state.counters["ms_per_user"] = read * 1000.0 / Users();
         state.counters["raw_inserts_s"] = raw;
