@@ -23,10 +23,12 @@ QString PeerAddressText(const QTcpSocket* socket) {
 
 } // namespace
 
-bool ControllerEventServer::ReadCheckControllerPeers() {
+bool ControllerEventServer::ReadCheckControllerPeers(bool whenMissing) {
     const QString value =
         Registry::ReadString(Registry::Root::Machine, SettingsKey, CheckControllerPeersValue)
             .trimmed();
+    if (value.isEmpty())
+        return whenMissing;
     return value == QLatin1String("1") || value.compare("true", Qt::CaseInsensitive) == 0 ||
            value.compare("yes", Qt::CaseInsensitive) == 0 ||
            value.compare("O", Qt::CaseInsensitive) == 0;
@@ -35,6 +37,10 @@ bool ControllerEventServer::ReadCheckControllerPeers() {
 ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored,
                                              ControllerServerServices services, QObject* parent)
     : QObject(parent), monitored_(monitored), services_(std::move(services)),
+      gate_(server_, ConnectionBounds(TotalConnections, ControllerConnectionTable::Size),
+            [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
+      refusals_(QString::fromLatin1(RefusalTitle),
+                [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
       frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
     tempoTimer_.setInterval(1000);
     defCentTimer_.setInterval(100);
@@ -86,6 +92,8 @@ bool ControllerEventServer::Open(quint16 port, const QHostAddress& address) {
 
 bool ControllerEventServer::Close() {
     WaitForEventInProgress();
+    // The refusals counted since the last line are written before the server goes.
+    refusals_.Flush();
     tempoArmed_ = false;
     tempoTimer_.stop();
     for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
@@ -115,6 +123,16 @@ char ControllerEventServer::PendingConnectionEvent(int n) const {
 
 void ControllerEventServer::ServerSocket_MonitoringClientConnect() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        const QString address = PeerAddressText(socket);
+        if (RefuseAtAccept(address)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Without the peer check the slots are the bound (an 11th connection gets none).
+        const int perAddress = checkPeers_ ? monitored_.MonitoredAt(address) + 1 : TotalConnections;
+        if (!gate_.Admit(socket, address, perAddress))
+            continue;
         const ConnectionId connection = ++lastConnection_;
         sockets_.insert(connection, socket);
         if (sockets_.size() > ControllerConnectionTable::Size) {
@@ -130,9 +148,21 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect() {
                 [this, connection](QAbstractSocket::SocketError error) {
                     ServerSocket_MonitoringClientError(connection, error);
                 });
-        AddConnection(PeerAddressText(socket), connection);
+        AddConnection(address, connection);
         emit ConnectionAdded(connection);
     }
+}
+
+bool ControllerEventServer::RefuseAtAccept(const QString& address) {
+    if (throttle_.IsBlocked(address)) {
+        refusals_.Refuse(address, QStringLiteral("adresse bloquée"));
+        return true;
+    }
+    if (checkPeers_ && monitored_.MonitoredAt(address) == 0) {
+        refusals_.Refuse(address, QStringLiteral("adresse d'aucune centrale"));
+        return true;
+    }
+    return false;
 }
 
 void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId connection) {
@@ -301,8 +331,18 @@ bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
     // Compared as texts: a site code stored with a leading zero never matches.
     if (code == monitored_.Entry(n).siteCode)
         return false;
-    LogRefusal(connections_.Slot(slot).address, Text(215) + code + Text(217) + QString::number(n),
+    const QString& address = connections_.Slot(slot).address;
+    const bool firstOfAddress = !IsRejectedAddress(address);
+    LogRefusal(address, Text(215) + code + Text(217) + QString::number(n),
                ControllerServerServices::Error);
+    // Each wrong code is counted, the first of an address by its own line above, the others in
+    // one line a minute; a few within a minute refuse the address for a while.
+    const QString reason = QStringLiteral("code site erroné");
+    if (firstOfAddress)
+        refusals_.RefuseLogged(address, reason);
+    else
+        refusals_.Refuse(address, reason);
+    throttle_.Fail(address);
     return true;
 }
 

@@ -3,6 +3,9 @@
 #include "centralisation/ControllerConnectionTable.h"
 #include "centralisation/ControllerServerServices.h"
 #include "centralisation/MonitoredControllerTable.h"
+#include "common/AddressThrottle.h"
+#include "common/ConnectionGate.h"
+#include "common/RefusalCountLog.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -38,9 +41,16 @@ public:
     // Machine setting (registry key, value) that turns the peer check on.
     static constexpr const char* SettingsKey = "Software\\KORVAL\\TESSALINE\\Centralisation";
     static constexpr const char* CheckControllerPeersValue = "CheckControllerPeers";
-    // The machine setting CheckControllerPeers: "1", "true", "yes" or "O" turn it on; off when
-    // missing.
-    static bool ReadCheckControllerPeers();
+    // The machine setting CheckControllerPeers: "1", "true", "yes" or "O" turn it on, any other
+    // value ("0") off; `whenMissing` when it is missing or empty (on for the service).
+    static bool ReadCheckControllerPeers(bool whenMissing = true);
+
+    // Connections held at most, in all (the slots and those still closing); with the peer
+    // check an address holds one more than the monitored controllers it is the ADRESSE_IP of
+    // (a controller reconnecting before its old connection is gone).
+    static constexpr int TotalConnections = 2 * ControllerConnectionTable::Size;
+    // The title of the count of refusals in the log (one line per address and minute).
+    static constexpr const char* RefusalTitle = "Connexions centrales refusées";
 
     ControllerEventServer(MonitoredControllerTable& monitored, ControllerServerServices services,
                           QObject* parent = nullptr);
@@ -51,10 +61,11 @@ public:
     void SetIntervals(int silenceTickMs, int connectionEventMs);
     void SetManualTicks(bool manual);
 
-    // The peer check (off by default): a first frame is accepted only from ADRESSE_IP of the
-    // claimed controller, and the later frames of a bound connection must carry its number and
-    // site code. Sites behind address translation, or whose IDENTIFICATION rows are not filled
-    // in yet, cannot use it.
+    // The peer check (on by default): a connection from an address that is the ADRESSE_IP of
+    // no monitored controller is closed at accept, before it takes a slot (counted in the
+    // log); a first frame is accepted only from ADRESSE_IP of the claimed controller, and the
+    // later frames of a bound connection must carry its number and site code. Sites behind
+    // address translation, or whose IDENTIFICATION rows are not filled in yet, turn it off.
     void SetCheckControllerPeers(bool check) { checkPeers_ = check; }
     bool CheckControllerPeers() const { return checkPeers_; }
 
@@ -89,6 +100,10 @@ public:
     const QByteArray& FrameBuffer() const { return frameBuffer_; }
     char PendingConnectionEvent(int n) const;
     bool IsRejectedAddress(const QString& address) const;
+    // The brake on site-code guessing: an address that sent a few wrong site codes within a
+    // minute is refused at accept for a while (tests move its clock).
+    AddressThrottle& Throttle() { return throttle_; }
+    const ConnectionGate& Gate() const { return gate_; }
     // Active connections (sockets accepted and not closed).
     int ActiveConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
@@ -100,6 +115,9 @@ signals:
 
 private:
     void ServerSocket_MonitoringClientConnect();
+    // Closes a connection that may not take a slot: a stranger's address with the peer check,
+    // an address refused for guessing. Counted in the refusal log.
+    bool RefuseAtAccept(const QString& address);
     void ServerSocket_MonitoringClientRead(ConnectionId connection);
     void ServerSocket_MonitoringClientDisconnect(ConnectionId connection);
     void ServerSocket_MonitoringClientError(ConnectionId connection,
@@ -144,12 +162,15 @@ private:
     MonitoredControllerTable& monitored_;
     ControllerServerServices services_;
     QTcpServer server_;
+    ConnectionGate gate_;
+    RefusalCountLog refusals_;
+    AddressThrottle throttle_;
     QTimer tempoTimer_;   // Timer_Tempo_Connexion
     QTimer defCentTimer_; // Timer_Def_Cent
     bool manualTicks_ = false;
     bool tempoArmed_ = false;
     bool defCentArmed_ = false;
-    bool checkPeers_ = false;
+    bool checkPeers_ = true;
 
     ControllerConnectionTable connections_;
     QHash<ConnectionId, QTcpSocket*> sockets_;

@@ -1,6 +1,8 @@
 #include "centralisation/LocalCommandPort.h"
 
 #include "centralisation/SocketErrorTexts.h"
+#include "common/LoopbackPeerAccount.h"
+#include "common/SuiteAccounts.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -9,8 +11,32 @@
 
 namespace tess {
 
-LocalCommandPort::LocalCommandPort(QObject* parent) : QObject(parent) {
+LocalCommandPort::LocalCommandPort(QObject* parent)
+    : QObject(parent),
+      gate_(server_, ConnectionBounds(TotalConnections, ConnectionsPerAccount),
+            [this](const QString& line) { emit Refused(line); }),
+      lookup_([](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); }),
+      policy_(&SuiteAccounts::MayDriveTheSuite) {
     connect(&server_, &QTcpServer::newConnection, this, &LocalCommandPort::Accept);
+}
+
+void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy policy) {
+    lookup_ = std::move(lookup);
+    policy_ = std::move(policy);
+}
+
+bool LocalCommandPort::AcceptsAccount(const QTcpSocket& socket, QString& account) {
+    const std::optional<uint> uid = lookup_ ? lookup_(socket) : std::nullopt;
+    account = uid ? QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid)
+                  : QStringLiteral("inconnu");
+    if (uid && policy_ && policy_(*uid))
+        return true;
+    if (!refusedAccounts_.contains(account)) {
+        refusedAccounts_.insert(account);
+        emit Refused(QStringLiteral("Connexion au port de commande refusée : compte %1")
+                         .arg(account));
+    }
+    return false;
 }
 
 LocalCommandPort::~LocalCommandPort() {
@@ -34,11 +60,14 @@ bool LocalCommandPort::IsLocalPeer(const QHostAddress& peer) {
 
 void LocalCommandPort::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (!IsLocalPeer(socket->peerAddress())) {
+        QString account;
+        if (!IsLocalPeer(socket->peerAddress()) || !AcceptsAccount(*socket, account)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        if (!gate_.Admit(socket, account))
+            continue;
         const int id = ++lastConnection_;
         sockets_.insert(id, socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, id] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ConnectionGate.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -8,14 +10,21 @@
 #include <QTcpServer>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 class QTcpSocket;
 
 namespace tess {
 
 // `ServerSocket_Tessaline`: the transport of the local command port. It accepts connections
-// from "127.0.0.1" only (any other peer is closed at once, without a log line), gives each
-// connection a number (the socket handle of the protocol: never 0, never reused), hands each
+// from "127.0.0.1" only (any other peer is closed at once, without a log line) and, among them,
+// only from an account allowed to drive the suite (root, the server's own account, a member of
+// the group `tessaline`): the command port stops and restarts the server and hands the event
+// records to whoever logs in as the gateway, so another account of the machine is closed at
+// once, logged once per account. It holds at most `TotalConnections` connections, at most
+// `ConnectionsPerAccount` of one account, and survives running out of descriptors
+// (`ConnectionGate`). It gives each connection a number (the socket handle of the protocol: never 0, never reused), hands each
 // read to `DataReceived` as one piece and keeps the gateway's connection number. What the data
 // means is the service's (`TService_Tessaline::ServerSocket_TessalineClientRead`).
 //
@@ -27,6 +36,13 @@ class LocalCommandPort : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
+    static constexpr int TotalConnections = 64;
+    static constexpr int ConnectionsPerAccount = 16;
+
+    // The seams of the account check: who owns the peer's end of an accepted connection
+    // (nothing when it cannot be told: refused), and whether that account may drive the suite.
+    using AccountLookup = std::function<std::optional<uint>(const QTcpSocket&)>;
+    using AccountPolicy = std::function<bool(uint)>;
 
     explicit LocalCommandPort(QObject* parent = nullptr);
     ~LocalCommandPort() override;
@@ -39,6 +55,10 @@ public:
 
     // True for the peer text "127.0.0.1" only.
     static bool IsLocalPeer(const QHostAddress& peer);
+
+    // By default the kernel's socket table (`LoopbackPeerAccount`) and `SuiteAccounts`.
+    void SetAccountCheck(AccountLookup lookup, AccountPolicy policy);
+    ConnectionGate& Gate() { return gate_; }
 
     // `SendToLocalClient`: writes the bytes on the connection with that number; nothing when
     // there is none. Safe from any thread (the write happens on the port's thread).
@@ -60,12 +80,21 @@ signals:
     void DataReceived(const QByteArray& data, int connectionId);
     void ClientDisconnected(int connectionId);
     void ClientError(int connectionId, int textNumber);
+    // A line for the server's log: a refused account (once per account), a bound reached, the
+    // descriptors short.
+    void Refused(const QString& line);
 
 private:
     void Accept();
+    // True when the peer's account may use the port; a refused account is logged once.
+    bool AcceptsAccount(const QTcpSocket& socket, QString& account);
     void Write(const QByteArray& bytes, int connectionId);
 
     QTcpServer server_;
+    ConnectionGate gate_;
+    AccountLookup lookup_;
+    AccountPolicy policy_;
+    QSet<QString> refusedAccounts_;
     QHash<int, QTcpSocket*> sockets_;
     int lastConnection_ = 0;
     qint64 writeLimit_ = DefaultWriteLimit;

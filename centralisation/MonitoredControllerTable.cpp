@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace tess {
 
 void MonitoredControllerTable::Reset() {
@@ -63,6 +65,14 @@ id_cent& MonitoredControllerTable::Entry(int n) {
         return entries_[n - 1];
     outside_ = id_cent();
     return outside_;
+}
+
+int MonitoredControllerTable::MonitoredAt(const QString& address) const {
+    if (address.isEmpty())
+        return 0;
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const id_cent& c) {
+        return c.monitored && c.address == address;
+    }));
 }
 
 } // namespace tess

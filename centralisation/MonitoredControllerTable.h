@@ -48,6 +48,8 @@ public:
     const id_cent& Entry(int n) const;
     id_cent& Entry(int n);
     bool IsMonitored(int n) const { return Entry(n).monitored; }
+    // How many monitored controllers have this ADRESSE_IP (0: none, a stranger's address).
+    int MonitoredAt(const QString& address) const;
 
     // Array access by index n - 1, for loops over the ten entries.
     id_cent& operator[](int index) { return entries_[index]; }

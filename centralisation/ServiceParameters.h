@@ -21,6 +21,9 @@ struct ServiceParameters {
     quint16 commandPort = 10023;
     // The controller event server listens here, on the port in `MONIT_PORT` of `CONNEXION`.
     QHostAddress controllerAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // The controller event server's peer check when the machine setting CheckControllerPeers
+    // is missing: on, so that only the controllers' own addresses (ADRESSE_IP) reach it.
+    bool checkControllerPeers = true;
 
     // `Timer_Demarrage`: the first start sequence after `startDelayMs`, every later one after
     // `restartDelayMs`.

@@ -88,6 +88,8 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
             &TService_Tessaline::ServerSocket_TessalineClientRead);
     connect(&commandPort_, &LocalCommandPort::ClientError, this,
             &TService_Tessaline::ServerSocket_TessalineClientError);
+    connect(&commandPort_, &LocalCommandPort::Refused, this,
+            [this](const QString& line) { log_.WriteLog(line, ServiceLog::Warning); });
     commandPort_.Listen(parameters_.commandAddress, parameters_.commandPort);
 }
 
@@ -317,7 +319,8 @@ void TService_Tessaline::SetControllerMonitoring(int controller, QChar letter) {
 }
 
 void TService_Tessaline::LoadControllerPeers() {
-    const bool check = ControllerEventServer::ReadCheckControllerPeers();
+    const bool check =
+        ControllerEventServer::ReadCheckControllerPeers(parameters_.checkControllerPeers);
     controllerServer_.SetCheckControllerPeers(check);
     if (!check)
         return;

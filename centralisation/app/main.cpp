@@ -6,6 +6,7 @@
 #include "centralisation/TService_Tessaline.h"
 #include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/OpenFileLimit.h"
 #include "common/platform/ProcessRunner.h"
 #include "common/platform/TerminationSignals.h"
 
@@ -43,6 +44,8 @@ int InstallStep(bool install) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A listening program: idle connections must not run it out of descriptors first.
+    tess::RaiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     tess::ProgramLanguage::SetUp();
 

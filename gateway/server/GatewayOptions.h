@@ -28,6 +28,9 @@ struct GatewayOptions {
     int keyRefreshMs = CommandKeySource::DefaultRefreshMs;
     // One line of refused command frames per peer at most once per this period.
     int refusedFramePeriodMs = RefusedFrameLog::DefaultPeriodMs;
+    // Tests only: a SupervPort missing or 0 listens on a port the system chooses, where the
+    // gateway itself opens no supervision server.
+    bool anySupervisionPort = false;
 };
 
 } // namespace tess

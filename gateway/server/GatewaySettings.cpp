@@ -8,7 +8,8 @@ namespace tess {
 
 GatewaySettings GatewaySettings::Read(const IniFile& ini) {
     GatewaySettings settings;
-    settings.supervPort = PortValue(ini.ReadString("Frontal", "SupervPort"));
+    settings.supervPortText = ini.ReadString("Frontal", "SupervPort");
+    settings.supervPort = PortValue(settings.supervPortText);
     settings.videoPort = PortValue(ini.ReadString("Video", "VideoPort"));
     settings.messages = ini.ReadString("Frontal", "SupervMesg") != QLatin1String("0");
     settings.videoIp = ini.ReadString("Video", "VideoIp");
@@ -23,6 +24,21 @@ qint64 GatewaySettings::PortValue(const QString& text) {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? value : 0;
+}
+
+QString GatewaySettings::SupervPortRefusal() const {
+    const QString text = supervPortText.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("SupervPort absent");
+    bool number = false;
+    text.toLongLong(&number);
+    if (!number)
+        return QStringLiteral("SupervPort n'est pas un numéro de port : %1").arg(text);
+    if (supervPort == 0)
+        return QStringLiteral("SupervPort à 0");
+    if (!IsUsablePort(supervPort))
+        return QStringLiteral("port hors limites");
+    return QString();
 }
 
 QList<QHostAddress> GatewaySettings::ParseAllowedPeers(const QString& text) {

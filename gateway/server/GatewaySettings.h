@@ -12,7 +12,9 @@ class IniFile;
 // value outside 0-65535 stays visible as what it is and is refused where it is used.
 struct GatewaySettings {
     // [Frontal] SupervPort: the supervision server's port; 0 when missing or not a number.
+    // Its text as read, so that the log can say why no server was opened.
     qint64 supervPort = 0;
+    QString supervPortText;
     // [Frontal] SupervMesg: "0" turns the message boxes off.
     bool messages = true;
     // [Video] VideoPort and VideoIp: the video server; no link when either is unset.
@@ -31,6 +33,9 @@ struct GatewaySettings {
     // The integer a port text holds, 0 when it holds none.
     static qint64 PortValue(const QString& text);
     static bool IsUsablePort(qint64 port) { return port >= 0 && port <= 65535; }
+    // Why SupervPort opens no supervision server (missing, 0, not a number, out of range);
+    // empty when it names a port to listen on.
+    QString SupervPortRefusal() const;
     // The addresses of an allow list; entries that are not IPv4 addresses allow nobody.
     static QList<QHostAddress> ParseAllowedPeers(const QString& text);
 

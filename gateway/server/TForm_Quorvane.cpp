@@ -45,7 +45,10 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
       refusedFrames_([this](const QString& line) { WriteLog(line); },
                      options_.refusedFramePeriodMs),
       Label_Connect_Centralisation(InitialLabel),
-      queue_(options_.forwardIntervalMs, [this] { ForwardOldestRecord(); }) {
+      queue_(options_.forwardIntervalMs, [this] { ForwardOldestRecord(); }),
+      supervisionGate_(ServerSocket_Frontal,
+                       ConnectionBounds(SupervisionConnections, SupervisionConnectionsPerPeer),
+                       [this](const QString& line) { WriteLog(line); }) {
     setObjectName(QStringLiteral("Form_Quorvane"));
     Timer_ClientSocket_Centralisation.setInterval(options_.reconnectIntervalMs);
     Timer_ClientSocket_Video.setInterval(options_.reconnectIntervalMs);
@@ -149,16 +152,23 @@ void TForm_Quorvane::LogText(int textNumber) {
 
 void TForm_Quorvane::OpenSupervisionServer() {
     // A port that cannot be had leaves the gateway running without supervision clients (the
-    // service link and the video messages go on); the log names the port, uncut.
+    // service link and the video messages go on); the log names the port, uncut. Without a
+    // port (SupervPort missing, 0 or not a number) no server is opened at all: the system
+    // would choose a port on every interface that nobody configured.
     const qint64 port = settings_.supervPort;
-    QString reason;
-    if (!GatewaySettings::IsUsablePort(port))
-        reason = QStringLiteral("port hors limites");
-    else if (!ServerSocket_Frontal.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
+    const bool anyPort = port == 0 && options_.anySupervisionPort;
+    QString reason = anyPort ? QString() : settings_.SupervPortRefusal();
+    if (reason.isEmpty() &&
+        !ServerSocket_Frontal.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
         reason = ServerSocket_Frontal.errorString();
-    else
+    if (reason.isEmpty())
         return;
-    WriteLog(QStringLiteral("Erreur ouverture port supervision %1 : %2").arg(port).arg(reason));
+    if (port == 0)
+        WriteLog(QStringLiteral("Serveur supervision non ouvert : %1 (aucune commande acceptée, "
+                                "aucun événement transmis)")
+                     .arg(reason));
+    else
+        WriteLog(QStringLiteral("Erreur ouverture port supervision %1 : %2").arg(port).arg(reason));
 }
 
 bool TForm_Quorvane::IsServiceConnected() const {
@@ -280,6 +290,8 @@ void TForm_Quorvane::ServerSocket_FrontalAccept() {
             continue;
         }
         refusedPeers_.clear();
+        if (!supervisionGate_.Admit(client, QHostAddress(peer.toIPv4Address()).toString()))
+            continue;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         frontalClients_.append(client);
         connect(client, &QTcpSocket::disconnected, this, [this, client] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ConnectionGate.h"
 #include "common/platform/LogFile.h"
 #include "gateway/server/EventRecordBuffer.h"
 #include "gateway/server/EventRecordQueue.h"
@@ -30,6 +31,10 @@ public:
     static constexpr char LogFileName[] = "QuorvaneTessaline.log";
     // The most unsent bytes a supervision client or the video server may hold.
     static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
+    // Supervision connections held at most, in all and from one address: beyond them a
+    // connection is closed at once, so that idle connections never take the descriptors.
+    static constexpr int SupervisionConnections = 64;
+    static constexpr int SupervisionConnectionsPerPeer = 16;
 
     using Options = GatewayOptions;
 
@@ -68,6 +73,7 @@ public:
     bool IsSupervisionServerActive() const { return ServerSocket_Frontal.isListening(); }
     quint16 SupervisionServerPort() const { return ServerSocket_Frontal.serverPort(); }
     int SupervisionClientCount() const { return static_cast<int>(frontalClients_.size()); }
+    const ConnectionGate& SupervisionGate() const { return supervisionGate_; }
     bool IsServiceConnected() const;
     bool IsServiceTimerActive() const { return Timer_ClientSocket_Centralisation.isActive(); }
     bool IsVideoConnected() const;
@@ -132,6 +138,7 @@ private:
     EventRecordBuffer receiveBuffer_;
     EventRecordQueue queue_;
     QTcpServer ServerSocket_Frontal;
+    ConnectionGate supervisionGate_;
     QList<QPointer<QTcpSocket>> frontalClients_;
     // The addresses refused since the last accepted connection, each logged once.
     QSet<quint32> refusedPeers_;

@@ -1,6 +1,11 @@
 // The local command port of the real service: status, stop, restart, gateway login, peers.
 #include "tests/centralisation/ServiceFixture.h"
 
+#include "common/LoopbackPeerAccount.h"
+#include "common/SuiteAccounts.h"
+#include "tests/support/ConnectionFlood.h"
+
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace tess {
@@ -18,6 +23,39 @@ protected:
         ASSERT_TRUE(WaitForSequences(1));
         ASSERT_TRUE(service_->ControllerServer().IsOpen());
     }
+
+    // The port's account check with every connection but those from `realPorts` standing for
+    // another account (`uid`), allowed to drive the suite or not; those are looked up for real.
+    void StandInAccount(const QSet<quint16>& realPorts, uint uid, bool allowed) {
+        service_->CommandPort().SetAccountCheck(
+            [realPorts, uid](const QTcpSocket& socket) -> std::optional<uint> {
+                if (realPorts.contains(socket.peerPort()))
+                    return LoopbackPeerAccount::Find(socket);
+                return uid;
+            },
+            [uid, allowed](uint account) {
+                return account == uid ? allowed : SuiteAccounts::MayDriveTheSuite(account);
+            });
+    }
+
+    // A client of this process's own account whose port is known before it connects.
+    struct OwnClient {
+        QTcpSocket socket;
+        OwnClient() { socket.bind(QHostAddress::LocalHost, 0); }
+        quint16 Port() const { return socket.localPort(); }
+        QByteArray Ask(quint16 port, const QByteArray& bytes, int expected) {
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            QByteArray answer;
+            if (!socket.waitForConnected(3000))
+                return answer;
+            socket.write(bytes);
+            WaitFor([&] {
+                answer += socket.readAll();
+                return answer.size() >= expected;
+            });
+            return answer;
+        }
+    };
 
     bool DatabasesOpen() {
         return service_->Database().Run([](DatabaseSession& session) {
@@ -130,6 +168,68 @@ TEST_F(CommandPortTest, APeerOtherThanTheLoopbackAddressIsClosedAtOnce) {
     EXPECT_EQ(local.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
     EXPECT_EQ(CountLog("Service Tessaline lancé"), 1);
     EXPECT_EQ(LogTexts().size(), 1);
+}
+
+TEST_F(CommandPortTest, AnotherAccountIsClosedAtOnceAndLoggedOncePerAccount) {
+    StartRunning();
+    // Every connection stands for the account 65534 (nobody), which may not drive the suite.
+    StandInAccount({}, 65534, false);
+    for (const QByteArray& command : {QByteArray("A"), QByteArray("LOGIN FRONTAL")}) {
+        CommandClient stranger(service_->CommandPort().Port());
+        stranger.SendAndListen(command, 50);
+        EXPECT_TRUE(stranger.WaitClosed());
+    }
+    EXPECT_EQ(service_->CommandPort().ConnectionCount(), 0);
+    EXPECT_EQ(service_->CommandPort().GatewayConnection(), 0);
+    EXPECT_TRUE(service_->ControllerServer().IsOpen()) << "the stop was obeyed";
+    EXPECT_EQ(CountLog("Commande arrêt centralisation"), 0);
+    EXPECT_EQ(CountLog(QStringLiteral("Connexion au port de commande refusée : compte %1 (65534)")
+                           .arg(SuiteAccounts::AccountName(65534))),
+              1);
+
+    // The port's own check: this process's account, looked up for real, drives the suite.
+    service_->CommandPort().SetAccountCheck(
+        [](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); },
+        &SuiteAccounts::MayDriveTheSuite);
+    CommandClient own(service_->CommandPort().Port());
+    EXPECT_EQ(own.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
+}
+
+TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnsweredWithoutSpinning) {
+    StartRunning();
+    LocalCommandPort& port = service_->CommandPort();
+    // The flood comes from another account that may drive the suite: its own bound stops it.
+    OwnClient own;
+    StandInAccount({own.Port()}, 4242, true);
+    test::ConnectionFlood idle(port.Port(), 1100);
+    ASSERT_EQ(idle.Count(), 1100);
+    ASSERT_TRUE(WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 1100; },
+                        20000));
+    EXPECT_EQ(port.ConnectionCount(), LocalCommandPort::ConnectionsPerAccount);
+    EXPECT_EQ(LogTexts().filter("trop de connexions").size(), 1);
+
+    EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
+    EXPECT_EQ(own.Ask(port.Port(), "C", 11), QByteArray("CDDDDDDDDDD"));
+}
+
+TEST_F(CommandPortTest, RunningOutOfDescriptorsNeitherSpinsNorClosesThePortForGood) {
+    StartRunning();
+    LocalCommandPort& port = service_->CommandPort();
+    port.Gate().SetResumeMs(100);
+    OwnClient own;
+    StandInAccount({own.Port()}, 4242, true);
+    // Pending in the port's queue, then no descriptor left to accept them with.
+    test::ConnectionFlood idle(port.Port(), 30);
+    {
+        test::OpenFileSqueeze squeeze(1);
+        ASSERT_TRUE(WaitFor([&] { return port.Gate().AcceptFailures() > 0; }));
+        EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
+        EXPECT_LT(port.Gate().AcceptFailures(), 40) << "one attempt per pause, not a loop";
+    }
+    // Descriptors free again: the port accepts by itself and says so.
+    ASSERT_TRUE(WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 30; }));
+    EXPECT_EQ(own.Ask(port.Port(), "C", 11), QByteArray("CDDDDDDDDDD"));
+    EXPECT_EQ(LogTexts().filter("Connexions reprises").size(), 1);
 }
 
 TEST(LocalCommandPortTest, IsLocalPeerAcceptsOnlyTheLoopbackText) {

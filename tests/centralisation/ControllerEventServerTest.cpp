@@ -5,6 +5,9 @@
 
 #include "common/platform/Registry.h"
 
+#include <QTcpSocket>
+
+#include <algorithm>
 #include <thread>
 
 namespace tess::test {
@@ -17,6 +20,20 @@ QByteArray Bytes(std::initializer_list<int> values) {
     for (int value : values)
         bytes.append(static_cast<char>(value));
     return bytes;
+}
+
+// A raw connection from the address, as a stranger makes it (no slot awaited).
+std::unique_ptr<QTcpSocket> RawConnection(const QString& from, quint16 port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    EXPECT_TRUE(socket->bind(QHostAddress(from)));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket->waitForConnected(3000));
+    return socket;
+}
+
+bool ClosedByServer(QTcpSocket& socket) {
+    return EventControllerSimulator::WaitUntil(
+        [&socket] { return socket.state() == QAbstractSocket::UnconnectedState; });
 }
 
 class ControllerEventServerTest : public EventServerFixture {};
@@ -420,20 +437,65 @@ protected:
     }
 };
 
-TEST_F(PeerCheckTest, FirstFrameOnlyFromTheControllersAddress) {
-    auto impostor = Connect("127.0.0.9");
+TEST_F(PeerCheckTest, AStrangersConnectionIsClosedAtAcceptAndLoggedOnce) {
+    // A forged first frame from an address that is no controller's never reaches the
+    // identification: closed at accept, before it takes a slot, one line for the address.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto forger = RawConnection("127.0.0.9", server->Port());
+        forger->write(Short(2));
+        EXPECT_TRUE(ClosedByServer(*forger)) << attempt;
+    }
+    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 127.0.0.9 : 1 "
+                               "(adresse d'aucune centrale 1)"});
+    EXPECT_TRUE(handed.isEmpty());
+    EXPECT_EQ(server->ActiveConnectionCount(), 0);
+
+    auto genuine = Bound(2, "127.0.0.2");
+    EXPECT_EQ(status[2], 'C');
+    // The count of the others goes out with the server.
+    server->Close();
+    EXPECT_EQ(LogCount("Connexions centrales refusées : 127.0.0.9 : 1 "
+                       "(adresse d'aucune centrale 1)"),
+              2);
+}
+
+TEST_F(PeerCheckTest, AControllersAddressMayClaimOnlyItsOwnNumber) {
+    monitored.SetAddress(3, "127.0.0.3");
+    auto impostor = Connect("127.0.0.3");
     impostor->SendRaw(Short(2));
     EXPECT_TRUE(impostor->WaitForDisconnected());
-    EXPECT_EQ(log, QStringList{"Erreur centrale n° 2 : 127.0.0.9"});
+    EXPECT_EQ(log, QStringList{"Erreur centrale n° 2 : 127.0.0.3"});
     EXPECT_EQ(status[2], 'D');
 
     // No address in IDENTIFICATION: nobody may claim the controller.
-    auto noAddress = Connect("127.0.0.3");
-    noAddress->SendRaw(Short(3));
+    monitored.SetAddress(3, QString());
+    auto noAddress = std::make_unique<EventControllerSimulator>();
+    noAddress->SetLocalAddress(QHostAddress("127.0.0.3"));
+    ASSERT_TRUE(noAddress->ConnectTo(server->Port()));
     EXPECT_TRUE(noAddress->WaitForDisconnected());
 
     auto genuine = Bound(2, "127.0.0.2");
     EXPECT_EQ(status[2], 'C');
+}
+
+TEST_F(PeerCheckTest, TenIdleStrangersDoNotKeepTheControllerOut) {
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 10; ++i)
+        strangers.push_back(RawConnection(QStringLiteral("127.0.0.%1").arg(20 + i), server->Port()));
+    for (auto& stranger : strangers)
+        EXPECT_TRUE(ClosedByServer(*stranger));
+    EXPECT_EQ(server->ActiveConnectionCount(), 0);
+    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot)
+        EXPECT_TRUE(server->Connections().Slot(slot).IsFree()) << slot;
+    auto genuine = Bound(2, "127.0.0.2");
+    EXPECT_EQ(status[2], 'C');
+
+    // The controller's own address is bounded too: one connection more than its controllers.
+    auto second = RawConnection("127.0.0.2", server->Port());
+    auto third = RawConnection("127.0.0.2", server->Port());
+    EXPECT_TRUE(ClosedByServer(*third));
+    EXPECT_EQ(second->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server->ActiveConnectionCount(), 2);
 }
 
 TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
@@ -455,16 +517,53 @@ TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
     EXPECT_EQ(log.last(), "Centrale 2 déconnectée");
 }
 
+TEST_F(ControllerEventServerTest, SiteCodeGuessingIsThrottledAndCountedInOneLine) {
+    qint64 now = 0;
+    server->Throttle().SetClock([&now] { return now; });
+    // Each wrong code ends its connection; the guesser connects again, 50 times.
+    const auto guess = [this](int code) {
+        auto guesser = RawConnection("127.0.0.9", server->Port());
+        guesser->write(Short(2, code));
+        return ClosedByServer(*guesser);
+    };
+    for (int code = 1000; code < 1050; ++code)
+        EXPECT_TRUE(guess(code)) << code;
+    EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.9"));
+    EXPECT_EQ(log, QStringList{"Erreur code site : 1000, centrale n° 2"});
+    EXPECT_EQ(handed.size(), 0);
+
+    // Refused even with the right code while blocked; another address binds meanwhile.
+    EXPECT_TRUE(guess(7777));
+    EXPECT_EQ(status[2], 'D');
+    auto genuine = Bound(3, "127.0.0.3");
+    EXPECT_EQ(status[3], 'C');
+
+    // The count of the minute: one line, written when its minute is over or at the close.
+    server->Close();
+    EXPECT_EQ(LogCount("Connexions centrales refusées : 127.0.0.9 : 50 "
+                       "(code site erroné 4, adresse bloquée 46)"),
+              1);
+    EXPECT_EQ(log.filter("127.0.0.9").size(), 2) << log.join('\n').toStdString();
+
+    // A while later the address may try again.
+    now += AddressThrottle::DefaultBlockMs;
+    EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.9"));
+}
+
 TEST_F(ControllerEventServerTest, WithoutThePeerCheckLaterFramesAreNotCheckedAgain) {
     auto controller = Bound(2);
     controller->SendEvent(Short(5, 1, 2));
     EXPECT_TRUE(controller->WaitForAcknowledgement());
 }
 
-TEST(ControllerEventServerSettings, PeerCheckIsOffUnlessTheMachineSettingTurnsItOn) {
+TEST(ControllerEventServerSettings, PeerCheckIsOnUnlessTheMachineSettingTurnsItOff) {
     const QString key = ControllerEventServer::SettingsKey;
     Registry::DeleteKey(Registry::Root::Machine, key);
-    EXPECT_FALSE(ControllerEventServer::ReadCheckControllerPeers());
+    EXPECT_TRUE(ControllerEventServer::ReadCheckControllerPeers());
+    EXPECT_FALSE(ControllerEventServer::ReadCheckControllerPeers(false))
+        << "a caller may take another default";
+    MonitoredControllerTable table;
+    EXPECT_TRUE(ControllerEventServer(table, {}).CheckControllerPeers());
     for (const char* on : {"1", "true", "O"}) {
         Registry::WriteValue(Registry::Root::Machine, key, "CheckControllerPeers", on);
         EXPECT_TRUE(ControllerEventServer::ReadCheckControllerPeers()) << on;

@@ -59,6 +59,8 @@ protected:
         services.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(15, 4, 27)); };
         server = std::make_unique<ControllerEventServer>(monitored, services);
         server->SetManualTicks(true);
+        // The tests of the frames come from any loopback address; the peer check has its own.
+        server->SetCheckControllerPeers(false);
         ASSERT_TRUE(server->Open(0, QHostAddress(QHostAddress::LocalHost)));
     }
 

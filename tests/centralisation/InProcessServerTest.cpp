@@ -163,6 +163,26 @@ TEST_F(InProcessServerTest, SameFramesGiveTheServicesRows) {
         EXPECT_EQ(rows[i], expected[i]) << i;
 }
 
+TEST_F(InProcessServerTest, TheWorkstationsServerChecksItsPeersByDefault) {
+    parameters_.checkControllerPeers =
+        TFormCentralisation::InProcessParameters().checkControllerPeers;
+    ASSERT_TRUE(site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
+                           "VALUES (1, '127.0.0.1') MATCHING (NUM_CENT)"))
+        << site_.LastError().toStdString();
+    Run();
+    EXPECT_TRUE(window_->Server().ControllerServer().CheckControllerPeers());
+
+    EventControllerSimulator forger;
+    forger.SetLocalAddress(QHostAddress("127.0.0.3"));
+    ASSERT_TRUE(forger.ConnectTo(window_->Server().ControllerServer().Port()));
+    forger.SendRaw(Frame(1, 110, 0, 0, 5));
+    EXPECT_TRUE(forger.WaitForDisconnected());
+    EXPECT_TRUE(FrameRows().isEmpty());
+
+    ASSERT_TRUE(SendTo(window_->Server(), Frame(1, 110, 0, 0, 5)));
+    EXPECT_EQ(FrameRows().size(), 1);
+}
+
 TEST_F(InProcessServerTest, LoggedInGatewayGetsNothingAndSupervisionStaysAsItWas) {
     Run();
     TService_Tessaline& server = window_->Server();

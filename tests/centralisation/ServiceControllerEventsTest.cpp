@@ -173,31 +173,44 @@ TEST_F(ServiceControllerEventsTest, StopCommandWaitsForTheFrameInProgress) {
     gate_ = nullptr;
 }
 
-TEST_F(ServiceControllerEventsTest, PeerCheckAcceptsOnlyTheControllersAddress) {
-    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ControllerEventServer::SettingsKey,
-                                     ControllerEventServer::CheckControllerPeersValue, "1"));
+TEST_F(ServiceControllerEventsTest, PeerCheckIsOnByDefaultAndAForgedFrameIsNeitherStoredNorBound) {
+    // The service's own default, with no machine setting.
+    parameters_.checkControllerPeers = ServiceParameters().checkControllerPeers;
+    Registry::DeleteKey(Registry::Root::Machine, ControllerEventServer::SettingsKey);
     ASSERT_TRUE(site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
                            "VALUES (2, '127.0.0.2') MATCHING (NUM_CENT)"))
         << site_.LastError().toStdString();
     Start();
     EXPECT_TRUE(service_->ControllerServer().CheckControllerPeers());
 
-    auto impostor = Controller("127.0.0.3");
-    impostor->SendRaw(Frame(2, 1));
-    EXPECT_TRUE(impostor->WaitForDisconnected());
-    EXPECT_EQ(CountLog("Erreur centrale n° 2 : 127.0.0.3"), 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto forger = Controller("127.0.0.3");
+        forger->SendRaw(Frame(2, 1));
+        EXPECT_TRUE(forger->WaitForDisconnected());
+        EXPECT_TRUE(forger->Answers().isEmpty());
+    }
+    EXPECT_EQ(CountLog("Connexions centrales refusées : 127.0.0.3 : 1 "
+                       "(adresse d'aucune centrale 1)"),
+              1);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(service_->Status().Bytes().at(2), 'D');
 
     auto genuine = Controller("127.0.0.2");
     genuine->SendEvent(Frame(2, 1));
     EXPECT_TRUE(genuine->WaitForAcknowledgement());
+    EXPECT_EQ(service_->Status().Bytes().at(2), 'C');
 }
 
-TEST_F(ServiceControllerEventsTest, PeerCheckIsOffByDefault) {
+TEST_F(ServiceControllerEventsTest, TheMachineSettingTurnsThePeerCheckOffForAddressTranslation) {
+    parameters_.checkControllerPeers = ServiceParameters().checkControllerPeers;
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ControllerEventServer::SettingsKey,
+                                     ControllerEventServer::CheckControllerPeersValue, "0"));
     Start();
     EXPECT_FALSE(service_->ControllerServer().CheckControllerPeers());
     auto controller = Controller("127.0.0.3");
     controller->SendEvent(Frame(2, 1));
     EXPECT_TRUE(controller->WaitForAcknowledgement());
+    Registry::DeleteKey(Registry::Root::Machine, ControllerEventServer::SettingsKey);
 }
 
 TEST_F(ServiceControllerEventsTest, ServiceStopClosesBoundControllers) {

@@ -94,6 +94,9 @@ void ServiceFixture::SetUp() {
     parameters_.commandAddress = QHostAddress::LocalHost;
     parameters_.commandPort = 0;
     parameters_.controllerAddress = QHostAddress::LocalHost;
+    // The controllers of the tests come from any loopback address; the peer check's tests turn
+    // it back on.
+    parameters_.checkControllerPeers = false;
     parameters_.startDelayMs = 100;
     parameters_.restartDelayMs = 50;
     parameters_.silenceTickMs = 50;

@@ -6,6 +6,7 @@
 #include "tests/sitedb/OpenSiteFixture.h"
 #include "workstation/commands/FindCentralesTexts.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -109,6 +110,15 @@ TEST_F(DiscoverySaveTest, ANewSiteRowLeftUnmonitoredWhenTheOperatorSaysNo) {
     sink_.ScriptAnswer(MessageAnswer::No);
     Save({Row(10)});
     EXPECT_EQ(Connexion(), "T|O|NNNNNNNNNO|NNNNNNNNNO|N");
+}
+
+TEST_F(DiscoverySaveTest, ANewSiteRowGetsACommandKeyOfItsOwn) {
+    Exec("DELETE FROM CONNEXION");
+    sink_.ScriptAnswer(MessageAnswer::No);
+    Save({Row(10)});
+    const QString key = Db().Scalar("SELECT CLE_QUORVANE FROM CONNEXION").toString();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{16}$").match(key).hasMatch()) << key.toStdString();
+    EXPECT_NE(key, "4827316590482731");
 }
 
 TEST_F(DiscoverySaveTest, ControllersAlreadyStoredAsFoundWriteNothing) {

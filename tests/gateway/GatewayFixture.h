@@ -47,6 +47,8 @@ protected:
         options.reconnectIntervalMs = ShortPeriodMs;
         options.forwardIntervalMs = forwardIntervalMs_;
         options.messages = &messages_;
+        // SupervPort missing or 0 listens on a free port here; the gateway itself opens none.
+        options.anySupervisionPort = true;
         return options;
     }
 

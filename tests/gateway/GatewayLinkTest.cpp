@@ -123,16 +123,31 @@ TEST_F(GatewayLinkTest, APortAbove65535IsNotCutTo16Bits) {
     EXPECT_TRUE(WaitUntil([&] { return standIn_.HasGateway(); }));
 }
 
-TEST_F(GatewayLinkTest, AMissingOrUnreadablePortListensOnPortZero) {
-    for (const char* text : {"", "abc"}) {
-        SCOPED_TRACE(text);
-        if (*text)
-            SetSetting("Frontal", "SupervPort", text);
-        TForm_Quorvane form(Options());
+TEST_F(GatewayLinkTest, WithoutASupervisionPortNoServerIsOpenedAndTheLogSaysWhy) {
+    struct Case {
+        const char* text; // nullptr: SupervPort missing
+        QString reason;
+    };
+    const Case cases[] = {
+        {nullptr, "SupervPort absent"},
+        {"0", "SupervPort à 0"},
+        {"abc", "SupervPort n'est pas un numéro de port : abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "missing");
+        if (c.text)
+            SetSetting("Frontal", "SupervPort", c.text);
+        TForm_Quorvane::Options options = Options();
+        options.anySupervisionPort = false;
+        TForm_Quorvane form(options);
         form.FormCreate();
         EXPECT_EQ(form.Settings().supervPort, 0);
-        EXPECT_TRUE(form.IsSupervisionServerActive());
-        EXPECT_NE(form.SupervisionServerPort(), 0) << "port 0: the system chose one";
+        EXPECT_FALSE(form.IsSupervisionServerActive()) << "no port chosen by the system";
+        EXPECT_EQ(LogTexts().last(), "Serveur supervision non ouvert : " + c.reason +
+                                         " (aucune commande acceptée, aucun événement transmis)");
+        // The service link goes on.
+        EXPECT_TRUE(WaitUntil([&] { return form.IsServiceConnected(); }));
+        form.FormClose();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
+#include "tests/support/ConnectionFlood.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -111,6 +112,26 @@ protected:
         return LogTexts().filter(QRegularExpression("^" + RefusedFramesLine));
     }
 };
+
+// A supervision host that opens connections by the thousand and sends nothing: its own bound
+// closes the ones past it, and the genuine client's command still runs.
+TEST_F(GatewayRefusalTest, ElevenHundredIdleConnectionsLeaveTheRightCommandRunning) {
+    SetSetting("Frontal", "SupervAllow", "127.0.0.1, 127.0.0.3");
+    StartGateway();
+    test::ConnectionFlood idle(form_->SupervisionServerPort(), 1100, QHostAddress("127.0.0.3"));
+    ASSERT_EQ(idle.Count(), 1100);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form_->SupervisionClientCount() - 1 + form_->SupervisionGate().Refused() >= 1100;
+        },
+        20000));
+    EXPECT_EQ(form_->SupervisionClientCount(), 1 + TForm_Quorvane::SupervisionConnectionsPerPeer);
+    EXPECT_EQ(LogTexts().filter("trop de connexions : 127.0.0.3").size(), 1);
+
+    EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
+    ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130)));
+    EXPECT_NE(Keys(), QStringList{FirstKey}) << "the command ran and renewed the key";
+}
 
 // With the default settings a foreign host (a socket bound to 127.0.0.2) is closed at once,
 // whatever it sends; once SupervAllow names it, its command runs.

@@ -3,8 +3,11 @@
 #include "common/texts/StringResources.h"
 #include "tests/gateway/GatewayFixture.h"
 
+#include "common/platform/IniFile.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 
 #include <csignal>
 
@@ -44,6 +47,14 @@ protected:
         ASSERT_TRUE(public_.isValid());
         ASSERT_TRUE(QDir().mkpath(DataFolder()));
         ASSERT_TRUE(QDir().mkpath(public_.path() + "/runtime"));
+        // Installed as the README has it: with a supervision port (a free one).
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        IniFile ini(DataFolder() + "/Tessaline.ini");
+        ini.WriteString("Frontal", "SupervPort", QString::number(port));
+        ASSERT_TRUE(ini.Save());
     }
 
     QString DataFolder() const { return public_.path() + "/Documents/Korval/Tessaline"; }

@@ -135,9 +135,17 @@ protected:
                   OlderSiteSchema::Controllers);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM T_MODULES_SUP"),
                   OlderSiteSchema::Readers + OlderSiteSchema::Controllers);
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {DefaultKey}),
-                  Count("SELECT COUNT(*) FROM CONNEXION"));
+        ExpectDrawnKeys(Count("SELECT COUNT(*) FROM CONNEXION"));
         ExpectFreeNumbersIndex();
+    }
+
+    // Every CONNEXION row holds a key of 16 digits drawn for the site, never the default that
+    // every installation knows.
+    void ExpectDrawnKeys(int rows) {
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE SIMILAR TO "
+                        "'[0-9]{16}' AND CLE_QUORVANE <> ?",
+                        {DefaultKey}),
+                  rows);
     }
 
     // The catalogue snapshot leaves indices out.
@@ -221,7 +229,7 @@ TEST_F(SiteSchemaUpgradeTest, OldestSchemaComesOutLikeANewDatabaseOnce) {
 class IntermediateSchemaTest : public SiteSchemaUpgradeTest,
                                public ::testing::WithParamInterface<int> {};
 
-TEST_P(IntermediateSchemaTest, GetsOnlyTheCommandKeyColumnFilledWithTheFirstKey) {
+TEST_P(IntermediateSchemaTest, GetsOnlyTheCommandKeyColumnFilledWithAKeyOfItsOwn) {
     const int connexionRows = GetParam();
     ASSERT_TRUE(OlderSiteSchema::Populate(site_, connexionRows));
     ASSERT_TRUE(site_.Exec("UPDATE SITES SET VERSION = ?", {"1.2.0.0"}));
@@ -231,8 +239,7 @@ TEST_P(IntermediateSchemaTest, GetsOnlyTheCommandKeyColumnFilledWithTheFirstKey)
 
     EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION"), connexionRows);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {DefaultKey}),
-              connexionRows);
+    ExpectDrawnKeys(connexionRows);
     EXPECT_EQ(RowsWithVersion("1.2.0.0"), OlderSiteSchema::SitesRows);
 }
 
@@ -248,7 +255,7 @@ TEST_F(SiteSchemaUpgradeTest, CommandKeyAdditionStoppedBeforeItsFillingIsFinishe
 
     EXPECT_EQ(Open(), 1);
 
-    EXPECT_EQ(site_.Scalar("SELECT CLE_QUORVANE FROM CONNEXION").toString(), DefaultKey);
+    ExpectDrawnKeys(1);
     EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
 }
 

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -54,6 +56,32 @@ TEST(ConnectionSettingsTest, UsbChoiceIsSavedAsTheControllerItIsReadAs) {
     // A CENT_TCP_IP shorter than ten letters is a failed read.
     ASSERT_TRUE(TransferSites::Exec(db, "UPDATE CONNEXION SET CENT_TCP_IP = 'OO'"));
     EXPECT_FALSE(loaded.Load(db, found));
+}
+
+// The command key of a site's first CONNEXION row: 16 digits drawn for that site, never the
+// schema's default that every installation knows; a later save keeps it.
+TEST(ConnectionSettingsTest, ASitesFirstRowGetsACommandKeyOfItsOwn) {
+    TransferSites sites;
+    ASSERT_TRUE(sites.Ready());
+    const auto key = [](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        return query.exec("SELECT CLE_QUORVANE FROM CONNEXION") && query.next()
+                   ? query.value(0).toString()
+                   : QStringLiteral("<none>");
+    };
+    QStringList keys;
+    for (QSqlDatabase* db : {&sites.Source(), &sites.Target()}) {
+        ASSERT_TRUE(TransferSites::Exec(*db, "DELETE FROM CONNEXION"));
+        ConnectionSettings settings;
+        ASSERT_TRUE(settings.Save(*db));
+        keys << key(*db);
+        EXPECT_TRUE(QRegularExpression("^[0-9]{16}$").match(keys.last()).hasMatch())
+            << keys.last().toStdString();
+        EXPECT_NE(keys.last(), "4827316590482731");
+        ASSERT_TRUE(settings.Save(*db));
+        EXPECT_EQ(key(*db), keys.last()) << "a saved row keeps its key";
+    }
+    EXPECT_NE(keys[0], keys[1]);
 }
 
 TEST(ConnectionSettingsTest, ChoiceTextsOrderAndSelection) {

@@ -3,12 +3,15 @@
 #include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/LocalTimeZone.h"
+#include "common/platform/OpenFileLimit.h"
 #include "common/platform/TerminationSignals.h"
 #include "workstation/core/TessalineApplication.h"
 #include "workstation/core/WorkstationApplication.h"
 #include "workstation/program/WorkstationProgram.h"
 
 int main(int argc, char** argv) {
+    // A listening program: idle connections must not run it out of descriptors first.
+    tess::RaiseOpenFileLimit();
     tess::SettleLocalTimeZone();
     tess::TessalineApplication app(argc, argv);
     tess::FirebirdEnvironment::Prepare();

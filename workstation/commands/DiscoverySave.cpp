@@ -1,5 +1,6 @@
 #include "workstation/commands/DiscoverySave.h"
 
+#include "common/CommandKey.h"
 #include "common/TextHelpers.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -189,9 +190,9 @@ void DiscoverySave::SaveConnexion(const QList<DiscoveryRow>& rows) {
     QString monitored = QStringLiteral("N");
     if (missing &&
         Run(SiteOperationSupport::Lines({QStringLiteral("INSERT INTO CONNEXION ("),
-                                         QStringLiteral(" RESEAU, DEMARRAGE)"),
-                                         QStringLiteral(" VALUES "), QStringLiteral("(? , ?);")}),
-            {QStringLiteral("T"), QStringLiteral("O")}, txtConnexionDbError) &&
+                                         QStringLiteral(" RESEAU, DEMARRAGE, CLE_QUORVANE)"),
+                                         QStringLiteral(" VALUES "), QStringLiteral("(? , ?, ?);")}),
+            {QStringLiteral("T"), QStringLiteral("O"), CommandKey::Draw()}, txtConnexionDbError) &&
         messages_.Question(FindCentralesTexts(txtEnableCentralisation), MessageButtons::YesNo) ==
             MessageAnswer::Yes)
         monitored = QStringLiteral("O");

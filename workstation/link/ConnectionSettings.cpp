@@ -1,5 +1,6 @@
 #include "workstation/link/ConnectionSettings.h"
 
+#include "common/CommandKey.h"
 #include "common/ControllerNumberPrefix.h"
 #include "workstation/link/TransferRecordSteps.h"
 
@@ -51,8 +52,8 @@ bool ConnectionSettings::Save(QSqlDatabase db) const {
                                           " DEMARRAGE = ?, MEM_REGLAGES = ?, CENT_TCP_IP = ?,"
                                           " CENT_USB = ?")
                          : QStringLiteral("INSERT INTO CONNEXION (RESEAU, FONCTIONNEMENT,"
-                                          " DEMARRAGE, MEM_REGLAGES, CENT_TCP_IP, CENT_USB)"
-                                          " VALUES (?, ?, ?, ?, ?, ?)"));
+                                          " DEMARRAGE, MEM_REGLAGES, CENT_TCP_IP, CENT_USB,"
+                                          " CLE_QUORVANE) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(network == Network::Usb ? QStringLiteral("U") : QStringLiteral("T"));
     query.addBindValue(mode == Mode::Parametrage ? QStringLiteral("P") : QStringLiteral("E"));
     query.addBindValue(autoStart ? QStringLiteral("O") : QStringLiteral("N"));
@@ -60,6 +61,9 @@ bool ConnectionSettings::Save(QSqlDatabase db) const {
     query.addBindValue(letters);
     query.addBindValue(usbController >= 1 && usbController <= MaxControllers ? usbController - 1
                                                                              : -1);
+    // The site's first row gets a key of its own: the column's default is known to all.
+    if (!exists)
+        query.addBindValue(CommandKey::Draw());
     return query.exec();
 }
 

@@ -30,8 +30,9 @@ public:
     QString remoteAccessCode = DefaultRemoteAccessCode;
     // Log-in user code: `COD_UTIL` of `IDENTIFICATION` (registry value "UserCode").
     QString userCode = DefaultUserCode;
-    // First one-time command key of the supervision gateway: `CLE_QUORVANE` of `CONNEXION`
-    // (registry value "CommandKey").
+    // The default of `CLE_QUORVANE` of `CONNEXION` in the schema (registry value "CommandKey").
+    // No row keeps it: a site's first row, and the rows of an upgraded site, get a key drawn
+    // for them (`CommandKey::Draw`).
     QString commandKey = DefaultCommandKey;
     // Default site code: `CENT_COD_SITE` of a controller configured by the controller search,
     // the code it then carries in its event frames (registry value "SiteCode"). Not a column

@@ -1,5 +1,6 @@
 #include "workstation/sitedb/SiteSchemaUpgrade.h"
 
+#include "common/CommandKey.h"
 #include "workstation/sitedb/SiteSchema.h"
 
 #include <QSqlError>
@@ -227,7 +228,7 @@ bool SiteSchemaUpgrade::CheckCommandKeyColumn() {
     const bool unkeyed = count.value(0).toInt() > 0;
     count.finish();
     return !unkeyed || Exec("UPDATE CONNEXION SET CLE_QUORVANE = ? WHERE CLE_QUORVANE IS NULL",
-                            {settings_.commandKey});
+                            {CommandKey::Draw()});
 }
 
 bool SiteSchemaUpgrade::AddCommandKeyColumn() {
@@ -236,8 +237,10 @@ bool SiteSchemaUpgrade::AddCommandKeyColumn() {
                              "ADD CLE_QUORVANE VARCHAR(16) CHARACTER SET ASCII DEFAULT '%1'")
                   .arg(settings_.commandKey)))
         return false;
+    // The rows get a key drawn for this site, not the default known to all; the default stays
+    // the column's, as in a new site's schema.
     return Exec("UPDATE CONNEXION SET CLE_QUORVANE = ? WHERE CLE_QUORVANE IS NULL",
-                {settings_.commandKey});
+                {CommandKey::Draw()});
 }
 
 SiteSchemaUpgrade::FreeNumbersPresence SiteSchemaUpgrade::ProbeFreeNumbers() {

@@ -2,6 +2,7 @@
 #include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/OpenFileLimit.h"
 #include "gateway/server/ConsoleMessageSink.h"
 #include "gateway/server/QuorvaneProgram.h"
 
@@ -9,6 +10,8 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    // A listening program: idle connections must not run it out of descriptors first.
+    tess::RaiseOpenFileLimit();
     // Boxes need a desktop; without one the program runs all the same and its boxes go to
     // standard error.
     const bool desktop = tess::ConsoleMessageSink::DesktopAvailable();

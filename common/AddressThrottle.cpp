@@ -1,0 +1,51 @@
+#include "common/AddressThrottle.h"
+
+namespace tess {
+
+namespace {
+// Entries kept before the expired ones are swept out.
+constexpr int kSweepAbove = 256;
+} // namespace
+
+AddressThrottle::AddressThrottle(int limit, qint64 windowMs, qint64 blockMs,
+                                 std::function<qint64()> clock)
+    : limit_(limit), windowMs_(windowMs), blockMs_(blockMs), clock_(std::move(clock)) {
+    elapsed_.start();
+}
+
+qint64 AddressThrottle::Now() const {
+    return clock_ ? clock_() : elapsed_.elapsed();
+}
+
+bool AddressThrottle::Fail(const QString& address) {
+    const qint64 now = Now();
+    if (entries_.size() > kSweepAbove)
+        Prune(now);
+    Entry& entry = entries_[address];
+    if (entry.blockedUntil > now)
+        return true;
+    if (entry.failures == 0 || now - entry.windowStart >= windowMs_) {
+        entry.windowStart = now;
+        entry.failures = 0;
+    }
+    if (++entry.failures < limit_)
+        return false;
+    // Refused for the block's time; the failures after it count from nothing.
+    entry.blockedUntil = now + blockMs_;
+    entry.failures = 0;
+    return true;
+}
+
+bool AddressThrottle::IsBlocked(const QString& address) const {
+    const auto it = entries_.constFind(address);
+    return it != entries_.cend() && it->blockedUntil > Now();
+}
+
+void AddressThrottle::Prune(qint64 now) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const bool quiet = it->blockedUntil <= now && now - it->windowStart >= windowMs_;
+        it = quiet ? entries_.erase(it) : std::next(it);
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <functional>
+
+namespace tess {
+
+// The guessing brake of a server: an address that fails `limit` times within `windowMs`
+// (a wrong site code, a wrong key) is refused for `blockMs`, whatever it sends meanwhile.
+// A four-digit code found in a few hundred tries from one address then takes days, and every
+// refusal is counted in the log. The clock is a seam: tests move it by hand.
+class AddressThrottle {
+public:
+    static constexpr int DefaultLimit = 5;
+    static constexpr qint64 DefaultWindowMs = 60 * 1000;
+    static constexpr qint64 DefaultBlockMs = 15 * 60 * 1000;
+
+    explicit AddressThrottle(int limit = DefaultLimit, qint64 windowMs = DefaultWindowMs,
+                             qint64 blockMs = DefaultBlockMs, std::function<qint64()> clock = {});
+
+    // Notes a failure of the address; true when the address is refused from now on.
+    bool Fail(const QString& address);
+    // True while the address is refused.
+    bool IsBlocked(const QString& address) const;
+    // Forgets every failure and refusal (a new configuration).
+    void Clear() { entries_.clear(); }
+    void SetClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
+private:
+    struct Entry {
+        qint64 windowStart = 0;
+        int failures = 0;
+        qint64 blockedUntil = -1;
+    };
+    qint64 Now() const;
+    void Prune(qint64 now);
+
+    int limit_;
+    qint64 windowMs_;
+    qint64 blockMs_;
+    std::function<qint64()> clock_;
+    QElapsedTimer elapsed_;
+    QHash<QString, Entry> entries_;
+};
+
+} // namespace tess

@@ -1,0 +1,106 @@
+#include "common/ConnectionGate.h"
+
+#include "common/platform/OpenFileLimit.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace tess {
+
+ConnectionGate::ConnectionGate(QTcpServer& server, ConnectionBounds bounds,
+                               std::function<void(const QString&)> log, QObject* parent)
+    : QObject(parent), server_(server), bounds_(std::move(bounds)), log_(std::move(log)) {
+    watch_.setInterval(DefaultCheckMs);
+    connect(&watch_, &QTimer::timeout, this, &ConnectionGate::Watch);
+    connect(&server_, &QTcpServer::acceptError, this, &ConnectionGate::AcceptFailed);
+    watch_.start();
+}
+
+int ConnectionGate::FreeDescriptors() {
+    const long limit = OpenFileSoftLimit();
+    if (limit < 0)
+        return -1;
+    // The listing holds one descriptor of its own while it runs.
+    const qsizetype open =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+    if (open == 0)
+        return 0; // not even the listing could be opened
+    return static_cast<int>(limit - (open - 1));
+}
+
+bool ConnectionGate::Admit(QTcpSocket* socket, const QString& peer) {
+    return Admit(socket, peer, bounds_.PerPeer());
+}
+
+bool ConnectionGate::Admit(QTcpSocket* socket, const QString& peer, int perPeer) {
+    // Descriptors are given lowest first: one this high means the low ones are all taken.
+    const long limit = OpenFileSoftLimit();
+    if (limit > 0 && socket->socketDescriptor() >= limit - Reserve) {
+        Pause(QStringLiteral("descripteurs de fichier presque épuisés"));
+        socket->abort();
+        socket->deleteLater();
+        return false;
+    }
+    if (!bounds_.Admit(peer, perPeer)) {
+        ++refused_;
+        if (!overBound_.contains(peer)) {
+            overBound_.insert(peer);
+            if (log_)
+                log_(QStringLiteral("Connexion refusée, trop de connexions : %1 (%2 en tout, "
+                                    "%3 de ce correspondant)")
+                         .arg(peer)
+                         .arg(bounds_.Count())
+                         .arg(bounds_.Count(peer)));
+        }
+        socket->abort();
+        socket->deleteLater();
+        return false;
+    }
+    overBound_.remove(peer);
+    // The count follows the descriptor: it ends when the socket object is gone.
+    QPointer<ConnectionGate> self(this);
+    connect(socket, &QObject::destroyed, this, [self, peer] {
+        if (self)
+            self->bounds_.Release(peer);
+    });
+    return true;
+}
+
+void ConnectionGate::Pause(const QString& why) {
+    if (paused_)
+        return;
+    paused_ = true;
+    ++pauses_;
+    server_.pauseAccepting();
+    if (log_)
+        log_(QStringLiteral("Connexions suspendues : %1").arg(why));
+}
+
+void ConnectionGate::Watch() {
+    if (!server_.isListening())
+        return;
+    const int free = FreeDescriptors();
+    if (free < 0)
+        return;
+    if (!paused_) {
+        if (free < Reserve)
+            Pause(QStringLiteral("descripteurs de fichier presque épuisés"));
+        return;
+    }
+    if (free < 2 * Reserve)
+        return;
+    paused_ = false;
+    server_.resumeAccepting();
+    if (log_)
+        log_(QStringLiteral("Connexions reprises : %1 descripteurs libres").arg(free));
+}
+
+void ConnectionGate::AcceptFailed(QAbstractSocket::SocketError error) {
+    // Qt stops accepting after an error it does not take as temporary; the watch resumes it
+    // once descriptors are free again.
+    Pause(QStringLiteral("%1 (erreur %2)").arg(server_.errorString()).arg(static_cast<int>(error)));
+}
+
+} // namespace tess

@@ -1,0 +1,95 @@
+#include "common/RefusalCountLog.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tess {
+
+RefusalCountLog::RefusalCountLog(QString title, std::function<void(const QString&)> write,
+                                 int periodMs, QObject* parent)
+    : QObject(parent), title_(std::move(title)), write_(std::move(write)), periodMs_(periodMs) {
+    clock_.start();
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &RefusalCountLog::WriteDue);
+}
+
+void RefusalCountLog::Refuse(const QString& peer, const QString& reason) {
+    Count(peer, reason, false);
+}
+
+void RefusalCountLog::RefuseLogged(const QString& peer, const QString& reason) {
+    Count(peer, reason, true);
+}
+
+void RefusalCountLog::Count(const QString& peer, const QString& reason, bool logged) {
+    Peer& state = peers_[peer];
+    const qint64 now = clock_.elapsed();
+    if (logged && (state.lastLineMs < 0 || now - state.lastLineMs >= periodMs_) &&
+        state.pending.empty()) {
+        state.lastLineMs = now;
+        return;
+    }
+    auto counted = std::find_if(state.pending.begin(), state.pending.end(),
+                                [&reason](const auto& entry) { return entry.first == reason; });
+    if (counted == state.pending.end())
+        state.pending.emplace_back(reason, 1);
+    else
+        ++counted->second;
+    if (state.lastLineMs < 0 || now - state.lastLineMs >= periodMs_) {
+        WriteLine(peer, state);
+        return;
+    }
+    // The count goes out when the peer's period is over.
+    const qint64 wait = state.lastLineMs + periodMs_ - now;
+    if (!due_.isActive() || due_.remainingTime() > wait)
+        due_.start(static_cast<int>(wait));
+}
+
+void RefusalCountLog::WriteLine(const QString& peer, Peer& state) {
+    int total = 0;
+    QStringList parts;
+    for (const auto& [reason, count] : state.pending) {
+        total += count;
+        parts << QStringLiteral("%1 %2").arg(reason).arg(count);
+    }
+    state.pending.clear();
+    state.lastLineMs = clock_.elapsed();
+    if (write_)
+        write_(QStringLiteral("%1 : %2 : %3 (%4)")
+                   .arg(title_, peer)
+                   .arg(total)
+                   .arg(parts.join(QStringLiteral(", "))));
+}
+
+void RefusalCountLog::WriteDue() {
+    const qint64 now = clock_.elapsed();
+    qint64 next = -1;
+    for (auto it = peers_.begin(); it != peers_.end();) {
+        Peer& state = it.value();
+        const qint64 dueAt = state.lastLineMs + periodMs_;
+        if (!state.pending.empty() && dueAt <= now)
+            WriteLine(it.key(), state);
+        if (state.pending.empty()) {
+            // A peer quiet for a whole period is forgotten; its next refusal is written at once.
+            if (now - state.lastLineMs >= periodMs_) {
+                it = peers_.erase(it);
+                continue;
+            }
+        } else if (next < 0 || dueAt - now < next) {
+            next = dueAt - now;
+        }
+        ++it;
+    }
+    if (next >= 0)
+        due_.start(static_cast<int>(next));
+}
+
+void RefusalCountLog::Flush() {
+    due_.stop();
+    for (auto it = peers_.begin(); it != peers_.end(); ++it)
+        if (!it.value().pending.empty())
+            WriteLine(it.key(), it.value());
+}
+
+} // namespace tess
