@@ -85,6 +85,11 @@ public:
                             "VALUES (?, ?, 7777)",
                             {n, QStringLiteral("Centrale %1").arg(n)}))
                 return Fail(error);
+            // The controllers' address, for the peer check the service keeps by default.
+            if (!site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
+                            "VALUES (?, '127.0.0.1') MATCHING (NUM_CENT)",
+                            {n}))
+                return Fail(error);
             for (int r = 0; r < 8; ++r)
                 if (!site_.Exec("INSERT INTO LECTEURS (NUM_LECT, ID_CENTRALE, LIBELLE) "
                                 "VALUES (?, ?, ?)",

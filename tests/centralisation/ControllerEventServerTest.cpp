@@ -481,7 +481,8 @@ TEST_F(PeerCheckTest, AControllersAddressMayClaimOnlyItsOwnNumber) {
 TEST_F(PeerCheckTest, TenIdleStrangersDoNotKeepTheControllerOut) {
     std::vector<std::unique_ptr<QTcpSocket>> strangers;
     for (int i = 0; i < 10; ++i)
-        strangers.push_back(RawConnection(QStringLiteral("127.0.0.%1").arg(20 + i), server->Port()));
+        strangers.push_back(
+            RawConnection(QStringLiteral("127.0.0.%1").arg(20 + i), server->Port()));
     for (auto& stranger : strangers)
         EXPECT_TRUE(ClosedByServer(*stranger));
     EXPECT_EQ(server->ActiveConnectionCount(), 0);
