@@ -12,9 +12,8 @@
 namespace tess {
 
 LocalCommandPort::LocalCommandPort(QObject* parent)
-    : QObject(parent),
-      gate_(server_, ConnectionBounds(TotalConnections, ConnectionsPerAccount),
-            [this](const QString& line) { emit Refused(line); }),
+    : QObject(parent), gate_(server_, ConnectionBounds(TotalConnections, ConnectionsPerAccount),
+                             [this](const QString& line) { emit Refused(line); }),
       lookup_([](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); }),
       policy_(&SuiteAccounts::MayDriveTheSuite) {
     connect(&server_, &QTcpServer::newConnection, this, &LocalCommandPort::Accept);
@@ -33,8 +32,8 @@ bool LocalCommandPort::AcceptsAccount(const QTcpSocket& socket, QString& account
         return true;
     if (!refusedAccounts_.contains(account)) {
         refusedAccounts_.insert(account);
-        emit Refused(QStringLiteral("Connexion au port de commande refusée : compte %1")
-                         .arg(account));
+        emit Refused(
+            QStringLiteral("Connexion au port de commande refusée : compte %1").arg(account));
     }
     return false;
 }

@@ -24,9 +24,10 @@ namespace tess {
 // records to whoever logs in as the gateway, so another account of the machine is closed at
 // once, logged once per account. It holds at most `TotalConnections` connections, at most
 // `ConnectionsPerAccount` of one account, and survives running out of descriptors
-// (`ConnectionGate`). It gives each connection a number (the socket handle of the protocol: never 0, never reused), hands each
-// read to `DataReceived` as one piece and keeps the gateway's connection number. What the data
-// means is the service's (`TService_Tessaline::ServerSocket_TessalineClientRead`).
+// (`ConnectionGate`). It gives each connection a number (the socket handle of the protocol: never
+// 0, never reused), hands each read to `DataReceived` as one piece and keeps the gateway's
+// connection number. What the data means is the service's
+// (`TService_Tessaline::ServerSocket_TessalineClientRead`).
 //
 // Writes never block and never pile up without end: a write that would push a connection's
 // unsent bytes past the write limit (a gateway that reads no more) is dropped, as a full

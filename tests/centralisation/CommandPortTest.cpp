@@ -203,8 +203,8 @@ TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnswered
     StandInAccount({own.Port()}, 4242, true);
     test::ConnectionFlood idle(port.Port(), 1100);
     ASSERT_EQ(idle.Count(), 1100);
-    ASSERT_TRUE(WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 1100; },
-                        20000));
+    ASSERT_TRUE(
+        WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 1100; }, 20000));
     EXPECT_EQ(port.ConnectionCount(), LocalCommandPort::ConnectionsPerAccount);
     EXPECT_EQ(LogTexts().filter("trop de connexions").size(), 1);
 
@@ -215,19 +215,19 @@ TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnswered
 TEST_F(CommandPortTest, RunningOutOfDescriptorsNeitherSpinsNorClosesThePortForGood) {
     StartRunning();
     LocalCommandPort& port = service_->CommandPort();
-    port.Gate().SetResumeMs(100);
+    port.Gate().SetCheckMs(100);
     OwnClient own;
     StandInAccount({own.Port()}, 4242, true);
-    // Pending in the port's queue, then no descriptor left to accept them with.
+    // Pending in the port's queue, then no descriptor left to accept them with: Qt's server
+    // would try again at every turn of the event loop.
     test::ConnectionFlood idle(port.Port(), 30);
     {
         test::OpenFileSqueeze squeeze(1);
-        ASSERT_TRUE(WaitFor([&] { return port.Gate().AcceptFailures() > 0; }));
+        ASSERT_TRUE(WaitFor([&] { return port.Gate().IsPaused(); }));
         EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
-        EXPECT_LT(port.Gate().AcceptFailures(), 40) << "one attempt per pause, not a loop";
     }
     // Descriptors free again: the port accepts by itself and says so.
-    ASSERT_TRUE(WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 30; }));
+    ASSERT_TRUE(WaitFor([&] { return !port.Gate().IsPaused(); }));
     EXPECT_EQ(own.Ask(port.Port(), "C", 11), QByteArray("CDDDDDDDDDD"));
     EXPECT_EQ(LogTexts().filter("Connexions reprises").size(), 1);
 }
