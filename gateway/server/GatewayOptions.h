@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/LoopbackPeerAccount.h"
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 
@@ -31,6 +32,9 @@ struct GatewayOptions {
     // Tests only: a SupervPort missing or 0 listens on a port the system chooses, where the
     // gateway itself opens no supervision server.
     bool anySupervisionPort = false;
+    // Tests only: who owns a local supervision client's end, for the bound per peer (empty:
+    // the kernel's table, `LoopbackPeerAccount::Find`).
+    LoopbackPeerAccount::Lookup peerAccount;
 };
 
 } // namespace tess

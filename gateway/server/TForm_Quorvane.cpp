@@ -1,5 +1,6 @@
 #include "gateway/server/TForm_Quorvane.h"
 
+#include "common/LoopbackPeerAccount.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
@@ -290,7 +291,10 @@ void TForm_Quorvane::ServerSocket_FrontalAccept() {
             continue;
         }
         refusedPeers_.clear();
-        if (!supervisionGate_.Admit(client, QHostAddress(peer.toIPv4Address()).toString()))
+        // A local client counts per account: every local account shares 127.0.0.1, and one that
+        // opens connections by the thousand must not take the bound of the others.
+        if (!supervisionGate_.Admit(client,
+                                    LoopbackPeerAccount::PeerKey(*client, options_.peerAccount)))
             continue;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         frontalClients_.append(client);

@@ -31,8 +31,9 @@ public:
     static constexpr char LogFileName[] = "QuorvaneTessaline.log";
     // The most unsent bytes a supervision client or the video server may hold.
     static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
-    // Supervision connections held at most, in all and from one address: beyond them a
-    // connection is closed at once, so that idle connections never take the descriptors.
+    // Supervision connections held at most, in all and from one peer (an address, or the
+    // account of a local client): beyond them a connection is closed at once, so that idle
+    // connections never take the descriptors nor keep the other clients out.
     static constexpr int SupervisionConnections = 64;
     static constexpr int SupervisionConnectionsPerPeer = 16;
 

@@ -49,6 +49,7 @@ protected:
         options.messages = &messages_;
         // SupervPort missing or 0 listens on a free port here; the gateway itself opens none.
         options.anySupervisionPort = true;
+        options.peerAccount = peerAccount_;
         return options;
     }
 
@@ -90,6 +91,8 @@ protected:
     CommandPortStandIn standIn_;
     RecordingMessageSink messages_;
     int forwardIntervalMs_ = TForm_Quorvane::Options::ForwardIntervalMs;
+    // Stands for the owner of a local client's end when set (the bound per account).
+    LoopbackPeerAccount::Lookup peerAccount_;
     std::unique_ptr<TForm_Quorvane> form_;
 };
 

@@ -3,6 +3,7 @@
 // the application database), and the refusal lines, one per peer and period at most.
 #include "tests/gateway/GatewayCommandFixture.h"
 
+#include "common/LoopbackPeerAccount.h"
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 #include "tests/support/ConnectionFlood.h"
@@ -113,23 +114,42 @@ protected:
     }
 };
 
-// A supervision host that opens connections by the thousand and sends nothing: its own bound
-// closes the ones past it, and the genuine client's command still runs.
-TEST_F(GatewayRefusalTest, ElevenHundredIdleConnectionsLeaveTheRightCommandRunning) {
-    SetSetting("Frontal", "SupervAllow", "127.0.0.1, 127.0.0.3");
+// Another local account opens connections by the thousand from 127.0.0.1 and sends nothing:
+// its own bound closes the ones past it, the supervision system's account still connects and
+// its command runs, and the gateway does not spin meanwhile.
+TEST_F(GatewayRefusalTest, ElevenHundredIdleLocalConnectionsLeaveTheRightCommandRunning) {
+    QTcpSocket genuine;
+    ASSERT_TRUE(genuine.bind(QHostAddress::LocalHost, 0));
+    const quint16 genuinePort = genuine.localPort();
+    // Every local connection but the genuine one stands for the account 4242.
+    peerAccount_ = [genuinePort](const QTcpSocket& socket) -> std::optional<uint> {
+        return socket.peerPort() == genuinePort ? LoopbackPeerAccount::Find(socket)
+                                                : std::optional<uint>(4242);
+    };
     StartGateway();
-    test::ConnectionFlood idle(form_->SupervisionServerPort(), 1100, QHostAddress("127.0.0.3"));
+    const quint16 port = form_->SupervisionServerPort();
+    test::ConnectionFlood idle(port, 1100);
     ASSERT_EQ(idle.Count(), 1100);
+    // The simulator's client and 1100 idle ones: 16 kept for the account, the rest closed.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return form_->SupervisionClientCount() - 1 + form_->SupervisionGate().Refused() >= 1100;
+            return form_->SupervisionClientCount() + form_->SupervisionGate().Refused() >= 1101;
         },
         20000));
-    EXPECT_EQ(form_->SupervisionClientCount(), 1 + TForm_Quorvane::SupervisionConnectionsPerPeer);
-    EXPECT_EQ(LogTexts().filter("trop de connexions : 127.0.0.3").size(), 1);
-
+    EXPECT_EQ(form_->SupervisionClientCount(), TForm_Quorvane::SupervisionConnectionsPerPeer);
+    EXPECT_EQ(LogTexts().filter("trop de connexions : compte 4242").size(), 1);
     EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
-    ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130)));
+
+    genuine.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(genuine.waitForConnected(3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return form_->SupervisionClientCount() == TForm_Quorvane::SupervisionConnectionsPerPeer + 1;
+    }));
+    const int acceptedBefore = accepted_;
+    genuine.write(ReaderFrame(2, 130));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted_ > acceptedBefore; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended_ == accepted_; }, WaitMs));
+    EXPECT_EQ(Heads(2).size(), 1);
     EXPECT_NE(Keys(), QStringList{FirstKey}) << "the command ran and renewed the key";
 }
 
