@@ -191,7 +191,8 @@ void DiscoverySave::SaveConnexion(const QList<DiscoveryRow>& rows) {
     if (missing &&
         Run(SiteOperationSupport::Lines({QStringLiteral("INSERT INTO CONNEXION ("),
                                          QStringLiteral(" RESEAU, DEMARRAGE, CLE_QUORVANE)"),
-                                         QStringLiteral(" VALUES "), QStringLiteral("(? , ?, ?);")}),
+                                         QStringLiteral(" VALUES "),
+                                         QStringLiteral("(? , ?, ?);")}),
             {QStringLiteral("T"), QStringLiteral("O"), CommandKey::Draw()}, txtConnexionDbError) &&
         messages_.Question(FindCentralesTexts(txtEnableCentralisation), MessageButtons::YesNo) ==
             MessageAnswer::Yes)
