@@ -1,5 +1,6 @@
 #include "centralisation/DatabaseSession.h"
 
+#include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
 
 #include <QSqlError>
@@ -65,15 +66,44 @@ void DatabaseSession::CloseSiteStatements() {
     siteStatements_.Close();
 }
 
+void DatabaseSession::PublishAttachments() {
+    applicationAttachment_.store(FirebirdStatementSet::AttachmentOf(cnxApplication()));
+    siteAttachment_.store(FirebirdStatementSet::AttachmentOf(IBDatabase1()));
+}
+
+void DatabaseSession::AbortAttachments() {
+    // A handle that was detached meanwhile is refused by the client as unknown: no harm.
+    for (const std::atomic<isc_db_handle>* attachment :
+         {&applicationAttachment_, &siteAttachment_}) {
+        isc_db_handle handle = attachment->load();
+        if (handle == 0)
+            continue;
+        ISC_STATUS_ARRAY status{};
+        fb_cancel_operation(status, &handle, fb_cancel_abort);
+    }
+}
+
 bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QString& user,
                            const QString& password, QString& error) {
     CloseConnection(db);
+    PublishAttachments();
+    // The driver's opening waits minutes for a server that accepts and does not answer: a
+    // bounded attachment first tells whether it answers, and why not.
+    if (connectTimeoutSeconds_ > 0) {
+        const FirebirdAdmin::Result probe =
+            FirebirdAdmin::ProbeAttach(database, user, password, connectTimeoutSeconds_);
+        if (!probe) {
+            error = probe.message;
+            return false;
+        }
+    }
     db.setUserName(user);
     db.setPassword(password);
     db.setDatabaseName(database);
     const bool opened = db.open();
     db.setPassword(QString());
     error = opened ? QString() : ErrorText(db.lastError());
+    PublishAttachments();
     return opened;
 }
 
@@ -135,6 +165,7 @@ void DatabaseSession::CloseDatabases() {
     CloseConnection(cnxApplication());
     CloseSiteStatements();
     CloseConnection(IBDatabase1());
+    PublishAttachments();
 }
 
 } // namespace tess

@@ -3,9 +3,11 @@
 #include "common/firebird/FirebirdStatementSet.h"
 
 #include <QMap>
+
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <atomic>
 
 namespace tess {
 
@@ -34,8 +36,18 @@ public:
     // prepared anew on the new attachment.
     FirebirdStatementSet& SiteStatements();
 
+    // The longest wait of an opening for a server that does not answer, in seconds (0: the
+    // client's default, minutes). Each opening first attaches once through the client with
+    // that bound (the driver takes no time-out of its own), then opens the connection.
+    void SetConnectTimeout(int seconds) { connectTimeoutSeconds_ = seconds; }
+
+    // Ends both attachments from any thread, as a lost network would: a call that waits in the
+    // client for a server that does not answer fails at once, and so does every later call on
+    // them, until they are opened again. The connections stay open to the driver.
+    void AbortAttachments();
+
     // Closes the connection, then opens it on `database` with the user and password; the
-    // password is not kept once the attachment is made. False with the driver's message.
+    // password is not kept once the attachment is made. False with the database's message.
     bool OpenApplication(const QString& database, const QString& user, const QString& password,
                          QString& error);
     bool OpenSite(const QString& database, const QString& user, const QString& password,
@@ -65,14 +77,19 @@ public:
 
 private:
     void CloseSiteStatements();
-    static bool Open(QSqlDatabase db, const QString& database, const QString& user,
-                     const QString& password, QString& error);
+    bool Open(QSqlDatabase db, const QString& database, const QString& user,
+              const QString& password, QString& error);
+    // The attachments that `AbortAttachments` ends, kept as they open and close.
+    void PublishAttachments();
 
     QString applicationName_;
     QString siteName_;
     FirebirdStatementSet siteStatements_;
     QMap<int, QSqlRecord> catalogue_;
     bool catalogueOpen_ = false;
+    int connectTimeoutSeconds_ = 0;
+    std::atomic<isc_db_handle> applicationAttachment_{0};
+    std::atomic<isc_db_handle> siteAttachment_{0};
 };
 
 } // namespace tess

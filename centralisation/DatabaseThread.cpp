@@ -9,7 +9,23 @@
 
 namespace tess {
 
-DatabaseThread::DatabaseThread() {
+namespace {
+
+// A piece of work on the server, watched from its start to its end.
+class Watched {
+public:
+    explicit Watched(DatabaseWatchdog& watchdog) : watchdog_(watchdog) { watchdog_.StepBegun(); }
+    ~Watched() { watchdog_.StepEnded(); }
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+
+private:
+    DatabaseWatchdog& watchdog_;
+};
+
+} // namespace
+
+DatabaseThread::DatabaseThread() : watchdog_(std::make_unique<DatabaseWatchdog>()) {
     thread_.setObjectName(QStringLiteral("CentralisationDatabase"));
     thread_.start();
     worker_ = new QObject;
@@ -22,8 +38,10 @@ DatabaseThread::DatabaseThread() {
             aheadTimer_ = new QTimer(worker_);
             aheadTimer_->setSingleShot(true);
             aheadTimer_->setInterval(AheadIdleMs);
-            QObject::connect(aheadTimer_, &QTimer::timeout, worker_,
-                             [this] { session_->SiteStatements().EndAhead(); });
+            QObject::connect(aheadTimer_, &QTimer::timeout, worker_, [this] {
+                const Watched watched(*watchdog_);
+                session_->SiteStatements().EndAhead();
+            });
             made.set_value();
         },
         Qt::QueuedConnection);
@@ -35,6 +53,12 @@ DatabaseThread::~DatabaseThread() {
     QMetaObject::invokeMethod(
         worker_,
         [this, &ended] {
+            // The databases close under the watchdog's bound; then no expiry can come.
+            {
+                const Watched watched(*watchdog_);
+                session_->CloseDatabases();
+            }
+            watchdog_.reset();
             session_.reset();
             delete worker_;
             worker_ = nullptr;
@@ -48,6 +72,18 @@ DatabaseThread::~DatabaseThread() {
 
 bool DatabaseThread::IsDatabaseThread() const {
     return QThread::currentThread() == &thread_;
+}
+
+void DatabaseThread::SetWatchdog(std::chrono::milliseconds bound, std::function<void()> expired) {
+    watchdog_->SetBound(bound, [this, expired = std::move(expired)] {
+        if (expired)
+            expired();
+        AbortAttachments();
+    });
+}
+
+void DatabaseThread::AbortAttachments() {
+    session_->AbortAttachments();
 }
 
 void DatabaseThread::Wait(const Step& step) {
@@ -95,6 +131,7 @@ void DatabaseThread::Post(Step step, QObject* context, Done done, Transactions t
 }
 
 void DatabaseThread::BeginAhead() {
+    const Watched watched(*watchdog_);
     FirebirdStatementSet& site = session_->SiteStatements();
     QString refused;
     // Not begun (the site is closed): the next step begins its own, or fails as it would.
@@ -103,6 +140,8 @@ void DatabaseThread::BeginAhead() {
 }
 
 void DatabaseThread::Execute(const Step& step, Transactions transactions) {
+    // Every wait of the step on the server is watched, its transactions' start and end included.
+    const Watched watched(*watchdog_);
     std::vector<QSqlDatabase> started;
     std::vector<QSqlDatabase> connections;
     FirebirdStatementSet* statements = nullptr;

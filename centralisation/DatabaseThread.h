@@ -1,6 +1,7 @@
 #pragma once
 
 #include "centralisation/DatabaseSession.h"
+#include "centralisation/DatabaseWatchdog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +27,11 @@ namespace tess {
 // next step); `Post` hands a step over and calls back on the caller's thread once it has ended
 // (the controller event server must keep answering its sockets meanwhile). A step must never
 // wait for the main thread.
+//
+// No step waits without end for a server that does not answer: an opening waits at most the
+// session's connect time-out, and any step that runs past the watchdog's bound
+// (`SetWatchdog`) has its attachments ended under it, so that it fails as against a server that
+// went away, and so do the steps queued behind it until the databases are opened again.
 class DatabaseThread {
 public:
     using Step = std::function<void(DatabaseSession&)>;
@@ -71,6 +77,13 @@ public:
 
     bool IsDatabaseThread() const;
 
+    // A step that runs longer than `bound` (0: none) first calls `expired` (on a thread of its
+    // own: it must not wait for the main thread either), then has its attachments ended.
+    void SetWatchdog(std::chrono::milliseconds bound, std::function<void()> expired);
+    // Ends the attachments now, from any thread (`DatabaseSession::AbortAttachments`): for a
+    // stop that must not wait for a server that does not answer.
+    void AbortAttachments();
+
 private:
     void Wait(const Step& step);
     // Runs on the database thread: the step inside its transactions.
@@ -82,6 +95,8 @@ private:
     QObject* worker_ = nullptr;                // lives on thread_
     QTimer* aheadTimer_ = nullptr;             // lives on thread_, ends an unused unit
     std::unique_ptr<DatabaseSession> session_; // made, used and destroyed on thread_
+    // Joined before the session goes, so that no expiry reaches a session destroyed.
+    std::unique_ptr<DatabaseWatchdog> watchdog_;
 };
 
 } // namespace tess

@@ -47,9 +47,10 @@ constexpr char EnrolmentMark = 'A';
 } // namespace
 
 EventDecoder::EventDecoder(QSqlDatabase application, FirebirdStatementSet& site,
-                           FindEvent findEvent, const ServiceLog& log, Clock clock)
+                           FindEvent findEvent, const ServiceLog& log, Clock clock,
+                           ApplicationOutage* applicationOutage)
     : findEvent_(std::move(findEvent)), log_(log), clock_(std::move(clock)),
-      lookups_(std::move(application), site, log) {
+      lookups_(std::move(application), site, log, applicationOutage) {
     if (!clock_)
         clock_ = [] { return QDateTime::currentDateTime(); };
 }

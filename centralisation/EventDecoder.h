@@ -13,6 +13,7 @@
 
 namespace tess {
 
+class ApplicationOutage;
 class ServiceLog;
 
 // Turns one controller event frame into the decoded event. A frame carries only numbers: which
@@ -22,8 +23,11 @@ class ServiceLog;
 //
 // The event's catalogue row is passed along from `IsKnownEvent` to `DecodeEvent`: the
 // catalogue has no current row, so looking up another row (an identifier type, a refusal
-// detail) never changes which row the steps read. Decoding never throws: a date that is no
-// real date, a missing row or a database error each give their fallback value.
+// detail) never changes which row the steps read. A date that is no real date, a missing row or
+// a statement the database refuses each give their fallback value; a site database that cannot
+// answer now throws `FirebirdUnavailableError` (the event is given up whole and comes again),
+// and the application database out of service gives an operator not found
+// (`EventLabelLookups`).
 //
 // Runs on the database thread, over its connections, one frame at a time.
 class EventDecoder {
@@ -34,7 +38,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     EventDecoder(QSqlDatabase application, FirebirdStatementSet& site, FindEvent findEvent,
-                 const ServiceLog& log, Clock clock = {});
+                 const ServiceLog& log, Clock clock = {},
+                 ApplicationOutage* applicationOutage = nullptr);
 
     // The catalogue row whose `LIB_EV_ID` is the code, or nullptr when the code is unknown.
     const QSqlRecord* IsKnownEvent(int code) const;

@@ -1,5 +1,6 @@
 #include "centralisation/EventLabelLookups.h"
 
+#include "centralisation/ApplicationOutage.h"
 #include "centralisation/ServiceLog.h"
 #include "common/firebird/FirebirdStatementSet.h"
 
@@ -95,8 +96,9 @@ bool Select(FirebirdStatementSet& site, const char* sql, int number, QVariantLis
 } // namespace
 
 EventLabelLookups::EventLabelLookups(QSqlDatabase application, FirebirdStatementSet& site,
-                                     const ServiceLog& log)
-    : application_(std::move(application)), site_(site), log_(log) {}
+                                     const ServiceLog& log, ApplicationOutage* applicationOutage)
+    : application_(std::move(application)), site_(site), log_(log),
+      applicationOutage_(applicationOutage) {}
 
 void EventLabelLookups::LookupReader(int number, DecodedEvent& event) {
     Run(Reader, number, event);
@@ -181,19 +183,36 @@ void EventLabelLookups::LookupUser(int number, const QDate& eventDate, DecodedEv
 }
 
 void EventLabelLookups::LookupOperator(int number, DecodedEvent& event) {
+    if (applicationOutage_ && applicationOutage_->IsUnderWay()) {
+        applicationOutage_->NameMissed();
+        return;
+    }
     QSqlQuery query(application_);
     query.setForwardOnly(true);
     const bool prepared = query.prepare(
         QStringLiteral("select OPR_NOM, SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?"));
     query.addBindValue(number);
     if (!prepared || !query.exec()) {
-        LogError(UserLog, query.lastError().text());
+        const QString error = query.lastError().text();
+        if (applicationOutage_ && !ApplicationAnswers()) {
+            applicationOutage_->Lost(error);
+            applicationOutage_->NameMissed();
+            return;
+        }
+        LogError(UserLog, error);
         return;
     }
     if (query.next()) {
         event.EVEN_NOM_UTIL = query.value(0).toString();
         event.EVEN_SOCIETES = SectorMask(query.value(1));
     }
+}
+
+bool EventLabelLookups::ApplicationAnswers() const {
+    if (!application_.isOpen())
+        return false;
+    QSqlQuery probe(application_);
+    return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
 }
 
 void EventLabelLookups::LogError(int logText, const QString& error) const {

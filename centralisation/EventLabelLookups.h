@@ -7,6 +7,7 @@
 
 namespace tess {
 
+class ApplicationOutage;
 class FirebirdStatementSet;
 class ServiceLog;
 
@@ -21,9 +22,15 @@ class ServiceLog;
 // time) throws `FirebirdUnavailableError` instead: the event is given up and comes again. The site
 // lookups read `IBDatabase1` through its statements kept prepared (`FirebirdStatementSet`, in the
 // event's transaction), the operator lookup `cnxApplication`.
+//
+// The application database lost alone (shut down, its server gone) does not hold the event up:
+// with an `ApplicationOutage` given, the operator lookup that finds it unavailable begins that
+// outage instead of logging, and while it runs the lookup is not tried; the event gets the
+// name of an operator not found. Without one, its error is logged like a refused statement.
 class EventLabelLookups {
 public:
-    EventLabelLookups(QSqlDatabase application, FirebirdStatementSet& site, const ServiceLog& log);
+    EventLabelLookups(QSqlDatabase application, FirebirdStatementSet& site, const ServiceLog& log,
+                      ApplicationOutage* applicationOutage = nullptr);
 
     void LookupReader(int number, DecodedEvent& event);
     void LookupApbZone(int number, DecodedEvent& event);
@@ -41,7 +48,8 @@ public:
     // that belonged to someone else then: "Utilisateur <n> effacé" and no sector mask. An
     // event date or a creation date that is no real date counts as "not before creation".
     void LookupUser(int number, const QDate& eventDate, DecodedEvent& event);
-    // The operator's name and sectors from the application database; no row changes nothing.
+    // The operator's name and sectors from the application database; no row changes nothing,
+    // nor does an application database out of service.
     void LookupOperator(int number, DecodedEvent& event);
 
     // One lookup of the shared shape: its statement (one bound number), the field it fills,
@@ -58,10 +66,14 @@ public:
 private:
     void Run(const Lookup& lookup, int number, DecodedEvent& event);
     void LogError(int logText, const QString& error) const;
+    // After a failed operator lookup: whether the application database still answers a plain
+    // read (the statement was refused) or not (the database is unavailable).
+    bool ApplicationAnswers() const;
 
     QSqlDatabase application_;
     FirebirdStatementSet& site_;
     const ServiceLog& log_;
+    ApplicationOutage* applicationOutage_;
 };
 
 } // namespace tess

@@ -9,8 +9,10 @@
 namespace tess {
 
 EventProcessing::EventProcessing(const ServiceLog& log, EventDecoder::Clock clock,
-                                 SupervisionForwarding* forwarding)
-    : log_(log), clock_(std::move(clock)), forwarding_(forwarding) {}
+                                 SupervisionForwarding* forwarding,
+                                 ApplicationOutage* applicationOutage)
+    : log_(log), clock_(std::move(clock)), forwarding_(forwarding),
+      applicationOutage_(applicationOutage) {}
 
 EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
                                                       const QByteArray& frame) const {
@@ -18,7 +20,7 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     FirebirdStatementSet& site = session.SiteStatements();
     EventDecoder decoder(
         session.cnxApplication(), site, [&session](int code) { return session.FindEvent(code); },
-        log_, clock_);
+        log_, clock_, applicationOutage_);
     // Event code: class (byte 14) x 100 + action (byte 15); bytes past the frame read 0.
     const auto byte = [&frame](int i) { return i < frame.size() ? int(quint8(frame[i])) : 0; };
     const int code = byte(14) * 100 + byte(15);

@@ -7,6 +7,7 @@
 
 namespace tess {
 
+class ApplicationOutage;
 class DatabaseSession;
 class ServiceLog;
 class SupervisionForwarding;
@@ -14,12 +15,14 @@ class SupervisionForwarding;
 // What the service's `ProcessEvent` runs on the database thread for each accepted frame and
 // each connection event: `IsKnownEvent`, then `DecodeEvent` and `StoreEvent`. An event code
 // that is not in the catalogue is neither decoded nor stored; the frame is acknowledged all the
-// same. A row that the database refuses is logged by the store and does not stop the
-// processing: the supervision tables and the gateway's event record (`SupervisionForwarding`,
-// when given; the workstation's in-process server has none) follow the store whatever its
-// outcome. A site database that cannot do the work now (lost, shut down, a lock not released
-// within the lock time-out) throws `FirebirdUnavailableError` from the first statement that
-// meets it: the event is given up whole, unlogged, its record dropped, to come again.
+// same. A row that the database refuses is tried once more fitted to its columns, and logged by
+// the store only when that fails too; it does not stop the processing: the supervision tables and
+// the gateway's event record (`SupervisionForwarding`, when given; the workstation's in-process
+// server has none) follow the store whatever its outcome. A site database that cannot do the work
+// now (lost, shut down, a lock not released within the lock time-out) throws
+// `FirebirdUnavailableError` from the first statement that meets it: the event is given up whole,
+// unlogged, its record dropped, to come again. The application database out of service
+// (`ApplicationOutage`, when given) leaves the operator's name out and holds nothing up.
 //
 // Every site statement goes through the session's statements kept prepared
 // (`DatabaseSession::SiteStatements`), in the event's transaction when the step runs in it
@@ -34,7 +37,8 @@ public:
     };
 
     explicit EventProcessing(const ServiceLog& log, EventDecoder::Clock clock = {},
-                             SupervisionForwarding* forwarding = nullptr);
+                             SupervisionForwarding* forwarding = nullptr,
+                             ApplicationOutage* applicationOutage = nullptr);
 
     // Over the session's connections and event catalogue. Throws `FirebirdUnavailableError`
     // when the site database cannot do the work now, and when the transaction it took itself
@@ -50,6 +54,7 @@ private:
     const ServiceLog& log_;
     EventDecoder::Clock clock_;
     SupervisionForwarding* forwarding_;
+    ApplicationOutage* applicationOutage_;
 };
 
 } // namespace tess

@@ -48,7 +48,11 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     QString text;
     text += QStringLiteral("[Unit]\n");
     text += QStringLiteral("Description=Service Tessaline\n");
-    text += QStringLiteral("After=network.target\n\n");
+    // After the Firebird server when one is installed, so that a boot starts the service once
+    // its databases can be opened; a unit that is absent (a remote or embedded database) is
+    // ignored by both lines.
+    text += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char('\n');
+    text += QStringLiteral("Wants=") + FirebirdServerUnit + QStringLiteral("\n\n");
     text += QStringLiteral("[Service]\n");
     // The program stays in the foreground; SIGTERM is the manager's stop.
     text += QStringLiteral("Type=simple\n");

@@ -12,6 +12,8 @@ namespace tess {
 class ServiceInstaller {
 public:
     static inline const QString UnitName = QStringLiteral("Service_Tessaline.service");
+    // The unit of the packaged Firebird server.
+    static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
     static inline const QString DefaultUnitFolder = QStringLiteral("/etc/systemd/system");
     // Machine setting naming the unit folder (value `UnitFolder`); the default when absent.
     static inline const QString SettingsKey =

@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,21 +67,25 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
       forwarding_(
           log_, [this] { return commandPort_.GatewayConnection(); },
           [this](const QByteArray& record, int id) { SendToLocalClient(record, id); }),
-      outage_(log_, OutageQuietPeriod(parameters_)),
+      outage_(log_, OutageQuietPeriod(parameters_)), applicationOutage_(log_),
       controllerServer_(monitored_, ControllerServices()) {
     // A server that does not forward keeps recognising the gateway's login (its data is never a
     // command) but neither updates the supervision tables nor sends it anything.
-    SetEventProcessor(EventProcessing(log_, {}, log_.Variant().forwards ? &forwarding_ : nullptr),
+    SetEventProcessor(EventProcessing(log_, {}, log_.Variant().forwards ? &forwarding_ : nullptr,
+                                      &applicationOutage_),
                       DatabaseThread::Transactions::SiteStatements);
     dataFolder_ = parameters_.dataFolder;
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
     connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
     reattachTimer_.setInterval(parameters_.reattachMs);
-    connect(&reattachTimer_, &QTimer::timeout, this, &TService_Tessaline::ReattachSiteDatabase);
-    database_.Run([seconds = parameters_.lockTimeoutSeconds](DatabaseSession& session) {
-        session.SetEventLockTimeout(seconds);
+    connect(&reattachTimer_, &QTimer::timeout, this, &TService_Tessaline::ReattachDatabases);
+    database_.Run([this](DatabaseSession& session) {
+        session.SetEventLockTimeout(parameters_.lockTimeoutSeconds);
+        session.SetConnectTimeout(parameters_.connectTimeoutSeconds);
     });
+    database_.SetWatchdog(std::chrono::seconds(parameters_.answerTimeoutSeconds),
+                          [this] { DatabaseNotAnswering(); });
 
     // The command port listens from the loading of the service, whatever the state of the
     // databases and of the controller server.
@@ -169,10 +174,30 @@ void TService_Tessaline::Timer_DemarrageTimer() {
         DecryptDatabasePassword(databasePass_);
     }
 
-    const bool running = ReadIniSettings() && OpenApplicationDatabase() && OpenSiteDatabase();
+    // A sequence asked for ("R", "M", a restart) logs its failure again; an attempt after a
+    // failure does not.
+    if (!retryingStart_)
+        failedOpening_ = 0;
+    retryingStart_ = false;
+    if (!ReadIniSettings()) {
+        emit StartSequenceEnded(false);
+        return;
+    }
+    const bool running = OpenApplicationDatabase() && OpenSiteDatabase();
     if (running) {
+        if (failedOpening_ != 0)
+            log_.WriteText(DatabasesOpenedText, ServiceLog::Information);
+        failedOpening_ = 0;
         CheckSupervisionTables();
         ReloadConfiguration();
+    } else {
+        // Tried again by itself until both open: a service started before its database server,
+        // or while its site database is shut down or missing, starts storing once they are
+        // there, with no command. The controller server stays closed meanwhile, so the
+        // controllers keep their events.
+        retryingStart_ = true;
+        timerDemarrage_.setInterval(parameters_.reattachMs);
+        timerDemarrage_.start();
     }
     emit StartSequenceEnded(running);
 }
@@ -244,22 +269,24 @@ QString TService_Tessaline::SiteDatabaseName() const {
 
 bool TService_Tessaline::OpenApplicationDatabase() {
     const QString database = ApplicationDatabaseName();
+    QString error;
     const bool opened = database_.Run([&](DatabaseSession& session) {
-        QString error;
         return session.OpenApplication(database, databaseUser_, databasePass_, error) &&
                session.OpenEventCatalogue(error);
     });
-    if (opened)
+    if (opened) {
+        applicationOutage_.Reattached();
         return true;
+    }
     CloseDatabases();
-    log_.WriteText(206, ServiceLog::Error);
+    OpeningFailed(206, error);
     return false;
 }
 
 bool TService_Tessaline::OpenSiteDatabase() {
     const QString database = SiteDatabaseName();
+    QString error;
     const bool opened = database_.Run([&](DatabaseSession& session) {
-        QString error;
         return session.OpenSite(database, databaseUser_, databasePass_, error);
     });
     if (opened) {
@@ -269,8 +296,18 @@ bool TService_Tessaline::OpenSiteDatabase() {
         return true;
     }
     CloseDatabases();
-    log_.WriteText(205, ServiceLog::Error);
+    OpeningFailed(205, error);
     return false;
+}
+
+void TService_Tessaline::OpeningFailed(int text, const QString& error) {
+    // Once for a run of attempts that fail at the same database, with its message: the attempts
+    // every few seconds add nothing to the log.
+    if (failedOpening_ == text)
+        return;
+    failedOpening_ = text;
+    log_.WriteText(text, ServiceLog::Error,
+                   error.isEmpty() ? QString() : QStringLiteral(" : ") + error);
 }
 
 void TService_Tessaline::CheckSupervisionTables() {
@@ -387,26 +424,47 @@ void TService_Tessaline::StopControllerServer() {
 }
 
 void TService_Tessaline::CloseDatabases() {
-    // The event in progress is written and acknowledged before its database goes; a reattach
-    // under way is not taken any more.
+    // The event in progress is written and acknowledged before its database goes (a server
+    // that does not answer holds it no longer than the watchdog's bound); a reattach under way
+    // is not taken any more.
     controllerServer_.WaitForEventInProgress();
     reattachTimer_.stop();
     ++reattachGeneration_;
+    // During an outage nothing is left to write: a server that does not answer must not hold
+    // the closing (the service manager's stop, "A", a site closed on the workstation).
+    if (outage_.IsUnderWay() || applicationOutage_.IsUnderWay())
+        database_.AbortAttachments();
     database_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
 }
 
 void TService_Tessaline::StartReattachTimer() {
-    if (outage_.IsUnderWay() && !reattachTimer_.isActive())
+    if ((outage_.IsUnderWay() || applicationOutage_.IsUnderWay()) && !reattachTimer_.isActive())
         reattachTimer_.start();
 }
 
-void TService_Tessaline::ReattachSiteDatabase() {
-    if (!outage_.IsUnderWay()) {
+void TService_Tessaline::DatabaseNotAnswering() {
+    // On the watchdog's thread, while a step waits: the outage begins with its own reason; the
+    // step, its attachments ended next, then fails as against a server gone.
+    outage_.EventGivenUp(
+        FirebirdFailure::Unavailable,
+        log_.Text(NotAnsweringText) + QString::number(parameters_.answerTimeoutSeconds), false);
+    QMetaObject::invokeMethod(
+        this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
+}
+
+void TService_Tessaline::ReattachDatabases() {
+    const bool site = outage_.IsUnderWay();
+    if (!site && !applicationOutage_.IsUnderWay()) {
         reattachTimer_.stop();
         return;
     }
-    if (!outage_.IsRefusing() || reattachInFlight_)
+    if (reattachInFlight_)
         return;
+    if (!site || !outage_.IsRefusing()) {
+        if (applicationOutage_.IsUnderWay())
+            ReattachApplicationDatabase();
+        return;
+    }
     // After a lock the attachment stands: the next frame tries again.
     if (outage_.Failure() == FirebirdFailure::LockConflict) {
         outage_.Resume();
@@ -427,6 +485,25 @@ void TService_Tessaline::ReattachSiteDatabase() {
             reattachInFlight_ = false;
             if (generation == reattachGeneration_ && *attached)
                 outage_.Reattached();
+        },
+        DatabaseThread::Transactions::None);
+}
+
+void TService_Tessaline::ReattachApplicationDatabase() {
+    // The operators' database alone: the events go on meanwhile; the catalogue in memory stays.
+    reattachInFlight_ = true;
+    auto attached = std::make_shared<bool>(false);
+    database_.Post(
+        [attached, application = ApplicationDatabaseName(), user = databaseUser_,
+         password = databasePass_](DatabaseSession& session) {
+            QString error;
+            *attached = session.OpenApplication(application, user, password, error);
+        },
+        this,
+        [this, attached, generation = reattachGeneration_](std::exception_ptr) {
+            reattachInFlight_ = false;
+            if (generation == reattachGeneration_ && *attached)
+                applicationOutage_.Reattached();
         },
         DatabaseThread::Transactions::None);
 }
@@ -461,7 +538,12 @@ void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data
         SendToLocalClient(status_.Bytes(), connectionId);
         break;
     case LocalCommandMessage::Command::Stop:
-        // The timer is left alone: the server stays stopped until the next command or restart.
+        // A start pending is left alone: the server stays stopped until the next command or
+        // restart. Attempts to open the databases stop with it.
+        if (retryingStart_) {
+            timerDemarrage_.stop();
+            retryingStart_ = false;
+        }
         CloseDatabases();
         if (controllerServer_.IsOpen())
             StopControllerServer();
@@ -506,6 +588,10 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
             if (!error) {
                 forwarding_.ForwardPrepared();
                 outage_.EventProcessed();
+                // The operators' database lost under this event: attached again by the timer.
+                if (applicationOutage_.IsUnderWay())
+                    QMetaObject::invokeMethod(
+                        this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
             } else {
                 forwarding_.DropPrepared();
                 EventGivenUp(error, connectionId != 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "centralisation/ApplicationOutage.h"
 #include "centralisation/ControllerEventServer.h"
 #include "centralisation/DatabaseThread.h"
 #include "centralisation/LocalCommandPort.h"
@@ -37,7 +38,15 @@ namespace tess {
 // acknowledged and not forwarded; frames are answered "BUSY" until the site is attached again
 // (every `reattachMs`) or, after a lock, until an event goes through; one log line when the
 // outage begins and one when it ends. A row that the database refuses is logged and
-// acknowledged as before.
+// acknowledged as before. A server that does not answer begins the same outage once a step has
+// waited `answerTimeoutSeconds`, its attachments then ended under the step.
+//
+// Application database lost alone (`ApplicationOutage`): events go on, operator events without
+// the operator's name; attached again every `reattachMs`; one line at each end.
+//
+// Databases that cannot be opened by the start sequence: tried again every `reattachMs`, the
+// controller server closed until both are open; the first failure is logged with the
+// database's message, and the opening after failures with one line.
 //
 // Lifecycle: constructed = the command port listens; `ServiceStart` = the first start sequence
 // armed; `ServiceStop` (the service manager's stop: SIGTERM) and the end of `ServiceExecute`
@@ -96,9 +105,10 @@ public:
     void ResetStatus();
     // Arms `Timer_Demarrage` unless it is armed already (an armed timer keeps its expiry).
     void ArmStartTimer();
-    // Each `reattachMs` while the site database is out of service: attaches the site again
-    // (lost or shut down), or lets the next frame try again (a lock). Main thread.
-    void ReattachSiteDatabase();
+    // Each `reattachMs` while a database is out of service: attaches the site again (lost or
+    // shut down), or lets the next frame try again (a lock); else attaches the application
+    // database again. Main thread.
+    void ReattachDatabases();
 
     void WriteLog(const QString& text, int level) const;
 
@@ -142,6 +152,12 @@ public:
     SupervisionForwarding& Forwarding() { return forwarding_; }
     ControllerEventServer& ControllerServer() { return controllerServer_; }
     const SiteOutage& Outage() const { return outage_; }
+    const ApplicationOutage& ApplicationDatabaseOutage() const { return applicationOutage_; }
+
+    // Log texts: both databases opened after a failed start, and the reason of an outage begun
+    // by a step that waited too long (followed by the seconds).
+    static constexpr int DatabasesOpenedText = 276;
+    static constexpr int NotAnsweringText = 279;
 
     bool IsStartTimerArmed() const { return timerDemarrage_.isActive(); }
     int StartTimerInterval() const { return timerDemarrage_.interval(); }
@@ -161,8 +177,14 @@ private:
     ControllerServerServices ControllerServices();
     QString SiteDatabaseName() const;
     QString ApplicationDatabaseName() const;
-    // Armed on the main thread by the first event given up.
+    // Armed on the main thread by the first event given up, or an application outage.
     void StartReattachTimer();
+    void ReattachApplicationDatabase();
+    // The watchdog's: a step waited `answerTimeoutSeconds`.
+    void DatabaseNotAnswering();
+    // Logs an opening that failed (text 205 or 206 and the database's message), once for
+    // attempts that fail alike.
+    void OpeningFailed(int text, const QString& error);
     // On the database thread, for an event whose step failed: a site database that cannot take
     // it now goes to the outage, any other error to the log.
     void EventGivenUp(std::exception_ptr error, bool frame);
@@ -183,6 +205,10 @@ private:
 
     QTimer timerDemarrage_;
     bool terminating_ = false;
+    // The start timer is armed to try the databases again.
+    bool retryingStart_ = false;
+    // The text of the opening that failed last (0: none since the last success).
+    int failedOpening_ = 0;
     QTimer reattachTimer_;
     bool reattachInFlight_ = false;
     // Moved by `CloseDatabases`: a reattach that ends after it is not taken.
@@ -191,6 +217,7 @@ private:
     // database thread, so that they outlive every step.
     SupervisionForwarding forwarding_;
     SiteOutage outage_;
+    ApplicationOutage applicationOutage_;
     EventProcessor eventProcessor_;
     DatabaseThread::Transactions eventTransactions_ = DatabaseThread::Transactions::SiteOnly;
 

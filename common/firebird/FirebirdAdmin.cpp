@@ -219,9 +219,12 @@ FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
 }
 
 FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString, const QString& user,
-                                                 const QString& password) {
+                                                 const QString& password,
+                                                 int connectTimeoutSeconds) {
     FirebirdEnvironment::Prepare();
-    const ParameterBlock dpb = Credentials(user, password);
+    ParameterBlock dpb = Credentials(user, password);
+    if (connectTimeoutSeconds > 0)
+        dpb.AddInteger(isc_dpb_connect_timeout, static_cast<quint32>(connectTimeoutSeconds));
     if (!dpb.IsValid())
         return RefusedParameters();
     const QByteArray path = databaseString.toUtf8();

@@ -11,14 +11,14 @@ namespace {
 
 const char* const NotOpen = "the database is not open";
 
-isc_db_handle AttachmentOf(const QSqlDatabase& db) {
+} // namespace
+
+isc_db_handle FirebirdStatementSet::AttachmentOf(const QSqlDatabase& db) {
     if (!db.isOpen() || !db.driver())
         return 0;
     const QVariant handle = db.driver()->handle();
     return handle.canConvert<isc_db_handle>() ? handle.value<isc_db_handle>() : 0;
 }
-
-} // namespace
 
 FirebirdStatementSet::~FirebirdStatementSet() {
     Close();

@@ -44,6 +44,9 @@ public:
     FirebirdStatementSet(const FirebirdStatementSet&) = delete;
     FirebirdStatementSet& operator=(const FirebirdStatementSet&) = delete;
 
+    // The client's handle of a connection's attachment; 0 when it is closed.
+    static isc_db_handle AttachmentOf(const QSqlDatabase& db);
+
     // Takes the connection's current attachment (none when it is closed).
     void Attach(const QSqlDatabase& db);
     bool IsAttached() const { return attachment_ != 0; }

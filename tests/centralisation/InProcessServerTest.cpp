@@ -106,7 +106,8 @@ TEST_F(InProcessServerTest, RegistrySettingsCountAtTheNextCreationNotAtReload) {
     Open();
     ASSERT_TRUE(WaitForSequences(1));
     EXPECT_FALSE(running_);
-    EXPECT_EQ(CountLog("Erreur lors de l'ouverture de la base de données Tessaline"), 1);
+    EXPECT_EQ(LogStartingWith("Erreur lors de l'ouverture de la base de données Tessaline").size(),
+              1);
 }
 
 TEST_F(InProcessServerTest, SpanishWorkstationLogsFrenchAndStoresSpanishLabels) {

@@ -37,14 +37,14 @@ QByteArray LoadFixture::MixedFrame(int n, int i) {
     }
 }
 
-void LoadFixture::StartControllers(const ResendingController::Options& options) {
+void LoadFixture::StartControllers(const ResendingController::Options& options,
+                                   ResendingController::FrameOf frame) {
     const auto port = [this] {
         return service_->ControllerServer().IsOpen() ? service_->ControllerServer().Port()
                                                      : quint16(0);
     };
     for (int n = 1; n <= Controllers; ++n)
-        load_.push_back(
-            std::make_unique<ResendingController>(n, port, MixedFrame, options, 1000u + n));
+        load_.push_back(std::make_unique<ResendingController>(n, port, frame, options, 1000u + n));
     for (auto& controller : load_)
         controller->Start();
 }

@@ -23,8 +23,10 @@ protected:
     // turn.
     static QByteArray MixedFrame(int n, int i);
 
-    // Makes the ten controllers and starts them on the service's event server.
-    void StartControllers(const ResendingController::Options& options);
+    // Makes the ten controllers and starts them on the service's event server, with their
+    // frames (`MixedFrame` unless given).
+    void StartControllers(const ResendingController::Options& options,
+                          ResendingController::FrameOf frame = MixedFrame);
 
     int TotalAcknowledged() const;
     bool AllDone() const;

@@ -43,8 +43,9 @@ TEST_F(ServiceMendsTest, TheDatabasePasswordIsNeverWrittenToTheLog) {
     MakeService();
     ASSERT_TRUE(WaitForSequences(1));
     const QStringList lines = LogTexts();
-    EXPECT_EQ(lines, (QStringList{"Service Tessaline lancé",
-                                  "Erreur lors de l'ouverture de la base de données Tessaline"}));
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "Service Tessaline lancé");
+    EXPECT_TRUE(lines[1].startsWith("Erreur lors de l'ouverture de la base de données Tessaline"));
     QFile log(DataFolder() + "Tessaline.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray bytes = log.readAll();
@@ -104,9 +105,9 @@ TEST_F(ServiceMendsTest, TerminateEndsServiceExecuteWithTheStopPathOnce) {
         service_->Terminate(); // a second signal
     });
     EXPECT_EQ(service_->ServiceExecute(), 0);
-    EXPECT_EQ(LogTexts(), (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
-                                       "Service Tessaline arrêté",
-                                       "Serveur centralisation arrêté"}));
+    EXPECT_EQ(LogTexts(),
+              (QStringList{"Service Tessaline lancé", "Serveur centralisation lancé",
+                           "Service Tessaline arrêté", "Serveur centralisation arrêté"}));
     EXPECT_FALSE(service_->ControllerServer().IsOpen());
 }
 

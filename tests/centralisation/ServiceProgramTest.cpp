@@ -124,6 +124,16 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     EXPECT_TRUE(text.contains("User=" + QFileInfo(dataFolder_).owner() + "\n"));
     EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(public_.path())));
     EXPECT_TRUE(text.contains("WantedBy=multi-user.target\n"));
+    // Ordered after the packaged Firebird server and pulling it in, within the unit's section.
+    const QString unitSection = text.section("[Unit]\n", 1).section("\n[", 0, 0);
+    for (const char* key : {"After", "Wants"}) {
+        const QRegularExpressionMatch line =
+            QRegularExpression(QString("^%1=(.*)$").arg(key), QRegularExpression::MultilineOption)
+                .match(unitSection);
+        ASSERT_TRUE(line.hasMatch()) << key << "\n" << text.toStdString();
+        EXPECT_TRUE(line.captured(1).split(' ').contains("firebird3.0.service"))
+            << text.toStdString();
+    }
     EXPECT_FALSE(text.contains("PrivateTmp"));
     const QFileInfo link(ServiceInstaller::WantsLink(units.path()));
     EXPECT_TRUE(link.isSymLink());

@@ -26,29 +26,31 @@ protected:
     }
 };
 
-// Each opening step that fails writes its text, leaves the databases and the server closed,
-// and retries nothing.
+// Each opening step that fails writes its text, leaves the databases and the server closed; a
+// settings file in error is not tried again, a database that cannot be opened is, every few
+// seconds, without a line more.
 TEST_F(StartSequenceTest, EachFailingStepWritesItsTextAndLeavesEverythingClosed) {
     const QString missingSite = "ABSENT.FDB";
     struct Case {
         const char* name;
         std::function<void()> arrange;
         QString line;
+        bool retried;
     };
     const std::vector<Case> cases = {
         {"no DatabaseSite", [&] { WriteIni(site_.Location(), ""); },
-         "Erreur paramètres Tessaline.ini"},
+         "Erreur paramètres Tessaline.ini", false},
         {"unreadable ini",
          [&] {
              QFile::remove(DataFolder() + "Tessaline.ini");
              QDir().mkpath(DataFolder() + "Tessaline.ini");
          },
-         "Erreur lors du chargement du fichier .ini :\n"},
+         "Erreur lors du chargement du fichier .ini :\n", false},
         {"no site database", [&] { WriteIni(site_.Location(), missingSite); },
-         "Erreur lors de l'ouverture de la base de données du site"},
+         "Erreur lors de l'ouverture de la base de données du site : ", true},
         // Last: the application database is not put back.
         {"no application database", [&] { QFile::remove(site_.Location() + "Tessaline.fdb"); },
-         "Erreur lors de l'ouverture de la base de données Tessaline"},
+         "Erreur lors de l'ouverture de la base de données Tessaline : ", true},
     };
     AddConnexion("O");
     const QByteArray ini = [&] {
@@ -61,13 +63,16 @@ TEST_F(StartSequenceTest, EachFailingStepWritesItsTextAndLeavesEverythingClosed)
         c.arrange();
         sequences_ = 0;
         ASSERT_TRUE(RunFirstSequence());
+        // Attempts that fail alike add no line.
+        if (c.retried)
+            ASSERT_TRUE(WaitForSequences(3));
         const QStringList lines = LogTexts();
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0], "Service Tessaline lancé");
         EXPECT_TRUE(lines[1].startsWith(c.line)) << lines[1].toStdString();
         EXPECT_FALSE(DatabasesOpen());
         EXPECT_FALSE(service_->ControllerServer().IsOpen());
-        EXPECT_FALSE(service_->IsStartTimerArmed());
+        EXPECT_EQ(service_->IsStartTimerArmed(), c.retried);
         EXPECT_EQ(service_->Status().Bytes(), QByteArray("DDDDDDDDDDD"));
 
         // Back to the working state for the next case.

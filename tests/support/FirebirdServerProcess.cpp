@@ -138,6 +138,7 @@ bool FirebirdServerProcess::Start() {
 void FirebirdServerProcess::Stop() {
     if (pid_ <= 0)
         return;
+    Resume();
     ::kill(pid_, SIGTERM);
     int status = 0;
     for (int waited = 0; waited < StopWaitMs; waited += 20) {
@@ -150,6 +151,14 @@ void FirebirdServerProcess::Stop() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+bool FirebirdServerProcess::Suspend() {
+    return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+}
+
+bool FirebirdServerProcess::Resume() {
+    return pid_ > 0 && ::kill(pid_, SIGCONT) == 0;
 }
 
 FirebirdServerProcess& FirebirdServerProcess::Shared() {

@@ -32,6 +32,11 @@ public:
     bool Start();
     // Ends the server (polite stop, then a kill after a bounded wait). Safe to call twice.
     void Stop();
+    // A server that no longer answers: stopped with SIGSTOP, its connections and listening
+    // socket left open (the system still accepts connections for it), until `Resume` (SIGCONT).
+    // `Stop` resumes it first.
+    bool Suspend();
+    bool Resume();
     bool IsRunning() const;
 
     quint16 Port() const { return port_; }

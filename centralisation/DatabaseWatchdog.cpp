@@ -1,0 +1,67 @@
+#include "centralisation/DatabaseWatchdog.h"
+
+namespace tess {
+
+DatabaseWatchdog::DatabaseWatchdog() : thread_([this] { Watch(); }) {}
+
+DatabaseWatchdog::~DatabaseWatchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void DatabaseWatchdog::SetBound(std::chrono::milliseconds bound, std::function<void()> expired) {
+    std::lock_guard lock(mutex_);
+    bound_ = bound;
+    expired_ = std::move(expired);
+}
+
+void DatabaseWatchdog::StepBegun() {
+    {
+        std::lock_guard lock(mutex_);
+        if (bound_.count() <= 0)
+            return;
+        stepping_ = true;
+        fired_ = false;
+        deadline_ = Clock::now() + bound_;
+    }
+    changed_.notify_all();
+}
+
+void DatabaseWatchdog::StepEnded() {
+    std::lock_guard lock(mutex_);
+    stepping_ = false;
+}
+
+int DatabaseWatchdog::Expirations() const {
+    std::lock_guard lock(mutex_);
+    return expirations_;
+}
+
+void DatabaseWatchdog::Watch() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (!stepping_ || fired_) {
+            changed_.wait(lock);
+            continue;
+        }
+        const Clock::time_point deadline = deadline_;
+        if (changed_.wait_until(lock, deadline) != std::cv_status::timeout)
+            continue;
+        // Still the same step, past its bound.
+        if (quit_ || !stepping_ || fired_ || deadline_ != deadline)
+            continue;
+        fired_ = true;
+        ++expirations_;
+        const std::function<void()> expired = expired_;
+        lock.unlock();
+        if (expired)
+            expired();
+        lock.lock();
+    }
+}
+
+} // namespace tess
