@@ -1,8 +1,7 @@
 #include "gateway/server/GatewaySettings.h"
 
+#include "common/SupervisionHosts.h"
 #include "common/platform/IniFile.h"
-
-#include <QRegularExpression>
 
 namespace tess {
 
@@ -12,9 +11,8 @@ GatewaySettings GatewaySettings::Read(const IniFile& ini) {
     settings.videoPort = PortValue(ini.ReadString("Video", "VideoPort"));
     settings.messages = ini.ReadString("Frontal", "SupervMesg") != QLatin1String("0");
     settings.videoIp = ini.ReadString("Video", "VideoIp");
-    const QString allow = ini.ReadString("Frontal", "SupervAllow").trimmed();
-    if (!allow.isEmpty())
-        settings.supervAllow = allow;
+    settings.supervAllow = SupervisionHosts::Effective(
+        ini.ReadString(SupervisionHosts::Section, SupervisionHosts::Key));
     settings.allowedPeers = ParseAllowedPeers(settings.supervAllow);
     return settings;
 }
@@ -26,14 +24,7 @@ qint64 GatewaySettings::PortValue(const QString& text) {
 }
 
 QList<QHostAddress> GatewaySettings::ParseAllowedPeers(const QString& text) {
-    QList<QHostAddress> peers;
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    for (const QString& entry : text.split(separators, Qt::SkipEmptyParts)) {
-        QHostAddress address;
-        if (address.setAddress(entry) && address.protocol() == QAbstractSocket::IPv4Protocol)
-            peers.append(address);
-    }
-    return peers;
+    return SupervisionHosts::Parse(text);
 }
 
 bool GatewaySettings::AcceptsPeer(const QHostAddress& peer) const {
