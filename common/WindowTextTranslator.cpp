@@ -23,6 +23,9 @@ namespace tess {
 
 namespace {
 
+// The property of a widget whose texts are stored values (KeepStoredTexts).
+constexpr char kStoredTexts[] = "tessStoredTexts";
+
 // The Spanish wording when the process is Spanish and there is one, else the empty text
 // (nothing to change).
 QString SpanishOf(const QString& text) {
@@ -100,6 +103,8 @@ void WindowTextTranslator::TranslateWidget(QWidget* widget) {
     Replace([widget] { return widget->toolTip(); },
             [widget](const QString& t) { widget->setToolTip(t); });
     TranslateActions(widget);
+    if (KeepsStoredTexts(widget))
+        return;
 
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         Replace([label] { return label->text(); },
@@ -144,6 +149,15 @@ void WindowTextTranslator::TranslateWidget(QWidget* widget) {
         Replace([page] { return page->subTitle(); },
                 [page](const QString& t) { page->setSubTitle(t); });
     }
+}
+
+void WindowTextTranslator::KeepStoredTexts(QWidget* widget) {
+    if (widget)
+        widget->setProperty(kStoredTexts, true);
+}
+
+bool WindowTextTranslator::KeepsStoredTexts(const QWidget* widget) {
+    return widget && widget->property(kStoredTexts).toBool();
 }
 
 } // namespace tess

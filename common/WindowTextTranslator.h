@@ -22,6 +22,14 @@ public:
     static void Translate(QWidget* root);
     // One widget's own texts: title, caption, tooltip, items, column titles, actions.
     static void TranslateWidget(QWidget* widget);
+    // Marks a widget whose text or item texts are stored values, not the program's words: a
+    // list of records (operators, saved filters), a list whose item text is what is stored or
+    // sent (a provider name, a model), a label showing a record's name. Its texts stay as they
+    // are in every language (its tooltip is still translated): a translated item would be
+    // stored, sent or looked up as another value. Fixed choices that are translated are read
+    // by their index instead.
+    static void KeepStoredTexts(QWidget* widget);
+    static bool KeepsStoredTexts(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

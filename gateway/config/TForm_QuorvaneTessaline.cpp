@@ -1,11 +1,13 @@
 #include "gateway/config/TForm_QuorvaneTessaline.h"
 
 #include "common/RegistryHelpers.h"
+#include "common/SupervisionHosts.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
 #include "common/platform/SettingsFileLock.h"
+#include "common/texts/TextTranslation.h"
 #include "gateway/config/DatabaseLocationPort.h"
 #include "gateway/config/DatabaseServerTools.h"
 #include "gateway/config/QuorvaneConfigTexts.h"
@@ -61,6 +63,10 @@ TForm_QuorvaneTessaline::TForm_QuorvaneTessaline(MessageSink& messages, ProcessL
         AddLabeledEdit(QStringLiteral("Adresse IP serveur vidéo Mirasys"), false);
     LabeledEdit_PortMirasys =
         AddLabeledEdit(QStringLiteral("Port de connexion vidéo Mirasys"), true);
+    LabeledEdit_PostesSupervision =
+        AddLabeledEdit(QStringLiteral("Postes de supervision autorisés (adresses IPv4)"), false);
+    LabeledEdit_PostesSupervision->setToolTip(
+        QStringLiteral("Adresses séparées par des virgules, 127.0.0.1 pour ce poste"));
 
     CheckBox1 = new QCheckBox(QStringLiteral("Activer messages d'avertissements"), this);
     CheckBox1->setChecked(true);
@@ -82,7 +88,8 @@ TForm_QuorvaneTessaline::TForm_QuorvaneTessaline(MessageSink& messages, ProcessL
     setTabOrder(LabeledEdit_PortBaseDonnees, LabeledEdit_PortQuorvane);
     setTabOrder(LabeledEdit_PortQuorvane, LabeledEdit_AdresseIpMirasys);
     setTabOrder(LabeledEdit_AdresseIpMirasys, LabeledEdit_PortMirasys);
-    setTabOrder(LabeledEdit_PortMirasys, ListBoxConfigQuorvane);
+    setTabOrder(LabeledEdit_PortMirasys, LabeledEdit_PostesSupervision);
+    setTabOrder(LabeledEdit_PostesSupervision, ListBoxConfigQuorvane);
     setTabOrder(ListBoxConfigQuorvane, CheckBox1);
     Button_Enregistrer->setFocus();
 
@@ -149,6 +156,9 @@ void TForm_QuorvaneTessaline::ReadSettings() {
                           QLatin1String("0"));
     LabeledEdit_PortMirasys->setText(ini.ReadString(VideoSection, QStringLiteral("VideoPort")));
     LabeledEdit_AdresseIpMirasys->setText(ini.ReadString(VideoSection, QStringLiteral("VideoIp")));
+    // The list in force: an upgraded site without the key shows the local host alone.
+    LabeledEdit_PostesSupervision->setText(SupervisionHosts::Effective(
+        ini.ReadString(SupervisionHosts::Section, SupervisionHosts::Key)));
     ReadDatabasePort();
 }
 
@@ -166,7 +176,21 @@ bool TForm_QuorvaneTessaline::ReadDatabasePort() {
     return true;
 }
 
+bool TForm_QuorvaneTessaline::CheckSupervisionHosts() {
+    QStringList unreadable;
+    SupervisionHosts::Parse(LabeledEdit_PostesSupervision->text(), &unreadable);
+    if (unreadable.isEmpty())
+        return true;
+    messages_.Error(TextTranslation::Localised(
+                        QStringLiteral("Adresses non valables dans les postes de supervision :")) +
+                    QLatin1Char(' ') + unreadable.join(QStringLiteral(", ")));
+    LabeledEdit_PostesSupervision->setFocus();
+    return false;
+}
+
 void TForm_QuorvaneTessaline::SaveSettings() {
+    if (!CheckSupervisionHosts())
+        return;
     if (messages_.Question(Text(QuorvaneConfigTexts::Confirmation), MessageButtons::YesNo) !=
         MessageAnswer::Yes)
         return;
@@ -198,6 +222,8 @@ void TForm_QuorvaneTessaline::WriteSettings() {
                     CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     ini.WriteString(VideoSection, QStringLiteral("VideoIp"), LabeledEdit_AdresseIpMirasys->text());
     ini.WriteString(VideoSection, QStringLiteral("VideoPort"), LabeledEdit_PortMirasys->text());
+    ini.WriteString(SupervisionHosts::Section, SupervisionHosts::Key,
+                    SupervisionHosts::Effective(LabeledEdit_PostesSupervision->text()));
     if (!ini.Save())
         ShowFailure(QuorvaneConfigTexts::IniWriteError,
                     ini.Path() + QStringLiteral(" : écriture impossible"));

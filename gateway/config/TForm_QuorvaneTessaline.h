@@ -40,7 +40,8 @@ public:
     void ReadSettings();
     // False when the machine settings could not be read.
     bool ReadDatabasePort();
-    // "Enregistrer".
+    // "Enregistrer": refused with a box while the supervision hosts hold an entry that is not
+    // an IPv4 address (the gateway would allow nobody by it).
     void SaveSettings();
     void WriteSettings();
     void WriteDatabasePort();
@@ -59,6 +60,8 @@ public:
     QLineEdit* LabeledEdit_PortQuorvane = nullptr;
     QLineEdit* LabeledEdit_AdresseIpMirasys = nullptr;
     QLineEdit* LabeledEdit_PortMirasys = nullptr;
+    // `[Frontal] SupervAllow`: the supervision hosts the gateway takes connections from.
+    QLineEdit* LabeledEdit_PostesSupervision = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* Button_Enregistrer = nullptr;
     QListWidget* ListBoxConfigQuorvane = nullptr;
@@ -66,6 +69,8 @@ public:
 private:
     QLineEdit* AddLabeledEdit(const QString& caption, bool portOnly);
     void ShowFailure(int textIndex, const QString& messages);
+    // False, after a box naming them, when the supervision hosts hold unreadable entries.
+    bool CheckSupervisionHosts();
     // The server switch of the current save, made on first use.
     DatabaseServerTools& Tools();
 

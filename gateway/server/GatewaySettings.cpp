@@ -1,8 +1,7 @@
 #include "gateway/server/GatewaySettings.h"
 
+#include "common/SupervisionHosts.h"
 #include "common/platform/IniFile.h"
-
-#include <QRegularExpression>
 
 namespace tess {
 
@@ -13,9 +12,8 @@ GatewaySettings GatewaySettings::Read(const IniFile& ini) {
     settings.videoPort = PortValue(ini.ReadString("Video", "VideoPort"));
     settings.messages = ini.ReadString("Frontal", "SupervMesg") != QLatin1String("0");
     settings.videoIp = ini.ReadString("Video", "VideoIp");
-    const QString allow = ini.ReadString("Frontal", "SupervAllow").trimmed();
-    if (!allow.isEmpty())
-        settings.supervAllow = allow;
+    settings.supervAllow = SupervisionHosts::Effective(
+        ini.ReadString(SupervisionHosts::Section, SupervisionHosts::Key));
     settings.allowedPeers = ParseAllowedPeers(settings.supervAllow);
     return settings;
 }
@@ -42,14 +40,7 @@ QString GatewaySettings::SupervPortRefusal() const {
 }
 
 QList<QHostAddress> GatewaySettings::ParseAllowedPeers(const QString& text) {
-    QList<QHostAddress> peers;
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    for (const QString& entry : text.split(separators, Qt::SkipEmptyParts)) {
-        QHostAddress address;
-        if (address.setAddress(entry) && address.protocol() == QAbstractSocket::IPv4Protocol)
-            peers.append(address);
-    }
-    return peers;
+    return SupervisionHosts::Parse(text);
 }
 
 bool GatewaySettings::AcceptsPeer(const QHostAddress& peer) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SupervisionHosts.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -21,11 +23,8 @@ struct GatewaySettings {
     qint64 videoPort = 0;
     QString videoIp;
     // [Frontal] SupervAllow: the IPv4 addresses that may connect to the supervision server,
-    // separated by commas, semicolons or blanks. Missing or empty, the local host alone: a new
-    // site takes no command from another computer until the installer names the supervision
-    // hosts.
-    static constexpr char DefaultSupervAllow[] = "127.0.0.1";
-    QString supervAllow = QString::fromLatin1(DefaultSupervAllow);
+    // read by the rules of SupervisionHosts (missing or empty, the local host alone).
+    QString supervAllow = QString::fromLatin1(SupervisionHosts::Default);
     QList<QHostAddress> allowedPeers{QHostAddress(QHostAddress::LocalHost)};
 
     // Reads the gateway's keys from a loaded settings file.

@@ -2,7 +2,9 @@
 // window on a real site database: the close protocol of a new and an existing controller,
 // what counts as a change, the checks by page, NULL for blanks, the DHCP and DNS rules and the
 // masked secrets.
+#include "common/WindowTextTranslator.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/access/EquipmentFixture.h"
 #include "workstation/access/ControllerEditorRules.h"
 #include "workstation/access/EditionWindowLookup.h"
@@ -377,6 +379,32 @@ TEST_F(ControllerEditorTest, AnEmptyHardwareLetterIsAReadErrorAndTheSaveThenFail
     editor->btnAnnuler->click();
     Pump();
     EXPECT_FALSE(IsOpen(editor));
+}
+
+// A Spanish workstation: the window translator leaves the DDNS provider list as it is, so that
+// the row's "Aucun" is chosen (not added a second time beside a translated item) and choosing
+// it stores "Aucun", the value the controllers are sent.
+TEST_F(ControllerEditorTest, ASpanishEditorShowsAndStoresTheDdnsProviderAsStored) {
+    TextLanguage::SetCode("ESP");
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetCode("FR"); }
+    } backToFrench;
+    WindowTextTranslator translator;
+    for (const QVariant& stored : {QVariant(QStringLiteral("Aucun")), QVariant()}) {
+        SCOPED_TRACE(stored.isNull() ? "no provider stored" : "Aucun stored");
+        Set("DDNS_SERV", stored);
+        QPointer<TfrmCentraleEdition> editor = Edit();
+        QComboBox* providers = editor->cbDdnsServeur;
+        EXPECT_EQ(providers->count(), 2);
+        EXPECT_EQ(providers->itemText(0), "Aucun");
+        EXPECT_EQ(providers->currentText(), stored.toString());
+        providers->setCurrentIndex(1);
+        providers->setCurrentIndex(0);
+        editor->btnValider->click();
+        Pump();
+        EXPECT_FALSE(IsOpen(editor));
+        EXPECT_EQ(Column("DDNS_SERV").toString(), "Aucun");
+    }
 }
 
 } // namespace

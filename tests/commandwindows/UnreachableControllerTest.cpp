@@ -47,11 +47,25 @@ TEST_F(UnreachableControllerTest, WithoutAnyTargetTheQueryStillEndsAtTheWatchdog
     AddController(1, "Hall", 0);
     LinkOn(QStringLiteral("NNNNNNNNNN"));
     auto clock = Open<TForm_Cde_Centrales>();
-    EXPECT_TRUE(clock->FrameExploitation->Engine().IsDispatching());
-    EXPECT_TRUE(clock->FrameExploitation->Engine().Dispatcher().IsWatchdogActive());
-    EXPECT_EQ(clock->FrameExploitation->Engine().Dispatcher().WatchdogInterval(), 5000);
     auto crisis = Open<TForm_Cde_Crise>();
-    EXPECT_TRUE(crisis->FrameExploitation->Engine().IsDispatching());
+    const struct {
+        const char* name;
+        TFrameExploitation* frame;
+    } windows[] = {{"clock", clock->FrameExploitation}, {"crisis", crisis->FrameExploitation}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        TControllerDispatcher& dispatcher = w.frame->Engine().Dispatcher();
+        EXPECT_TRUE(w.frame->Engine().IsDispatching());
+        ASSERT_TRUE(dispatcher.IsWatchdogActive());
+        EXPECT_EQ(dispatcher.WatchdogInterval(), 5000);
+        // The running watchdog is restarted with a short interval, so that its end is waited
+        // for without the product's five seconds.
+        dispatcher.SetWatchdogInterval(100);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_FALSE(w.frame->Engine().IsDispatching());
+        EXPECT_EQ(w.frame->Edit_Attente_Trans->text(), QString::fromUtf8("pas de réponse"));
+        dispatcher.SetWatchdogInterval(5000);
+    }
     EXPECT_TRUE(NothingSent());
     EXPECT_EQ(crisis->QueriedController(), 0);
     EXPECT_FALSE(crisis->Button_Valide_Commande->isEnabled());

@@ -20,38 +20,43 @@ const QString RefusedFramesLine = QStringLiteral("Trames supervision refusées :
 
 TEST(RefusedFrameLogTest, OneLinePerPeerAndPeriodWithTheCountOfEachReason) {
     using Reason = RefusedFrameLog::Reason;
-    QStringList lines;
-    RefusedFrameLog log([&lines](const QString& line) { lines << line; }, 300);
     const QHostAddress a("127.0.0.2");
     const QHostAddress b("::ffff:127.0.0.3");
-
-    log.Refuse(a, Reason::WrongKey);
-    ASSERT_EQ(lines, QStringList{RefusedFramesLine + "127.0.0.2 : 1 (clé erronée 1)"})
-        << "the first refusal of a quiet peer is written at once";
-    for (int i = 0; i < 3; ++i)
+    {
+        // A period far longer than the test: what comes within it is counted whatever the
+        // machine's pace.
+        QStringList lines;
+        RefusedFrameLog log([&lines](const QString& line) { lines << line; }, 10 * 60 * 1000);
         log.Refuse(a, Reason::WrongKey);
+        ASSERT_EQ(lines, QStringList{RefusedFramesLine + "127.0.0.2 : 1 (clé erronée 1)"})
+            << "the first refusal of a quiet peer is written at once";
+        for (int i = 0; i < 3; ++i)
+            log.Refuse(a, Reason::WrongKey);
+        log.Refuse(a, Reason::BadLength);
+        log.Refuse(b, Reason::CommandRunning);
+        EXPECT_EQ(lines.size(), 2) << "another peer has its own period";
+        EXPECT_EQ(lines.last(), RefusedFramesLine + "127.0.0.3 : 1 (commande en cours 1)");
+        // The closing writes what is still counted, in one line, once.
+        log.Flush();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines.last(),
+                  RefusedFramesLine + "127.0.0.2 : 4 (clé erronée 3, longueur incorrecte 1)");
+        log.Flush();
+        EXPECT_EQ(lines.size(), 3);
+    }
+    // A short period: what came within it goes out when it is over (waited for), and after a
+    // quiet period the next refusal is written at once again.
+    QStringList lines;
+    RefusedFrameLog log([&lines](const QString& line) { lines << line; }, 100);
+    log.Refuse(a, Reason::WrongKey);
     log.Refuse(a, Reason::BadLength);
-    log.Refuse(b, Reason::CommandRunning);
-    EXPECT_EQ(lines.size(), 2) << "another peer has its own period";
-    EXPECT_EQ(lines.last(), RefusedFramesLine + "127.0.0.3 : 1 (commande en cours 1)");
-
-    // What came within the period goes out when it is over, in one line.
-    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 3; }, 3000));
-    EXPECT_EQ(lines.last(),
-              RefusedFramesLine + "127.0.0.2 : 4 (clé erronée 3, longueur incorrecte 1)");
-    QTest::qWait(400);
-    EXPECT_EQ(lines.size(), 3) << "nothing more to say";
-
-    // A quiet period later, the next refusal is written at once again; the closing writes
-    // what is still counted.
+    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 2; }, 5000));
+    EXPECT_EQ(lines.last(), RefusedFramesLine + "127.0.0.2 : 1 (longueur incorrecte 1)");
+    QTest::qWait(300); // longer than the period: the peer is quiet again
+    EXPECT_EQ(lines.size(), 2) << "nothing more to say";
     log.Refuse(a, Reason::KeyUnreadable);
-    EXPECT_EQ(lines.size(), 4);
-    log.Refuse(a, Reason::KeyUnreadable);
-    log.Flush();
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.last(), RefusedFramesLine + "127.0.0.2 : 1 (clé illisible 1)");
-    log.Flush();
-    EXPECT_EQ(lines.size(), 5);
 }
 
 // --- the stored key's copy
@@ -61,27 +66,33 @@ class CommandKeySourceTest : public GatewayCommandFixture {};
 TEST_F(CommandKeySourceTest, ReadOnceThenAgainAfterAPeriodOrWhenTheSiteChanges) {
     using Result = CommandKeySource::Result;
     const QString first = QString::fromLatin1(FirstKey);
-    CommandKeySource source(folder_.path(), 400);
+    const QString renewed = QStringLiteral("1111222233334444");
+    // A period far longer than the checks below take, however slow the machine; and one that
+    // is short, whose end is waited for.
+    CommandKeySource source(folder_.path(), 10 * 60 * 1000);
+    CommandKeySource shortPeriod(folder_.path(), 50);
     EXPECT_EQ(source.Check(first), Result::Match);
     EXPECT_EQ(source.Check(first), Result::Match);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Mismatch);
+        EXPECT_EQ(source.Check(renewed), Result::Mismatch);
     EXPECT_EQ(source.Reads(), 1) << "wrong keys within the period read nothing";
+    EXPECT_EQ(shortPeriod.Check(first), Result::Match);
 
-    // A key changed behind the gateway's back: seen once the period is over.
+    // A key changed behind the gateway's back: not seen within the period, seen once it is
+    // over, by one more read.
     Exec("UPDATE CONNEXION SET CLE_QUORVANE = '1111222233334444'");
-    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Mismatch);
-    QTest::qWait(450);
-    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Match);
-    EXPECT_EQ(source.Reads(), 2);
+    EXPECT_EQ(source.Check(renewed), Result::Mismatch);
+    EXPECT_EQ(source.Reads(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return shortPeriod.Check(renewed) == Result::Match; }, 10000));
+    EXPECT_EQ(shortPeriod.Reads(), 2);
     source.Forget();
-    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Match);
-    EXPECT_EQ(source.Reads(), 3);
+    EXPECT_EQ(source.Check(renewed), Result::Match);
+    EXPECT_EQ(source.Reads(), 2);
 
     // Another site named in Tessaline.ini is read at once.
     SetSetting("Centralisation", "DatabaseSite", "ABSENT.FDB");
-    EXPECT_EQ(source.Check(QStringLiteral("1111222233334444")), Result::Unreadable);
-    EXPECT_EQ(source.Reads(), 4);
+    EXPECT_EQ(source.Check(renewed), Result::Unreadable);
+    EXPECT_EQ(source.Reads(), 3);
     EXPECT_TRUE(messages_.Texts().isEmpty()) << "the copy shows no box";
 
     Exec("UPDATE CONNEXION SET CLE_QUORVANE = ''");
@@ -209,9 +220,11 @@ TEST_F(GatewayRefusalTest, WrongKeysAreLoggedInAFewLinesAndNeverAttachTheApplica
 TEST_F(GatewayRefusalTest, AFrameDuringACommandIsCountedForItsPeer) {
     StartGateway();
     OnForm([](SupervisionCommandForm&) { return true; },
-           [this](SupervisionCommandForm& form) {
+           [this](SupervisionCommandForm&) {
                client_.Send(ReaderFrame(2, 130));
-               QTimer::singleShot(300, &form, &QDialog::reject);
+               // The form closes once the gateway has refused that frame, whenever that is.
+               OnForm([this](SupervisionCommandForm&) { return !RefusedFrameLines().isEmpty(); },
+                      [](SupervisionCommandForm& form) { form.reject(); });
            });
     ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130, FirstKey, 1)));
     EXPECT_EQ(RefusedFrameLines(),

@@ -275,5 +275,58 @@ TEST_F(QuorvaneConfigWindowTest, RefusedElevationAndFailingGsecAreToldInOneBoxBe
     EXPECT_FALSE(form.isVisible());
 }
 
+// The supervision hosts the gateway takes connections from, `[Frontal] SupervAllow`: shown as
+// the gateway reads them (an upgraded site without the key: the local host alone), written as
+// typed, a blank list as the local host; a list with an entry that is not an IPv4 address is
+// refused with a box naming it, before the question, and nothing is written.
+TEST_F(QuorvaneConfigWindowTest, TheSupervisionHostsAreReadAndWrittenByTheGatewaysRules) {
+    const struct {
+        const char* name;
+        const char* stored; // nullptr: no key
+        const char* shown;
+        const char* typed;   // nullptr: left as shown
+        const char* written; // nullptr: refused, the file keeps what it held
+        const char* unreadable;
+    } cases[] = {
+        {"upgraded site", nullptr, "127.0.0.1", nullptr, "127.0.0.1", ""},
+        {"kept", "127.0.0.1, 192.0.2.10", "127.0.0.1, 192.0.2.10", nullptr, "127.0.0.1, 192.0.2.10",
+         ""},
+        {"typed", "", "127.0.0.1", " 192.0.2.10;192.0.2.11 ", "192.0.2.10;192.0.2.11", ""},
+        {"blank", "192.0.2.10", "192.0.2.10", "  ", "127.0.0.1", ""},
+        {"host name", "192.0.2.10", "192.0.2.10", "192.0.2.11, supervision 10.0.0.300", nullptr,
+         "supervision, 10.0.0.300"},
+    };
+    WriteDatabaseLocal("host/3050:");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFolder_ + "Tessaline.ini");
+        WriteIni("Frontal", "SupervPort", "4000");
+        if (c.stored)
+            WriteIni("Frontal", "SupervAllow", c.stored);
+        messages_.Clear();
+        auto& form = Open();
+        EXPECT_EQ(form.LabeledEdit_PostesSupervision->text(), c.shown);
+        EXPECT_EQ(form.EditLabel(form.LabeledEdit_PostesSupervision),
+                  QString::fromUtf8("Postes de supervision autorisés (adresses IPv4)"));
+        if (c.typed)
+            form.LabeledEdit_PostesSupervision->setText(c.typed);
+        const size_t runsBefore = launcher_.Runs().size();
+        ClickSave(true);
+        if (c.written) {
+            EXPECT_EQ(ReadIni("Frontal", "SupervAllow"), c.written);
+            EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
+            EXPECT_FALSE(form.isVisible());
+        } else {
+            EXPECT_EQ(ReadIni("Frontal", "SupervAllow"), c.stored ? c.stored : "<absent>");
+            ASSERT_EQ(messages_.Messages().size(), 1u);
+            EXPECT_EQ(messages_.Messages()[0].kind, MessageKind::Error);
+            EXPECT_TRUE(messages_.Messages()[0].text.endsWith(c.unreadable))
+                << messages_.Messages()[0].text.toStdString();
+            EXPECT_EQ(launcher_.Runs().size(), runsBefore);
+            EXPECT_TRUE(form.isVisible());
+        }
+    }
+}
+
 } // namespace
 } // namespace tess

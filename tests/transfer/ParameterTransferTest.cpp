@@ -3,6 +3,7 @@
 // of a transfer with its text, the stop question with its polls, and the answer watchdog.
 #include "workstation/link/ParameterTransfer.h"
 #include "common/records/TRecordFrame.h"
+#include "common/records/TUserRecord.h"
 #include "common/texts/MessageTable.h"
 #include "tests/simulators/ControllerSimulator.h"
 #include "tests/transfer/TransferSites.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -491,6 +493,71 @@ TEST_F(TransferFixture, NotesOfEveryRecordReachTheTransfer) {
     RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, {13}, {1}));
     EXPECT_TRUE(reader->Notes().contains(MessageTable::Infos(47)))
         << reader->Notes().join("; ").toStdString();
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP TRIGGER TEST_REFUSE_FIRST_DETAILS"));
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP EXCEPTION E_TEST_REFUSED"));
+}
+
+// A read of the users that ends before its last user, at a stop or at a user row the database
+// refuses: the note on the first user's refused details (noted before the end) still reaches
+// the transfer's list, and the users stored before the end are kept.
+TEST_F(TransferFixture, NotesOfTheUsersStoredReachTheTransferAtAStopAndAtAStoreError) {
+    ASSERT_TRUE(sites_->Fill({2, 6, false}));
+    auto writer = Transfer(sites_->SourceDatabases());
+    ASSERT_EQ(RunTransfer(*writer, identities_, Tcp(Direction::PcToController, {13}, {1})),
+              Success());
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(),
+                                    "CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'"));
+    ASSERT_TRUE(TransferSites::Exec(
+        sites_->Target(), "CREATE TRIGGER TEST_REFUSE_FIRST_DETAILS FOR T_INFOS_UTILISATEURS_IFU "
+                          "BEFORE INSERT AS BEGIN IF (NEW.UTI_ID = 1) THEN EXCEPTION "
+                          "E_TEST_REFUSED; END"));
+    ASSERT_TRUE(TransferSites::Exec(
+        sites_->Target(),
+        "CREATE TRIGGER TEST_REFUSE_FIFTH_USER FOR T_UTILISATEURS_UTI BEFORE "
+        "INSERT AS BEGIN IF (NEW.NUMERO = 5) THEN EXCEPTION E_TEST_REFUSED; END"));
+    const struct {
+        const char* name;
+        bool stop; // else the fifth user's row is refused
+    } cases[] = {{"stopped at the fourth user", true}, {"fifth user refused", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sites_->ClearTarget(2));
+        a_.Controller().ClearScript();
+        // The refusal of the fifth user, on or off for the case.
+        ASSERT_TRUE(TransferSites::Exec(sites_->Target(),
+                                        QStringLiteral("ALTER TRIGGER TEST_REFUSE_FIFTH_USER %1")
+                                            .arg(c.stop ? "INACTIVE" : "ACTIVE")));
+        const QByteArray fourth = TRecordFrame::Request(TUserRecord::Code, 3);
+        if (c.stop)
+            a_.Controller().Script(FrameMatch{opReadRecord, int(TUserRecord::Code), 3},
+                                   FrameAction::Silent());
+        auto reader = Transfer(sites_->TargetDatabases());
+        if (c.stop) {
+            ASSERT_TRUE(reader->Start(identities_, Tcp(Direction::ControllerToPc, {13}, {1})));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return reader->LastFrame() == fourth || reader->State() == tsIdle; }));
+            ASSERT_TRUE(reader->AskStop());
+            reader->AnswerStop(true);
+            ASSERT_TRUE(WaitUntil([&] { return reader->State() == tsIdle; }));
+            EXPECT_EQ(reader->EndText(), MessageTable::Infos(12));
+        } else {
+            RunTransfer(*reader, identities_, Tcp(Direction::ControllerToPc, {13}, {1}));
+            EXPECT_FALSE(reader->Succeeded());
+        }
+        EXPECT_TRUE(reader->Notes().contains(MessageTable::Infos(47)))
+            << reader->Notes().join("; ").toStdString();
+        // The first user goes with his refused details, as the user record does.
+        QSqlQuery users(sites_->Target());
+        ASSERT_TRUE(users.exec("SELECT NUMERO FROM T_UTILISATEURS_UTI WHERE NUMERO > 0 ORDER BY "
+                               "NUMERO"));
+        QList<int> kept;
+        while (users.next())
+            kept << users.value(0).toInt();
+        EXPECT_EQ(kept, c.stop ? QList<int>({2, 3}) : QList<int>({2, 3, 4}))
+            << "the users before the end are kept";
+    }
+    a_.Controller().ClearScript();
+    ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP TRIGGER TEST_REFUSE_FIFTH_USER"));
     ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP TRIGGER TEST_REFUSE_FIRST_DETAILS"));
     ASSERT_TRUE(TransferSites::Exec(sites_->Target(), "DROP EXCEPTION E_TEST_REFUSED"));
 }

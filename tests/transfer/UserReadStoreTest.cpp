@@ -13,13 +13,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace tess::test {
 namespace {
 
 // More than the answers that may wait, so that handing over waits for the store at times.
 constexpr int kUsers = UserReadStore::MaxWaiting + 44;
+// The users of a commit of the store.
+constexpr int kBatchUsers = TUserRecord::UsersPerCommit;
 
 class UserReadStoreTest : public ::testing::Test {
 protected:
@@ -67,6 +71,15 @@ protected:
         while (query.next())
             numbers << query.value(0).toString();
         return numbers;
+    }
+    // Waits (30 s at most) until the site's own connection sees at least `count` users.
+    static bool WaitForStoredUsers(int count) {
+        for (int i = 0; i < 600; ++i) {
+            if (TargetNumbers().size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
     static QStringList Numbers(int first, int last) {
         QStringList numbers;
@@ -145,7 +158,8 @@ TEST_F(UserReadStoreTest, DroppedAtAStopItKeepsWhatItWasHanded) {
 
 // The site shut down in the middle of the read (an administrator's "gfix -shut"): the store's
 // error comes back with the user table's text, handing over and the end never wait for ever,
-// and once the site is back the users stored before the shutdown are there.
+// and once the site is back the users stored before the shutdown are there. The shutdown comes
+// once the first batch is committed, so that what is kept is seen, not assumed.
 TEST_F(UserReadStoreTest, ASiteShutDownDuringTheReadEndsItWithTheUsersTableText) {
     const QString file = sites_->Target().databaseName();
     int infoIndex = 0;
@@ -154,6 +168,7 @@ TEST_F(UserReadStoreTest, ASiteShutDownDuringTheReadEndsItWithTheUsersTableText)
         try {
             for (int index = 0; index < kUsers; ++index) {
                 if (index == 120) {
+                    ASSERT_TRUE(WaitForStoredUsers(kBatchUsers)) << TargetNumbers().size();
                     QString error;
                     ASSERT_TRUE(DatabaseShutdown::ShutDown(file, error)) << error.toStdString();
                 }
@@ -172,6 +187,7 @@ TEST_F(UserReadStoreTest, ASiteShutDownDuringTheReadEndsItWithTheUsersTableText)
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
     }
     const QStringList stored = TargetNumbers();
+    EXPECT_GE(stored.size(), kBatchUsers);
     EXPECT_LT(stored.size(), kUsers);
     EXPECT_EQ(stored, Numbers(1, static_cast<int>(stored.size()))) << "users in order, none lost";
 }

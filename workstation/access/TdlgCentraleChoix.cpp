@@ -1,5 +1,6 @@
 #include "workstation/access/TdlgCentraleChoix.h"
 
+#include "common/WindowTextTranslator.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/access/EquipmentChanges.h"
 
@@ -18,7 +19,10 @@ TdlgCentraleChoix::TdlgCentraleChoix(QWidget* owner, TdmSite* site)
     : EquipmentChoiceDialog(
           owner, site, QStringLiteral("dlgCentraleChoix"), QStringLiteral("Ajouter une centrale"),
           QStringLiteral("Choix d'une centrale :"), QString::fromUtf8("Numéro de la centrale :"),
-          {QStringLiteral("6150"), QStringLiteral("6170")}) {}
+          {QStringLiteral("6150"), QStringLiteral("6170")}) {
+    // The model's text is what the new controller's row stores.
+    WindowTextTranslator::KeepStoredTexts(cbModele);
+}
 
 void TdlgCentraleChoix::showEvent(QShowEvent* event) {
     EquipmentChoiceDialog::showEvent(event);

@@ -2,6 +2,7 @@
 #include "workstation/access/TfrmCentraleEdition.h"
 
 #include "common/IpAddressControl.h"
+#include "common/WindowTextTranslator.h"
 #include "workstation/access/ControllerEditorRules.h"
 
 #include <QAction>
@@ -347,6 +348,9 @@ QWidget* TfrmCentraleEdition::BuildDdnsPage() {
     auto* form = new QFormLayout(page);
     cbDdnsServeur =
         Combo(page, "cbDdnsServeur", {QStringLiteral("Aucun"), QStringLiteral("dyndns.org")});
+    // The provider's text is what DDNS_SERV stores and the controller is sent: "Aucun" in
+    // every language.
+    WindowTextTranslator::KeepStoredTexts(cbDdnsServeur);
     edDdnsHote = TextEdit(page, "edDdnsHote", 32);
     edDdnsUtilisateur = TextEdit(page, "edDdnsUtilisateur", 32);
     edDdnsMotDePasse = TextEdit(page, "edDdnsMotDePasse", 32);

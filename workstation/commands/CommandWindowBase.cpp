@@ -1,6 +1,7 @@
 #include "workstation/commands/CommandWindowBase.h"
 
 #include "common/PictureHelpers.h"
+#include "common/WindowTextTranslator.h"
 #include "common/commands/TCommandTargets.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
@@ -61,6 +62,8 @@ CommandWindowBase::CommandWindowBase(QWidget* owner, Session* session,
     GroupBox_Commande->setObjectName(QStringLiteral("GroupBox_Commande"));
     commandLayout_ = new QGridLayout(GroupBox_Commande);
     SelectedLabel = new QLabel(GroupBox_Commande);
+    // The chosen row's label, written to the journal as it is.
+    WindowTextTranslator::KeepStoredTexts(SelectedLabel);
     QFont bold = SelectedLabel->font();
     bold.setBold(true);
     SelectedLabel->setFont(bold);

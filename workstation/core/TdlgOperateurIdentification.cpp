@@ -1,5 +1,6 @@
 #include "workstation/core/TdlgOperateurIdentification.h"
 
+#include "common/WindowTextTranslator.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/TdmApplication.h"
@@ -30,6 +31,8 @@ TdlgOperateurIdentification::TdlgOperateurIdentification(TfrmAccueil& home,
     cbOperateurs = new QComboBox(this);
     cbOperateurs->setObjectName(QStringLiteral("cbOperateurs"));
     cbOperateurs->setEditable(false);
+    // Operator names, whose password is checked by the name chosen.
+    WindowTextTranslator::KeepStoredTexts(cbOperateurs);
     EditMDP = new QLineEdit(this);
     EditMDP->setObjectName(QStringLiteral("EditMDP"));
     EditMDP->setMaxLength(PasswordLength);

@@ -1,6 +1,7 @@
 #include "workstation/events/TfrmHistorique.h"
 
 #include "common/PictureHelpers.h"
+#include "common/WindowTextTranslator.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -162,6 +163,8 @@ void TfrmHistorique::BuildPanel() {
         QString::fromUtf8("Générer un filtre pour cette recherche"), Panel_Requetes);
     AdvDBLookupComboBox_Filtre = new QComboBox(Panel_Requetes);
     AdvDBLookupComboBox_Filtre->setObjectName(QStringLiteral("AdvDBLookupComboBox_Filtre"));
+    // The names of the saved filters.
+    WindowTextTranslator::KeepStoredTexts(AdvDBLookupComboBox_Filtre);
     RadioButtonCategorie->setChecked(true);
     AdvDBLookupComboBox_Filtre->hide();
     for (QRadioButton* radio :

@@ -378,7 +378,7 @@ void ParameterTransfer::ReportFunction() {
 }
 
 void ParameterTransfer::CollectNotes() {
-    for (const TRecordReport::Note& note : steps_.Report().Notes())
+    for (const TRecordReport::Note& note : steps_.TakeReport().Notes())
         notes_ << MessageTable::Infos(note.infoIndex);
 }
 
@@ -483,6 +483,9 @@ void ParameterTransfer::ResendWhenQuiet() {
 
 void ParameterTransfer::StopTransfer(const QString& text) {
     steps_.Close();
+    // What the records noted before the stop or the error (the users stored up to it) is
+    // listed like the notes of a function that ended.
+    CollectNotes();
     link_.StopWatchdog();
     resendHeld_ = false;
     if (state_ == tsStopping || state_ == tsIdle)

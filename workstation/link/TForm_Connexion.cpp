@@ -1,5 +1,6 @@
 #include "workstation/link/TForm_Connexion.h"
 
+#include "common/WindowTextTranslator.h"
 #include "common/link/ControllerIdentityRows.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -280,6 +281,9 @@ QWidget* TForm_Connexion::BuildIdentificationPage() {
     form->addRow(QStringLiteral("N°Cent."), SpinBox_Num_Cent);
     form->addRow(QStringLiteral("Distant"), Edit_Cod_Distant);
     form->addRow(QStringLiteral("Opérateur"), Edit_Cod_Util);
+    // Their texts are the REFERENCE and VERSION_ values stored.
+    WindowTextTranslator::KeepStoredTexts(ComboBox_Reference);
+    WindowTextTranslator::KeepStoredTexts(ComboBox_Version);
     form->addRow(QStringLiteral("Référence"), ComboBox_Reference);
     form->addRow(QStringLiteral("Version"), ComboBox_Version);
     form->addRow(QStringLiteral("Encryptage"), Edit_Encrypt);

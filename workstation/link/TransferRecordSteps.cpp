@@ -25,6 +25,7 @@
 #include "common/texts/MessageTable.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace tess {
 namespace {
@@ -147,8 +148,13 @@ void TransferRecordSteps::Close() {
     if (numbered_)
         numbered_->Close();
     numbered_.reset();
-    // A stop keeps the users read before it: they are stored and committed first.
-    userStore_.reset();
+    // A stop or an error keeps the users read before it: they are stored and committed first,
+    // and what their stores noted joins the function's report.
+    if (userStore_) {
+        userStore_->Close();
+        CollectReport();
+        userStore_.reset();
+    }
     if (users_)
         users_->Close();
     users_.reset();
@@ -277,6 +283,10 @@ void TransferRecordSteps::CollectReport() {
     for (int i = collected_; i < notes.size(); ++i)
         report_.Add(notes[i].infoIndex, notes[i].detail);
     collected_ = static_cast<int>(notes.size());
+}
+
+TRecordReport TransferRecordSteps::TakeReport() {
+    return std::exchange(report_, {});
 }
 
 std::optional<QByteArray> TransferRecordSteps::NextReplayedFrame() {

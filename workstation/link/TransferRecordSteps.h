@@ -91,6 +91,9 @@ public:
     // What the records left aside without stopping (rows outside the buses, failed member
     // statements), since Begin.
     const TRecordReport& Report() const { return report_; }
+    // The report, emptied: each note is handed over once, at the function's end or at a stop.
+    // After a stop or an error (Close), it holds the notes of the users stored up to it.
+    TRecordReport TakeReport();
 
 private:
     void OpenFunction();

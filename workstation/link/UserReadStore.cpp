@@ -30,6 +30,10 @@ UserReadStore::UserReadStore(const QSqlDatabase& site) {
 }
 
 UserReadStore::~UserReadStore() {
+    Close();
+}
+
+void UserReadStore::Close() {
     Stop(false);
 }
 

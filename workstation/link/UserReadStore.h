@@ -43,6 +43,9 @@ public:
     // Waits until every answer handed over is stored and the users are committed; throws the
     // error of a store or of the commit.
     void Finish();
+    // The stop of a transfer: waits until every answer handed over is stored (unless a store
+    // failed) and the users are committed, and throws nothing; TakeNotes then holds every note.
+    void Close();
     // What the stores noted since the last call (refused details rows and identifiers).
     QList<TRecordReport::Note> TakeNotes();
 
