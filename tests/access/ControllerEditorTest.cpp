@@ -320,6 +320,38 @@ TEST_F(ControllerEditorTest, BlankEditsAreStoredAsNull) {
     EXPECT_TRUE(Column("CENT_ADR_IP").isNull());
 }
 
+// The controller's text columns hold ASCII: an accented host or server name is refused before
+// the row is written, naming the field as its page shows it and the character.
+TEST_F(ControllerEditorTest, ATextItsColumnCannotHoldIsRefusedUnderItsCaption) {
+    Set("HORL_SERV_SNTP", "pool.ntp.org");
+    QPointer<TfrmCentraleEdition> editor = Edit();
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {editor->DBEdit3, "ntp.société.fr",
+         "« é » ne peut pas être enregistré dans Nom de domaine du serveur"},
+        {editor->edDdnsHote, "hôte", "« ô » ne peut pas être enregistré dans Nom d'hôte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        sink_.Clear();
+        Type(c.edit, QString::fromUtf8(c.text));
+        editor->btnValider->click();
+        Pump();
+        EXPECT_TRUE(IsOpen(editor));
+        EXPECT_EQ(sink_.Texts(), QStringList{QString::fromUtf8(c.expected)});
+        EXPECT_EQ(Column("HORL_SERV_SNTP").toString(), "pool.ntp.org");
+        Type(c.edit, "plain");
+    }
+    sink_.Clear();
+    editor->btnValider->click();
+    Pump();
+    EXPECT_FALSE(IsOpen(editor));
+    EXPECT_EQ(Column("HORL_SERV_SNTP").toString(), "plain");
+}
+
 TEST_F(ControllerEditorTest, AnnulerLeavesAnExistingRowAndPostsNothing) {
     Set("CONFIG_ADR_IP", "10.9.9.9");
     QPointer<TfrmCentraleEdition> editor = Edit();

@@ -521,6 +521,24 @@ TEST_F(HistoryFilterWizardTest, AFailedStoreStillEndsWithOk) {
     EXPECT_EQ(sink_.Texts(), QStringList{"BD erreur enregistrement filtre historique"});
 }
 
+// The name column holds ISO 8859-1: a name it cannot hold is refused at "Terminer", naming the
+// character, and the wizard stays; put right, the filter is stored.
+TEST_F(HistoryFilterWizardTest, ANameTheSiteCannotHoldIsRefusedAndTheWizardStays) {
+    auto w = Open(true);
+    StartAdding(*w, "Oeuvres");
+    Next(*w);
+    w->tsNomFiltre->edNomFiltre->setText(QString::fromUtf8("Œuvres"));
+    Click(w->btnTerminer);
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(sink_.Texts(), QStringList{QString::fromUtf8(
+                                 "« Œ » ne peut pas être enregistré dans Nom du filtre")});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_HISTORIQUE_FIL"), 0);
+    w->tsNomFiltre->edNomFiltre->setText(QString::fromUtf8("Entrées"));
+    Click(w->btnTerminer);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(Column("FIL_NOM").toString(), QString::fromUtf8("Entrées"));
+}
+
 TEST_F(HistoryFilterWizardTest, EditsStopAtTheWidthOfTheirColumns) {
     auto w = Open(true);
     const QString seventy(70, QLatin1Char('x'));

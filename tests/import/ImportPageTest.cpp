@@ -368,9 +368,11 @@ TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
 }
 
 TEST_F(ImportPageTest, TheReportNamesARecordTheDatabaseRefused) {
-    // A label the user table cannot hold passes validation but is refused when written.
+    // A name a rule of the database refuses passes validation but is refused when written.
+    Exec("ALTER TABLE T_INFOS_UTILISATEURS_IFU ADD CONSTRAINT CK_NAME CHECK "
+         "(IFU_NOM IS NULL OR IFU_NOM <> 'Refus')");
     W().show();
-    Import("M1;Dupont\nMé2;Durand\nM3;Martin\n", {{1, "Matricule"}, {2, "Nom"}});
+    Import("M1;Dupont\nM2;Refus\nM3;Martin\n", {{1, "Matricule"}, {2, "Nom"}});
     EXPECT_FALSE(W().HasInvalidRows);
     EXPECT_EQ(Preview().columnCount(), 2);
     W().ButtonImport->click();
@@ -378,6 +380,58 @@ TEST_F(ImportPageTest, TheReportNamesARecordTheDatabaseRefused) {
               QStringList({"2" + MessageTable::Infos(79) + "\n\n" + ImportRefusal::ReportTitle() +
                            "\nLigne 2 : " + ImportRefusal::WriteRefusedText()}));
     EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 3);
+}
+
+// Names the site cannot hold and a badge number repeated in the file: the preview shows those
+// records red with the run's own reasons, and counts as many valid records as the run writes.
+TEST_F(ImportPageTest, ThePreviewRefusesWhatTheRunRefusesSoTheirCountsAgree) {
+    W().show();
+    Import("Dupont;Jean;Badge;Actif;1001\n"
+           "Dœuf;Anne;Badge;Actif;1002\n"
+           "Martin;Çağla;Badge;Actif;1003\n"
+           "Petit;Luc;Badge;Actif;1001\n"
+           "Durand;Zoé;Badge;Actif;1004\n"
+           "Leroy;Léa;Badge;Actif;1002\n",
+           userTitles);
+    ASSERT_EQ(Preview().rowCount(), 6);
+    const int reasonColumn = 5;
+    ASSERT_EQ(Preview().columnCount(), 6);
+    const QString exists = "Numéro Badge 1 : " + MessageTable::Infos(86);
+    const struct {
+        int row;
+        int column; // the red cell, -1 for none
+        QString reason;
+    } expected[] = {
+        {0, -1, ""},
+        {1, 0, "« œ » ne peut pas être enregistré dans Nom"},
+        {2, 1, "« ğ » ne peut pas être enregistré dans Prénom"},
+        {3, 4, exists},
+        {4, -1, ""},
+        // 1002 was not written with line 2, which was refused: this one is.
+        {5, -1, ""},
+    };
+    int valid = 0;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(Preview().State(e.row, c) == ImportPreviewModel::Invalid, c == e.column)
+                << "column " << c;
+        EXPECT_EQ(PreviewData(e.row, reasonColumn, Qt::DisplayRole).toString(), e.reason);
+        if (e.column >= 0)
+            EXPECT_EQ(PreviewData(e.row, e.column, Qt::ToolTipRole).toString(), e.reason);
+        else
+            ++valid;
+    }
+    EXPECT_EQ(W().PanelStat->text(), Caption(6, 3));
+
+    const int badges = Count("T_BADGES_BDG");
+    W().ButtonImport->click();
+    ASSERT_EQ(sink_.Texts().size(), 1);
+    EXPECT_TRUE(sink_.Texts()[0].startsWith(QString::number(valid) + MessageTable::Infos(79)))
+        << sink_.Texts()[0].toStdString();
+    EXPECT_FALSE(sink_.Texts()[0].contains(ImportRefusal::WriteRefusedText()));
+    EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 1 + valid);
+    EXPECT_EQ(Count("T_BADGES_BDG"), badges + valid);
 }
 
 TEST_F(ImportPageTest, PageButtonsDoNothingWhileTheRecordsAreWalked) {

@@ -173,6 +173,28 @@ const ValidationCase Cases[] = {
      {{Record::BDG_TYPE1, "Badge"}, {Record::BDG_NUMERO1, " 1234"}, {Record::BDG_STATUT1, "Actif"}},
      {{Record::BDG_NUMERO1, Record::NotAnInteger}}},
     {"Value19NeverAnError", {{Record::NoField, "anything"}}, {}},
+    // The details row holds ISO 8859-1, the label ASCII; a length rule that fires comes first.
+    {"LatinOneLettersFit",
+     {{Record::IFU_NOM, "Dœuf"},
+      {Record::IFU_PRENOM, "Çécile"},
+      {Record::IFU_LIBRE1, "Œuvres Sociales"},
+      {Record::IFU_LIBRE5, "Ağ"},
+      {Record::UTI_LIBELLE, "Agent-12"}},
+     {{Record::IFU_NOM, Record::NotStorable},
+      {Record::IFU_LIBRE1, Record::NotStorable},
+      {Record::IFU_LIBRE5, Record::NotStorable}}},
+    {"AccentedLabelAndLongName",
+     {{Record::UTI_LIBELLE, "Agent-é"}, {Record::IFU_PRENOM, S33 + "œ"}},
+     {{Record::UTI_LIBELLE, Record::NotStorable}, {Record::IFU_PRENOM, Record::LongerThan32}}},
+    // One number twice in a record would give the user the same identifier twice.
+    {"OneNumberTwiceInARecord",
+     {{Record::BDG_TYPE1, "Badge"},
+      {Record::BDG_NUMERO1, "42"},
+      {Record::BDG_STATUT1, "Actif"},
+      {Record::BDG_TYPE3, "Autre"},
+      {Record::BDG_NUMERO3, "42"},
+      {Record::BDG_STATUT3, "Actif"}},
+     {{Record::BDG_NUMERO3, Record::NumberExists}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportValidationTest,

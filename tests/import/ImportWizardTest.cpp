@@ -125,7 +125,7 @@ TEST_F(ImportWizardTest, OuvrirOffersTheCsvFilesOfTheDocumentsFolder) {
     EXPECT_EQ(W().PathTEdit->text(), path);
 }
 
-TEST_F(ImportWizardTest, BackKeepsTheAssociationsUnlessTheFilePageWasVisited) {
+TEST_F(ImportWizardTest, BackKeepsTheAssociationsOfTheSameFile) {
     W().BeginSelector->setValue(2);
     OpenMapping("Matricule;Nom;Prénom\nM1;Dupont;Jean\n");
     // The first line is shown whatever was entered.
@@ -153,9 +153,41 @@ TEST_F(ImportWizardTest, BackKeepsTheAssociationsUnlessTheFilePageWasVisited) {
     EXPECT_FALSE(W().btnPrecedent->isVisibleTo(&W()));
     W().BeginSelector->setValue(2);
     W().btnSuivantClick();
-    // Rebuilt from the file: the preset again, the first line again.
-    EXPECT_EQ(Column(1), QStringList({"", "Nom", "Prénom"}));
+    // The same file: read again, the first line again, and the associations made kept.
+    EXPECT_EQ(Column(1), QStringList({"Matricule", "Nom", "Prénom"}));
     EXPECT_EQ(W().BeginSelector->value(), 1);
+    W().btnSuivantClick();
+    EXPECT_EQ(W().ColumnTitleMap,
+              (QMap<int, QString>{{0, "Matricule"}, {1, "Nom"}, {2, "Prénom"}}));
+
+    // Another file (its shown line differs): the preset of that file.
+    W().btnPrecedentClick();
+    W().btnPrecedentClick();
+    ChooseCsv(WriteFile("other.csv", "Matricule;Nom;Prénom;Badge\nM1;Dupont;Jean;12\n"));
+    W().btnSuivantClick();
+    EXPECT_EQ(Column(1), QStringList({"", "Nom", "Prénom", "Numéro Badge 1"}));
+}
+
+// A header whose names are fields with other capitals or without accents: what the page shows
+// pre-filled is a mapping, so choosing the identifier's last field completes it at once.
+TEST_F(ImportWizardTest, PreFilledFieldsAreMappings) {
+    OpenMapping("nom;prenom;badge;type;statut;societe;date_fin\nDupont;Jean;12;Badge;Actif;A;\n");
+    EXPECT_EQ(Column(1), QStringList({"", "Prénom", "Numéro Badge 1", "Type Badge 1", "", "", ""}));
+    EXPECT_EQ(W().LabelHelp->text(), ImportMapping::IncompleteIdentifierMessage);
+    W().sgAssociationComboChange(1, "Nom");
+    W().sgAssociationComboChange(5, "Statut Badge 1");
+    EXPECT_EQ(W().AssociationCell(5, 1), "Statut Badge 1");
+    EXPECT_EQ(W().LabelHelp->text(), "");
+    W().CheckBoxEntete->setChecked(true);
+    W().btnSuivantClick();
+    EXPECT_EQ(W().ColumnTitleMap, (QMap<int, QString>{{0, "Nom"},
+                                                      {1, "Prénom"},
+                                                      {2, "Numéro Badge 1"},
+                                                      {3, "Type Badge 1"},
+                                                      {4, "Statut Badge 1"}}));
+    ASSERT_EQ(W().ImportRecords.size(), 1);
+    EXPECT_EQ(W().ImportRecords[0].FieldValue(InfosImportUtilisateur::IFU_PRENOM), "Jean");
+    EXPECT_EQ(W().ImportRecords[0].FieldValue(InfosImportUtilisateur::BDG_NUMERO1), "12");
 }
 
 TEST_F(ImportWizardTest, TheShownLineGivesTheRowsAndThePreset) {
@@ -175,7 +207,8 @@ TEST_F(ImportWizardTest, TheShownLineGivesTheRowsAndThePreset) {
     const QStringList titles = Column(1);
     EXPECT_EQ(titles[1], "Nom");
     EXPECT_EQ(titles[2], "Prénom");
-    EXPECT_EQ(titles[3], "c4");
+    // A field that names no field is shown as no field.
+    EXPECT_EQ(titles[3], "Aucun");
     EXPECT_EQ(W().Mapping.Position(titles[1]), 2);
     EXPECT_EQ(W().Mapping.Position(titles[3]), 0);
     EXPECT_EQ(Column(0)[7], "Date de Validation");
@@ -184,12 +217,12 @@ TEST_F(ImportWizardTest, TheShownLineGivesTheRowsAndThePreset) {
     EXPECT_EQ(titles[8], "Date d'expiration");
     EXPECT_EQ(titles[9], "Type Badge 1");
     EXPECT_EQ(titles[11], "Numéro Badge 1");
-    EXPECT_EQ(titles[23], "c24");
+    EXPECT_EQ(titles[23], "Aucun");
 
     // A short line: only its own rows, and the title positions still there.
     W().btnPrecedentClick();
     OpenMapping("1;Nom;x\n");
-    EXPECT_EQ(Column(1), QStringList({"", "Nom", "x"}));
+    EXPECT_EQ(Column(1), QStringList({"", "Nom", "Aucun"}));
     EXPECT_EQ(W().Mapping.Position("Numéro Badge 3"), 19);
     EXPECT_EQ(W().Mapping.Position("Société"), 6);
 }

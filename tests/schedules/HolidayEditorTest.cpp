@@ -393,6 +393,39 @@ TEST_F(PeriodDialogTest, EndFollowsTheStartUntilChangedByHand) {
     EXPECT_EQ(dialog.End(), QDate(2025, 4, 20));
 }
 
+// Dates are typed as well as picked: digits typed into a field, from its first position or
+// over a section, change its day, month and year.
+TEST_F(PeriodDialogTest, TypedDigitsChangeTheDayAndTheYear) {
+    struct Case {
+        const char* name;
+        int cursor; // the cursor's position before typing, -1: the whole text selected
+        const char* keys;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {"whole_date_over_the_selection", -1, "25062031", QDate(2031, 6, 25)},
+        {"day_from_the_start", 0, "25", QDate(2025, 4, 25)},
+        {"day_from_inside_it", 1, "25", QDate(2025, 4, 25)},
+        {"year_from_its_start", 6, "2031", QDate(2031, 4, 10)},
+        {"year_from_inside_it", 8, "2031", QDate(2031, 4, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TdlgJoursFeries dialog(nullptr, QDate(2025, 4, 10), QDate(2025, 5, 10), &sink_);
+        dialog.show();
+        QDateEdit* field = dialog.dtpDebut;
+        field->setFocus();
+        auto* line = field->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        if (c.cursor < 0)
+            line->selectAll();
+        else
+            line->setCursorPosition(c.cursor);
+        QTest::keyClicks(field, QString::fromLatin1(c.keys));
+        EXPECT_EQ(dialog.Start(), c.expected) << field->text().toStdString();
+    }
+}
+
 TEST_F(PeriodDialogTest, InvertedOrEqualDatesAreRefusedOnEveryPath) {
     struct Case {
         const char* name;

@@ -318,6 +318,33 @@ TEST_F(SiteRecordDialogTest, ValueLongerThanItsColumnIsRefusedBeforeAnythingIsWr
     EXPECT_EQ(SiteRows(file).value(0).value("SITE").toString(), "Atelier");
 }
 
+// The site row stores its texts in ISO 8859-1: a character outside it is refused, naming the
+// field and the character, before a new site's database or list row is made, or an open
+// site's row is touched.
+TEST_F(SiteRecordDialogTest, ACharacterTheSiteCannotHoldIsRefusedBeforeAnythingIsWritten) {
+    {
+        auto dialog = Dialog();
+        Type(dialog->edSite, "Œuvres Sociales");
+        dialog->btnValider->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(sink_.Texts(), QStringList{"« Œ » ne peut pas être enregistré dans Nom du site"});
+        EXPECT_TRUE(SiteFiles().isEmpty());
+        EXPECT_EQ(Count("select count(*) from SITES"), 0);
+    }
+    const QString file = AddOpenSite("Atelier");
+    sink_.Clear();
+    auto dialog = Dialog(file);
+    Type(dialog->edVille, "Çağla");
+    dialog->btnValider->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(sink_.Texts(), QStringList{"« ğ » ne peut pas être enregistré dans Ville"});
+    sink_.Clear();
+    Type(dialog->edVille, "Besançon");
+    dialog->btnValider->click();
+    EXPECT_EQ(dialog->result(), Ok) << sink_.Texts().join('\n').toStdString();
+    EXPECT_EQ(SiteRows(file).value(0).value("VILLE").toString(), "Besançon");
+}
+
 TEST_F(SiteRecordDialogTest, RefusedAdditionLeavesNoFileAndNoListRow) {
     auto dialog = Dialog();
     Type(dialog->edSite, "Gare de l'Est");

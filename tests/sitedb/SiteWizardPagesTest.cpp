@@ -170,6 +170,22 @@ TEST_F(SiteWizardPages, EmptySiteMethodEndsWithNoAndAnnulerWithClose) {
     EXPECT_TRUE(sink_.Messages().empty());
 }
 
+// The site row holds ISO 8859-1: a name it cannot hold stops "Suivant >>" on its page with the
+// character and the field named; a name of ISO 8859-1 letters goes on.
+TEST_F(SiteWizardPages, ASiteNameTheSiteCannotHoldStaysOnItsPage) {
+    Next();
+    wizard_->edSite->setText(QString::fromUtf8("Dœuf SA"));
+    Next();
+    EXPECT_EQ(wizard_->ActivePageIndex(), TAssistantSite::tsSite);
+    EXPECT_EQ(sink_.Texts(),
+              QStringList{QString::fromUtf8("« œ » ne peut pas être enregistré dans Nom du site")});
+    sink_.Clear();
+    wizard_->edSite->setText(QString::fromUtf8("Société Générale"));
+    Next();
+    EXPECT_EQ(wizard_->ActivePageIndex(), TAssistantSite::tsNbCentrales);
+    EXPECT_TRUE(sink_.Texts().isEmpty());
+}
+
 TEST_F(SiteWizardPages, TheCloseBoxAsksBeforeLeaving) {
     sink_.ScriptAnswer(MessageAnswer::No);
     sink_.ScriptAnswer(MessageAnswer::Yes);

@@ -242,6 +242,34 @@ TEST_F(SiteWizardSaveTest, TheWizardSavesThroughItsPagesAndStaysOpenOnAFailure) 
     EXPECT_EQ(Rows("select count(*) from T_VXM"), QStringList{"1"});
 }
 
+// Enter on the last page saves the site: pressed where the focus is after the mouse went to
+// the last page, or with the focus on "Annuler", it never discards what was typed.
+TEST_F(SiteWizardSaveTest, EnterOnTheLastPageSavesAndNeverDiscards) {
+    for (const bool onAnnuler : {false, true}) {
+        SCOPED_TRACE(onAnnuler ? "focus on Annuler" : "focus where the mouse left it");
+        RecordingMessageSink sink;
+        TAssistantSite wizard(nullptr, *app_, *site_, sink);
+        wizard.show();
+        QTest::mouseClick(wizard.btnSuivant, Qt::LeftButton);
+        QTest::keyClicks(wizard.edSite, onAnnuler ? "Annexe" : "Siege");
+        QTest::mouseClick(wizard.btnSuivant, Qt::LeftButton);
+        wizard.edNbCentrales->setValue(1);
+        QTest::mouseClick(wizard.btnSuivant, Qt::LeftButton);
+        QTest::mouseClick(wizard.btnSuivant, Qt::LeftButton);
+        ASSERT_EQ(wizard.ActivePageIndex(), TAssistantSite::tsUtilisateurs);
+        if (onAnnuler)
+            wizard.btnAnnuler->setFocus();
+        QWidget* focus = wizard.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_EQ(wizard.Result(), ModalResult::Ok);
+        EXPECT_FALSE(wizard.isVisible());
+        EXPECT_EQ(SiteRows(), onAnnuler ? 2 : 1);
+        EXPECT_EQ(wizard.SiteName(), onAnnuler ? "Annexe" : "Siege");
+        EXPECT_TRUE(sink.Texts().isEmpty()) << sink.Texts().join('|').toStdString();
+    }
+}
+
 TEST_F(SiteWizardSaveTest, TheSearchMethodWritesNoControllerAndRunsTheSearchOnTheNewSite) {
     RecordingMessageSink sink;
     TAssistantSite wizard(nullptr, *app_, *site_, sink);

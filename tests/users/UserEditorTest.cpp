@@ -453,6 +453,46 @@ TEST_F(UserEditorTest, ARefusedInformationRowKeepsTheWindowAndTheUserRow) {
     EXPECT_EQ(InfoColumn(7, "IFU_LIBRE1").toString(), "Acme");
 }
 
+// The details row stores its texts in ISO 8859-1: a character outside it is refused before
+// anything is written, naming the character and the field as the editor shows it; the window
+// keeps its edits, and the same save goes through once the text is put right.
+TEST_F(UserEditorTest, ATextTheSiteCannotHoldIsRefusedNamingTheFieldAndTheCharacter) {
+    AddUser(7, "Seven", 1, "Ancien");
+    Exec("UPDATE SITES SET LIBRE02 = 'Service'");
+    struct Case {
+        const char* name;
+        const char* firstName;
+        const char* free2;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Dœuf", "Anne", "", "« œ » ne peut pas être enregistré dans Nom"},
+        {"Dupont", "Çağla", "", "« ğ » ne peut pas être enregistré dans Prénom"},
+        {"Dupont", "Anne", "R€", "« € » ne peut pas être enregistré dans Service"},
+    };
+    QPointer<Editor> editor = Show(7);
+    ASSERT_TRUE(IsOpen(editor));
+    editor->edLibelle->setText("Sept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        editor->Identity()->DBEdit8->setText(QString::fromUtf8(c.name));
+        editor->Identity()->DBEdit1->setText(QString::fromUtf8(c.firstName));
+        editor->DBEditLibre[1]->setText(QString::fromUtf8(c.free2));
+        EXPECT_FALSE(Save(editor));
+        EXPECT_EQ(sink_.Texts(), QStringList{QString::fromUtf8(c.expected)});
+        EXPECT_EQ(Column(7, "UTI_LIBELLE").toString(), "Seven");
+        EXPECT_EQ(InfoColumn(7, "IFU_NOM").toString(), "Ancien");
+    }
+    // Letters of ISO 8859-1 are kept as typed.
+    editor->Identity()->DBEdit8->setText("Doeuf");
+    editor->Identity()->DBEdit1->setText(QString::fromUtf8("Çécile"));
+    editor->DBEditLibre[1]->setText(QString::fromUtf8("Réseaux"));
+    ASSERT_TRUE(Save(editor));
+    EXPECT_EQ(InfoColumn(7, "IFU_NOM").toString(), "Doeuf");
+    EXPECT_EQ(InfoColumn(7, "IFU_PRENOM").toString(), QString::fromUtf8("Çécile"));
+    EXPECT_EQ(InfoColumn(7, "IFU_LIBRE2").toString(), QString::fromUtf8("Réseaux"));
+}
+
 TEST_F(UserEditorTest, AUserWithoutInformationRowGetsOneAtHisSave) {
     Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE) VALUES (7, 'Seven')");
     QPointer<Editor> editor = Show(7);

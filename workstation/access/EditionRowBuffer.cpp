@@ -31,8 +31,35 @@ bool EditionRowBuffer::Read(QSqlDatabase& db, qint32 id) {
     return true;
 }
 
+QString EditionRowBuffer::CheckTexts(QSqlDatabase& db, const QStringList& columns) {
+    if (!charsets_) {
+        QMap<QString, SiteTextCheck::Charset> read = SiteTextCheck::ColumnCharsets(db, table_);
+        // A catalogue that could not be read is asked again at the next write.
+        if (read.isEmpty())
+            return {};
+        charsets_ = std::move(read);
+    }
+    for (const QString& column : columns) {
+        const QVariant value = row_.value(column);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const auto charset = charsets_->constFind(column.toUpper());
+        if (charset == charsets_->cend())
+            continue;
+        const QString refusal =
+            SiteTextCheck::Check(value.toString(), *charset, captions_.value(column, column));
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 bool EditionRowBuffer::Write(QSqlDatabase& db, qint32 id, const QStringList& columns) {
+    refusal_.clear();
     if (columns.isEmpty() || !db.isOpen())
+        return false;
+    refusal_ = CheckTexts(db, columns);
+    if (!refusal_.isEmpty())
         return false;
     QStringList assignments;
     QVariantList values;

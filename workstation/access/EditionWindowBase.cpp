@@ -379,8 +379,8 @@ bool EditionWindowBase::SaveRecord() {
     columns << WrittenColumns();
     // A refused write, or a row that is gone, is a failed save: nothing is sent or posted.
     if (!context_.site || !WriteRow(columns)) {
-        QString text = MessageTable::Textes(kTextWriteFailed);
-        if (parameters_.writeErrorWithMessage)
+        QString text = WriteFailedText();
+        if (parameters_.writeErrorWithMessage && WriteRefusal.isEmpty())
             text += QLatin1Char('\n') + buffer_.LastError();
         if (context_.messages)
             context_.messages->Error(text);
@@ -389,12 +389,19 @@ bool EditionWindowBase::SaveRecord() {
     return true;
 }
 
+QString EditionWindowBase::WriteFailedText() const {
+    return WriteRefusal.isEmpty() ? MessageTable::Textes(kTextWriteFailed) : WriteRefusal;
+}
+
 bool EditionWindowBase::WriteRow(const QStringList& columns) {
     QSqlDatabase& db = context_.site->ConnexionSite();
+    WriteRefusal.clear();
     const bool own = db.transaction();
     bool written = false;
     try {
-        written = buffer_.Write(db, recordId_, columns) && WriteMembers();
+        written = buffer_.Write(db, recordId_, columns);
+        WriteRefusal = buffer_.Refusal();
+        written = written && WriteMembers();
     } catch (const std::exception&) {
         written = false;
     }

@@ -121,6 +121,11 @@ protected:
     // Writes `columns` of the row and the window's members in one transaction; false when
     // either was refused (nothing of them stays then).
     bool WriteRow(const QStringList& columns);
+    // Why the last `WriteRow` wrote nothing when a text could not be held (the row buffer's
+    // refusal, or the one a window's `WriteMembers` noted); empty otherwise.
+    QString WriteRefusal;
+    // The message of a failed write: `WriteRefusal`, else lstTextes 5.
+    QString WriteFailedText() const;
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

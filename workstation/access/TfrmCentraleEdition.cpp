@@ -8,6 +8,7 @@
 #include "common/texts/TextTranslation.h"
 #include "workstation/access/ControllerEditorRules.h"
 #include "workstation/access/EditionWindowLookup.h"
+#include "workstation/access/FieldCaption.h"
 #include "workstation/access/SaveQuestion.h"
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -349,6 +350,8 @@ void TfrmCentraleEdition::WriteBoundControls() {
                                                         {edDdnsUtilisateur, "DDNS_NOM_UTIL"},
                                                         {edDdnsMotDePasse, "DDNS_MDP"}};
     for (const auto& [edit, column] : edits) {
+        // A text its column cannot hold is refused under the caption the page shows.
+        buffer_.SetCaption(QLatin1String(column), FieldCaption(edit));
         if (!Edited(edit))
             continue;
         const QString text = edit->text();
@@ -480,7 +483,8 @@ bool TfrmCentraleEdition::SaveRecord() {
         return false;
     }
     if (!WriteRow()) {
-        Error(MessageTable::Textes(kTextWriteFailed));
+        Error(buffer_.Refusal().isEmpty() ? MessageTable::Textes(kTextWriteFailed)
+                                          : buffer_.Refusal());
         return false;
     }
     return true;

@@ -381,8 +381,11 @@ bool TfrmLecteurEdition::SaveSteps(QString& error, int& page) {
     // The final write leaves the current page.
     page = -1;
     buffer_.SetValue(QStringLiteral("SOCIETE"), SectorMask);
-    error = MessageTable::Textes(kTextWriteFailed);
-    return WriteRow();
+    if (WriteRow())
+        return true;
+    error =
+        buffer_.Refusal().isEmpty() ? MessageTable::Textes(kTextWriteFailed) : buffer_.Refusal();
+    return false;
 }
 
 bool TfrmLecteurEdition::SaveRecord() {

@@ -9,6 +9,7 @@
 #include "workstation/events/HistoryFilterStepBar.h"
 #include "workstation/events/HistoryFilterSteps.h"
 #include "workstation/events/HistoryFilterTexts.h"
+#include "workstation/sitedb/SiteTextCheck.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -510,6 +511,18 @@ void TAssistantFiltreHisto::UpdateFilter() {
 }
 
 void TAssistantFiltreHisto::btnTerminerClick() {
+    if (management_) {
+        // The name column holds ISO 8859-1: a name it cannot hold is refused before the filter
+        // is stored, and the wizard stays for the name to be put right.
+        const QString refusal =
+            SiteTextCheck::Check(tsNomFiltre->edNomFiltre->text(), SiteTextCheck::Charset::Latin1,
+                                 QString::fromUtf8("Nom du filtre"));
+        if (!refusal.isEmpty()) {
+            if (services_.messages)
+                services_.messages->Error(refusal);
+            return;
+        }
+    }
     BuildFilter();
     if (management_) {
         if (ManagementChoice() == HistoryFilterNamePage::ModifyMode)

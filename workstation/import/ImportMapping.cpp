@@ -35,6 +35,62 @@ QList<ImportMapping::Row> ImportMapping::PresetRows(const QStringList& fields) {
     return rows;
 }
 
+namespace {
+
+// A text without capitals, accents, and with one blank for each run of blanks, underscores,
+// hyphens and points.
+QString Folded(const QString& text) {
+    QString folded;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        const bool separator = c.isSpace() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+                               c == QLatin1Char('.') || c == QChar(0x00B0);
+        folded += separator ? QLatin1Char(' ') : c.toLower();
+    }
+    return folded.simplified();
+}
+
+} // namespace
+
+QString ImportMapping::ResolveTitle(const QString& text) const {
+    if (text.isEmpty() || positions_.contains(text))
+        return text;
+    const QString folded = Folded(text);
+    for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
+        if (it.value() != 0 && Folded(it.key()) == folded)
+            return it.key();
+    // The first identifier's columns, as a header names them.
+    static const struct {
+        const char* words;
+        int position;
+    } identifierWords[] = {
+        {"badge", FirstIdentifierPosition + 2},
+        {"numero", FirstIdentifierPosition + 2},
+        {"numero badge", FirstIdentifierPosition + 2},
+        {"n badge", FirstIdentifierPosition + 2},
+        {"type", FirstIdentifierPosition},
+        {"type badge", FirstIdentifierPosition},
+        {"statut", FirstIdentifierPosition + 1},
+        {"statut badge", FirstIdentifierPosition + 1},
+    };
+    for (const auto& word : identifierWords)
+        if (folded == QLatin1String(word.words))
+            for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
+                if (it.value() == word.position)
+                    return it.key();
+    return QString();
+}
+
+void ImportMapping::SetUsed(const QStringList& titles) {
+    used_.clear();
+    for (const QString& title : titles) {
+        const int p = Position(title);
+        if (p != 0)
+            used_ << p;
+    }
+}
+
 void ImportMapping::SetTitles(const QStringList& titles) {
     for (int i = 0; i < titles.size(); ++i)
         positions_.insert(titles.at(i), i);

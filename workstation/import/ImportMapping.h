@@ -40,7 +40,17 @@ public:
     int Position(const QString& title) const { return positions_.value(title, 0); }
     const QMap<QString, int>& TitlePositions() const { return positions_; }
 
+    // The title a preset text stands for, so that what the page shows pre-filled is a mapping:
+    // the text itself when it is a title; else the title it names with other capitals, accents,
+    // blanks or underscores ("prenom" for "Prénom"); else, for the words a header gives the
+    // first identifier's columns ("badge", "numero", "type", "statut"), that identifier's
+    // title; else the empty text (no field).
+    QString ResolveTitle(const QString& text) const;
+
     void ClearUsed() { used_.clear(); }
+    // The used positions of every row's title (`titles`, every row's column-1 text), as the
+    // page stands after its preset or a kept mapping.
+    void SetUsed(const QStringList& titles);
     const QList<int>& UsedPositions() const { return used_; }
 
     // A title chosen for `row`: the used positions are rebuilt from the other rows' titles

@@ -51,11 +51,13 @@ void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
             row.line = copy.Line;
             row.cells.reserve(fields.size() + 1);
             int matched = -1; // asked once, for the first valid cell
-            for (const InfosImportUtilisateur::Champs field : fields) {
+            for (qsizetype c = 0; c < qsizetype(fields.size()); ++c) {
+                const InfosImportUtilisateur::Champs field = fields[c];
                 const InfosImportUtilisateur::Field& value = copy.Fields.at(field);
-                Cell cell{value.first, Valid, value.second};
+                Cell cell{value.first, Valid, value.second, QString()};
                 if (value.second != InfosImportUtilisateur::NoError) {
                     cell.state = Invalid;
+                    cell.hint = copy.FieldErrorText(field, titles_.at(c));
                 } else {
                     if (matched < 0)
                         matched = copy.FindExistingUser(site) ? 1 : 0;
@@ -70,7 +72,15 @@ void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
             const QString reason = ImportRefusal::Reason(copy, fieldTitles);
             if (!reason.isEmpty()) {
                 refusals = true;
-                row.cells.push_back(Cell{reason, Invalid, InfosImportUtilisateur::NoError});
+                row.cells.push_back(Cell{reason, Invalid, InfosImportUtilisateur::NoError, reason});
+            } else if (!copy.Imported) {
+                // The run writes this record and stores its numbers: a later record that
+                // carries one of them is refused as existing.
+                for (int n = 0; n < InfosImportUtilisateur::IdentifierCount; ++n) {
+                    const QString number = copy.FieldValue(InfosImportUtilisateur::NumberField(n));
+                    if (!number.isEmpty())
+                        numbers.Add(number);
+                }
             }
             rows.push_back(std::move(row));
             const int gridRow = int(i) + 1; // the header row is row 0
@@ -129,9 +139,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (cell->state != Invalid)
             return QVariant();
-        // A reason cell carries no kind: its text says it all.
-        return cell->error != InfosImportUtilisateur::NoError ? ImportErrorText(cell->error)
-                                                              : cell->text;
+        return cell->hint;
     case ErrorRole:
         return cell->state == Invalid && cell->error != InfosImportUtilisateur::NoError
                    ? QVariant(int(cell->error))

@@ -46,7 +46,9 @@ public:
     // Empties the grid, then shows `records` under the columns of `columns` (file column ->
     // title). Each column's field is looked up once, each record validated once against the
     // site's identifier numbers read once, and matched once when a cell of it is valid. The
-    // rows appear together at the end.
+    // rows appear together at the end. The identifier numbers of each valid record count as
+    // existing for the records after it, as the run stores them: a number repeated in the file
+    // is refused from its second record on, in the preview as in the run.
     void Fill(TdmSite& site, const QMap<int, QString>& columns,
               const QList<InfosImportUtilisateur>& records, const Progress& progress);
 
@@ -70,6 +72,7 @@ private:
         QString text;
         CellState state = Valid;
         InfosImportUtilisateur::Erreurs error = InfosImportUtilisateur::NoError;
+        QString hint; // the error's text (an invalid cell's tool tip)
     };
     struct Row {
         int line = 0;

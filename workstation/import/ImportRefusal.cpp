@@ -32,11 +32,14 @@ QString ImportRefusal::Reason(const InfosImportUtilisateur& validated, const Tit
         if (value.second == InfosImportUtilisateur::NoError)
             continue;
         const auto title = titles.find(field);
-        QString part = title != titles.end() ? title->second : validated.ColumnNames.at(field);
-        const QString text = ImportErrorText(value.second);
-        if (!text.isEmpty())
-            part += QStringLiteral(" : ") + text;
-        parts << part;
+        const QString name =
+            title != titles.end() ? title->second : validated.ColumnNames.at(field);
+        const QString text = validated.FieldErrorText(field, name);
+        // A character the column cannot hold is worded with the field's name already.
+        if (value.second == InfosImportUtilisateur::NotStorable)
+            parts << text;
+        else
+            parts << (text.isEmpty() ? name : name + QStringLiteral(" : ") + text);
     }
     return parts.join(QStringLiteral(" ; "));
 }

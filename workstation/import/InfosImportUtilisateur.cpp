@@ -70,6 +70,20 @@ void InfosImportUtilisateur::ApplyDefault(int targetOffset, int otherOffset, int
     }
 }
 
+SiteTextCheck::Charset InfosImportUtilisateur::StoredCharset(Champs field) {
+    return field == UTI_LIBELLE ? SiteTextCheck::Charset::Ascii : SiteTextCheck::Charset::Latin1;
+}
+
+QString InfosImportUtilisateur::FieldErrorText(Champs field, const QString& title) const {
+    const auto it = Fields.find(field);
+    if (it == Fields.end())
+        return QString();
+    if (it->second.second != NotStorable)
+        return ImportErrorText(it->second.second);
+    return SiteTextCheck::RefusalText(
+        SiteTextCheck::FirstUnstorable(it->second.first, StoredCharset(field)), title);
+}
+
 QString ImportErrorText(InfosImportUtilisateur::Erreurs kind) {
     // lstInfos item of each kind, 0 to 16; -1: no text.
     static constexpr int items[] = {88, 87, 0, 1, 80, 2, 3, 4, 5, 81, 82, 83, 84, 85, 85, -1, 86};

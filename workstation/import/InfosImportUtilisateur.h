@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/sitedb/SiteTextCheck.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,6 +69,9 @@ public:
         StatusUnknown = 14,
         NoMeaning = 15,
         NumberExists = 16,
+        // A character the site column cannot hold (`SiteTextCheck`); its text names the
+        // character and the field (`FieldErrorText`).
+        NotStorable = 17,
     };
 
     using Field = std::pair<QString, Erreurs>;
@@ -97,6 +102,14 @@ public:
     void Validate(IdentifierNumberCheck& numbers);
     Erreurs FieldError(Champs field, IdentifierNumberCheck& numbers);
     bool IsValid(IdentifierNumberCheck& numbers);
+
+    // The text of the field's error as the preview and the run's report give it: the character
+    // and the field's title (`title`) for `NotStorable`, `ImportErrorText` for the others.
+    QString FieldErrorText(Champs field, const QString& title) const;
+    // The character set of the site column a text field goes to: the label's (`UTI_LIBELLE`,
+    // the ASCII label domain), the details row's for the names and free fields (ISO 8859-1).
+    // The other fields are judged by their own rules (dates, lists, digits).
+    static SiteTextCheck::Charset StoredCharset(Champs field);
 
     // --- matching and defaults (InfosImportUtilisateurMatching.cpp)
     // True when a user whose columns equal the key fields exists; sets `ExistingUser` (0 when
@@ -142,7 +155,8 @@ private:
     void ApplyDefault(int targetOffset, int otherOffset, int text);
 };
 
-// The message of an error kind (lstInfos, read at each call); empty for 15 and any unknown kind.
+// The message of an error kind (lstInfos, read at each call); empty for 15, 17 (its text needs
+// the field, `FieldErrorText`) and any unknown kind.
 QString ImportErrorText(InfosImportUtilisateur::Erreurs kind);
 
 // The number stored in `BDG_TYPE` for an importable type text ("Badge" 0, "Code PIN" 1,

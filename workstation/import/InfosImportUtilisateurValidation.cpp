@@ -9,8 +9,8 @@ namespace {
 
 using Record = InfosImportUtilisateur;
 
-// Pass 1: the error a text of field 0 to 9 gets, or `current` when its rule does not fire.
-Record::Erreurs TextError(Record::Champs field, const QString& text, Record::Erreurs current) {
+// The length rule of a text of field 0 to 9, or `current` when it does not fire.
+Record::Erreurs LengthError(Record::Champs field, const QString& text, Record::Erreurs current) {
     QDateTime date;
     switch (field) {
     case Record::UTI_LIBELLE:
@@ -31,6 +31,18 @@ Record::Erreurs TextError(Record::Champs field, const QString& text, Record::Err
         // Identifier fields start pass 3 clean; field 19 never carries an error.
         return Record::NoError;
     }
+}
+
+// Pass 1: the error a text of field 0 to 9 gets, or `current` when no rule fires. A text its
+// column cannot hold is refused here, before the engine refuses the whole record.
+Record::Erreurs TextError(Record::Champs field, const QString& text, Record::Erreurs current) {
+    const Record::Erreurs error = LengthError(field, text, current);
+    // A length rule that fires is given first, as the other limits of the schema.
+    if (field > Record::IFU_LIBRE5 || LengthError(field, text, Record::NoError) != Record::NoError)
+        return error;
+    return SiteTextCheck::FirstUnstorable(text, Record::StoredCharset(field)).isEmpty()
+               ? error
+               : Record::NotStorable;
 }
 
 bool OnlyDigits(const QString& text) {
@@ -59,6 +71,7 @@ void InfosImportUtilisateur::Validate(IdentifierNumberCheck& numbers) {
     }
 
     // Pass 3: each identifier; a later step overwrites what an earlier one set.
+    QStringList earlier; // the numbers of the identifiers before, as the engine compares them
     for (int n = 0; n < IdentifierCount; ++n) {
         Field& type = Fields[TypeField(n)];
         Field& number = Fields[NumberField(n)];
@@ -77,6 +90,11 @@ void InfosImportUtilisateur::Validate(IdentifierNumberCheck& numbers) {
                 number.second = UnknownError;
             else if (exists)
                 number.second = NumberExists;
+            // The writer would store one number twice for this user.
+            const QString compared = IdentifierNumberCheck::ComparedText(number.first);
+            if (earlier.contains(compared))
+                number.second = NumberExists;
+            earlier << compared;
         }
         const bool anyText =
             !type.first.isEmpty() || !number.first.isEmpty() || !status.first.isEmpty();

@@ -202,6 +202,8 @@ int TwizImportUtilisateur::ActivePageIndex() const {
 // ------------------------------------------------------------------ navigation
 
 void TwizImportUtilisateur::GoToPage(int page) {
+    if (ActivePageIndex() == tsMapping)
+        KeepMapping();
     PageHistory.append(ActivePageIndex());
     PageControl1->setCurrentIndex(page);
     PageEntered();
@@ -210,6 +212,8 @@ void TwizImportUtilisateur::GoToPage(int page) {
 void TwizImportUtilisateur::GoBack() {
     if (PageHistory.isEmpty())
         return;
+    if (ActivePageIndex() == tsMapping)
+        KeepMapping();
     PageControl1->setCurrentIndex(PageHistory.takeLast());
     btnSuivant->setEnabled(true);
     PageEntered();

@@ -204,6 +204,12 @@ private:
     QString RunFileDialog(const QString& folder, const QString& filter, const QString& suffix);
     // Every grid row's title (column 1), rows from 1 in order.
     QStringList AssociationTitles() const;
+    // What the associations of the mapping page were made for: the file, the separator and
+    // the shown line's fields.
+    QString MappingKey() const;
+    // Keeps the associations when the mapping page is left, so that coming back to it on the
+    // same file (after "<< Précédent" to the file page) shows them again.
+    void KeepMapping();
 
     TdmSite& site_;
     MessageSink& messages_;
@@ -216,6 +222,8 @@ private:
     bool closeAsked_ = false;
     // The last build cut the file into records.
     bool recordsRead_ = false;
+    QString keptMappingKey_;
+    QStringList keptTitles_;
 };
 
 } // namespace tess

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace tess {
 
@@ -186,17 +187,49 @@ bool TwizImportUtilisateur::LoadImportFile() {
     }
     btnSuivant->setEnabled(true);
 
+    Mapping.SetTitles(GetImportColumnTitles(site_));
     const QList<ImportMapping::Row> rows = ImportMapping::PresetRows(LineFields);
+    // What a row shows pre-filled is its mapping: a preset text is shown as the title it
+    // stands for, else as "Aucun", and a field goes to one column only (the first).
+    const QString none = GetImportColumnTitles(site_).value(0);
+    QStringList titles;
+    for (const ImportMapping::Row& row : rows) {
+        QString title = Mapping.ResolveTitle(row.title);
+        if (title.isEmpty() && !row.title.isEmpty())
+            title = none;
+        const int position = Mapping.Position(title);
+        const bool taken = position != 0 &&
+                           std::any_of(titles.cbegin(), titles.cend(), [&](const QString& earlier) {
+                               return Mapping.Position(earlier) == position;
+                           });
+        titles << (taken ? none : title);
+    }
+    // Back on the same file within this run of the wizard: the associations made stay.
+    const QString key = MappingKey();
+    if (key == keptMappingKey_ && keptTitles_.size() == titles.size())
+        titles = keptTitles_;
     sgAssociation->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         auto* field = new QTableWidgetItem(rows[r].field);
         // The file's fields are shown, never edited.
         field->setFlags(field->flags() & ~Qt::ItemIsEditable);
         sgAssociation->setItem(r, 0, field);
-        sgAssociation->setItem(r, 1, new QTableWidgetItem(rows[r].title));
+        sgAssociation->setItem(r, 1, new QTableWidgetItem(titles[r]));
     }
-    Mapping.SetTitles(GetImportColumnTitles(site_));
+    Mapping.SetUsed(titles);
+    ValidateMapping();
     return true;
+}
+
+QString TwizImportUtilisateur::MappingKey() const {
+    // The file, its separator and the fields of the line the page shows.
+    return PathTEdit->text() + QChar(0) + LineFieldsDelimiter + QChar(0) +
+           LineFields.join(QChar(0));
+}
+
+void TwizImportUtilisateur::KeepMapping() {
+    keptMappingKey_ = MappingKey();
+    keptTitles_ = AssociationTitles();
 }
 
 QStringList TwizImportUtilisateur::AssociationTitles() const {

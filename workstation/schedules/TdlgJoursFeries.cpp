@@ -1,5 +1,6 @@
 #include "workstation/schedules/TdlgJoursFeries.h"
 
+#include "common/DateFieldTyping.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/schedules/DialogCloseQuestion.h"
@@ -22,6 +23,8 @@ QDateEdit* DatePicker(QWidget* parent, const char* name) {
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     picker->setCalendarPopup(true);
+    // Typed digits go into the day, month or year at the cursor.
+    DateFieldTyping::Install(picker);
     return picker;
 }
 } // namespace

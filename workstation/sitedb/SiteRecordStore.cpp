@@ -2,6 +2,7 @@
 
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/TdmApplication.h"
+#include "workstation/sitedb/SiteTextCheck.h"
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QSqlError>
@@ -52,6 +53,19 @@ SiteRecordStore::FirstTooLongField(const SiteRecord& record) {
         // Site texts are ISO 8859-1, one byte a character, so characters are what counts.
         if (values[i].size() > column.limit)
             return TooLongField{i, QString::fromLatin1(column.name), column.limit};
+    }
+    return std::nullopt;
+}
+
+std::optional<SiteRecordStore::UnstorableField>
+SiteRecordStore::FirstUnstorableField(const SiteRecord& record) {
+    const QStringList values = Values(record);
+    for (int i = 0; i < values.size(); ++i) {
+        // Every column of SITES takes the schema's default set.
+        const QString character =
+            SiteTextCheck::FirstUnstorable(values[i], SiteTextCheck::Charset::Latin1);
+        if (!character.isEmpty())
+            return UnstorableField{i, character};
     }
     return std::nullopt;
 }

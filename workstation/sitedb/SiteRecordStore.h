@@ -38,6 +38,13 @@ public:
     // The first value (in column order) that its column cannot hold, if any. The site database
     // would refuse it; checked before anything is written so the operator learns which field.
     static std::optional<TooLongField> FirstTooLongField(const SiteRecord& record);
+    // A value holding a character its column's set (ISO 8859-1) cannot hold.
+    struct UnstorableField {
+        int index = 0;     // into Columns()
+        QString character; // the first such character
+    };
+    // The first value (in column order) with such a character, if any; checked with the lengths.
+    static std::optional<UnstorableField> FirstUnstorableField(const SiteRecord& record);
 
     // The first row of the open site's `SITES`. False when it cannot be read or there is none.
     bool Read(SiteRecord& record);

@@ -5,6 +5,7 @@
 #include "common/texts/MessageTable.h"
 #include "common/texts/StringResources.h"
 #include "workstation/core/PlaceholderWindows.h"
+#include "workstation/sitedb/SiteTextCheck.h"
 #include "workstation/sitedb/SiteWizardValidation.h"
 #include "workstation/sitedb/TdlgSociete.h"
 
@@ -358,6 +359,10 @@ TAssistantSite::TAssistantSite(QWidget* owner, TdmApplication& application, TdmS
     btnTerminer = Button(QStringLiteral("btnTerminer"), QStringLiteral("Enregistrer"), this);
     btnAnnuler = Button(QStringLiteral("btnAnnuler"), QStringLiteral("Annuler"), this);
     btnSuivant->setDefault(true);
+    // Enter never goes to "<< Précédent" or "Annuler", even with the focus on them: it presses
+    // the page's default button ("Suivant >>", or "Enregistrer" on the last page).
+    btnPrecedent->setAutoDefault(false);
+    btnAnnuler->setAutoDefault(false);
     buttons->addStretch();
     for (QPushButton* button : {btnPrecedent, btnSuivant, btnTerminer, btnAnnuler})
         buttons->addWidget(button);
@@ -518,8 +523,19 @@ void TAssistantSite::GoToPage(int index) {
 }
 
 void TAssistantSite::UpdateButtons() {
-    btnSuivant->setHidden(ActivePageIndex() == tsUtilisateurs);
-    btnTerminer->setHidden(!btnSuivant->isHidden());
+    const bool last = ActivePageIndex() == tsUtilisateurs;
+    const bool focused = focusWidget() == btnSuivant || focusWidget() == btnTerminer;
+    btnSuivant->setHidden(last);
+    btnTerminer->setHidden(!last);
+    ShowDefaultButton(last ? btnTerminer : btnSuivant, focused);
+}
+
+void TAssistantSite::ShowDefaultButton(QPushButton* shown, bool takeFocus) {
+    // The hidden button's focus would otherwise pass to the next one in the chain, "Annuler".
+    btnSuivant->setDefault(shown == btnSuivant);
+    btnTerminer->setDefault(shown == btnTerminer);
+    if (takeFocus)
+        shown->setFocus();
 }
 
 void TAssistantSite::btnSuivantClick() {
@@ -542,6 +558,14 @@ void TAssistantSite::btnSuivantClick() {
         }
         break;
     case tsSite:
+        // The site row holds ISO 8859-1: a name it cannot hold is refused where it is typed.
+        if (const QString refusal = SiteTextCheck::Check(
+                edSite->text(), SiteTextCheck::Charset::Latin1, QStringLiteral("Nom du site"));
+            !refusal.isEmpty()) {
+            messages_.Error(refusal);
+            edSite->setFocus();
+            return;
+        }
         GoToPage(chkSocietes->isChecked() ? tsSecteurs
                                           : (searchWindow_ ? tsUtilisateurs : tsNbCentrales));
         break;
@@ -590,7 +614,7 @@ void TAssistantSite::addMethodGroupBoxClick() {
     const bool empty = method == EmptySite;
     btnSuivant->setHidden(empty);
     btnTerminer->setHidden(!empty);
-    (empty ? btnTerminer : btnSuivant)->setFocus();
+    ShowDefaultButton(empty ? btnTerminer : btnSuivant, true);
 }
 
 void TAssistantSite::edSiteChange() {

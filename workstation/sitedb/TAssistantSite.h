@@ -166,6 +166,9 @@ private:
     void BuildControllerPage(QWidget* page);
     void GoToPage(int index);
     void UpdateButtons();
+    // Makes `shown` ("Suivant >>" or "Enregistrer") the default button, and gives it the focus
+    // when asked (the focus was on the button it replaces).
+    void ShowDefaultButton(QPushButton* shown, bool takeFocus);
     void EnableSectorButtons();
     void RewriteSectorGrid();
     void ShowBusesOfModel();

@@ -6,6 +6,7 @@
 #include "workstation/core/Session.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/sitedb/SiteRecordStore.h"
+#include "workstation/sitedb/SiteTextCheck.h"
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QFileDialog>
@@ -250,6 +251,12 @@ bool TdlgSiteCreation::Save() {
     if (const auto tooLong = SiteRecordStore::FirstTooLongField(record)) {
         messages_.Error(ListText(ItemTooLong).arg(FieldLabel(tooLong->index)).arg(tooLong->limit));
         PageControl1->setCurrentWidget(tooLong->index <= 7 ? tsCoordon : tsPerso);
+        return false;
+    }
+    if (const auto unstorable = SiteRecordStore::FirstUnstorableField(record)) {
+        messages_.Error(
+            SiteTextCheck::RefusalText(unstorable->character, FieldLabel(unstorable->index)));
+        PageControl1->setCurrentWidget(unstorable->index <= 7 ? tsCoordon : tsPerso);
         return false;
     }
 

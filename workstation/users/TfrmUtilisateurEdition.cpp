@@ -297,22 +297,31 @@ bool TfrmUtilisateurEdition::SaveRecord() {
     // The user row and the information row in one transaction (`WriteMembers`): a refusal of
     // either leaves both as they were and the window open with its edits.
     if (!Context().site || !WriteRow(columns)) {
-        Error(kTextWriteFailed);
+        if (Context().messages)
+            Context().messages->Error(WriteFailedText());
         return false;
     }
     return true;
 }
 
 bool TfrmUtilisateurEdition::WriteMembers() {
-    return SaveInfoRow();
+    const bool written = SaveInfoRow();
+    if (!written && WriteRefusal.isEmpty())
+        WriteRefusal = info_.Refusal();
+    return written;
 }
 
 bool TfrmUtilisateurEdition::SaveInfoRow() {
     TRecordRow& info = info_.Row();
     identity_->WriteNames(info);
     const QStringList columns = UserInfoRow::TextColumns();
-    for (int i = 0; i < kFreeFields; ++i)
+    // A refusal names each field as the editor shows it.
+    info_.SetCaption(columns[0], QStringLiteral("Nom"));
+    info_.SetCaption(columns[1], QString::fromUtf8("Prénom"));
+    for (int i = 0; i < kFreeFields; ++i) {
         info[columns[i + 2]] = DBEditLibre[i]->text();
+        info_.SetCaption(columns[i + 2], labelChampLibre[i]->text());
+    }
     QStringList written = columns;
     QVariant photo;
     if (Photo->StoredValue(photo)) {

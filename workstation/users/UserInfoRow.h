@@ -25,6 +25,12 @@ public:
     // Writes `columns` of the row; inserts the row first when it was missing. Joins the
     // transaction open on the site connection. False when the database refused either.
     bool Write(TdmSite& site, qint32 number, const QStringList& columns);
+    // The caption of a column's field, and the refusal of a text that stopped the last write
+    // (`EditionRowBuffer`).
+    void SetCaption(const QString& column, const QString& caption) {
+        buffer_.SetCaption(column, caption);
+    }
+    const QString& Refusal() const { return buffer_.Refusal(); }
 
 private:
     EditionRowBuffer buffer_;
