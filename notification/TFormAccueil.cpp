@@ -6,10 +6,10 @@
 #include "common/VersionInfo.h"
 #include "common/WindowTextTranslator.h"
 #include "notification/NotificationTexts.h"
+#include "notification/ServiceLogWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tess {
@@ -40,10 +39,6 @@ QIcon StateIcon(const QColor& colour) {
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(3, 3, 26, 26));
     return QIcon(pixmap);
-}
-
-void OpenInTextViewer(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace
@@ -236,12 +231,22 @@ void TFormAccueil::Button_QuitterClick() {
 }
 
 void TFormAccueil::Button1Click() {
-    // The service's log in the data folder.
+    // The log of the service, or of the workstation's in-process server, in the data folder.
     const QString path = QDir(options_.dataFolder).filePath(QStringLiteral("Tessaline.log"));
-    if (options_.logViewer)
-        options_.logViewer(path);
-    else
-        OpenInTextViewer(path);
+    if (!logWindow_) {
+        // A window of its own, on top as this one is, and freed with it.
+        logWindow_ = new ServiceLogWindow(this);
+        logWindow_->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    QString reason;
+    if (!logWindow_->Load(path, reason)) {
+        logWindow_->hide();
+        UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonError, reason);
+        return;
+    }
+    logWindow_->show();
+    logWindow_->raise();
+    logWindow_->activateWindow();
 }
 
 // ------------------------------------------------------------------------ tray icon

@@ -19,6 +19,8 @@ class QScrollArea;
 
 namespace tess {
 
+class ServiceLogWindow;
+
 // "Tessaline serveur centralisation": the notification program's window. Created hidden; its
 // icon in the notification area shows whether the centralisation service runs and whether the
 // monitored controllers are connected to it, a click on the icon shows or hides the window.
@@ -37,14 +39,10 @@ public:
     enum class TrayAction { Add, Modify, Delete };
     enum IconState { IconNeutral = 0, IconRunning = 1, IconAlarm = 2 };
 
-    // Opens the service's log in the desktop's text viewer.
-    using LogViewer = std::function<void(const QString& path)>;
-
     struct Options {
         QString dataFolder;
         quint16 port = CentralisationCommandClient::CommandPort;
         NotificationStartup::Decipher decipher;
-        LogViewer logViewer;
     };
 
     TFormAccueil(NotificationTray& tray, Options options, QWidget* parent = nullptr);
@@ -72,7 +70,11 @@ public:
     void TrayBalloonClicked();
     // Shows the window at its place at the bottom right of the screen.
     void ShowPlaced();
+    // Shows the service's log (`Tessaline.log` of the data folder) in the program's own
+    // window, or says in a balloon why it cannot.
     void Button1Click();
+    // The log's window once opened, else null.
+    ServiceLogWindow* LogWindow() const { return logWindow_; }
     void Button_QuitterClick();
 
     QString Text(int index) const;
@@ -121,6 +123,7 @@ private:
     bool destroyed_ = false;
     int iconState_ = IconNeutral;
     int imageIndex_ = 0;
+    ServiceLogWindow* logWindow_ = nullptr;
 };
 
 } // namespace tess

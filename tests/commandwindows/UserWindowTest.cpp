@@ -6,10 +6,12 @@
 #include "tests/commandwindows/CommandWindowFixture.h"
 #include "workstation/commands/TForm_Cde_Util.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace tess;
@@ -289,6 +291,28 @@ TEST_F(UserWindowTest, ARestrictedOperatorSeesTheUsersInsideHisSectors) {
     LogIn(1, 0);
     auto all = Open<Users>();
     EXPECT_EQ(all->Grid->rowCount(), 4);
+}
+
+// At its designed size the window shows its users' rows, each column whole: the boxes and the
+// legend leave the list the window's height.
+TEST_F(UserWindowTest, AtItsDesignedSizeTheListShowsItsRowsWithEveryColumnWhole) {
+    TwoControllers();
+    for (int number = 1; number <= 36; ++number)
+        AddUser(number, QStringLiteral("Badge %1").arg(number), 1,
+                QStringLiteral("Nom%1").arg(number, 2, 10, QLatin1Char('0')));
+    auto window = Open<Users>();
+    window->resize(597, 564);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    EXPECT_LE(window->width(), 640);
+    EXPECT_LE(window->height(), 564);
+    const int rowHeight = window->Grid->rowHeight(0);
+    EXPECT_EQ(rowHeight, 32);
+    EXPECT_GE(window->Grid->viewport()->height() / rowHeight, 10)
+        << window->Grid->viewport()->height();
+    EXPECT_FALSE(window->Grid->horizontalScrollBar()->isVisible());
+    window->close();
 }
 
 } // namespace

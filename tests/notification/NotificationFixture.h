@@ -4,8 +4,8 @@
 #include "common/DatabaseMachineSettings.h"
 #include "common/platform/IniFile.h"
 #include "notification/TFormAccueil.h"
-#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/notification/RecordingTray.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 
 #include <QTemporaryDir>
@@ -53,7 +53,6 @@ protected:
         options.dataFolder = data_.path();
         options.port = standIn_.Port();
         options.decipher = std::move(decipher);
-        options.logViewer = [this](const QString& path) { opened_ << path; };
         window_ = std::make_unique<TFormAccueil>(tray_, options);
         window_->Client().SetTickInterval(tickMs);
         window_->FormCreate();
@@ -64,7 +63,6 @@ protected:
     TempSiteDatabase site_;
     CommandPortStandIn standIn_;
     RecordingTray tray_;
-    QStringList opened_;
     std::unique_ptr<TFormAccueil> window_;
 };
 

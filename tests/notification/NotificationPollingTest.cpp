@@ -109,9 +109,9 @@ TEST_F(NotificationPollingTest, AnAnswerTooLateShowsTheErrorAndEndsThePolling) {
     };
     TFormAccueil& window = Start(50);
     ASSERT_TRUE(WaitUntil([&] { return tray_.Balloons().size() == 1; }, 15000));
-    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion serveur centralisation"}));
     EXPECT_EQ(window.Label_Etat_Centralisation->text(),
-              "Tessaline, erreur connexion service Windows");
+              "Tessaline, erreur connexion serveur centralisation");
     EXPECT_EQ(Colour(window.Label_Etat_Centralisation), QColor(Qt::red));
     EXPECT_EQ(tray_.Modifies().last().icon, window.ImageList1[2].cacheKey());
     EXPECT_EQ(window.GetIconState(), TFormAccueil::IconNeutral);
@@ -125,7 +125,7 @@ TEST_F(NotificationPollingTest, AnAnswerTooLateShowsTheErrorAndEndsThePolling) {
     EXPECT_EQ(window.Client().Answer(), Running);
     EXPECT_EQ(tray_.Balloons().size(), 1);
     EXPECT_EQ(window.Label_Etat_Centralisation->text(),
-              "Tessaline, erreur connexion service Windows");
+              "Tessaline, erreur connexion serveur centralisation");
 }
 
 TEST_F(NotificationPollingTest, ARefusedConnectionShowsTheErrorAtOnce) {
@@ -143,9 +143,9 @@ TEST_F(NotificationPollingTest, ARefusedConnectionShowsTheErrorAtOnce) {
     window_->FormCreate();
     ASSERT_TRUE(WaitUntil([&] { return !tray_.Balloons().isEmpty(); }));
     QTest::qWait(100);
-    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion serveur centralisation"}));
     EXPECT_EQ(window_->Label_Etat_Centralisation->text(),
-              "Tessaline, erreur connexion service Windows");
+              "Tessaline, erreur connexion serveur centralisation");
     EXPECT_EQ(window_->Client().GetState(), CentralisationCommandClient::State::NotConnected);
 }
 
@@ -179,14 +179,14 @@ TEST_F(NotificationPollingTest,
     standIn_.StopListening();
     standIn_.DropConnections();
     ASSERT_TRUE(WaitUntil([&] { return !tray_.Balloons().isEmpty(); }, 15000));
-    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion service Windows"}));
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion serveur centralisation"}));
 
     AddControllers({4});
     ASSERT_TRUE(standIn_.ListenAgain());
     QTest::qWait(300);
     EXPECT_EQ(standIn_.Connections(), 1);
     EXPECT_EQ(first.Label_Etat_Centralisation->text(),
-              "Tessaline, erreur connexion service Windows");
+              "Tessaline, erreur connexion serveur centralisation");
     EXPECT_TRUE(first.Label_Selection_Centrale[3]->isHidden());
 
     first.FormDestroy();

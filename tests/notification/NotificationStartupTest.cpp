@@ -2,6 +2,8 @@
 // failure shown as one error balloon after which the service is never contacted.
 #include "common/platform/Registry.h"
 #include "common/texts/TextLanguage.h"
+#include "notification/NotificationTexts.h"
+#include "notification/ServiceLogWindow.h"
 #include "tests/notification/NotificationFixture.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -247,12 +250,57 @@ TEST_F(NotificationStartupTest, VersionsAndTheLogButton) {
     EXPECT_TRUE(window.Label_Version->text().startsWith("Version :"));
     EXPECT_GT(window.Label_Version->text().size(), QString("Version :").size());
     EXPECT_TRUE(window.Button_Quitter->isHidden());
-    window.Button1->click();
-    EXPECT_EQ(opened_, QStringList({QDir(data_.path()).filePath("Tessaline.log")}));
     EXPECT_EQ(window.windowTitle(), "Tessaline serveur centralisation");
     EXPECT_EQ(window.size(), QSize(452, 292));
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window.windowType(), Qt::Tool);
+}
+
+// "Consulter l'historique" shows the log of the data folder in the program's own window, its
+// newest line in view; without a log it says so in a balloon and shows no window.
+TEST_F(NotificationStartupTest, TheLogButtonShowsTheLogOrSaysWhyItCannot) {
+    CreateSite();
+    TFormAccueil& window = Start();
+    const QString path = QDir(data_.path()).filePath("Tessaline.log");
+    const int before = tray_.Balloons().size();
+    window.Button1->click();
+    ASSERT_EQ(tray_.Balloons().size(), before + 1);
+    EXPECT_EQ(tray_.Balloons().last(), "Historique introuvable : " + path);
+    EXPECT_TRUE(window.LogWindow() == nullptr || !window.LogWindow()->isVisible());
+
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(QString::fromUtf8("15/12/2026 10:00:00\tDémarrage du serveur\r\n"
+                                "15/12/2026 10:00:01\tCentrale 1 connectée\r\n")
+                  .toUtf8());
+    log.close();
+    window.Button1->click();
+    ASSERT_NE(window.LogWindow(), nullptr);
+    EXPECT_TRUE(window.LogWindow()->isVisible());
+    EXPECT_EQ(window.LogWindow()->windowTitle(), "Tessaline.log");
+    EXPECT_TRUE(window.LogWindow()->Text->toPlainText().contains(
+        QString::fromUtf8("Centrale 1 connectée")));
+    EXPECT_EQ(tray_.Balloons().size(), before + 1);
+}
+
+// In Spanish every text of the program is Spanish, the window's title and legal notice too, and
+// none names an operating system.
+TEST_F(NotificationStartupTest, ASpanishProgramShowsItsWindowInSpanish) {
+    TextLanguage::SetCode("ESP");
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetCode("FR"); }
+    } backToFrench;
+    CreateSite();
+    TFormAccueil& window = Start();
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Tessaline servidor de centralización"));
+    EXPECT_TRUE(window.Label_Notice->text().startsWith("Aviso legal"))
+        << window.Label_Notice->text().toStdString();
+    EXPECT_TRUE(window.Label_Version->text().startsWith(QString::fromUtf8("Versión")));
+    EXPECT_EQ(window.Button1->text(), QString::fromUtf8("Consultar el histórico"));
+    for (int index = 0; index < NotificationTexts::All().size(); ++index) {
+        EXPECT_FALSE(NotificationTexts::All().at(index).contains("Windows")) << index;
+        EXPECT_FALSE(window.Text(index).contains("Windows")) << index;
+    }
 }
 
 } // namespace

@@ -340,7 +340,7 @@ MessageSink& CommandWindowBase::Messages() const {
     return *context_.messages;
 }
 
-void CommandWindowBase::FillLegend(const QList<Legend>& legends) {
+void CommandWindowBase::FillLegend(const QList<Legend>& legends, Qt::Orientation orientation) {
     auto* row = new QHBoxLayout;
     for (const Legend& legend : legends) {
         auto* box = new QGroupBox(legend.caption, this);
@@ -351,8 +351,10 @@ void CommandWindowBase::FillLegend(const QList<Legend>& legends) {
             auto* image = new QLabel(box);
             if (picture >= 0 && picture < pictures_.size())
                 image->setPixmap(pictures_.at(picture));
-            lines->addWidget(image, line, 0);
-            lines->addWidget(new QLabel(label, box), line, 1);
+            // One picture and its label a line, or all of them side by side on one line.
+            const bool across = orientation == Qt::Horizontal;
+            lines->addWidget(image, across ? 0 : line, across ? 2 * line : 0);
+            lines->addWidget(new QLabel(label, box), across ? 0 : line, across ? 2 * line + 1 : 1);
             ++line;
         }
         row->addWidget(box);

@@ -153,7 +153,7 @@ protected:
     // Where a window places its own controls: the box's layout, and the window's column.
     QGridLayout* CommandLayout() const { return commandLayout_; }
     QVBoxLayout* MainLayout() const { return mainLayout_; }
-    void FillLegend(const QList<Legend>& legends);
+    void FillLegend(const QList<Legend>& legends, Qt::Orientation orientation = Qt::Vertical);
     // The pictures drawn at each cell's top left corner rather than inset.
     void DrawPicturesAtCorner();
 

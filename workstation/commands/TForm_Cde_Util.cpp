@@ -9,13 +9,17 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace tess {
 
@@ -79,13 +83,14 @@ TForm_Cde_Util::TForm_Cde_Util(QWidget* owner, Session* session, const CommandCo
     Button_Lancer_Requete->setObjectName(QStringLiteral("Button_Lancer_Requete"));
     connect(Button_Lancer_Requete, &QPushButton::clicked, this,
             &TForm_Cde_Util::Button_Lancer_RequeteClick);
-    list->addWidget(RadioSortByUser, 0, 0);
-    list->addWidget(RadioSortByNumber, 1, 0);
+    list->addWidget(RadioSortByUser, 0, 0, 1, 2);
+    list->addWidget(RadioSortByNumber, 1, 0, 1, 2);
     list->addWidget(
-        new QLabel(QStringLiteral("Rechercher avec le nom saisi"), GroupBox_Modif_Liste), 0, 1);
-    list->addWidget(Edit_Recherche_Nom, 1, 1);
-    list->addWidget(Button_Lancer_Requete, 1, 2);
-    MainLayout()->insertWidget(MainLayout()->indexOf(GroupBox_Commande), GroupBox_Modif_Liste);
+        new QLabel(QStringLiteral("Rechercher avec le nom saisi"), GroupBox_Modif_Liste), 2, 0, 1,
+        2);
+    list->addWidget(Edit_Recherche_Nom, 3, 0);
+    list->addWidget(Button_Lancer_Requete, 3, 1);
+    list->setColumnStretch(0, 1);
 
     SelectedLabel->setObjectName(QStringLiteral("Label_Cde_Zone_Util"));
     SelectedLabel->setText(QString::fromUtf8("Utilisateur sélectionné"));
@@ -102,7 +107,7 @@ TForm_Cde_Util::TForm_Cde_Util(QWidget* owner, Session* session, const CommandCo
     RadioReset = new QRadioButton(QString::fromUtf8("Remise à zéro"), GroupBox_Commande);
     RadioLocalisation->setChecked(true);
     QGridLayout* layout = CommandLayout();
-    layout->addWidget(SelectedLabel, 0, 0, 1, 3);
+    layout->addWidget(SelectedLabel, 0, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("Statut"), GroupBox_Commande), 1, 0);
     layout->addWidget(RadioForbidden, 2, 0);
     layout->addWidget(RadioAuthorised, 3, 0);
@@ -111,13 +116,15 @@ TForm_Cde_Util::TForm_Cde_Util(QWidget* owner, Session* session, const CommandCo
     layout->addWidget(new QLabel(QStringLiteral("Zone antipassback"), GroupBox_Commande), 1, 1);
     layout->addWidget(RadioLocalisation, 2, 1);
     layout->addWidget(RadioReset, 3, 1);
-    layout->addWidget(Button_Valide_Commande, 5, 2);
+    layout->addWidget(Button_Valide_Commande, 6, 0, 1, 2, Qt::AlignRight);
+    PlaceBesideGrid();
     FillLegend({{QString::fromUtf8("Signalisation statut"),
                  {{picForbidden, QStringLiteral("Interdit")},
                   {picAuthorised, QString::fromUtf8("Autorisé")},
                   {picTracking, QStringLiteral("Tracking")},
                   {picAccompanied, QString::fromUtf8("Accompagné")},
-                  {picVisitor, QStringLiteral("Visiteur")}}}});
+                  {picVisitor, QStringLiteral("Visiteur")}}}},
+               Qt::Horizontal);
 
     // Creation: no query is sent; a localisation goes to the first target.
     SelectedLabel->clear();
@@ -127,6 +134,34 @@ TForm_Cde_Util::TForm_Cde_Util(QWidget* owner, Session* session, const CommandCo
     LoadRows();
     LoadZoneLabels();
     SelectCell(CurrentRow());
+}
+
+// The list of users fills the window's height on the left, as wide as its columns; the list's
+// and the command's boxes stand on its right, the legend runs under both. Stacked under the
+// list, the boxes and the legend would leave it one or two rows of the window's designed height.
+void TForm_Cde_Util::PlaceBesideGrid() {
+    QVBoxLayout* main = MainLayout();
+    main->removeWidget(Grid);
+    main->removeWidget(GroupBox_Commande);
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(GroupBox_Modif_Liste);
+    boxes->addWidget(GroupBox_Commande);
+    boxes->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Grid, 1);
+    row->addLayout(boxes);
+    main->insertLayout(main->indexOf(FrameExploitation) + 1, row, 1);
+}
+
+void TForm_Cde_Util::showEvent(QShowEvent* event) {
+    CommandWindowBase::showEvent(event);
+    // Every column whole, without a horizontal scroll bar, once the titles are in the
+    // program's language and the columns widened to them.
+    int width = 2 * Grid->frameWidth() + Grid->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < Grid->columnCount(); ++column)
+        if (!Grid->isColumnHidden(column))
+            width += Grid->columnWidth(column);
+    Grid->setMinimumWidth(width);
 }
 
 CommandWindowBase::RowQuery TForm_Cde_Util::UserRows(const QString& lastName, bool byNumber,

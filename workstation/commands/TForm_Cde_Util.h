@@ -51,6 +51,7 @@ public:
     QRadioButton* RadioReset = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     RowQuery Rows() const override;
     QByteArray StateQuery() const override { return {}; }
     bool ShowRowState(int, const TCommandAnswer&) override { return false; }
@@ -66,6 +67,7 @@ protected:
     QString DatabaseErrorText() const override;
 
 private:
+    void PlaceBesideGrid();
     void LoadZoneLabels();
     void ShowLocalisation();
     // Clears the current row's user from the anti-passback zones (T_UTILISATEURS_SUP).

@@ -1,0 +1,60 @@
+#include "notification/ServiceLogWindow.h"
+
+#include "common/texts/TextTranslation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace tess {
+
+namespace {
+
+// The log's newest lines are what the operator looks for; a long log is shown from this far
+// before its end.
+constexpr qint64 ShownBytes = 1024 * 1024;
+
+} // namespace
+
+ServiceLogWindow::ServiceLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("ServiceLogWindow"));
+    Text = new QPlainTextEdit(this);
+    Text->setObjectName(QStringLiteral("Text"));
+    Text->setReadOnly(true);
+    Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(Text);
+    resize(760, 460);
+}
+
+bool ServiceLogWindow::Load(const QString& path, QString& reason) {
+    QFile file(path);
+    if (!file.exists()) {
+        reason = TextTranslation::Localised(QStringLiteral("Historique introuvable :")) +
+                 QLatin1Char(' ') + path;
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = TextTranslation::Localised(QStringLiteral("Historique illisible :")) +
+                 QLatin1Char(' ') + path;
+        return false;
+    }
+    if (file.size() > ShownBytes)
+        file.seek(file.size() - ShownBytes);
+    const QByteArray bytes = file.readAll();
+    // The log is written in UTF-8; an older one in 8-bit text still reads.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    setWindowTitle(QFileInfo(path).fileName());
+    Text->setPlainText(text);
+    Text->verticalScrollBar()->setValue(Text->verticalScrollBar()->maximum());
+    return true;
+}
+
+} // namespace tess
