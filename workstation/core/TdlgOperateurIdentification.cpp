@@ -1,5 +1,6 @@
 #include "workstation/core/TdlgOperateurIdentification.h"
 
+#include "common/WindowTitleWidth.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/TdmApplication.h"
@@ -30,6 +31,8 @@ TdlgOperateurIdentification::TdlgOperateurIdentification(TfrmAccueil& home,
     cbOperateurs = new QComboBox(this);
     cbOperateurs->setObjectName(QStringLiteral("cbOperateurs"));
     cbOperateurs->setEditable(false);
+    // Filled each time the dialog shows, after its first show: sized to the names it then holds.
+    cbOperateurs->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     EditMDP = new QLineEdit(this);
     EditMDP->setObjectName(QStringLiteral("EditMDP"));
     EditMDP->setMaxLength(PasswordLength);
@@ -52,6 +55,9 @@ TdlgOperateurIdentification::TdlgOperateurIdentification(TfrmAccueil& home,
     layout->addLayout(form);
     layout->addLayout(buttons);
 
+    // The title whole in its bar, in either language.
+    FitWidthToTitle(*this);
+
     connect(EditMDP, &QLineEdit::textChanged, this, [this] { EditMDPChange(); });
     connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -71,6 +77,8 @@ void TdlgOperateurIdentification::FormShow() {
     for (const auto& [name, id] : operators)
         cbOperateurs->addItem(name, id);
     cbOperateurs->setCurrentIndex(operators.isEmpty() ? -1 : 0);
+    // Filled after the dialog's layout was made: as wide as its longest name from now on.
+    cbOperateurs->setMinimumWidth(cbOperateurs->sizeHint().width());
 }
 
 void TdlgOperateurIdentification::EditMDPChange() {
