@@ -376,9 +376,14 @@ void TFormAccueil::ShowServiceStatus() {
             AdvSmoothProgressBar->show();
             UpdateTrayIcon(TrayAction::Modify, NotificationTray::BalloonNone, QString());
         }
-    } else if (iconState_ != IconNeutral) {
+    } else if (iconState_ != IconNeutral || !stateShown_) {
+        // The first answer is shown whatever it says, as the control window shows it: a server
+        // that answers with its controller server off (the workstation's in-process server on
+        // a site whose centralisation is not switched on, a service stopped by "A") reads
+        // "serveur état arrêt", not the caption of a program that never reached one.
         ShowServiceStopped(false);
     }
+    stateShown_ = true;
 }
 
 void TFormAccueil::ShowServiceStopped(bool error) {

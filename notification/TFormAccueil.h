@@ -124,6 +124,8 @@ private:
     int iconState_ = IconNeutral;
     int imageIndex_ = 0;
     ServiceLogWindow* logWindow_ = nullptr;
+    // A status block was shown since the start.
+    bool stateShown_ = false;
 };
 
 } // namespace tess

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <unistd.h>
 
 namespace tess {
@@ -23,6 +24,11 @@ QString RuntimeFolder() {
                                : runtime + QStringLiteral("/tessaline");
     QDir().mkpath(folder);
     return folder;
+}
+
+QString UserDocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 } // namespace tess

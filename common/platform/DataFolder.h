@@ -14,4 +14,9 @@ QString DataFolder();
 // <temp>/tessaline-<uid>); created when missing.
 QString RuntimeFolder();
 
+// The folder where save and open dialogs start: the user's documents folder when it exists,
+// else the home folder. A file dialog given a folder that does not exist would offer its name
+// ("Documents") as the file name.
+QString UserDocumentsFolder();
+
 } // namespace tess

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -248,6 +249,29 @@ TEST_F(ControllerEditorTest, AFixedAddressTakesAGivenDnsAndAutomaticDnsClearsThe
     Pump();
     EXPECT_EQ(Column("RES_DNS_DHCP").toString(), "O");
     EXPECT_TRUE(Column("RES_DNS").isNull()) << "whatever the control held";
+}
+
+// The network page's labels name their fields' mnemonics ("Adresse &IP :" gives Alt+I to the
+// address, never a visible ampersand) and stand clear of their fields.
+TEST_F(ControllerEditorTest, TheNetworkPagesLabelsLeadToTheirFieldsAndStandClearOfThem) {
+    QPointer<TfrmCentraleEdition> editor = Edit();
+    editor->PageControl1->setCurrentIndex(TfrmCentraleEdition::PageNetwork);
+    Pump();
+    QList<QLineEdit*> led;
+    for (QLabel* label :
+         editor->PageControl1->widget(TfrmCentraleEdition::PageNetwork)->findChildren<QLabel*>()) {
+        if (!label->text().contains(QLatin1Char('&')))
+            continue;
+        auto* field = qobject_cast<QLineEdit*>(label->buddy());
+        ASSERT_NE(field, nullptr) << label->text().toStdString();
+        led << field;
+        const QRect labelArea(label->mapTo(editor, QPoint(0, 0)), label->sizeHint());
+        const QRect fieldArea(field->mapTo(editor, QPoint(0, 0)), field->size());
+        EXPECT_FALSE(labelArea.intersects(fieldArea)) << label->text().toStdString();
+    }
+    for (QLineEdit* field : {editor->IpAddress, editor->IpMask, editor->IpDns})
+        EXPECT_TRUE(led.contains(field)) << field->objectName().toStdString();
+    CloseBox(editor);
 }
 
 TEST_F(ControllerEditorTest, TimeZonesByOffset) {

@@ -4,6 +4,7 @@
 #include "tests/commandwindows/CommandWindowFixture.h"
 #include "workstation/commands/TForm_Cde_Centrales.h"
 #include "workstation/commands/TForm_Cde_Crise.h"
+#include "workstation/commands/TForm_Cde_Util.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -69,6 +70,24 @@ TEST_F(UnreachableControllerTest, WithoutAnyTargetTheQueryStillEndsAtTheWatchdog
     EXPECT_TRUE(NothingSent());
     EXPECT_EQ(crisis->QueriedController(), 0);
     EXPECT_FALSE(crisis->Button_Valide_Commande->isEnabled());
+}
+
+TEST_F(UnreachableControllerTest, TheUserWindowsCommandWithoutAnyTargetEndsAtTheWatchdog) {
+    // No query at creation: the localisation asked by "Valider la commande" reaches no
+    // controller, and the watchdog ends it as in the other windows.
+    AddController(1, "Hall", 0);
+    LinkOn(QStringLiteral("NNNNNNNNNN"));
+    Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_STATUT, UTI_SOCIETE)"
+         " VALUES (9, 'Neuf', 1, 1)");
+    Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM) VALUES (9, 'Alpha')");
+    auto users = Open<TForm_Cde_Util>();
+    Select(*users, 9);
+    users->Button_Valide_Commande->click();
+    EXPECT_EQ(users->FrameExploitation->Engine().Dispatcher().WatchdogInterval(), 5000);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Status(*users), QString::fromUtf8("pas de réponse"));
+    EXPECT_TRUE(users->GroupBox_Commande->isEnabled());
+    EXPECT_TRUE(users->Button_Valide_Commande->isEnabled());
 }
 
 } // namespace

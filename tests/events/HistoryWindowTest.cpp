@@ -3,6 +3,7 @@
 // purge, the three exports read back, the report and a refused statement.
 #include "workstation/events/TfrmHistorique.h"
 
+#include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -24,7 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -524,6 +527,38 @@ TEST_F(HistoryWindowTest, TheSearchBarFindsCellsAndARefusedStatementLeavesAnEmpt
     EXPECT_TRUE(window->Rows().isEmpty());
     EXPECT_TRUE(window->DBAdvGrid1->updatesEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The export's save dialog starts in the user's documents folder, or in the home folder when
+// there is none, and never offers the folder's name as the file name; its spreadsheet filter
+// names the spreadsheet.
+TEST(HistoryExportDialogTest, StartsInAnExistingFolderWithoutAFileName) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previousHome = qgetenv("HOME");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made);
+        if (made)
+            ASSERT_TRUE(QDir().mkpath(documents));
+        const QString folder = UserDocumentsFolder();
+        EXPECT_EQ(folder, made ? documents : QDir::homePath());
+        const std::unique_ptr<QFileDialog> dialog =
+            TfrmHistorique::ExportDialog(nullptr, folder, HistoryExports::Spreadsheet, 0);
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(folder).absolutePath());
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Classeur Excel (*.xlsx *.XLSX)"});
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QString());
+    }
+    qputenv("HOME", previousHome);
+    if (previousConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 } // namespace

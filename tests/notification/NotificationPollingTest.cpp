@@ -98,6 +98,25 @@ TEST_F(NotificationPollingTest, RunningAlarmOnceAndStoppedShowAsTheBlocksSay) {
     EXPECT_EQ(tray_.Modifies().size(), 5);
 }
 
+// A server that answers with its controller server off (the workstation's in-process server on
+// a new site) is shown stopped from its first answer, as the control window shows it, and the
+// polling goes on.
+TEST_F(NotificationPollingTest, AFirstStoppedAnswerShowsTheStoppedState) {
+    standIn_.status = QByteArray(11, 'D');
+    TFormAccueil& window = Start(50);
+    ASSERT_TRUE(WaitUntil([&] { return tray_.Modifies().size() >= 2; }, 15000));
+    EXPECT_EQ(window.Label_Etat_Centralisation->text(), "Tessaline, serveur état arrêt");
+    EXPECT_EQ(tray_.Modifies().at(1).tip, "Tessaline, serveur état arrêt");
+    EXPECT_EQ(tray_.Modifies().at(1).kind, NotificationTray::BalloonNone);
+    EXPECT_TRUE(tray_.Balloons().isEmpty());
+    EXPECT_EQ(window.GetIconState(), TFormAccueil::IconNeutral);
+    EXPECT_EQ(window.Label_Selection_Centrale[0]->toolTip(), "Centrale 1 déconnectée");
+    // Later stopped blocks change nothing more.
+    const int before = standIn_.Received().size();
+    ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() > before + 1; }, 15000));
+    EXPECT_EQ(tray_.Modifies().size(), 2);
+}
+
 TEST_F(NotificationPollingTest, AnAnswerTooLateShowsTheErrorAndEndsThePolling) {
     standIn_.status = Running;
     int answers = 0;

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace tess;
@@ -229,6 +231,33 @@ TEST_F(TdlgOperateurEditionTest, ChoosingPersonnaliseShowsTheTabWithTheGridAsItW
     emit D().groupComboBox->activated(standard);
     EXPECT_FALSE(D().IsTabShown(D().tsPrivileges));
 }
+
+// The custom rights tab in either language: the window is not held at its designed size, it
+// widens to the grid's columns, which show whole without a sideways scroll bar.
+// The language code.
+class CustomRightsTabTest : public TdlgOperateurEditionTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CustomRightsTabTest, ShowsEveryColumnWhole) {
+    Connect(QString::fromLatin1(GetParam()));
+    AddOperator(7, QStringLiteral("Dupont"), 2 * 256 + 2 * 16 + 3);
+    LogIn(1);
+    Open(7);
+    const int index = D().groupComboBox->findText(MessageTable::Textes(253));
+    D().groupComboBox->setCurrentIndex(index);
+    emit D().groupComboBox->activated(index);
+    ASSERT_TRUE(D().IsTabShown(D().tsPrivileges));
+    D().pageControl->setCurrentWidget(D().tsPrivileges);
+    Pump();
+    EXPECT_LT(D().minimumWidth(), D().maximumWidth());
+    EXPECT_GE(D().width(), 473);
+    EXPECT_GE(D().height(), 488);
+    EXPECT_FALSE(D().rightsGrid->horizontalScrollBar()->isVisible());
+    EXPECT_LE(D().rightsGrid->ContentWidth(), D().rightsGrid->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CustomRightsTabTest, ::testing::Values("FR", "ESP"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Two operators may bear one name: each shows, and a save without change keeps, his own
 // linked site, never the other's.

@@ -1,11 +1,16 @@
 #include "tests/program/WindowAudit.h"
 
+#include "common/WindowTitleWidth.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -15,12 +20,18 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <cmath>
 
 namespace tess::test {
@@ -200,6 +211,78 @@ QColor MostPaintedColour(const QImage& image, const QRect& area) {
     return best < 0 ? QColor() : QColor::fromRgb(most);
 }
 
+// True when the text shows an ampersand meant as a mnemonic ("Adresse &IP") where nothing
+// reads it as one: "&&" and an ampersand between blanks ("Entrée & sortie") are meant as they
+// stand.
+bool ShowsLiteralMnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        const QChar next = text.at(i + 1);
+        if (next == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        if (!next.isSpace())
+            return true;
+    }
+    return false;
+}
+
+// The texts a widget shows as they stand, with no mnemonic read: a label without a buddy, the
+// items of a combo box, the titles of an item view's columns and rows.
+QStringList LiteralTexts(const QWidget* widget) {
+    QStringList texts;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (!label->buddy() && label->pixmap().isNull() && label->textFormat() != Qt::RichText &&
+            !Qt::mightBeRichText(label->text()))
+            texts << label->text();
+    } else if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+    } else if (auto* header = qobject_cast<const QHeaderView*>(widget)) {
+        if (const QAbstractItemModel* model = header->model()) {
+            const int count =
+                header->orientation() == Qt::Horizontal ? model->columnCount() : model->rowCount();
+            for (int section = 0; section < count; ++section)
+                if (!header->isSectionHidden(section))
+                    texts << model->headerData(section, header->orientation()).toString();
+        }
+    }
+    return texts;
+}
+
+// The items of a combo box its width cuts, each with the width it needs: the combo box shows the
+// chosen one in its own width, so every item must fit it.
+QStringList CutComboItems(const QComboBox* combo) {
+    QStringList cut;
+    if (combo->isEditable())
+        return cut;
+    const QFontMetrics metrics = combo->fontMetrics();
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        // Measured as the combo box measures its items for its own size hint.
+        QSize content(metrics.boundingRect(text).width(), metrics.height());
+        if (!combo->itemIcon(i).isNull())
+            content.rwidth() += combo->iconSize().width() + 4;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.currentText = text;
+        const int needed =
+            combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width();
+        if (needed > combo->width())
+            cut << QStringLiteral("%1 needs %2 px").arg(Shown(text)).arg(needed);
+    }
+    return cut;
+}
+
+// A window the operator cannot resize.
+bool IsFixedSize(const QWidget* window) {
+    return window->minimumSize() == window->maximumSize() ||
+           (window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize);
+}
+
 bool IsShown(const QWidget* widget, const QWidget* window) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->isHidden())
@@ -261,59 +344,124 @@ QStringList WindowAudit::Faults(QWidget* window, const QSize& designedClient) {
                               .arg(SizeText(room.size())));
     }
 
-    const QImage image = window->grab().toImage();
-    const QList<QWidget*> widgets = client->findChildren<QWidget*>();
-    for (QWidget* widget : widgets) {
-        if (!IsShown(widget, client) || IsQtPart(widget) || widget->window() != client->window())
-            continue;
-        if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
-            for (const char* arrow : {"ScrollLeftButton", "ScrollRightButton"})
-                if (auto* button = tabs->findChild<QWidget*>(QString::fromLatin1(arrow)))
-                    if (!button->isHidden()) {
-                        fault(tabs, QStringLiteral("hides tabs behind scroll arrows"));
-                        break;
-                    }
-            continue;
-        }
-        if (auto* bar = qobject_cast<QToolBar*>(widget)) {
-            if (auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
-                if (!more->isHidden())
-                    fault(bar, QStringLiteral("hides items for want of room"));
-            continue;
-        }
-        if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) {
-            for (QAction* action : menuBar->actions()) {
-                if (!action->isVisible() || action->isSeparator())
-                    continue;
-                if (!action->text().isEmpty() && !action->icon().isNull())
-                    fault(menuBar, Shown(action->text()) +
-                                       QStringLiteral(" shows a picture in place of its caption"));
-                const QRect item = menuBar->actionGeometry(action);
-                if (item.isEmpty() || !menuBar->rect().contains(item))
-                    fault(menuBar, Shown(action->text()) + QStringLiteral(" is out of the bar"));
+    // The window manager writes the title in the title bar beside its buttons; a title wider
+    // than that is cut.
+    if (!frame && client->isWindow()) {
+        const int needed = TitleFittingWidth(*client);
+        if (needed > client->width())
+            fault(client, Shown(client->windowTitle()) +
+                              QStringLiteral(" title needs %1 px, the window is %2 px wide")
+                                  .arg(needed)
+                                  .arg(client->width()));
+    }
+    const bool fixed = IsFixedSize(frame ? static_cast<QWidget*>(frame) : client);
+
+    // The widgets inside `root` as they show now, on an image of the window taken now.
+    const auto readWidgets = [&](QWidget* root) {
+        const QImage image = window->grab().toImage();
+        const QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        for (QWidget* widget : widgets) {
+            if (!IsShown(widget, client) || IsQtPart(widget) ||
+                widget->window() != client->window())
+                continue;
+            if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+                for (const char* arrow : {"ScrollLeftButton", "ScrollRightButton"})
+                    if (auto* button = tabs->findChild<QWidget*>(QString::fromLatin1(arrow)))
+                        if (!button->isHidden()) {
+                            fault(tabs, QStringLiteral("hides tabs behind scroll arrows"));
+                            break;
+                        }
+                continue;
             }
-            continue;
+            if (auto* bar = qobject_cast<QToolBar*>(widget)) {
+                if (auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+                    if (!more->isHidden())
+                        fault(bar, QStringLiteral("hides items for want of room"));
+                continue;
+            }
+            for (const QString& literal : LiteralTexts(widget))
+                if (ShowsLiteralMnemonic(literal))
+                    fault(widget, Shown(literal) + QStringLiteral(" shows its ampersand"));
+            if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                for (const QString& cut : CutComboItems(combo))
+                    fault(combo, cut + QStringLiteral(", has %1").arg(combo->width()));
+                continue;
+            }
+            if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(widget)) {
+                // A window the operator cannot widen must show its content's whole width.
+                if (fixed && scrolled->horizontalScrollBar()->isVisible())
+                    fault(scrolled, QStringLiteral("scrolls sideways in a window of fixed size"));
+                // The titles of its columns and rows (the headers are the view's own parts).
+                QList<const QHeaderView*> headers;
+                if (auto* table = qobject_cast<const QTableView*>(widget))
+                    headers << table->horizontalHeader() << table->verticalHeader();
+                else if (auto* tree = qobject_cast<const QTreeView*>(widget))
+                    headers << tree->header();
+                for (const QHeaderView* header : headers)
+                    if (header && !header->isHidden())
+                        for (const QString& literal : LiteralTexts(header))
+                            if (ShowsLiteralMnemonic(literal))
+                                fault(scrolled,
+                                      Shown(literal) +
+                                          QStringLiteral(" shows its ampersand in a title"));
+                continue;
+            }
+            if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) {
+                for (QAction* action : menuBar->actions()) {
+                    if (!action->isVisible() || action->isSeparator())
+                        continue;
+                    if (!action->text().isEmpty() && !action->icon().isNull())
+                        fault(menuBar,
+                              Shown(action->text()) +
+                                  QStringLiteral(" shows a picture in place of its caption"));
+                    const QRect item = menuBar->actionGeometry(action);
+                    if (item.isEmpty() || !menuBar->rect().contains(item))
+                        fault(menuBar,
+                              Shown(action->text()) + QStringLiteral(" is out of the bar"));
+                }
+                continue;
+            }
+            const QString text = TextOf(widget);
+            if (text.trimmed().isEmpty())
+                continue;
+            if (const QString why = FitFault(widget, text); !why.isEmpty())
+                fault(widget, Shown(text) + QStringLiteral(" does not fit: ") + why);
+            if (const QString why = ClipFault(widget, client); !why.isEmpty())
+                fault(widget, Shown(text) + QLatin1Char(' ') + why);
+            if (!widget->isEnabled())
+                continue;
+            const QRect area =
+                TextArea(widget).translated(widget->mapTo(window, QPoint(0, 0))) & image.rect();
+            if (area.isEmpty())
+                continue;
+            const QColor background = MostPaintedColour(image, area);
+            const QColor foreground = widget->palette().color(widget->foregroundRole());
+            const double contrast = ContrastRatio(foreground, background);
+            if (contrast < MinimumContrast)
+                fault(widget, Shown(text) + QStringLiteral(" in %1 on %2: contrast %3")
+                                                .arg(foreground.name(), background.name())
+                                                .arg(contrast, 0, 'f', 2));
         }
-        const QString text = TextOf(widget);
-        if (text.trimmed().isEmpty())
+    };
+    readWidgets(client);
+
+    // Every other page of the window's tab widgets, shown in turn without telling the window
+    // (its handlers of a page change do not run), then the page it showed.
+    const QList<QTabWidget*> tabWidgets = client->findChildren<QTabWidget*>();
+    for (QTabWidget* tabs : tabWidgets) {
+        if (!IsShown(tabs, client) || tabs->window() != client->window())
             continue;
-        if (const QString why = FitFault(widget, text); !why.isEmpty())
-            fault(widget, Shown(text) + QStringLiteral(" does not fit: ") + why);
-        if (const QString why = ClipFault(widget, client); !why.isEmpty())
-            fault(widget, Shown(text) + QLatin1Char(' ') + why);
-        if (!widget->isEnabled())
-            continue;
-        const QRect area =
-            TextArea(widget).translated(widget->mapTo(window, QPoint(0, 0))) & image.rect();
-        if (area.isEmpty())
-            continue;
-        const QColor background = MostPaintedColour(image, area);
-        const QColor foreground = widget->palette().color(widget->foregroundRole());
-        const double contrast = ContrastRatio(foreground, background);
-        if (contrast < MinimumContrast)
-            fault(widget, Shown(text) + QStringLiteral(" in %1 on %2: contrast %3")
-                                            .arg(foreground.name(), background.name())
-                                            .arg(contrast, 0, 'f', 2));
+        const QSignalBlocker blocker(tabs);
+        const int shown = tabs->currentIndex();
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (index == shown || !tabs->isTabVisible(index) || !tabs->isTabEnabled(index))
+                continue;
+            tabs->setCurrentIndex(index);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            readWidgets(tabs->widget(index));
+        }
+        tabs->setCurrentIndex(shown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     return faults;
 }

@@ -33,6 +33,12 @@ public:
     //   no tool bar or menu bar hides items for want of room, no tab bar hides tabs behind
     //   scroll arrows, no menu bar item shows a picture
     //   in place of its caption, and no such text is cut by the edge of a parent;
+    // - the title of a top-level window fits its title bar (TitleFittingWidth);
+    // - no text shown as it stands (a label without a buddy, the items of a combo box, the
+    //   titles of a list's columns) shows an ampersand meant as a mnemonic ("Adresse &IP");
+    // - every item of a combo box fits its width, as it shows the chosen one;
+    // - a window of fixed size shows the whole width of its lists and scrolled areas (no
+    //   sideways scroll bar);
     // - every enabled text has a contrast of at least `MinimumContrast` against the colour
     //   painted most behind it in an image of the window.
     static QStringList Faults(QWidget* window, const QSize& designedClient = QSize());

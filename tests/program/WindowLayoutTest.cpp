@@ -2,8 +2,9 @@
 // program's own style, with a site holding rows, at 1600 x 1000: each board of the home
 // window, every tile of the boards, the windows the home window asks for by name (the reach of
 // WindowRegistrationTest), the edition windows of every list (a new row and an existing one),
-// the windows of the lists' tool bars and menus, and the dialogs of the home window's menus.
-// Each window is read once shown (WindowAudit): its size, its captions, its contrasts; modal
+// the windows of the lists' tool bars and menus, the dialogs of the home window's menus and the
+// login dialog. Each window is read once shown (WindowAudit): its size, its title, its captions
+// and their ampersands, its combo boxes' items, its contrasts, on every page of its tabs; modal
 // windows are read and closed from inside their own event loop. The whole reach is read once in
 // French and once with the program's language set up in Spanish, whose texts are longer.
 #include "common/LanguageSettings.h"
@@ -15,6 +16,7 @@
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/access/ListWindowBase.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/TdlgOperateurIdentification.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/core/WorkspaceProcesses.h"
@@ -306,10 +308,10 @@ protected:
         QList<QAction*> opening;
         for (QAction* action : actions) {
             const QString name = action->objectName() + action->text();
-            // A new controller would be reached at its default address, off this machine.
+            // "Ajouter" of the controllers shows its choice dialog, which the reader closes
+            // unanswered: no controller is added.
             if (action->menu() || action->isSeparator() || opening.contains(action) ||
-                name.contains(QLatin1String("Supprimer")) ||
-                action->objectName() == QLatin1String("ActionCentraleAjouter"))
+                name.contains(QLatin1String("Supprimer")))
                 continue;
             opening << action;
         }
@@ -396,7 +398,7 @@ TEST_P(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
             home_->CloseAllChildren();
         } else if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
             dialog->exec();
-        } else if (!window->isWindow()) {
+        } else if (!window->isWindow() || name == QLatin1String("TFormCentralisation")) {
             // The hidden centralisation server: nothing the operator sees.
         } else {
             window->show();
@@ -415,13 +417,21 @@ TEST_P(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
         Pump();
     }
 
+    // The login dialog, as a session with passwords opens it.
+    {
+        TdlgOperateurIdentification login(*home_, *app_, *opener_, sink_);
+        login.exec();
+        Pump();
+    }
+
     // Every window of the shared reach was read.
     for (const NamedWindow& named : HomeWindows)
         if (QString::fromLatin1(named.windowClass) != QLatin1String("TFormCentralisation"))
             EXPECT_TRUE(reader_->read.contains(QString::fromLatin1(named.windowClass)))
                 << named.windowClass;
     for (const char* editor :
-         {"TfrmFamilleEditionM", "TfrmSocieteEdition", "TfrmZoneAPBEdition",
+         {"TdlgOperateurIdentification", "TdlgCentraleChoix", "TfrmCentraleEdition",
+          "TfrmFamilleEditionM", "TfrmSocieteEdition", "TfrmZoneAPBEdition",
           "TfrmGroupeLecteursEditionM", "TfrmHorAutoEditionM", "TfrmHUtilEditionM",
           "TfrmJFeriesEditionM", "TfrmUtilisateurEditionM", "TfrmBadgeEdition", "TAboutBox"})
         EXPECT_TRUE(reader_->read.contains(QString::fromLatin1(editor))) << editor;

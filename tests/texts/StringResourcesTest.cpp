@@ -35,7 +35,7 @@ const Numbered kTexts[] = {
     {108, "Désactivation du mode crise."},
     {135, "Récupération historique de la centrale %s."},
     // Export filters.
-    {34, "Fichier CSV Unicode (%s)|%s"},
+    {34, "Classeur Excel (%s)|%s"},
     {1034, "Hoja de cálculo Excel (%s)|%s"},
     // Home window and site wizard.
     {132, "Une erreur est survenue lors du rafraichissement de la tuile Site"},

@@ -106,6 +106,33 @@ TEST(NetworkValidationTest, ValidatingCopiesTheChosenNetworkOrChangesNothing) {
     EXPECT_EQ(noAddress.ADRESSE_IP, QString("127.0.0.9"));
 }
 
+// The grid's "Adresse IP": the validated address, else the chosen network's address marked as
+// waiting for its validation, else nothing.
+TEST(NetworkValidationTest, TheShownAddressIsTheValidatedOneElseTheChosenNetworksToValidate) {
+    Row base;
+    base.ADRESSE_LAN = " 127.0.0.1 ";
+    base.PORT_LAN = 1025;
+    base.ADRESSE_WAN = "wan.example";
+    base.CHOIX_RESEAU = "LAN";
+    const struct {
+        const char* validated;
+        const char* choice;
+        const char* shown;
+    } cases[] = {
+        {"127.0.0.9", "LAN", "127.0.0.9"},
+        {"", "LAN", "127.0.0.1 (à valider)"},
+        {"", "WAN", "wan.example (à valider)"},
+        {"", "GPRS", ""}, // no address for that network
+        {"", "", ""},     // no network chosen
+    };
+    for (const auto& c : cases) {
+        Row row = base;
+        row.ADRESSE_IP = c.validated;
+        row.CHOIX_RESEAU = c.choice;
+        EXPECT_EQ(NetworkValidation::ShownAddress(row), QString::fromUtf8(c.shown)) << c.choice;
+    }
+}
+
 TControllerIdentity Present(const QString& address, int port) {
     TControllerIdentity id;
     id.present = true;
@@ -256,6 +283,10 @@ TEST(TForm_ConnexionTest, IdentificationPagesNetworkValidationAndRememberedSetti
         EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet_Identification);
         EXPECT_TRUE(form.Button_Reglages->isVisibleTo(&form));
         ASSERT_EQ(form.DBGrid_Identification->rowCount(), 2);
+        // The controller's own address waits for its validation, and says so.
+        ASSERT_FALSE(form.GridRows()[0].ADRESSE_LAN.isEmpty());
+        EXPECT_EQ(form.DBGrid_Identification->item(0, 5)->text(),
+                  form.GridRows()[0].ADRESSE_LAN + QString::fromUtf8(" (à valider)"));
         for (int column : {1, 2, 7}) {
             const QString shown = form.DBGrid_Identification->item(0, column)->text();
             EXPECT_FALSE(shown.contains(QRegularExpression("[0-9A-Za-z]"))) << column;
@@ -280,6 +311,7 @@ TEST(TForm_ConnexionTest, IdentificationPagesNetworkValidationAndRememberedSetti
         EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet_Identification);
         EXPECT_EQ(form.GridRows()[1].ADRESSE_IP, QString("127.0.0.1"));
         EXPECT_EQ(form.GridRows()[1].PORT, 4001);
+        EXPECT_EQ(form.DBGrid_Identification->item(1, 5)->text(), QString("127.0.0.1"));
         EXPECT_EQ(form.DBGrid_Identification->item(1, 6)->text(), QString("4001"));
 
         form.Button_ReglagesClick();

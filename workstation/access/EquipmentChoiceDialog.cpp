@@ -26,6 +26,8 @@ EquipmentChoiceDialog::EquipmentChoiceDialog(QWidget* owner, TdmSite* site, cons
     lblAdresse = new QLabel(addressLabel, this);
     cbAdresse = new QComboBox(this);
     cbAdresse->setObjectName(QStringLiteral("cbAdresse"));
+    // Filled each time the dialog shows, after its first show: sized to what it then holds.
+    cbAdresse->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(lblModele, 0, 0);
     layout->addWidget(cbModele, 0, 1);
     layout->addWidget(lblAdresse, 1, 0);

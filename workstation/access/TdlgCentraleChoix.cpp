@@ -41,6 +41,8 @@ void TdlgCentraleChoix::FormShow() {
         if (cbAdresse->count() > 0)
             cbAdresse->setCurrentIndex(0);
     }
+    // Filled after the dialog's layout was made: as wide as its longest number from now on.
+    cbAdresse->setMinimumWidth(cbAdresse->sizeHint().width());
     cbModeleChange();
 }
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,13 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items) {
 QLabel* LabelAt(QWidget* parent, const QString& text, int x, int y) {
     auto* label = new QLabel(text, parent);
     label->move(x, y);
+    return label;
+}
+
+// A label whose mnemonic gives the focus to its field.
+QLabel* BuddyLabel(QWidget* parent, const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
     return label;
 }
 
@@ -207,36 +215,42 @@ QWidget* TfrmCentraleEdition::BuildNetworkPage() {
     layout->addWidget(RadioButton_Dhcp_oui);
     layout->addWidget(RadioButton_Dhcp_non);
 
+    // Each label names its field's mnemonic ("Adresse &IP :" reaches the address with Alt+I),
+    // and the grids keep the labels clear of their fields in either language.
     gpIPCentrale = new QGroupBox(page);
     gpIPCentrale->setObjectName(QStringLiteral("gpIPCentrale"));
-    gpIPCentrale->setMinimumSize(370, 115);
+    auto* addresses = new QGridLayout(gpIPCentrale);
+    addresses->setColumnStretch(2, 1);
     const char* labels[] = {"Adresse &IP :", "Masque de &sous-réseau :",
                             "Passerelle par d\xC3\xA9"
                             "faut :"};
     QLineEdit** controls[] = {&IpAddress, &IpMask, &IpGateway};
     const char* names[] = {"IpAddress", "IpMask", "IpGateway"};
     for (int i = 0; i < 3; ++i) {
-        const int y = 29 + 27 * i;
-        LabelAt(gpIPCentrale, QString::fromUtf8(labels[i]), 20, y + 2);
-        *controls[i] = CreateIpAddressControl(gpIPCentrale, 232, y);
+        *controls[i] = CreateIpAddressControl(gpIPCentrale, 0, 0);
         (*controls[i])->setObjectName(QString::fromLatin1(names[i]));
+        addresses->addWidget(BuddyLabel(gpIPCentrale, QString::fromUtf8(labels[i]), *controls[i]),
+                             i, 0);
+        addresses->addWidget(*controls[i], i, 1);
     }
     layout->addWidget(gpIPCentrale);
 
     gpDNS = new QGroupBox(page);
     gpDNS->setObjectName(QStringLiteral("gpDNS"));
-    gpDNS->setMinimumSize(370, 90);
+    auto* dns = new QGridLayout(gpDNS);
+    dns->setColumnStretch(2, 1);
     RadioButton_DhcpDns_oui = new QRadioButton(
         QStringLiteral("O&btenir une adresse du serveur DNS automatiquement"), gpDNS);
     RadioButton_DhcpDns_oui->setObjectName(QStringLiteral("RadioButton_DhcpDns_oui"));
-    RadioButton_DhcpDns_oui->move(10, 14);
     RadioButton_DhcpDns_non =
         new QRadioButton(QStringLiteral("Uti&liser l'adresse de serveur DNS suivante"), gpDNS);
     RadioButton_DhcpDns_non->setObjectName(QStringLiteral("RadioButton_DhcpDns_non"));
-    RadioButton_DhcpDns_non->move(10, 34);
-    LabelAt(gpDNS, QString::fromUtf8("Serveur DNS pré&féré :"), 20, 59);
-    IpDns = CreateIpAddressControl(gpDNS, 232, 57);
+    IpDns = CreateIpAddressControl(gpDNS, 0, 0);
     IpDns->setObjectName(QStringLiteral("IpDns"));
+    dns->addWidget(RadioButton_DhcpDns_oui, 0, 0, 1, 3);
+    dns->addWidget(RadioButton_DhcpDns_non, 1, 0, 1, 3);
+    dns->addWidget(BuddyLabel(gpDNS, QString::fromUtf8("Serveur DNS pré&féré :"), IpDns), 2, 0);
+    dns->addWidget(IpDns, 2, 1);
     layout->addWidget(gpDNS);
 
     auto* port = new QFormLayout;

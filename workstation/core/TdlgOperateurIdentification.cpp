@@ -1,6 +1,7 @@
 #include "workstation/core/TdlgOperateurIdentification.h"
 
 #include "common/WindowTextTranslator.h"
+#include "common/WindowTitleWidth.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/TdmApplication.h"
@@ -33,6 +34,8 @@ TdlgOperateurIdentification::TdlgOperateurIdentification(TfrmAccueil& home,
     cbOperateurs->setEditable(false);
     // Operator names, whose password is checked by the name chosen.
     WindowTextTranslator::KeepStoredTexts(cbOperateurs);
+    // Filled each time the dialog shows, after its first show: sized to the names it then holds.
+    cbOperateurs->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     EditMDP = new QLineEdit(this);
     EditMDP->setObjectName(QStringLiteral("EditMDP"));
     EditMDP->setMaxLength(PasswordLength);
@@ -55,6 +58,9 @@ TdlgOperateurIdentification::TdlgOperateurIdentification(TfrmAccueil& home,
     layout->addLayout(form);
     layout->addLayout(buttons);
 
+    // The title whole in its bar, in either language.
+    FitWidthToTitle(*this);
+
     connect(EditMDP, &QLineEdit::textChanged, this, [this] { EditMDPChange(); });
     connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,6 +80,8 @@ void TdlgOperateurIdentification::FormShow() {
     for (const auto& [name, id] : operators)
         cbOperateurs->addItem(name, id);
     cbOperateurs->setCurrentIndex(operators.isEmpty() ? -1 : 0);
+    // Filled after the dialog's layout was made: as wide as its longest name from now on.
+    cbOperateurs->setMinimumWidth(cbOperateurs->sizeHint().width());
 }
 
 void TdlgOperateurIdentification::EditMDPChange() {

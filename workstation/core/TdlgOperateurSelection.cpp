@@ -1,5 +1,6 @@
 #include "workstation/core/TdlgOperateurSelection.h"
 
+#include "common/WindowTitleWidth.h"
 #include "workstation/core/TdmApplication.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,9 @@ TdlgOperateurSelection::TdlgOperateurSelection(QWidget* owner, TdmApplication& a
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(cbOperateurs);
     layout->addLayout(buttons);
+
+    // The title whole in its bar, in either language.
+    FitWidthToTitle(*this);
 
     TextObjectList operators;
     application.ListOperators(operators);

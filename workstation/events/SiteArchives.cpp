@@ -1,6 +1,7 @@
 #include "workstation/events/SiteArchives.h"
 
 #include "common/ProcessHelpers.h"
+#include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
@@ -50,10 +51,6 @@ private:
     throw TessalineError(MessageTable::Textes(textIndex));
 }
 
-QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
 // The bare file name of a drawn path (a location, which may carry a server prefix, then the
 // name): what SITES.BASE stores.
 QString FileNameOf(const QString& path) {
@@ -99,7 +96,7 @@ void SiteArchives::ExportSite() {
     const Session* session = application_.CurrentSession();
     if (!session || !session->GetSiteDefinition())
         return;
-    const QString archive = chooser_.chooseExportFile(host_.HostWindow(), DocumentsFolder(),
+    const QString archive = chooser_.chooseExportFile(host_.HostWindow(), UserDocumentsFolder(),
                                                       session->GetSiteDefinition()->GetName());
     if (archive.isEmpty())
         return;
@@ -185,7 +182,7 @@ void SiteArchives::ImportSite() {
     const Session* session = application_.CurrentSession();
     if (session && session->GetSiteDefinition())
         return;
-    const QString archive = chooser_.chooseImportFile(host_.HostWindow(), DocumentsFolder());
+    const QString archive = chooser_.chooseImportFile(host_.HostWindow(), UserDocumentsFolder());
     if (archive.isEmpty())
         return;
     ImportSiteFrom(archive);

@@ -2,6 +2,7 @@
 
 #include "common/PictureHelpers.h"
 #include "common/WindowTextTranslator.h"
+#include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -33,7 +34,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -102,14 +102,11 @@ TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record,
     layout->addWidget(DBAdvGrid1, 1);
     layout->addWidget(SearchBar);
 
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = UserDocumentsFolder();
     ChooseExportFile = [this, documents](HistoryExports::Format format) {
-        QFileDialog dialog(this, QString(), documents,
-                           HistoryExports::DialogFilter(format, services_.languageOffset));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(HistoryExports::DefaultExtension(format));
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        const std::unique_ptr<QFileDialog> dialog =
+            ExportDialog(this, documents, format, services_.languageOffset);
+        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     };
     ExecWizard = [](TAssistantFiltreHisto& wizard) { return wizard.exec(); };
     ShowReport = [this](const ReportDocument& document) {
@@ -119,6 +116,19 @@ TfrmHistorique::TfrmHistorique(QWidget* owner, const FicheOperateur& record,
 }
 
 TfrmHistorique::~TfrmHistorique() = default;
+
+std::unique_ptr<QFileDialog> TfrmHistorique::ExportDialog(QWidget* parent, const QString& folder,
+                                                          HistoryExports::Format format,
+                                                          int languageOffset) {
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The folder alone: no file name is proposed.
+    dialog->setDirectory(folder);
+    dialog->setNameFilter(HistoryExports::DialogFilter(format, languageOffset));
+    dialog->setDefaultSuffix(HistoryExports::DefaultExtension(format));
+    return dialog;
+}
 
 void TfrmHistorique::BuildPanel() {
     Panel_Requetes = new QWidget(this);

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -23,6 +24,8 @@ class QRadioButton;
 class QSpinBox;
 class QTableView;
 class QTimeEdit;
+
+class QFileDialog;
 
 namespace tess {
 
@@ -49,6 +52,10 @@ public:
     std::function<int(TAssistantFiltreHisto& wizard)> ExecWizard;
     // The file an export writes; empty cancels.
     std::function<QString(HistoryExports::Format format)> ChooseExportFile;
+    // The save dialog of an export, over `folder`, with the format's filter and extension.
+    static std::unique_ptr<QFileDialog> ExportDialog(QWidget* parent, const QString& folder,
+                                                     HistoryExports::Format format,
+                                                     int languageOffset);
     // Shows the report (its preview by default).
     std::function<void(const ReportDocument& document)> ShowReport;
 

@@ -3,6 +3,7 @@
 #include "common/IpAddressControl.h"
 
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 
 #include <QStringList>
 
@@ -132,12 +133,11 @@ QString NetworkValidation::Check(const QString& address, int port) {
     return {};
 }
 
-QString NetworkValidation::Validate(IdentificationRows::Row& row) {
-    QString address;
-    int port = 0;
+bool NetworkValidation::ChosenNetwork(const IdentificationRows::Row& row, QString& address,
+                                      int& port) {
     switch (FromChoice(row.CHOIX_RESEAU)) {
     case Network::None:
-        return {};
+        return false;
     case Network::Lan:
         address = row.ADRESSE_LAN;
         port = row.PORT_LAN;
@@ -152,12 +152,30 @@ QString NetworkValidation::Validate(IdentificationRows::Row& row) {
         break;
     }
     address = address.trimmed();
+    return true;
+}
+
+QString NetworkValidation::Validate(IdentificationRows::Row& row) {
+    QString address;
+    int port = 0;
+    if (!ChosenNetwork(row, address, port))
+        return {};
     const QString refused = Check(address, port);
     if (!refused.isEmpty())
         return refused;
     row.ADRESSE_IP = address;
     row.PORT = port;
     return {};
+}
+
+QString NetworkValidation::ShownAddress(const IdentificationRows::Row& row) {
+    if (!row.ADRESSE_IP.trimmed().isEmpty())
+        return row.ADRESSE_IP;
+    QString address;
+    int port = 0;
+    if (!ChosenNetwork(row, address, port) || address.isEmpty())
+        return {};
+    return address + QLatin1Char(' ') + TextTranslation::Localised(QStringLiteral("(à valider)"));
 }
 
 } // namespace tess

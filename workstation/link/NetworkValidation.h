@@ -38,6 +38,14 @@ public:
     // ADRESSE_IP and PORT. Returns the refusal text (the row unchanged), or empty; with no
     // network chosen nothing changes and the result is empty.
     static QString Validate(IdentificationRows::Row& row);
+    // The "Adresse IP" of the identification grid: the validated login address, else the
+    // chosen network's address marked "(à valider)" (the address the connection test reaches,
+    // which the commands and transfers use only once it is validated), else nothing.
+    static QString ShownAddress(const IdentificationRows::Row& row);
+
+private:
+    // The chosen network's address (trimmed) and port; false when no network is chosen.
+    static bool ChosenNetwork(const IdentificationRows::Row& row, QString& address, int& port);
 };
 
 } // namespace tess

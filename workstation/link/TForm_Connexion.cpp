@@ -528,7 +528,7 @@ void TForm_Connexion::FillGrid() {
                                          Masked(row.COD_UTIL),
                                          row.REFERENCE,
                                          row.VERSION_,
-                                         row.ADRESSE_IP,
+                                         NetworkValidation::ShownAddress(row),
                                          QString::number(row.PORT),
                                          Masked(row.ENCRYPT)};
         for (int c = 0; c < colCount; ++c)
@@ -644,7 +644,8 @@ void TForm_Connexion::Button_Reseaux_IdentClick() {
         sink_.Error(refused);
         return;
     }
-    DBGrid_Identification->item(currentRow_, colAddress)->setText(row.ADRESSE_IP);
+    DBGrid_Identification->item(currentRow_, colAddress)
+        ->setText(NetworkValidation::ShownAddress(row));
     DBGrid_Identification->item(currentRow_, colPort)->setText(QString::number(row.PORT));
     ShowPage(TabSheet_Identification);
 }

@@ -3,6 +3,7 @@
 #include "workstation/operators/GroupedGridRows.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 namespace tess {
@@ -28,6 +29,17 @@ void GroupedCheckGrid::Regroup(const QList<int>& hidden, const QList<int>& fitte
             setSpan(row, 0, 1, grid->columnCount());
     for (int column : fitted)
         resizeColumnToContents(column);
+    // Every shown column whole: the window widens to the grid rather than cut its columns
+    // behind a sideways scroll bar.
+    setMinimumWidth(ContentWidth());
+}
+
+int GroupedCheckGrid::ContentWidth() const {
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < horizontalHeader()->count(); ++column)
+        if (!isColumnHidden(column))
+            width += columnWidth(column);
+    return width;
 }
 
 } // namespace tess

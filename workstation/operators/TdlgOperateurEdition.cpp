@@ -91,7 +91,9 @@ TdlgOperateurEdition::TdlgOperateurEdition(QWidget* owner, Session* session, qin
     setObjectName(QStringLiteral("dlgOperateurEdition"));
     setWindowTitle(QString::fromUtf8("Edition de l'opérateur"));
     setFont(QFont(QStringLiteral("Tahoma")));
-    setFixedSize(473, 488);
+    // The designed size, which the layout widens to the grids' columns; the operator may
+    // enlarge it.
+    resize(473, 488);
     setProperty("HelpContext", HelpContext);
     rights_.SetConsultHeader(ListBoxOperateurEdition(38));
 
