@@ -93,7 +93,8 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
         const FirebirdAdmin::Result probe =
             FirebirdAdmin::ProbeAttach(database, user, password, connectTimeoutSeconds_);
         if (!probe) {
-            error = probe.message;
+            // One line in the log: the client's messages joined as the driver joins them.
+            error = probe.message.trimmed().replace(QLatin1Char('\n'), QStringLiteral(" - "));
             return false;
         }
     }

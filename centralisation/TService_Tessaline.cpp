@@ -472,38 +472,39 @@ void TService_Tessaline::ReattachDatabases() {
     }
     // Off the main thread: attaching to a server that does not answer may take long, and the
     // controllers are answered "BUSY" meanwhile.
-    reattachInFlight_ = true;
-    auto attached = std::make_shared<bool>(false);
-    database_.Post(
-        [attached, site = SiteDatabaseName(), application = ApplicationDatabaseName(),
-         user = databaseUser_, password = databasePass_](DatabaseSession& session) {
+    PostReattach(
+        [site = SiteDatabaseName(), application = ApplicationDatabaseName(), user = databaseUser_,
+         password = databasePass_](DatabaseSession& session) {
             QString error;
-            *attached = session.Reattach(site, application, user, password, error);
+            return session.Reattach(site, application, user, password, error);
         },
-        this,
-        [this, attached, generation = reattachGeneration_](std::exception_ptr) {
-            reattachInFlight_ = false;
-            if (generation == reattachGeneration_ && *attached)
-                outage_.Reattached();
-        },
-        DatabaseThread::Transactions::None);
+        [this] { outage_.Reattached(); });
 }
 
 void TService_Tessaline::ReattachApplicationDatabase() {
     // The operators' database alone: the events go on meanwhile; the catalogue in memory stays.
-    reattachInFlight_ = true;
-    auto attached = std::make_shared<bool>(false);
-    database_.Post(
-        [attached, application = ApplicationDatabaseName(), user = databaseUser_,
+    PostReattach(
+        [application = ApplicationDatabaseName(), user = databaseUser_,
          password = databasePass_](DatabaseSession& session) {
             QString error;
-            *attached = session.OpenApplication(application, user, password, error);
+            return session.OpenApplication(application, user, password, error);
         },
+        [this] { applicationOutage_.Reattached(); });
+}
+
+void TService_Tessaline::PostReattach(std::function<bool(DatabaseSession&)> attach,
+                                      std::function<void()> attached) {
+    reattachInFlight_ = true;
+    auto done = std::make_shared<bool>(false);
+    database_.Post(
+        [done, attach = std::move(attach)](DatabaseSession& session) { *done = attach(session); },
         this,
-        [this, attached, generation = reattachGeneration_](std::exception_ptr) {
+        [this, done, attached = std::move(attached),
+         generation = reattachGeneration_](std::exception_ptr) {
             reattachInFlight_ = false;
-            if (generation == reattachGeneration_ && *attached)
-                applicationOutage_.Reattached();
+            // A close since then (stop, "A", restart) leaves the result aside.
+            if (generation == reattachGeneration_ && *done)
+                attached();
         },
         DatabaseThread::Transactions::None);
 }

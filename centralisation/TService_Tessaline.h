@@ -180,6 +180,9 @@ private:
     // Armed on the main thread by the first event given up, or an application outage.
     void StartReattachTimer();
     void ReattachApplicationDatabase();
+    // An attempt to attach again, on the database thread (`attach` true when it did), never
+    // more than one at a time; `attached` then runs on the main thread.
+    void PostReattach(std::function<bool(DatabaseSession&)> attach, std::function<void()> attached);
     // The watchdog's: a step waited `answerTimeoutSeconds`.
     void DatabaseNotAnswering();
     // Logs an opening that failed (text 205 or 206 and the database's message), once for

@@ -49,6 +49,17 @@ void LoadFixture::StartControllers(const ResendingController::Options& options,
         controller->Start();
 }
 
+QStringList LoadFixture::OtherLogLines(qsizetype from) const {
+    QStringList lines;
+    const QStringList usual = {service_->Log().Text(202), service_->Log().Text(208),
+                               service_->Log().Text(218)};
+    for (const QString& text : LogTexts().mid(from))
+        if (std::none_of(usual.begin(), usual.end(),
+                         [&](const QString& head) { return text.startsWith(head); }))
+            lines << text;
+    return lines;
+}
+
 int LoadFixture::TotalAcknowledged() const {
     int total = 0;
     for (const auto& controller : load_)

@@ -28,6 +28,10 @@ protected:
     void StartControllers(const ResendingController::Options& options,
                           ResendingController::FrameOf frame = MixedFrame);
 
+    // The lines of the service's log from line `from` on, but those of a normal start and of
+    // the controllers' connections.
+    QStringList OtherLogLines(qsizetype from = 0) const;
+
     int TotalAcknowledged() const;
     bool AllDone() const;
     // Rows of the controllers' frames (connection events left out), and the distinct

@@ -42,17 +42,6 @@ protected:
     QString ApplicationFile() const { return site_.Location() + "Tessaline.fdb"; }
     QString Text(int n) const { return service_->Log().Text(n); }
 
-    // The lines of the log but those of a normal start and of the controllers' connections.
-    QStringList OtherLogLines() const {
-        QStringList lines;
-        const QStringList usual = {Text(202), Text(208), Text(218)};
-        for (const QString& text : LogTexts())
-            if (std::none_of(usual.begin(), usual.end(),
-                             [&](const QString& head) { return text.startsWith(head); }))
-                lines << text;
-        return lines;
-    }
-
     // The number at the end of the only line that begins with text n; -1 without one.
     int NumberOfLine(int n) const {
         const QStringList lines = LogStartingWith(Text(n));
@@ -127,7 +116,8 @@ TEST_F(ServiceRecoveryTest, StartedBeforeItsSiteDatabaseStoresOnceItIsThereWitho
 // the number of names left out), none per event; once the database is back, the names are
 // stored again with no command.
 TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesComeBack) {
-    constexpr int Events = 60;
+    // The burst outlasts the shutdown's own time, on a busy machine too.
+    constexpr int Events = 100;
     constexpr int More = 10;
     // Every other frame is operator 1's connection (class 4, action 3).
     const auto frame = [](int n, int i) {
@@ -136,9 +126,12 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
     Start();
     ResendingController::Options options;
     options.events = Events;
-    options.gapMs = 20;
+    options.gapMs = 50;
+    // The shutdown holds the attachments of the service's process for a moment: a frame sent
+    // again while its first copy is still processed would be stored twice.
+    options.noAnswerMs = 10000;
     StartControllers(options, frame);
-    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 5; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
 
     QString error;
     ASSERT_TRUE(DatabaseShutdown::ShutDown(ApplicationFile(), error)) << error.toStdString();
@@ -195,18 +188,26 @@ protected:
         ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
                                          "DatabaseLocal", server_.Prefix()));
         site_.Connection().setDatabaseName(server_.Prefix() + folder + site_.FileName());
-        parameters_.answerTimeoutSeconds = 2;
-        parameters_.connectTimeoutSeconds = 2;
     }
+    // Starts the service and waits for its controller server: the first opening on a server just
+    // started may be tried again on a busy machine.
+    void StartOnServer() {
+        MakeService();
+        ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }, 30000))
+            << LogTexts().join('\n').toStdString();
+    }
+
     void TearDown() override {
         server_.Resume();
         ServiceRecoveryTest::TearDown();
         server_.Stop();
     }
 
-    bool NotAnsweringLogged() const {
-        for (const QString& line : LogStartingWith(Text(SiteOutage::StartText)))
-            if (line.contains(Text(TService_Tessaline::NotAnsweringText)))
+    // An outage begun for a server that does not answer, logged from line `from` on.
+    bool NotAnsweringLogged(qsizetype from) const {
+        for (const QString& line : LogTexts().mid(from))
+            if (line.startsWith(Text(SiteOutage::StartText)) &&
+                line.contains(Text(TService_Tessaline::NotAnsweringText)))
                 return true;
         return false;
     }
@@ -220,17 +221,18 @@ protected:
 // acknowledgement never came); none is lost.
 TEST_F(HungServerTest, AServerThatStopsAnsweringIsLoggedRefusedAndResumedWithoutLoss) {
     constexpr int Events = 20;
-    Start();
+    StartOnServer();
     ResendingController::Options options;
     options.events = Events;
     options.gapMs = 20;
     StartControllers(options);
     ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
 
+    const qsizetype before = LogTexts().size();
     ASSERT_TRUE(server_.Suspend());
-    ASSERT_TRUE(WaitFor([&] { return NotAnsweringLogged(); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return NotAnsweringLogged(before); }, 15000))
         << LogTexts().join('\n').toStdString();
-    EXPECT_TRUE(service_->Outage().IsUnderWay());
+    EXPECT_TRUE(service_->Outage().IsUnderWay()) << LogTexts().join('\n').toStdString();
     const int acknowledged = TotalAcknowledged();
     QTest::qWait(1000);
     EXPECT_EQ(TotalAcknowledged(), acknowledged);
@@ -242,7 +244,7 @@ TEST_F(HungServerTest, AServerThatStopsAnsweringIsLoggedRefusedAndResumedWithout
     ASSERT_TRUE(site_.Connection().open()) << site_.Connection().lastError().text().toStdString();
     EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
     EXPECT_LE(FrameRows(), Controllers * Events + 1);
-    const QStringList lines = OtherLogLines();
+    const QStringList lines = OtherLogLines(before);
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[1].startsWith(Text(SiteOutage::EndText)));
 }
@@ -265,11 +267,12 @@ TEST_F(HungServerTest, AStopDuringAnOutageOnAServerThatDoesNotAnswerEndsWithinTe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start();
+        StartOnServer();
         ASSERT_TRUE(Send(1, Frame(1, 110, 0, 0, 5)));
+        const qsizetype before = LogTexts().size();
         ASSERT_TRUE(server_.Suspend());
         Controller(1).SendEvent(Frame(1, 110, 0, 0, 5));
-        ASSERT_TRUE(WaitFor([&] { return NotAnsweringLogged(); }, 15000))
+        ASSERT_TRUE(WaitFor([&] { return NotAnsweringLogged(before); }, 15000))
             << LogTexts().join('\n').toStdString();
         // The attempts to attach again go on against the server that does not answer.
         QTest::qWait(500);

@@ -26,17 +26,6 @@ protected:
 
     QString SiteFile() const { return site_.Location() + site_.FileName(); }
 
-    // The lines of the log but those of a normal start and of the controllers' connections.
-    QStringList OtherLogLines() const {
-        QStringList lines;
-        const QStringList usual = {service_->Log().Text(202), service_->Log().Text(208),
-                                   service_->Log().Text(218)};
-        for (const QString& text : LogTexts())
-            if (std::none_of(usual.begin(), usual.end(),
-                             [&](const QString& head) { return text.startsWith(head); }))
-                lines << text;
-        return lines;
-    }
     QString StartLine() const { return service_->Log().Text(SiteOutage::StartText); }
     QString EndLine() const { return service_->Log().Text(SiteOutage::EndText); }
 
