@@ -20,6 +20,7 @@
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/core/WorkspaceProcesses.h"
+#include "workstation/import/TwizImportUtilisateur.h"
 #include "workstation/program/WorkstationProgram.h"
 #include "workstation/sitedb/EquipmentNumber.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
@@ -29,10 +30,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTcpServer>
@@ -40,6 +46,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 namespace tess::test {
@@ -440,6 +447,98 @@ TEST_P(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
     EXPECT_TRUE(reader_->faults.isEmpty()) << reader_->faults.size() << " faults:\n"
                                            << reader_->faults.join('\n').toStdString();
     std::cout << "windows read: " << reader_->read.size() << "\n";
+}
+
+// The least contrast of a text the operator reads at its normal size (WCAG AA).
+constexpr double ReadingContrast = 4.5;
+
+// The contrast of the text painted in `area` of an image: the colour painted most there is
+// the background, the text's own colour the one that stands out most from it (the middle of a
+// glyph's stroke, not its smoothed edge).
+double PaintedTextContrast(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double contrast = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        contrast =
+            std::max(contrast, WindowAudit::ContrastRatio(QColor(it.key()), QColor(background)));
+    return contrast;
+}
+
+// The day names beside the lines of both schedule editors (the seven days and the holidays),
+// read in an image of the window as shown.
+TEST_P(WindowLayoutTest, TheScheduleEditorsDayNamesReadAtLeastFourAndAHalfToOne) {
+    OpenSite();
+    for (const char* name : {"TfrmHUtilEdition", "TfrmHorAutoEdition"}) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> window(home_->WindowFactory().Create(
+            QString::fromLatin1(name), home_.get(), app_->CurrentSession(), 1));
+        ASSERT_TRUE(window);
+        window->show();
+        Pump();
+        const QList<QLabel*> days =
+            window->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lbJour[1-8]$")));
+        ASSERT_EQ(days.size(), 8);
+        // The image of the window that holds them, as shown.
+        QWidget* top = days.first()->window();
+        const QImage image = top->grab().toImage();
+        for (QLabel* day : days) {
+            SCOPED_TRACE(day->text().toStdString());
+            ASSERT_TRUE(day->isVisible());
+            const QRect area = day->contentsRect().translated(day->mapTo(top, QPoint()));
+            ASSERT_TRUE(image.rect().contains(area));
+            EXPECT_GE(PaintedTextContrast(image, area), ReadingContrast);
+        }
+        home_->CloseAllChildren();
+        Pump();
+        delete window.data();
+    }
+}
+
+// The separator choices of the import wizard's file page: each whole in its column, inside
+// its box, the last one ending before the edit of the other separator.
+TEST_P(WindowLayoutTest, TheImportWizardsSeparatorChoicesAreWhole) {
+    OpenSite();
+    QPointer<QWidget> window(home_->WindowFactory().Create(QStringLiteral("TwizImportUtilisateur"),
+                                                           home_.get(), app_->CurrentSession(), 0));
+    auto* wizard = qobject_cast<TwizImportUtilisateur*>(window.data());
+    ASSERT_TRUE(wizard);
+    wizard->show();
+    wizard->ParameterGroupBox->show();
+    Pump();
+    QStringList texts;
+    for (QRadioButton* choice : wizard->SeparatorButtons) {
+        SCOPED_TRACE(choice->text().toStdString());
+        texts << choice->text();
+        EXPECT_TRUE(choice->isVisible());
+        EXPECT_GE(choice->width(), choice->sizeHint().width());
+        EXPECT_TRUE(wizard->RadioGroupSeparator->contentsRect().contains(choice->geometry()));
+        for (QRadioButton* other : wizard->SeparatorButtons)
+            if (other != choice)
+                EXPECT_FALSE(choice->geometry().intersects(other->geometry()))
+                    << other->text().toStdString();
+    }
+    QRadioButton* last = wizard->SeparatorButtons[TwizImportUtilisateur::Other];
+    const QPoint lastEnd =
+        last->mapTo(wizard->ParameterGroupBox, QPoint(last->sizeHint().width(), 0));
+    EXPECT_LE(lastEnd.x(), wizard->EditSeparator->x());
+    EXPECT_FALSE(
+        wizard->RadioGroupSeparator->geometry().intersects(wizard->HeadGroupBox->geometry()));
+    // The choices are shown in the program's language.
+    EXPECT_EQ(texts.first().startsWith(QStringLiteral("Tabulaci\u00f3n")),
+              QString::fromLatin1(GetParam()) == QLatin1String("ESP"))
+        << texts.join(QLatin1Char('|')).toStdString();
+    wizard->close();
+    delete window.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLayoutTest, ::testing::Values("FR", "ESP"),

@@ -37,6 +37,10 @@ constexpr int BottomPanelHeight = 41;
 // The file page's group boxes.
 constexpr int BoxLeft = 422;
 constexpr int BoxWidth = 740;
+// The separators' box and the edit of the other separator, in the parameter box: the room left
+// of the heading box, two columns wide enough for each choice whole in French and in Spanish.
+constexpr int SeparatorBoxLeft = 16;
+constexpr int OtherSeparatorLeft = SeparatorBoxLeft + 310;
 
 QFont TitleFont(int pixels) {
     QFont font(QStringLiteral("Segoe UI"));
@@ -162,22 +166,24 @@ QWidget* TwizImportUtilisateur::BuildFilePage() {
     ParameterGroupBox->hide();
     StepLabel(QStringLiteral("3. indiquez les paramètres d'importations : "), ParameterGroupBox)
         ->setGeometry(16, 24, 500, 28);
+    // The tab's two quotes and the blanks between them are part of its caption.
     RadioGroupSeparator = new QGroupBox(QStringLiteral("séparateurs"), ParameterGroupBox);
-    RadioGroupSeparator->setGeometry(132, 64, 290, 90);
+    RadioGroupSeparator->setGeometry(SeparatorBoxLeft, 64, 410, 90);
     separatorGroup_ = new QButtonGroup(this);
     const QString items[] = {QStringLiteral("Tabulation   \"        \""),
                              QStringLiteral("Point-virgule  \";\""),
                              QStringLiteral("Virgule  \",\""), QStringLiteral("Autre:")};
     for (int i = 0; i < 4; ++i) {
         SeparatorButtons[i] = new QRadioButton(items[i], RadioGroupSeparator);
-        // Two columns; "Autre:" ends before `EditSeparator`.
-        SeparatorButtons[i]->setGeometry(10 + (i % 2) * 118, 24 + (i / 2) * 30, 116, 24);
+        // Two columns of 196 px; "Autre:" (the last, 96 px) ends before `EditSeparator`.
+        SeparatorButtons[i]->setGeometry(10 + (i % 2) * 200, 24 + (i / 2) * 30,
+                                         i == Other ? 96 : 196, 24);
         separatorGroup_->addButton(SeparatorButtons[i], i);
     }
     SeparatorButtons[Tab]->setChecked(true);
     EditSeparator = new QLineEdit(ParameterGroupBox);
     EditSeparator->setMaxLength(1);
-    EditSeparator->setGeometry(332, 118, 30, 23);
+    EditSeparator->setGeometry(OtherSeparatorLeft, 118, 30, 23);
     HeadGroupBox = new QGroupBox(QStringLiteral("Entête"), ParameterGroupBox);
     HeadGroupBox->setGeometry(439, 64, 280, 120);
     auto* beginLabel =
@@ -254,8 +260,8 @@ void TwizImportUtilisateur::ResetHomePage() {
     PathGroupBox->hide();
     ParameterGroupBox->hide();
     btnSuivant->setEnabled(false);
-    RadioGroupSeparator->move(132, RadioGroupSeparator->y());
-    EditSeparator->move(332, EditSeparator->y());
+    RadioGroupSeparator->move(SeparatorBoxLeft, RadioGroupSeparator->y());
+    EditSeparator->move(OtherSeparatorLeft, EditSeparator->y());
     HeadGroupBox->move(439, HeadGroupBox->y());
     XmlGroupBox->move(223, XmlGroupBox->y());
 }
