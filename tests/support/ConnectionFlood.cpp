@@ -17,6 +17,7 @@ namespace tess::test {
 
 namespace {
 constexpr int kBatch = 40;
+constexpr int kBatchPauseMs = 20;
 } // namespace
 
 ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& from) {
@@ -43,7 +44,7 @@ ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& fr
         descriptors_.push_back(fd);
         ports_.insert(ntohs(bound.sin_port));
         if ((i + 1) % kBatch == 0)
-            QTest::qWait(5);
+            QTest::qWait(kBatchPauseMs);
     }
 }
 
@@ -79,7 +80,7 @@ OpenFileSqueeze::OpenFileSqueeze(int spare) {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
     saved_ = limit.rlim_cur;
-    limit.rlim_cur = static_cast<rlim_t>(HighestDescriptor() + 1 + spare);
+    limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + spare);
     active_ = setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
@@ -97,12 +98,13 @@ void OpenFileSqueeze::Restore() {
     active_ = false;
 }
 
-int OpenFileSqueeze::HighestDescriptor() {
-    int highest = 0;
-    for (const QString& name :
-         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System))
-        highest = std::max(highest, name.toInt());
-    return highest;
+int OpenFileSqueeze::OpenDescriptors() {
+    // The listing holds one descriptor of its own while it runs.
+    return static_cast<int>(
+               QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .size()) -
+           1;
 }
 
 } // namespace tess::test

@@ -33,15 +33,15 @@ std::chrono::microseconds ProcessCpuTime();
 // The share of one processor the process took while its event loop ran for `ms`.
 double CpuShareWhileRunning(int ms);
 
-// Lowers the soft limit of open files to the highest descriptor open now plus `spare` (the
-// limit bounds descriptor numbers), so that the next few sockets or files fail with "too many
-// open files"; the limit comes back with the object (or `Restore`).
+// Lowers the soft limit of open files to the descriptors open now plus `spare`, so that the
+// program finds almost none free and the next sockets or files soon fail with "too many open
+// files"; the limit comes back with the object (or `Restore`).
 class OpenFileSqueeze {
 public:
     explicit OpenFileSqueeze(int spare);
     ~OpenFileSqueeze();
     void Restore();
-    static int HighestDescriptor();
+    static int OpenDescriptors();
 
 private:
     unsigned long long saved_ = 0;
