@@ -203,7 +203,8 @@ TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnswered
     OwnClient own;
     StandInAccount({own.Port()}, 4242, true);
     const double quiet = test::CpuShareWhileRunning(1000);
-    test::ConnectionFlood idle(port.Port(), 1100);
+    test::ConnectionFlood idle(port.Port(), 1100, QHostAddress::LocalHost,
+                               [&] { return port.ConnectionCount() + port.Gate().Refused(); });
     ASSERT_EQ(idle.Count(), 1100);
     ASSERT_TRUE(
         WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 1100; }, 20000));

@@ -129,7 +129,9 @@ TEST_F(GatewayRefusalTest, ElevenHundredIdleLocalConnectionsLeaveTheRightCommand
     StartGateway();
     const quint16 port = form_->SupervisionServerPort();
     const double quiet = test::CpuShareWhileRunning(1000);
-    test::ConnectionFlood idle(port, 1100);
+    test::ConnectionFlood idle(port, 1100, QHostAddress::LocalHost, [&] {
+        return form_->SupervisionClientCount() - 1 + form_->SupervisionGate().Refused();
+    });
     ASSERT_EQ(idle.Count(), 1100);
     // The simulator's client and 1100 idle ones: 16 kept for the account, the rest closed.
     ASSERT_TRUE(QTest::qWaitFor(

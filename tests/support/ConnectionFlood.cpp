@@ -20,7 +20,8 @@ constexpr int kBatch = 40;
 constexpr int kBatchPauseMs = 20;
 } // namespace
 
-ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& from) {
+ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& from,
+                                 const std::function<int()>& handled) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(from.toIPv4Address());
@@ -43,8 +44,12 @@ ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& fr
         ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
         descriptors_.push_back(fd);
         ports_.insert(ntohs(bound.sin_port));
-        if ((i + 1) % kBatch == 0)
-            QTest::qWait(kBatchPauseMs);
+        if ((i + 1) % kBatch == 0) {
+            if (handled)
+                QTest::qWaitFor([&] { return handled() >= i + 1; }, 5000);
+            else
+                QTest::qWait(kBatchPauseMs);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QSet>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace tess::test {
@@ -13,7 +14,11 @@ namespace tess::test {
 // object. They cost the test's event loop nothing.
 class ConnectionFlood {
 public:
-    ConnectionFlood(quint16 port, int count, const QHostAddress& from = QHostAddress::LocalHost);
+    // `handled`, when given, tells how many of them the server has taken or refused so far:
+    // each batch then waits for the server to catch up, so that none waits for a retry of its
+    // connection request.
+    ConnectionFlood(quint16 port, int count, const QHostAddress& from = QHostAddress::LocalHost,
+                    const std::function<int()>& handled = {});
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood&) = delete;
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;
