@@ -39,7 +39,7 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
     : QObject(parent), monitored_(monitored), services_(std::move(services)),
       gate_(server_, ConnectionBounds(TotalConnections, ControllerConnectionTable::Size),
             [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
-      refusals_(QString::fromLatin1(RefusalTitle),
+      refusals_(QString::fromUtf8(RefusalTitle),
                 [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
       frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
     tempoTimer_.setInterval(1000);

@@ -2,10 +2,11 @@
 
 #include "common/platform/OpenFileLimit.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <dirent.h>
 
 namespace tess {
 
@@ -22,11 +23,15 @@ int ConnectionGate::FreeDescriptors() {
     const long limit = OpenFileSoftLimit();
     if (limit < 0)
         return -1;
-    // The listing holds one descriptor of its own while it runs.
-    const qsizetype open =
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size();
-    if (open == 0)
+    // Counted by name only (no stat of each), and the listing's own descriptor left out.
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
         return 0; // not even the listing could be opened
+    long open = 0;
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            ++open;
+    closedir(folder);
     return static_cast<int>(limit - (open - 1));
 }
 

@@ -80,10 +80,11 @@ QString LoopbackPeerAccount::PeerKey(const QTcpSocket& accepted, const Lookup& l
 std::optional<uint> LoopbackPeerAccount::FindInTable(const QByteArray& table,
                                                      const Connection& connection) {
     const QList<QByteArray> lines = table.split('\n');
-    // Fields: number, local end, remote end, state, queues, timer, retransmits, owner, ...
+    // Fields: number, local end, remote end, state, queues, timer, retransmits, owner, time-out,
+    // inode, ...
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
-        if (fields.size() < 8)
+        if (fields.size() < 10)
             continue;
         QHostAddress local;
         QHostAddress remote;
@@ -94,6 +95,10 @@ std::optional<uint> LoopbackPeerAccount::FindInTable(const QByteArray& table,
         if (localPort != connection.peerPort || remotePort != connection.localPort ||
             !SameAddress(local, connection.peer) || !SameAddress(remote, connection.local))
             continue;
+        // A socket its process has closed (inode 0) is listed with the owner 0: whoever sent
+        // and closed before the accept is nobody we know, never root.
+        if (fields[9] == "0")
+            return std::nullopt;
         bool ok = false;
         const uint owner = fields[7].toUInt(&ok);
         if (ok)

@@ -6,6 +6,7 @@
 #include "tests/support/ConnectionFlood.h"
 
 #include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tess {
@@ -201,14 +202,19 @@ TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnswered
     // The flood comes from another account that may drive the suite: its own bound stops it.
     OwnClient own;
     StandInAccount({own.Port()}, 4242, true);
-    test::ConnectionFlood idle(port.Port(), 1100);
+    const double quiet = test::CpuShareWhileRunning(1000);
+    test::ConnectionFlood idle(port.Port(), 1100, QHostAddress::LocalHost,
+                               [&] { return port.ConnectionCount() + port.Gate().Refused(); });
     ASSERT_EQ(idle.Count(), 1100);
     ASSERT_TRUE(
         WaitFor([&] { return port.ConnectionCount() + port.Gate().Refused() >= 1100; }, 20000));
     EXPECT_EQ(port.ConnectionCount(), LocalCommandPort::ConnectionsPerAccount);
     EXPECT_EQ(LogTexts().filter("trop de connexions").size(), 1);
 
-    EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
+    // Once the closings are over, the held connections cost nothing: the process takes no more
+    // than it took before the flood (the test's own simulators and timers), 5 % at most.
+    QTest::qWait(500);
+    EXPECT_LT(test::CpuShareWhileRunning(1000), quiet + 0.05);
     EXPECT_EQ(own.Ask(port.Port(), "C", 11), QByteArray("CDDDDDDDDDD"));
 }
 

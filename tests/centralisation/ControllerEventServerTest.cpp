@@ -544,7 +544,8 @@ TEST_F(ControllerEventServerTest, SiteCodeGuessingIsThrottledAndCountedInOneLine
     EXPECT_EQ(LogCount("Connexions centrales refusées : 127.0.0.9 : 50 "
                        "(code site erroné 4, adresse bloquée 46)"),
               1);
-    EXPECT_EQ(log.filter("127.0.0.9").size(), 2) << log.join('\n').toStdString();
+    // The line of the first wrong code, and the count.
+    EXPECT_EQ(log.size(), 2 + 2) << log.join('\n').toStdString(); // + controller 3 came and went
 
     // A while later the address may try again.
     now += AddressThrottle::DefaultBlockMs;

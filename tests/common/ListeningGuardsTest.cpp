@@ -94,6 +94,15 @@ TEST(LoopbackPeerAccountTest, TheOwnerOfThePeersEndIsFoundInTheKernelsTable) {
     const LoopbackPeerAccount::Connection gone{QHostAddress("127.0.0.1"), 40002,
                                                QHostAddress("127.0.0.1"), 10023};
     EXPECT_EQ(LoopbackPeerAccount::FindInTable(tcp, gone), std::nullopt);
+
+    // A peer that sent and closed before the accept: its socket is an orphan listed as root's.
+    const QByteArray orphan =
+        "  sl  local_address rem_address   st\n"
+        "   0: 0100007F:9C42 0100007F:2727 05 00000000:00000000 00:00000000 00000000     0  "
+        "      0 0 1 0000000000000000 20 4 30 10 -1\n";
+    const LoopbackPeerAccount::Connection closed{QHostAddress("127.0.0.1"), 40002,
+                                                 QHostAddress("127.0.0.1"), 10023};
+    EXPECT_EQ(LoopbackPeerAccount::FindInTable(orphan, closed), std::nullopt);
     EXPECT_EQ(LoopbackPeerAccount::FindInTable("garbage\nmore garbage 1 2 3 4 5 6 7 8\n", gone),
               std::nullopt);
 }

@@ -139,7 +139,10 @@ TEST_F(GatewayRefusalTest, ElevenHundredIdleLocalConnectionsLeaveTheRightCommand
     };
     StartGateway();
     const quint16 port = form_->SupervisionServerPort();
-    test::ConnectionFlood idle(port, 1100);
+    const double quiet = test::CpuShareWhileRunning(1000);
+    test::ConnectionFlood idle(port, 1100, QHostAddress::LocalHost, [&] {
+        return form_->SupervisionClientCount() - 1 + form_->SupervisionGate().Refused();
+    });
     ASSERT_EQ(idle.Count(), 1100);
     // The simulator's client and 1100 idle ones: 16 kept for the account, the rest closed.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -149,7 +152,10 @@ TEST_F(GatewayRefusalTest, ElevenHundredIdleLocalConnectionsLeaveTheRightCommand
         20000));
     EXPECT_EQ(form_->SupervisionClientCount(), TForm_Quorvane::SupervisionConnectionsPerPeer);
     EXPECT_EQ(LogTexts().filter("trop de connexions : compte 4242").size(), 1);
-    EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
+    // Once the closings are over, the held connections cost nothing: the process takes no more
+    // than it took before the flood (the test's own simulators and timers), 5 % at most.
+    QTest::qWait(500);
+    EXPECT_LT(test::CpuShareWhileRunning(1000), quiet + 0.05);
 
     genuine.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(genuine.waitForConnected(3000));

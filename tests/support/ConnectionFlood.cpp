@@ -17,9 +17,11 @@ namespace tess::test {
 
 namespace {
 constexpr int kBatch = 40;
+constexpr int kBatchPauseMs = 20;
 } // namespace
 
-ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& from) {
+ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& from,
+                                 const std::function<int()>& handled) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(from.toIPv4Address());
@@ -42,8 +44,12 @@ ConnectionFlood::ConnectionFlood(quint16 port, int count, const QHostAddress& fr
         ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
         descriptors_.push_back(fd);
         ports_.insert(ntohs(bound.sin_port));
-        if ((i + 1) % kBatch == 0)
-            QTest::qWait(5);
+        if ((i + 1) % kBatch == 0) {
+            if (handled)
+                QTest::qWaitFor([&] { return handled() >= i + 1; }, 5000);
+            else
+                QTest::qWait(kBatchPauseMs);
+        }
     }
 }
 
@@ -79,7 +85,7 @@ OpenFileSqueeze::OpenFileSqueeze(int spare) {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
     saved_ = limit.rlim_cur;
-    limit.rlim_cur = static_cast<rlim_t>(HighestDescriptor() + 1 + spare);
+    limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + spare);
     active_ = setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
@@ -97,12 +103,13 @@ void OpenFileSqueeze::Restore() {
     active_ = false;
 }
 
-int OpenFileSqueeze::HighestDescriptor() {
-    int highest = 0;
-    for (const QString& name :
-         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System))
-        highest = std::max(highest, name.toInt());
-    return highest;
+int OpenFileSqueeze::OpenDescriptors() {
+    // The listing holds one descriptor of its own while it runs.
+    return static_cast<int>(
+               QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .size()) -
+           1;
 }
 
 } // namespace tess::test

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QSet>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace tess::test {
@@ -13,7 +14,11 @@ namespace tess::test {
 // object. They cost the test's event loop nothing.
 class ConnectionFlood {
 public:
-    ConnectionFlood(quint16 port, int count, const QHostAddress& from = QHostAddress::LocalHost);
+    // `handled`, when given, tells how many of them the server has taken or refused so far:
+    // each batch then waits for the server to catch up, so that none waits for a retry of its
+    // connection request.
+    ConnectionFlood(quint16 port, int count, const QHostAddress& from = QHostAddress::LocalHost,
+                    const std::function<int()>& handled = {});
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood&) = delete;
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;
@@ -33,15 +38,15 @@ std::chrono::microseconds ProcessCpuTime();
 // The share of one processor the process took while its event loop ran for `ms`.
 double CpuShareWhileRunning(int ms);
 
-// Lowers the soft limit of open files to the highest descriptor open now plus `spare` (the
-// limit bounds descriptor numbers), so that the next few sockets or files fail with "too many
-// open files"; the limit comes back with the object (or `Restore`).
+// Lowers the soft limit of open files to the descriptors open now plus `spare`, so that the
+// program finds almost none free and the next sockets or files soon fail with "too many open
+// files"; the limit comes back with the object (or `Restore`).
 class OpenFileSqueeze {
 public:
     explicit OpenFileSqueeze(int spare);
     ~OpenFileSqueeze();
     void Restore();
-    static int HighestDescriptor();
+    static int OpenDescriptors();
 
 private:
     unsigned long long saved_ = 0;
