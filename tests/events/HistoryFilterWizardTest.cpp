@@ -532,7 +532,7 @@ TEST_F(HistoryFilterWizardTest, ANameTheSiteCannotHoldIsRefusedAndTheWizardStays
     EXPECT_NE(w->result(), QDialog::Accepted);
     EXPECT_EQ(sink_.Texts(), QStringList{QString::fromUtf8(
                                  "« Œ » ne peut pas être enregistré dans Nom du filtre")});
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_HISTORIQUE_FIL"), 0);
+    EXPECT_EQ(site_.Scalar("SELECT COUNT(*) FROM T_HISTORIQUE_FIL").toInt(), 0);
     w->tsNomFiltre->edNomFiltre->setText(QString::fromUtf8("Entrées"));
     Click(w->btnTerminer);
     EXPECT_EQ(w->result(), QDialog::Accepted);

@@ -333,7 +333,7 @@ TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
     // A header, then badge numbers without type or status, and no default chosen: the run
     // refuses every record, so the preview says so on every row and the report names them.
     W().show();
-    OpenMapping("Matricule;Nom;Prenom;Badge\n"
+    OpenMapping("Matricule;Nom;Tel;Badge\n"
                 "M1;Dupont;Jean;1001\n"
                 "M2;Durand;Zoé;1002\n"
                 "M3;Martin;Léa;1003\n"
@@ -401,14 +401,17 @@ TEST_F(ImportPageTest, ThePreviewRefusesWhatTheRunRefusesSoTheirCountsAgree) {
         int row;
         int column; // the red cell, -1 for none
         QString reason;
+        QString tip; // the red cell's tool tip
     } expected[] = {
-        {0, -1, ""},
-        {1, 0, "« œ » ne peut pas être enregistré dans Nom"},
-        {2, 1, "« ğ » ne peut pas être enregistré dans Prénom"},
-        {3, 4, exists},
-        {4, -1, ""},
+        {0, -1, "", ""},
+        {1, 0, "« œ » ne peut pas être enregistré dans Nom",
+         "« œ » ne peut pas être enregistré dans Nom"},
+        {2, 1, "« ğ » ne peut pas être enregistré dans Prénom",
+         "« ğ » ne peut pas être enregistré dans Prénom"},
+        {3, 4, exists, MessageTable::Infos(86)},
+        {4, -1, "", ""},
         // 1002 was not written with line 2, which was refused: this one is.
-        {5, -1, ""},
+        {5, -1, "", ""},
     };
     int valid = 0;
     for (const auto& e : expected) {
@@ -418,7 +421,7 @@ TEST_F(ImportPageTest, ThePreviewRefusesWhatTheRunRefusesSoTheirCountsAgree) {
                 << "column " << c;
         EXPECT_EQ(PreviewData(e.row, reasonColumn, Qt::DisplayRole).toString(), e.reason);
         if (e.column >= 0)
-            EXPECT_EQ(PreviewData(e.row, e.column, Qt::ToolTipRole).toString(), e.reason);
+            EXPECT_EQ(PreviewData(e.row, e.column, Qt::ToolTipRole).toString(), e.tip);
         else
             ++valid;
     }

@@ -348,12 +348,12 @@ TEST_F(SiteRecordDialogTest, ACharacterTheSiteCannotHoldIsRefusedBeforeAnythingI
 TEST_F(SiteRecordDialogTest, RefusedAdditionLeavesNoFileAndNoListRow) {
     auto dialog = Dialog();
     Type(dialog->edSite, "Gare de l'Est");
-    // Site texts are ISO 8859-1: the site database refuses this one, after the new database
-    // and its list row were made.
+    // Site texts are ISO 8859-1: the site database cannot hold this one, so it is refused
+    // before the new database and its list row are made.
     Type(dialog->edClient, "Ωmega");
     dialog->btnValider->click();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(58)});
+    EXPECT_EQ(sink_.Texts(), QStringList{"« Ω » ne peut pas être enregistré dans Nom du client"});
     EXPECT_TRUE(SiteFiles().isEmpty());
     EXPECT_EQ(Count("select count(*) from SITES"), 0);
     EXPECT_TRUE(dialog->DatabaseFileName.isEmpty());
@@ -373,14 +373,14 @@ TEST_F(SiteRecordDialogTest, RefusedAdditionLeavesNoFileAndNoListRow) {
 TEST_F(SiteRecordDialogTest, RefusedModificationChangesNeitherDatabase) {
     const QString file = AddOpenSite("Silo");
 
-    // Refused by the site database.
+    // A text the site database cannot hold: refused before either is written.
     {
         auto dialog = Dialog(file);
         Type(dialog->edSite, "Silo d'Ouest");
         Type(dialog->edVille, "Ωville");
         dialog->btnValider->click();
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(5)});
+        EXPECT_EQ(sink_.Texts(), QStringList{"« Ω » ne peut pas être enregistré dans Ville"});
         dialog->btnAnnuler->click();
     }
     EXPECT_EQ(ListRow(file).value("SITE").toString(), "Silo");

@@ -198,7 +198,7 @@ bool TwizImportUtilisateur::LoadImportFile() {
         if (title.isEmpty() && !row.title.isEmpty())
             title = none;
         const int position = Mapping.Position(title);
-        const bool taken = position != 0 &&
+        const bool taken = !title.isEmpty() && position != 0 &&
                            std::any_of(titles.cbegin(), titles.cend(), [&](const QString& earlier) {
                                return Mapping.Position(earlier) == position;
                            });

@@ -129,16 +129,23 @@ QWidget* TfrmUtilisateurEdition::BuildAccessPage() {
     return page;
 }
 
+namespace {
+
+// The captions of the free fields when the site gives none.
+QStringList DefaultFreeFieldCaptions() {
+    return {QString::fromUtf8("Société"), QStringLiteral("Service"), QStringLiteral("Fonction"),
+            QStringLiteral("e-Mail"), QString::fromUtf8("Téléphone")};
+}
+
+} // namespace
+
 QWidget* TfrmUtilisateurEdition::BuildInformationPage() {
     auto* page = new QWidget(PageControl1);
     page->setObjectName(QStringLiteral("tsInformations"));
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral(" Champs libres "), page);
     auto* fields = new QFormLayout(group);
-    // The captions the site gives when it gives none.
-    const QStringList captions{QString::fromUtf8("Société"), QStringLiteral("Service"),
-                               QStringLiteral("Fonction"), QStringLiteral("e-Mail"),
-                               QString::fromUtf8("Téléphone")};
+    const QStringList captions = DefaultFreeFieldCaptions();
     for (int i = 0; i < kFreeFields; ++i) {
         auto* caption = new QLabel(captions[i], group);
         caption->setObjectName(QStringLiteral("labelChampLibre0%1").arg(i + 1));
@@ -320,7 +327,9 @@ bool TfrmUtilisateurEdition::SaveInfoRow() {
     info_.SetCaption(columns[1], QString::fromUtf8("Prénom"));
     for (int i = 0; i < kFreeFields; ++i) {
         info[columns[i + 2]] = DBEditLibre[i]->text();
-        info_.SetCaption(columns[i + 2], labelChampLibre[i]->text());
+        const QString caption = labelChampLibre[i]->text();
+        info_.SetCaption(columns[i + 2],
+                         caption.isEmpty() ? DefaultFreeFieldCaptions().at(i) : caption);
     }
     QStringList written = columns;
     QVariant photo;
