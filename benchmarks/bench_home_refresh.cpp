@@ -90,7 +90,6 @@ BENCHMARK(BM_HomeRefresh)->Unit(benchmark::kMillisecond)->Iterations(50);
 int main(int argc, char** argv) {
     QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-home-XXXXXX");
     tess::bench::UseScratchFolders(scratch);
-    QDir().mkpath(scratch.path() + "/lock");
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         qputenv("FIREBIRD_LOCK", QFile::encodeName(scratch.path() + "/lock"));
     if (qEnvironmentVariableIsEmpty("TESSALINE_FIREBIRD_ROOT"))

@@ -1,6 +1,7 @@
 #include "centralisation/ServiceInstaller.h"
 
 #include "common/RegistryHelpers.h"
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
 
@@ -35,12 +36,15 @@ ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
     installation.unitFolder = UnitFolderSetting();
     installation.programPath = QCoreApplication::applicationFilePath();
     installation.dataFolder = DataFolder();
-    for (const char* name : {"PUBLIC", "ALLUSERSPROFILE", "TESSALINE_REGISTRY_DIR",
-                             "TESSALINE_FIREBIRD_ROOT", "FIREBIRD_LOCK"}) {
+    for (const char* name :
+         {"PUBLIC", "ALLUSERSPROFILE", "TESSALINE_REGISTRY_DIR", "TESSALINE_FIREBIRD_ROOT"}) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             installation.environment << QLatin1String(name) + QLatin1Char('=') + value;
     }
+    // The lock folder the other programs use, named in the unit for whoever reads it.
+    installation.environment << QStringLiteral("FIREBIRD_LOCK=") +
+                                    FirebirdEnvironment::LockFolder();
     return installation;
 }
 
@@ -66,7 +70,7 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
         text += QStringLiteral("User=") + user + QLatin1Char('\n');
     for (const QString& variable : installation.environment)
         text += QStringLiteral("Environment=") + Quoted(variable) + QLatin1Char('\n');
-    // No PrivateTmp: the Firebird lock folder must be the one the other programs share.
+    // No PrivateTmp: the service shares its temporary folder with the other programs.
     text += QStringLiteral("\n[Install]\n");
     text += QStringLiteral("WantedBy=multi-user.target\n");
     return text;

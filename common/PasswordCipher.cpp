@@ -1,6 +1,7 @@
 #include "common/PasswordCipher.h"
 
 #include "common/RegistryHelpers.h"
+#include "common/platform/CodePage1252.h"
 #include "common/platform/Registry.h"
 
 #include <openssl/crypto.h>
@@ -20,13 +21,6 @@ const QString EncryptFailureText =
     QStringLiteral("Une erreur est survenue lors de l'encryptage du mot de passe :");
 const QString DecryptFailureText =
     QStringLiteral("Une erreur est survenue lors du décryptage du mot de passe :");
-
-// Bytes 0x80 to 0x9F of code page 1252; the five bytes the page leaves unassigned keep their
-// own code point, as the Windows conversion does.
-constexpr std::array<char16_t, 32> CodePage1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct CipherContextDeleter {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
@@ -123,19 +117,12 @@ QString PasswordCipher::FromUtf16LeBytes(const QByteArray& bytes) {
 }
 
 QChar PasswordCipher::CodePage1252ToChar(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F)
-        return QChar(CodePage1252High[byte - 0x80]);
-    return QChar(static_cast<char16_t>(byte));
+    return CodePage1252::ToChar(byte);
 }
 
 char PasswordCipher::CharToCodePage1252(QChar c) {
-    const char16_t code = c.unicode();
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<char>(code);
-    for (int byte = 0x80; byte <= 0x9F; ++byte)
-        if (CodePage1252ToChar(static_cast<unsigned char>(byte)) == c)
-            return static_cast<char>(byte);
-    return '?';
+    char byte = '?';
+    return CodePage1252::FromChar(c, byte) ? byte : '?';
 }
 
 QString PasswordCipher::Md5Text(const QString& text) {

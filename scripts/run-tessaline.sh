@@ -14,7 +14,8 @@ when none is there, then starts the workstation Tessaline on the embedded Firebi
 Data folder: $PUBLIC/Documents/Korval/Tessaline, else $ALLUSERSPROFILE/Documents/Korval/Tessaline,
 else /var/lib/tessaline. Registry: /etc/tessaline/registry.ini (machine) and
 ~/.config/tessaline/registry.ini (user); with $TESSALINE_REGISTRY_DIR set, machine.ini and
-user.ini in that folder. A trial run that keeps out of the machine's folders:
+user.ini in that folder. Firebird's lock folder: firebird-lock in the data folder (made for this
+account when missing). A trial run that keeps out of the machine's folders:
   PUBLIC=/tmp/tessaline-trial TESSALINE_REGISTRY_DIR=/tmp/tessaline-trial/registry \
       scripts/run-tessaline.sh
 It needs a display (DISPLAY or WAYLAND_DISPLAY); the first build takes several minutes.
@@ -48,7 +49,14 @@ if [ ! -f "$data/Tessaline.fdb" ]; then
     echo "The application database installer is not available yet; cannot create $data/Tessaline.fdb." >&2
     exit 1
   fi
-  mkdir -p /tmp/tessaline-firebird
-  FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK=/tmp/tessaline-firebird "$installer" "$data"
+  # The installer builds the new file under a lock folder of its own.
+  FIREBIRD="$build/bin/firebird" "$installer" "$data"
+fi
+# The Firebird lock folder that every program of the suite computes: firebird-lock in the data
+# folder. The programs refuse one that another account could write or replace; the installer
+# makes it root:tessaline 2770 (README, "Centralisation service"), a trial run's is its own.
+lock="$data/firebird-lock"
+if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
+  mkdir -m 0700 "$lock"
 fi
 exec "$build/bin/Tessaline"

@@ -1,13 +1,16 @@
 #include "common/platform/IniFile.h"
 
+#include "common/platform/CodePage1252.h"
 #include "common/platform/SettingsFileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTextStream>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
 }
 
 bool IniFile::Load() {
+    codePage1252_ = false;
     sections_.clear();
     sections_.push_back(Section{});
     QFile file(path_);
@@ -25,7 +29,15 @@ bool IniFile::Load() {
         return true;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    Parse(QString::fromUtf8(file.readAll()));
+    // Settings written by hand or carried over from Windows are often in code page 1252: bytes
+    // that are not UTF-8 are read through that page, and the file goes back in it.
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    codePage1252_ = utf8.hasError();
+    if (codePage1252_)
+        text = CodePage1252::Decode(bytes);
+    Parse(text);
     return true;
 }
 
@@ -73,6 +85,15 @@ void KeepModeAndGroup(int fd, const struct stat& old) {
     ::fchmod(fd, mode);
 }
 
+// A new file for secrets: readable by the suite's accounts (the group tessaline) or by its
+// owner alone.
+void MakeSecretFile(int fd) {
+    ::fchmod(fd, 0600);
+    if (const struct group* suite = ::getgrnam("tessaline"))
+        if (::fchown(fd, static_cast<uid_t>(-1), suite->gr_gid) == 0)
+            ::fchmod(fd, 0640);
+}
+
 } // namespace
 
 bool IniFile::Save() const {
@@ -82,9 +103,20 @@ bool IniFile::Save() const {
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (replaces)
+    if (replaces) {
+        if (holdsSecrets_)
+            old.st_mode &= ~static_cast<mode_t>(S_IRWXO);
         KeepModeAndGroup(file.handle(), old);
-    file.write(Text().toUtf8());
+    } else if (holdsSecrets_) {
+        MakeSecretFile(file.handle());
+    }
+    // A file read in code page 1252 is written in it while every character fits; a character
+    // outside the page turns the whole file to UTF-8 rather than losing it.
+    const QString text = Text();
+    QByteArray bytes;
+    if (!codePage1252_ || !CodePage1252::Encode(text, bytes))
+        bytes = text.toUtf8();
+    file.write(bytes);
     return file.commit();
 }
 

@@ -14,8 +14,9 @@ class IniFile {
 public:
     explicit IniFile(QString path);
 
-    // Reads the file; a missing file is an empty settings file. False when it exists but
-    // cannot be read.
+    // Reads the file (UTF-8, or code page 1252 when its bytes are not valid UTF-8, and Save
+    // writes it back in the same); a missing file is an empty settings file. False when it
+    // exists but cannot be read.
     bool Load();
     // Writes the file back (creating its folder); false on any error.
     bool Save() const;
@@ -40,6 +41,11 @@ public:
 
     const QString& Path() const { return path_; }
 
+    // A file that holds a password or a key: made 0640 with the group tessaline (0600 where the
+    // group does not exist or cannot be given) before anything is written in it, and never left
+    // readable by every account when it is written again.
+    void SetHoldsSecrets(bool holdsSecrets) { holdsSecrets_ = holdsSecrets; }
+
 private:
     struct Line {
         QString key; // empty for a comment or blank line
@@ -55,6 +61,8 @@ private:
     const Section* FindSection(const QString& name) const;
 
     QString path_;
+    bool holdsSecrets_ = false;
+    bool codePage1252_ = false;     // read in code page 1252, to be written back in it
     std::vector<Section> sections_; // the first one, unnamed, holds lines before any header
 };
 

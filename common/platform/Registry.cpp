@@ -18,6 +18,12 @@ bool IsSameOrBelow(const QString& candidate, const QString& key) {
            c.startsWith(key + '\\', Qt::CaseInsensitive);
 }
 
+// The machine root holds the enciphered database password (DatabasePass), whatever program
+// writes it first.
+bool HoldsSecrets(Registry::Root root) {
+    return root == Registry::Root::Machine;
+}
+
 } // namespace
 
 QString Registry::RootFile(Root root) {
@@ -90,6 +96,7 @@ bool Registry::WriteValue(Root root, const QString& key, const QString& name,
     // Writers of one root serialise, so that two programs never lose each other's write.
     SettingsFileLock lock(file);
     IniFile ini(file);
+    ini.SetHoldsSecrets(HoldsSecrets(root));
     if (!ini.Load())
         return false;
     QString section = NormaliseKey(key);
@@ -108,6 +115,7 @@ bool Registry::CreateKey(Root root, const QString& key) {
     // Writers of one root serialise, so that two programs never lose each other's write.
     SettingsFileLock lock(file);
     IniFile ini(file);
+    ini.SetHoldsSecrets(HoldsSecrets(root));
     if (!ini.Load())
         return false;
     // An empty section is a key without values.
@@ -121,6 +129,7 @@ bool Registry::DeleteKey(Root root, const QString& key) {
     // Writers of one root serialise, so that two programs never lose each other's write.
     SettingsFileLock lock(file);
     IniFile ini(file);
+    ini.SetHoldsSecrets(HoldsSecrets(root));
     if (!ini.Load())
         return false;
     const QString wanted = NormaliseKey(key);

@@ -105,6 +105,9 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey);
     ASSERT_FALSE(RegistryKeyExists(ServiceRegistryKey));
 
+    // Without FIREBIRD_LOCK the unit names the lock folder of the data folder, as the other
+    // programs compute it.
+    environment_.remove("FIREBIRD_LOCK");
     ASSERT_EQ(Run({"--install"}), 0);
     const QString unitPath = units.filePath("Service_Tessaline.service");
     QFile unit(unitPath);
@@ -123,6 +126,9 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     EXPECT_LE(delay.captured(1).toInt(), 10);
     EXPECT_TRUE(text.contains("User=" + QFileInfo(dataFolder_).owner() + "\n"));
     EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(public_.path())));
+    EXPECT_TRUE(
+        text.contains(QString("Environment=\"FIREBIRD_LOCK=%1firebird-lock\"\n").arg(dataFolder_)))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("WantedBy=multi-user.target\n"));
     // Ordered after the packaged Firebird server and pulling it in, within the unit's section.
     const QString unitSection = text.section("[Unit]\n", 1).section("\n[", 0, 0);

@@ -34,10 +34,11 @@ fail() {
 
 export PUBLIC="$root/public"
 export TESSALINE_REGISTRY_DIR="$root/registry"
-export FIREBIRD_LOCK="$root/firebird-lock"
-export FIREBIRD_TMP="$root/firebird-lock"
+# Every program finds the lock folder in the data folder, as the unit names it.
+unset FIREBIRD_LOCK
+export FIREBIRD_TMP="$root/firebird-tmp"
 export XDG_RUNTIME_DIR="$root/runtime"
-mkdir -p "$TESSALINE_REGISTRY_DIR" "$FIREBIRD_LOCK" "$XDG_RUNTIME_DIR"
+mkdir -p "$TESSALINE_REGISTRY_DIR" "$FIREBIRD_TMP" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 data="$PUBLIC/Documents/Korval/Tessaline"
 units="$root/systemd"
@@ -51,6 +52,11 @@ EOF
 
 # 1. The data folder, owned by the user the service runs as.
 mkdir -p "$data"
+
+# The lock folder, writable by its group alone (root:tessaline on a machine; here the group of
+# the account that runs the test).
+lock="$data/firebird-lock"
+install -d -m 2770 "$lock"
 
 # 2. The application database.
 "$source_root/install/install-application-database.sh" "$data" "$firebird_root" >/dev/null ||
@@ -86,6 +92,8 @@ while IFS= read -r line; do
     environment+=("$line")
 done < <(sed -n 's/^Environment="\(.*\)"$/\1/p' "$unit")
 printf '%s\n' "${environment[@]}" | grep -qx "PUBLIC=$PUBLIC" || fail "the unit does not carry PUBLIC"
+printf '%s\n' "${environment[@]}" | grep -qx "FIREBIRD_LOCK=$lock" ||
+    fail "the unit does not name the lock folder $lock"
 
 port=""
 for attempt in 1 2 3 4 5; do
@@ -145,6 +153,37 @@ code=0
 wait "$service_pid" || code=$?
 service_pid=""
 [ "$code" -eq 0 ] || fail "the service ended with $code after SIGTERM"
+
+# The engine's lock files are in the lock folder of the data folder.
+locks=$(ls "$lock")
+[ -n "$locks" ] || fail "no lock file in $lock"
+
+# A lock folder another account could have made: a link to a folder, and a folder everyone may
+# write holding links named after the lock files, to files the engine must not touch. The
+# program refuses both, says so, and writes nothing through them: the site is not made.
+mkdir "$root/victims" "$root/aimed" "$root/open"
+chmod 1777 "$root/open"
+for name in $locks; do
+    printf 'victim\n' >"$root/victims/$name"
+    ln -s "$root/victims/$name" "$root/open/$name"
+done
+ln -s "$root/aimed" "$root/linked"
+for refused in "$root/linked:lien symbolique" "$root/open:modifiable par tous les comptes"; do
+    folder=${refused%%:*}
+    reason=${refused#*:}
+    if FIREBIRD_LOCK="$folder" "$helpers/make_site" "Site refusé" >"$root/refused.out" 2>&1; then
+        fail "make_site used the lock folder $folder"
+    fi
+    grep -qF "Dossier des verrous Firebird refusé : $folder : $reason" "$root/refused.out" ||
+        fail "no refusal on standard error: $(cat "$root/refused.out")"
+    grep -qF "Dossier des verrous Firebird refusé : $folder : $reason" "$data/Tessaline.log" ||
+        fail "no refusal in Tessaline.log"
+done
+[ -z "$(ls -A "$root/aimed")" ] || fail "the engine wrote through the linked lock folder"
+for name in $locks; do
+    [ "$(cat "$root/victims/$name")" = victim ] || fail "the engine wrote through $root/open/$name"
+    [ -L "$root/open/$name" ] || fail "$root/open/$name was replaced"
+done
 
 # --uninstall removes the unit, its link and the key.
 "$bin/ServiceTessaline" --uninstall || fail "ServiceTessaline --uninstall"

@@ -25,6 +25,11 @@ void CommandWindowFixture::SetUp() {
     context_.database = [this] { return Site().IBDatabase1(); };
     context_.languageOffset = [this] { return languageOffset_; };
     context_.now = [this] { return now_; };
+    // The rights as the workstation checks them, in the application database.
+    context_.hasRight = [this](const Session* session, const QString& key, qint32 mask) {
+        return session &&
+               HasRight(app_.Module().cnxApplication(), session->OperatorRecord(), key, mask);
+    };
 }
 
 void CommandWindowFixture::TearDown() {
@@ -33,12 +38,16 @@ void CommandWindowFixture::TearDown() {
     app_.Stop();
 }
 
-void CommandWindowFixture::LogIn(qint32 id, qint32 sectorMask) {
+void CommandWindowFixture::LogIn(qint32 id, qint32 sectorMask, const QString& key, qint32 rights) {
     FicheOperateur& record = session_->OperatorRecord();
     record.Id = id;
     record.Name = QStringLiteral("Opérateur %1").arg(id);
+    record.Type = id == 1 ? 1 : 4;
     record.SectorMask = sectorMask;
     SetOperator(id, sectorMask);
+    if (id != 1 && !key.isEmpty())
+        app_.Exec("insert into RIGHTS (OPERATOR_ID,RIGHT_NAME,RIGHT_VALUE) values (?,?,?)",
+                  {id, key, rights});
 }
 
 void CommandWindowFixture::AddController(int number, const QString& label, int simulator) {

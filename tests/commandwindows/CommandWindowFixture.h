@@ -31,7 +31,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    void LogIn(qint32 id, qint32 sectorMask);
+    // The session's operator: operator 1 holds every right; any other is of the rights type of
+    // his own (4) and holds `rights` on `key` only.
+    void LogIn(qint32 id, qint32 sectorMask, const QString& key = QString(), qint32 rights = 0);
     // Controller `number` reached on simulator `simulator` (0 to 2), and the CONNEXION row that
     // makes every listed controller a target.
     void AddController(int number, const QString& label, int simulator);

@@ -191,7 +191,9 @@ TEST_F(DiversWindowTest, SectorsByTheOperatorsBitsAndSpanishJournal) {
         Exec("INSERT INTO SECTEURS (ID, LIBELLE, VALIDE) VALUES (?, ?, 'O')",
              {sector, QStringLiteral("S%1").arg(sector)});
     Exec("INSERT INTO SECTEURS (ID, LIBELLE, VALIDE) VALUES (32, 'S32', 'O')");
-    LogIn(2, 2 | 8);
+    // The restricted operator commands the sectors he sees: he may modify the window's key.
+    context_.rightKey = QStringLiteral("command_areas");
+    LogIn(2, 2 | 8, context_.rightKey, RightConsult | RightModify);
     auto restricted = OpenAnswered(8);
     EXPECT_EQ(Numbers(*restricted), (QStringList{"2", "4"}));
     LogIn(3, -1);

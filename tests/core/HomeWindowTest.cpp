@@ -36,6 +36,8 @@ namespace {
 class FakeSites : public test::AlwaysOpenSites {
 public:
     int OpenSite(const QString& file) override {
+        if (file == failing)
+            return 0;
         openFile = file;
         return 1;
     }
@@ -44,6 +46,7 @@ public:
         return 1;
     }
     QString openFile;
+    QString failing; // a damaged file: never opens
 };
 
 // An edition window with a pending edit, as the home window sees it: an MDI child with `Tag` 11
@@ -562,6 +565,25 @@ TEST_F(HomeWindowTest, EditionWindowsCloseIntoTheirOwnSiteBeforeTheSiteCloses) {
         Pump();
         EXPECT_EQ(savedInto, QStringList{QStringLiteral("A.FDB")}) << label;
     }
+}
+
+// A site that fails to open leaves the boards closed, as when no site is open: the board that
+// was shown goes with the navigation bar, and the home board is back.
+TEST_F(HomeWindowTest, ASiteThatFailsToOpenLeavesTheBoardsClosed) {
+    Show();
+    OpenSite();
+    home_->nav_exploitation->click();
+    Pump();
+    ASSERT_FALSE(home_->panelCentrageCommandes->isHidden());
+    AddSite(QStringLiteral("Abime"), QStringLiteral("BAD.FDB"));
+    sites_.failing = QStringLiteral("BAD.FDB");
+    home_->LifeCycle().OpenSelectedSite(QStringLiteral("Abime"), QStringLiteral("BAD.FDB"));
+    Pump();
+    EXPECT_EQ(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    EXPECT_FALSE(sink_.Messages().empty());
+    EXPECT_TRUE(home_->panelNavigation->isHidden());
+    EXPECT_TRUE(home_->panelCentrageCommandes->isHidden());
+    EXPECT_FALSE(home_->panelCentrage->isHidden());
 }
 
 // An edition window kept open at its save question keeps its site open: no switch, no close.

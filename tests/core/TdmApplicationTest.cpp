@@ -155,6 +155,28 @@ TEST_F(TdmApplicationTest, LanguageFollowsThisProgramsValue) {
     EXPECT_EQ(app_->LanguageOffset(), 1000);
 }
 
+// Every start writes the language into Tessaline.ini; a file in code page 1252 (written by
+// hand, or carried over) keeps its bytes.
+TEST_F(TdmApplicationTest, AStartKeepsTheCodePage1252BytesOfTessalineIni) {
+    const QString path = DataFolder() + "Tessaline.ini";
+    const QByteArray bytes = "; Param\xE9tr\xE9 \xE0 la main\r\n[Centralisation]\r\n"
+                             "StrLangue=\r\nSite=Si\xE8ge \x80 \x92Nord\x92.fdb\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    Connect();
+    ASSERT_TRUE(app_->IsConnected());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("Centralisation", "Site"),
+              QString::fromUtf8("Si\xC3\xA8ge \xE2\x82\xAC \xE2\x80\x99Nord\xE2\x80\x99.fdb"));
+}
+
 TEST_F(TdmApplicationTest, SettingsCarryTheServerPrefixAndTheStoredPassword) {
     Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseLocal",
                          "127.0.0.1/3050:");

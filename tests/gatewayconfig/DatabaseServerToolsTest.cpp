@@ -3,6 +3,7 @@
 #include "tests/support/RecordingProcessLauncher.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tess {
 namespace {
@@ -146,6 +147,24 @@ TEST_F(DatabaseServerToolsTest, OnlyASuccessfulChangeMakesTheNewPasswordTheCurre
     again.ChangeAdministratorPassword();
     EXPECT_EQ(launcher_.Runs().back().environment.value("ISC_PASSWORD"), "NEWSECRET");
     EXPECT_TRUE(again.Failures().isEmpty());
+}
+
+// The new administrator password lands in a machine root that no other account reads: one that
+// an older set-up left readable by everyone loses that as the password is written.
+TEST_F(DatabaseServerToolsTest, TheNewPasswordIsKeptInAMachineRootOtherAccountsCannotRead) {
+    const QByteArray root = QFile::encodeName(Registry::RootFile(Registry::Root::Machine));
+    struct stat made {};
+    ASSERT_EQ(::stat(root.constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0077 & ~0040, 0u) << std::oct << made.st_mode;
+    ASSERT_EQ(::chmod(root.constData(), 0644), 0);
+    WritePassword(DatabaseToolSettings::NewAdministratorPasswordValue, "NEWSECRET");
+    auto done = Tools(true);
+    done.ChangeAdministratorPassword();
+    ASSERT_TRUE(done.Failures().isEmpty());
+    EXPECT_EQ(DatabaseToolSettings::Read().administratorPassword, "NEWSECRET");
+    struct stat kept {};
+    ASSERT_EQ(::stat(root.constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0007, 0u) << std::oct << kept.st_mode;
 }
 
 TEST_F(DatabaseServerToolsTest, AChangedPasswordThatCannotBeKeptIsAFailure) {

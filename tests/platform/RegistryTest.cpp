@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using tess::IniFile;
 using tess::Registry;
@@ -162,4 +164,45 @@ TEST(Registry, ASettingsFileKeepsItsModeAndGroupWhenRewritten) {
     // A new file is made as before, with the process's own group.
     ASSERT_TRUE(Registry::WriteValue(Registry::Root::User, key, "DatabasePass", "x"));
     EXPECT_EQ(StatOf(Registry::RootFile(Registry::Root::User)).st_gid, ::getegid());
+}
+
+// The machine root holds the enciphered database password, whatever program writes it first:
+// made 0640 with the group tessaline, or 0600 where that group cannot be given, before the
+// value is in it; a machine root left readable by every account loses that at its next write.
+// The user root, which holds no secret, is made as any file.
+TEST(Registry, TheMachineRootIsNeverReadableByEveryAccount) {
+    QTemporaryDir dir;
+    ScopedEnv moved("TESSALINE_REGISTRY_DIR", dir.path().toUtf8());
+    const mode_t mask = ::umask(022);
+    const QString key = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+    const QString machine = Registry::RootFile(Registry::Root::Machine);
+    const struct group* suite = ::getgrnam("tessaline");
+    const auto expectPrivate = [&](const char* step) {
+        const struct stat st = StatOf(machine);
+        if ((st.st_mode & 07777) == 0640)
+            EXPECT_TRUE(suite && st.st_gid == suite->gr_gid) << step;
+        else
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << step;
+    };
+
+    for (const auto& write : std::vector<std::pair<const char*, std::function<bool()>>>{
+             {"WriteValue",
+              [&] {
+                  return Registry::WriteValue(Registry::Root::Machine, key, "DatabasePass",
+                                              "c2VjcmV0");
+              }},
+             {"CreateKey", [&] { return Registry::CreateKey(Registry::Root::Machine, key); }},
+         }) {
+        QFile::remove(machine);
+        ASSERT_TRUE(write.second()) << write.first;
+        expectPrivate(write.first);
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0644), 0);
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "DatabasePass", "c2VjcmV0"));
+    EXPECT_EQ(StatOf(machine).st_mode & 07777, 0640u);
+
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::User, key, "Width", "3"));
+    EXPECT_EQ(StatOf(Registry::RootFile(Registry::Root::User)).st_mode & 07777, 0644u);
+    ::umask(mask);
 }

@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch(QDir::tempPath() + "/tessaline-test-XXXXXX");
     const QString base = scratch.path();
     QDir().mkpath(base + "/registry");
+    // The test program's own lock folder, which the programs it starts inherit; only its owner
+    // may write it, or the programs refuse it whatever the umask.
     QDir().mkpath(base + "/firebird-lock");
+    QFile::setPermissions(base + "/firebird-lock",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(base + "/public");
     qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(base + "/registry"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(base + "/firebird-lock"));

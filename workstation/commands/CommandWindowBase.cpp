@@ -6,6 +6,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "workstation/commands/CommandCellDelegate.h"
+#include "workstation/commands/CommandRightGate.h"
 #include "workstation/commands/CommandWindowLook.h"
 #include "workstation/commands/TFrameExploitation.h"
 #include "workstation/core/Session.h"
@@ -36,7 +37,8 @@ CommandWindowBase::CommandWindowBase(QWidget* owner, Session* session,
                                      const CommandContext& context, const QString& name,
                                      const QStringList& headings, const QStringList& pictureNames,
                                      const QStringList& texts)
-    : QDialog(owner), session_(session), context_(context) {
+    : QDialog(owner), session_(session), context_(context),
+      mayCommand_(context.MayCommand(session)) {
     setObjectName(name);
     ApplyCommandWindowLook(*this);
 
@@ -73,8 +75,10 @@ CommandWindowBase::CommandWindowBase(QWidget* owner, Session* session,
     Button_Valide_Commande =
         new QPushButton(QStringLiteral("Valider la commande"), GroupBox_Commande);
     Button_Valide_Commande->setObjectName(QStringLiteral("Button_Valide_Commande"));
-    connect(Button_Valide_Commande, &QPushButton::clicked, this,
-            &CommandWindowBase::Button_Valide_CommandeClick);
+    connect(Button_Valide_Commande, &QPushButton::clicked, this, [this] {
+        if (mayCommand_)
+            Button_Valide_CommandeClick();
+    });
 
     Texts = new QListWidget(this);
     Texts->addItems(texts);
@@ -84,6 +88,11 @@ CommandWindowBase::CommandWindowBase(QWidget* owner, Session* session,
     mainLayout_->addWidget(FrameExploitation);
     mainLayout_->addWidget(Grid, 1);
     mainLayout_->addWidget(GroupBox_Commande);
+
+    // An operator who may only consult the window's key sees it and its states; its commands
+    // stay disabled.
+    if (!mayCommand_)
+        (new CommandRightGate(this))->Hold(GroupBox_Commande);
 }
 
 CommandWindowBase::~CommandWindowBase() = default;

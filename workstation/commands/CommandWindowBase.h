@@ -170,6 +170,8 @@ private:
     QVBoxLayout* mainLayout_ = nullptr;
     int commanded_ = -1;
     int queried_ = 0;
+    // RightModify on the window's key, read as the window is made.
+    bool mayCommand_ = false;
 };
 
 } // namespace tess

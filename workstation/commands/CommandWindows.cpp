@@ -14,29 +14,38 @@ namespace tess {
 
 namespace {
 
+// The context of a window opened under `key`: its commands need RightModify on that key.
+CommandContext UnderKey(CommandContext context, const QString& key) {
+    context.rightKey = key;
+    return context;
+}
+
 template <typename Window>
-HomeWindowFactory::WindowMaker CommandWindow(const CommandContext& context) {
-    return [context](QWidget* owner, Session* session, int) {
-        return new Window(owner, session, context);
-    };
+void RegisterCommandWindow(HomeWindowFactory& factory, const CommandContext& context,
+                           const QString& key) {
+    factory.Register(key,
+                     [context = UnderKey(context, key)](QWidget* owner, Session* session, int) {
+                         return new Window(owner, session, context);
+                     });
 }
 
 } // namespace
 
 void RegisterCommandWindows(HomeWindowFactory& factory, const CommandContext& context) {
-    factory.Register(QStringLiteral("connection_time"),
-                     CommandWindow<TForm_Cde_Centrales>(context));
-    factory.Register(QStringLiteral("command_accessPoint"),
-                     CommandWindow<TForm_Cde_Lecteurs>(context));
-    factory.Register(QStringLiteral("command_APBAreas"), CommandWindow<TForm_Cde_APB>(context));
-    factory.Register(QStringLiteral("command_users"), CommandWindow<TForm_Cde_Util>(context));
-    factory.Register(QStringLiteral("command_crysisManagement"),
-                     CommandWindow<TForm_Cde_Crise>(context));
-    factory.Register(QStringLiteral("connection_diagnostic"),
-                     CommandWindow<TForm_Diagnostic_Equipements>(context));
-    // The equipment window opens the factory commands with the selected controller's number.
+    RegisterCommandWindow<TForm_Cde_Centrales>(factory, context, QStringLiteral("connection_time"));
+    RegisterCommandWindow<TForm_Cde_Lecteurs>(factory, context,
+                                              QStringLiteral("command_accessPoint"));
+    RegisterCommandWindow<TForm_Cde_APB>(factory, context, QStringLiteral("command_APBAreas"));
+    RegisterCommandWindow<TForm_Cde_Util>(factory, context, QStringLiteral("command_users"));
+    RegisterCommandWindow<TForm_Cde_Crise>(factory, context,
+                                           QStringLiteral("command_crysisManagement"));
+    RegisterCommandWindow<TForm_Diagnostic_Equipements>(factory, context,
+                                                        QStringLiteral("connection_diagnostic"));
+    // The equipment window opens the factory commands with the selected controller's number;
+    // they are commands of that window's key.
     factory.Register(QStringLiteral("TForm_Cde_Usine"),
-                     [context](QWidget* owner, Session* session, int controller) {
+                     [context = UnderKey(context, QStringLiteral("connection_equipment"))](
+                         QWidget* owner, Session* session, int controller) {
                          return new TForm_Cde_Usine(owner, session, context, controller);
                      });
     // The validation commands, one tile per kind: the kind is the object class of its frames.
@@ -52,7 +61,8 @@ void RegisterCommandWindows(HomeWindowFactory& factory, const CommandContext& co
     };
     for (const auto& [tile, kind] : kinds)
         factory.Register(QString::fromLatin1(tile),
-                         [context, kind = kind](QWidget* owner, Session* session, int) {
+                         [context = UnderKey(context, QString::fromLatin1(tile)),
+                          kind = kind](QWidget* owner, Session* session, int) {
                              auto* window = new TForm_Cde_Divers(owner, session, context, kind);
                              window->ApplyKind();
                              return window;

@@ -1,6 +1,7 @@
 #include "workstation/commands/GridlessCommandWindow.h"
 
 #include "common/platform/WindowMessages.h"
+#include "workstation/commands/CommandRightGate.h"
 #include "workstation/commands/CommandWindowLook.h"
 #include "workstation/commands/TFrameExploitation.h"
 
@@ -14,7 +15,8 @@ namespace tess {
 GridlessCommandWindow::GridlessCommandWindow(QWidget* owner, Session* session,
                                              const CommandContext& context, const QString& name,
                                              const QStringList& texts)
-    : QDialog(owner), session_(session), context_(context) {
+    : QDialog(owner), session_(session), context_(context),
+      mayCommand_(context.MayCommand(session)) {
     setObjectName(name);
     ApplyCommandWindowLook(*this);
 
@@ -29,8 +31,10 @@ GridlessCommandWindow::GridlessCommandWindow(QWidget* owner, Session* session,
     Button_Valide_Commande = new QPushButton(QStringLiteral("Valider la commande"), this);
     Button_Valide_Commande->setObjectName(QStringLiteral("Button_Valide_Commande"));
     Button_Valide_Commande->setEnabled(false);
-    connect(Button_Valide_Commande, &QPushButton::clicked, this,
-            [this] { Button_Valide_CommandeClick(); });
+    connect(Button_Valide_Commande, &QPushButton::clicked, this, [this] {
+        if (mayCommand_)
+            Button_Valide_CommandeClick();
+    });
     Texts = new QListWidget(this);
     Texts->addItems(texts);
     Texts->hide();
@@ -38,6 +42,15 @@ GridlessCommandWindow::GridlessCommandWindow(QWidget* owner, Session* session,
     mainLayout_ = new QVBoxLayout(this);
     mainLayout_->addWidget(FrameExploitation);
     mainLayout_->addWidget(Label_Cde_Gestion_Crise);
+    HoldWithoutRight(Button_Valide_Commande);
+}
+
+void GridlessCommandWindow::HoldWithoutRight(QWidget* control) {
+    if (mayCommand_)
+        return;
+    if (!gate_)
+        gate_ = new CommandRightGate(this);
+    gate_->Hold(control);
 }
 
 GridlessCommandWindow::~GridlessCommandWindow() = default;

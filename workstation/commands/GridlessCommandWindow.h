@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace tess {
 
+class CommandRightGate;
 class MessageSink;
 class Session;
 class TFrameExploitation;
@@ -39,6 +40,9 @@ protected:
     virtual void OnDispatchDone() = 0;
     virtual void Button_Valide_CommandeClick() = 0;
 
+    // Keeps a command control disabled for an operator who may only consult the window's key
+    // ("Valider la commande" is held from the start; a window holds its choices too).
+    void HoldWithoutRight(QWidget* control);
     // The text of the window's hidden list at `index`.
     QString Text(int index) const;
     // The centred label in a colour of its own.
@@ -53,6 +57,9 @@ private:
     Session* session_;
     CommandContext context_;
     QVBoxLayout* mainLayout_ = nullptr;
+    // RightModify on the window's key, read as the window is made.
+    bool mayCommand_ = false;
+    CommandRightGate* gate_ = nullptr;
 };
 
 } // namespace tess

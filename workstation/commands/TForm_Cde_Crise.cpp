@@ -47,6 +47,7 @@ TForm_Cde_Crise::TForm_Cde_Crise(QWidget* owner, Session* session, const Command
     choices->addWidget(RadioDeactivate);
     MainLayout()->addWidget(RadioGroup_Select_Cmde);
     MainLayout()->addWidget(Button_Valide_Commande, 0, Qt::AlignRight);
+    HoldWithoutRight(RadioGroup_Select_Cmde);
 
     // Creation: the mode is asked of the first target.
     commandSent_ = false;

@@ -78,6 +78,7 @@ TForm_Cde_Usine::TForm_Cde_Usine(QWidget* owner, Session* session, const Command
             &TForm_Cde_Usine::RadioButton_HistoriqueClick);
     MainLayout()->addWidget(GroupBox_Commandes);
     MainLayout()->addWidget(Button_Valide_Commande, 0, Qt::AlignRight);
+    HoldWithoutRight(GroupBox_Commandes);
 
     // Creation: the controller named in red; nothing chosen; no query.
     ShowLabel(Text(txtController) + QString::number(controller_), Qt::red);

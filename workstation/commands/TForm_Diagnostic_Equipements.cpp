@@ -139,7 +139,9 @@ TForm_Diagnostic_Equipements::TForm_Diagnostic_Equipements(QWidget* owner, Sessi
 
     // The reader window as its own tile opens it.
     openReaderWindow_ = [this](QWidget* owner) {
-        TForm_Cde_Lecteurs readers(owner, session_, context_);
+        CommandContext readersContext = context_;
+        readersContext.rightKey = QStringLiteral("command_accessPoint");
+        TForm_Cde_Lecteurs readers(owner, session_, readersContext);
         readers.exec();
     };
 

@@ -2,6 +2,9 @@
 
 namespace tess {
 
+// The command windows send their commands only with RightModify on their key; each type holds
+// it on every command key it may open, the controller clock's included, so that a type keeps
+// every command it could give.
 RightsMap GetDefaultRights(qint32 operatorType) {
     switch (operatorType) {
     case 1:
@@ -31,7 +34,7 @@ RightsMap GetDefaultRights(qint32 operatorType) {
             {"settings_areas", 3},
             {"settings_users", 31},
             {"settings_APBAreas", 3},
-            {"connection_time", 1},
+            {"connection_time", 3},
             {"connection_diagnostic", 3},
         };
     case 2:
@@ -68,7 +71,7 @@ RightsMap GetDefaultRights(qint32 operatorType) {
             {"settings_usersSchedules", 15},
             {"settings_closedDays", 15},
             {"settings_users", 15},
-            {"connection_time", 1},
+            {"connection_time", 3},
             {"connection_diagnostic", 3},
         };
     default:

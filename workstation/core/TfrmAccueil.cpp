@@ -1018,6 +1018,12 @@ void TfrmAccueil::UpdateNavigationBar() {
         return;
     const bool shown = HasOpenSite();
     panelNavigation->setVisible(shown);
+    // Without a site no board of a site stays shown (a site that failed to open, one closed):
+    // the home board is back, as at the start.
+    if (!shown && !nav_home->isChecked()) {
+        nav_home->setChecked(true);
+        tileNavigationClick(nav_home);
+    }
     helpContext_ = shown ? HelpHomeWithNavigation : HelpHome;
 }
 

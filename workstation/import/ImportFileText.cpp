@@ -1,6 +1,6 @@
 #include "workstation/import/ImportFileText.h"
 
-#include "common/PasswordCipher.h"
+#include "common/platform/CodePage1252.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -18,11 +18,7 @@ QString ImportFileText::Decode(const QByteArray& bytes) {
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    QString latin;
-    latin.reserve(bytes.size());
-    for (const char byte : bytes)
-        latin += PasswordCipher::CodePage1252ToChar(static_cast<unsigned char>(byte));
-    return latin;
+    return CodePage1252::Decode(bytes);
 }
 
 bool ImportFileText::Read(const QString& path, QString& text, QString& error) {

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         messages = std::make_unique<tess::ConsoleMessageSink>();
     }
     tess::ProgramLanguage::SetUp();
-    tess::FirebirdEnvironment::Prepare();
+    // A refused lock folder is told in the gateway's own log.
+    tess::FirebirdEnvironment::Prepare(QString::fromLatin1(tess::TForm_Quorvane::LogFileName));
     tess::FirebirdEnvironment::SettleClientSignals();
     tess::QuorvaneProgram program(*messages);
     return program.Run();
