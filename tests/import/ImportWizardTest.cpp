@@ -354,3 +354,27 @@ TEST_F(ImportWizardTest, CrlfAndWindows1252FilesGiveTheFieldsOfTheirUtf8Twin) {
 
 } // namespace
 } // namespace tess::test
+
+namespace tess::test {
+namespace {
+
+// The header words resolve to the titles by their texts, wherever the title list puts them: a
+// site whose free labels could not be read gives a shorter list.
+TEST(ImportMappingTest, HeaderWordsResolveToTheirTitlesWhateverTheirPositions) {
+    const QStringList withoutFreeLabels{"Aucun",        "Matricule",          "Nom",
+                                        "Prénom",       "Date de Validation", "Date d'expiration",
+                                        "Type Badge 1", "Statut Badge 1",     "Numéro Badge 1",
+                                        "Type Badge 2", "Statut Badge 2",     "Numéro Badge 2",
+                                        "Type Badge 3", "Statut Badge 3",     "Numéro Badge 3"};
+    ImportMapping mapping;
+    mapping.SetTitles(withoutFreeLabels);
+    const std::pair<const char*, const char*> cases[] = {
+        {"badge", "Numéro Badge 1"},   {"TYPE", "Type Badge 1"}, {"statut", "Statut Badge 1"},
+        {"prenom", "Prénom"},          {"date_fin", ""},         {"Nom", "Nom"},
+        {"N° badge", "Numéro Badge 1"}};
+    for (const auto& [text, title] : cases)
+        EXPECT_EQ(mapping.ResolveTitle(QString::fromUtf8(text)), QString::fromUtf8(title)) << text;
+}
+
+} // namespace
+} // namespace tess::test

@@ -60,25 +60,22 @@ QString ImportMapping::ResolveTitle(const QString& text) const {
     for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
         if (it.value() != 0 && Folded(it.key()) == folded)
             return it.key();
-    // The first identifier's columns, as a header names them.
+    // The first identifier's columns, as a header names them; the titles are fixed texts (their
+    // positions move with the number of the site's free labels).
     static const struct {
         const char* words;
-        int position;
+        const char16_t* title;
     } identifierWords[] = {
-        {"badge", FirstIdentifierPosition + 2},
-        {"numero", FirstIdentifierPosition + 2},
-        {"numero badge", FirstIdentifierPosition + 2},
-        {"n badge", FirstIdentifierPosition + 2},
-        {"type", FirstIdentifierPosition},
-        {"type badge", FirstIdentifierPosition},
-        {"statut", FirstIdentifierPosition + 1},
-        {"statut badge", FirstIdentifierPosition + 1},
+        {"badge", u"Numéro Badge 1"},        {"numero", u"Numéro Badge 1"},
+        {"numero badge", u"Numéro Badge 1"}, {"n badge", u"Numéro Badge 1"},
+        {"type", u"Type Badge 1"},           {"type badge", u"Type Badge 1"},
+        {"statut", u"Statut Badge 1"},       {"statut badge", u"Statut Badge 1"},
     };
-    for (const auto& word : identifierWords)
-        if (folded == QLatin1String(word.words))
-            for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
-                if (it.value() == word.position)
-                    return it.key();
+    for (const auto& word : identifierWords) {
+        const QString title = QString::fromUtf16(word.title);
+        if (folded == QLatin1String(word.words) && positions_.contains(title))
+            return title;
+    }
     return QString();
 }
 
