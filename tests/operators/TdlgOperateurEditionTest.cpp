@@ -429,7 +429,9 @@ TEST_F(TdlgOperateurEditionTest, TheDialogHasItsSizeHelpAndTabs) {
     Connect();
     LogIn(1);
     Open(0);
-    EXPECT_EQ(D().size(), QSize(473, 488));
+    // Its designed size at the least, wider where the rights grids' columns need it.
+    EXPECT_GE(D().width(), 473);
+    EXPECT_GE(D().height(), 488);
     EXPECT_EQ(D().property("HelpContext").toInt(), 3003);
     EXPECT_EQ(D().pageControl->count(), 5);
     EXPECT_EQ(D().pageControl->currentWidget(), D().tsIdentifiant);

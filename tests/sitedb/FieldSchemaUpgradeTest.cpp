@@ -11,6 +11,7 @@
 #include "workstation/sitedb/SiteSchema.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -89,13 +90,26 @@ protected:
         return Sorted(lines);
     }
 
-    // The rows after the first open: every row kept as it was, the new columns filled, the
-    // supervision rows of the old kind, and the candidate free numbers.
-    static QStringList ExpectedRows(Kind kind, QStringList lines) {
+    // The command key the upgrade drew for the added column: 16 digits, never the published
+    // default.
+    QString DrawnKey() {
+        QSqlQuery query(site_.Connection());
+        EXPECT_TRUE(query.exec("SELECT CLE_QUORVANE FROM CONNEXION") && query.next());
+        const QString key = query.value(0).toString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{16}$")).match(key).hasMatch())
+            << key.toStdString();
+        if (GetParam() != Kind::Scripted)
+            EXPECT_NE(key, QLatin1String(SiteSchemaSettings::DefaultCommandKey));
+        return key;
+    }
+
+    // The rows after the first open: every row kept as it was, the new columns filled (the
+    // command key as drawn), the supervision rows of the old kind, and the candidate free
+    // numbers.
+    static QStringList ExpectedRows(Kind kind, QStringList lines, const QString& drawnKey) {
         using Row = SiteRowsSnapshot;
         if (kind != Kind::Scripted)
-            lines = Row::WithColumn(lines, "CONNEXION", "CLE_QUORVANE",
-                                    QLatin1String(SiteSchemaSettings::DefaultCommandKey));
+            lines = Row::WithColumn(lines, "CONNEXION", "CLE_QUORVANE", drawnKey);
         if (kind == Kind::Old) {
             lines = Row::WithColumn(lines, "SITES", "VERSION", ProductVersion());
             for (const int user : FieldSiteDatabase::Users())
@@ -163,7 +177,7 @@ TEST_P(FieldSchemaUpgradeTest, FirstOpenAddsExactlyWhatTheSchemaLacks) {
     ASSERT_EQ(Open(), 1);
 
     ExpectSameLines(Catalogue(), ExpectedCatalogue(GetParam(), catalogue));
-    ExpectSameLines(Rows(), ExpectedRows(GetParam(), rows));
+    ExpectSameLines(Rows(), ExpectedRows(GetParam(), rows, DrawnKey()));
     // A database made by a creation script keeps its default user without a supervision row;
     // the old one gets one row per user from the upgrade.
     QSqlQuery user1(site_.Connection());
@@ -195,7 +209,7 @@ TEST_P(FieldSchemaUpgradeTest, CandidatesStoppedAfterTheirObjectsAreFinishedByTh
     ASSERT_EQ(Open(), 1);
 
     ExpectSameLines(Catalogue(), ExpectedCatalogue(GetParam(), catalogue));
-    ExpectSameLines(Rows(), ExpectedRows(GetParam(), rows));
+    ExpectSameLines(Rows(), ExpectedRows(GetParam(), rows, DrawnKey()));
     EXPECT_EQ(CreateUsers(), QList<int>({4, 7, 8, 10}));
 }
 
@@ -225,7 +239,7 @@ TEST_P(FieldSchemaUpgradeTest, FailedFillKeepsTheEarlierProcedure) {
     EXPECT_EQ(CreateUsers(true), QList<int>({4, 7, 8, 10}));
     ASSERT_EQ(Open(), 1);
     ExpectSameLines(Catalogue(), ExpectedCatalogue(GetParam(), catalogue));
-    ExpectSameLines(Rows(), ExpectedRows(GetParam(), rows));
+    ExpectSameLines(Rows(), ExpectedRows(GetParam(), rows, DrawnKey()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, FieldSchemaUpgradeTest,
