@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/ (or $TESSALINE_BUILD_DIR) with all cores.
+# Configures and builds into build/ (or $TESSALINE_BUILD_DIR) with all cores: the whole project,
+# or only the targets named as arguments (and what they link), e.g. `scripts/build.sh Tessaline`.
 # The compiler cache lives outside the checkout and names files relative to it, so a fresh
 # clone on the same machine (CI's, another work tree) reuses what earlier builds compiled.
 set -euo pipefail
@@ -19,4 +20,6 @@ mkdir -p "$CCACHE_DIR"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "${TESSALINE_BUILD_JOBS:-$(nproc)}"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build" -j "${TESSALINE_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

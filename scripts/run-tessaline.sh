@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the application database into the data folder
+# Installs what is missing, builds the programs it runs, installs the application database into the data folder
 # when none is there, and starts the workstation on the embedded Firebird default.
 set -euo pipefail
 
@@ -8,8 +8,10 @@ usage() {
 Usage: scripts/run-tessaline.sh [--help]
 
 Installs the missing Debian packages (apt-get, through sudo when not root), builds into build/
-(or $TESSALINE_BUILD_DIR), installs the application database Tessaline.fdb into the data folder
-when none is there, then starts the workstation Tessaline on the embedded Firebird default.
+(or $TESSALINE_BUILD_DIR) the workstation and the notification program it starts (the tests and
+benchmarks are left to scripts/test.sh), installs the application database Tessaline.fdb into
+the data folder when none is there, then starts the workstation Tessaline on the embedded
+Firebird default.
 
 Data folder: $PUBLIC/Documents/Korval/Tessaline, else $ALLUSERSPROFILE/Documents/Korval/Tessaline,
 else /var/lib/tessaline. Registry: /etc/tessaline/registry.ini (machine) and
@@ -33,7 +35,10 @@ esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what this script runs: the workstation and the notification program it starts when a
+# site opens. The database installer needs the Firebird root that configuring makes, and the
+# system's isql-fb. scripts/test.sh builds everything else.
+"$root/scripts/build.sh" Tessaline NotificationTessaline
 
 # The data folder, computed as the programs compute it.
 if [ -n "${PUBLIC:-}" ]; then data="$PUBLIC/Documents/Korval/Tessaline"
