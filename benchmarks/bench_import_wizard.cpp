@@ -111,7 +111,7 @@ void RunWizard(Result& result) {
         return;
     }
     for (int r = 1; r <= titles.size(); ++r)
-        wizard.sgAssociationComboChange(r, titles[r - 1]);
+        wizard.sgAssociationComboChange(r, r); // item r is titles[r - 1]
 
     // The import page's entry, step by step.
     wizard.PageControl1->setCurrentIndex(TwizImportUtilisateur::tsImportation);

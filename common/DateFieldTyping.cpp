@@ -3,6 +3,8 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
+#include <utility>
 
 namespace tess {
 
@@ -26,6 +28,25 @@ int RunLength(const QString& text, int index) {
     return 0;
 }
 
+// The index of the run of digits at `at`: the run holding it, else the run ending just before
+// it, else the next run.
+int SectionAt(const QString& text, int at) {
+    if (at > 0 && at <= text.size() && text.at(at - 1).isDigit() &&
+        (at == text.size() || !text.at(at).isDigit()))
+        --at;
+    int index = -1;
+    for (int i = 0; i < text.size() && i <= at; ++i)
+        index += StartsRun(text, i) ? 1 : 0;
+    if (at < text.size() && text.at(at).isDigit())
+        return std::max(index, 0);
+    return index + 1;
+}
+
+// A character typed between sections: a point or a sign, not a digit, letter or blank control.
+bool IsSeparator(QChar c) {
+    return c.isPunct() || c.isSymbol() || c == QLatin1Char(' ');
+}
+
 } // namespace
 
 void DateFieldTyping::Install(QDateTimeEdit* field) {
@@ -37,17 +58,25 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text().size() != 1 || !key->text().at(0).isDigit())
-        return false;
     auto* field = qobject_cast<QDateTimeEdit*>(watched);
     auto* line = field ? field->findChild<QLineEdit*>() : nullptr;
-    if (!line)
+    const int typedInto = std::exchange(lastDigitSection_, -1);
+    if (!line || key->text().size() != 1)
         return false;
     const QString text = line->text();
+    const int cursor = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    if (!key->text().at(0).isDigit()) {
+        // The digits just typed filled their section and the field went on to the next one by
+        // itself: the separator the operator types after them has nothing left to do.
+        const bool movedOn = typedInto >= 0 && SectionAt(text, cursor) > typedInto;
+        return IsSeparator(key->text().at(0)) && movedOn;
+    }
     const bool all = line->hasSelectedText() && line->selectedText() == text;
     // A section the operator selected takes the digit as it is.
-    if (line->hasSelectedText() && !all)
+    if (line->hasSelectedText() && !all) {
+        lastDigitSection_ = SectionAt(text, cursor);
         return false;
+    }
     int at = all ? 0 : line->cursorPosition();
     if (at >= text.size() || !text.at(at).isDigit()) {
         // The cursor just after a section (before a separator or at the end): that section.
@@ -67,6 +96,7 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
         index += StartsRun(text, i) ? 1 : 0;
     // A section shorter than the field shows it whole is being typed: the digit goes on.
     const QString whole = field->dateTime().toString(field->displayFormat());
+    lastDigitSection_ = index;
     if (!all && end - start < RunLength(whole, index))
         return false;
     line->setSelection(start, end - start);

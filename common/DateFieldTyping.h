@@ -12,7 +12,10 @@ namespace tess {
 // calendar changed it. Installed on a field, this selects the section a typed digit goes to
 // (the one at the cursor, the first one when the whole text is selected) before the field
 // takes the digit, and leaves a section being typed alone, so "25062031" typed over the whole
-// text gives 25/06/2031 and "2031" typed into the year gives that year.
+// text gives 25/06/2031 and "2031" typed into the year gives that year. A separator typed
+// after a section the field has already left by itself (its digits filled it) is dropped, so
+// a date typed with its separators ("14/07/2027", "1/7/2027") gives the same date as its
+// digits alone; after a section still open it moves on to the next one, as the field does.
 class DateFieldTyping : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +27,10 @@ protected:
 
 private:
     explicit DateFieldTyping(QObject* parent) : QObject(parent) {}
+
+    // The section (index of its run of digits) the last key typed a digit into; -1 after any
+    // other key.
+    int lastDigitSection_ = -1;
 };
 
 } // namespace tess

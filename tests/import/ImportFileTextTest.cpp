@@ -111,9 +111,13 @@ TEST(ImportMappingTest, ChoosingAndCheckingTitles) {
     // Of equal titles the later position stays; unknown texts are no field.
     EXPECT_EQ(mapping.Position("Nom"), 3);
     EXPECT_EQ(mapping.Position("x"), 0);
-    EXPECT_EQ(mapping.Choose({"Nom", "", "x"}, 1, "Nom", "Aucun"), "Aucun");
-    EXPECT_EQ(mapping.Choose({"Nom", "", "x"}, 0, "Nom", "Aucun"), "Nom");
-    EXPECT_EQ(mapping.Choose({"Nom", "", "x"}, 1, "Matricule", "Aucun"), "Matricule");
+    // The drop-down's items stand for positions; the first "Nom" stands for the later one.
+    EXPECT_EQ(mapping.ItemPosition(2), 3);
+    EXPECT_EQ(mapping.ItemPosition(0), 0);
+    EXPECT_EQ(mapping.ItemPosition(7), 0);
+    EXPECT_EQ(mapping.Choose({3, 0, 0}, 1, 3), 0);
+    EXPECT_EQ(mapping.Choose({3, 0, 0}, 0, 3), 3);
+    EXPECT_EQ(mapping.Choose({3, 0, 0}, 1, 1), 1);
     EXPECT_EQ(mapping.UsedPositions(), QList<int>({3, 1}));
     EXPECT_EQ(mapping.Check(false, false), "");
 }
@@ -137,14 +141,11 @@ TEST(ImportMappingTest, AnIdentifierNeedsItsThreeFieldsOrTheDefaults) {
     for (const Case& c : cases) {
         ImportMapping mapping;
         QStringList titles;
-        QStringList rows;
         for (int p = 0; p < 20; ++p)
             titles << QStringLiteral("t%1").arg(p);
         mapping.SetTitles(titles);
-        for (const int p : c.used)
-            rows << QStringLiteral("t%1").arg(p);
         // Rebuilds the used positions from every row (the changed row is one of them).
-        mapping.Choose(rows + QStringList{"none"}, int(rows.size()), "Aucun", "Aucun");
+        mapping.Choose(c.used + QList<int>{0}, int(c.used.size()), 0);
         EXPECT_EQ(mapping.Check(c.defaultType, c.defaultStatus), c.message);
     }
 }

@@ -2,7 +2,9 @@
 // temporary folder walked through the file and mapping pages, the records built from the file,
 // their preview, the enabling of "Importer", the run into the site's tables, and the page
 // buttons and the close while the page walks the records.
+#include "common/WindowTextTranslator.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/import/ImportWizardFixture.h"
 #include "workstation/import/ImportPreviewModel.h"
 #include "workstation/import/ImportRefusal.h"
@@ -10,11 +12,13 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 namespace tess::test {
@@ -29,7 +33,7 @@ protected:
     void Import(const QByteArray& bytes, const QList<std::pair<int, QString>>& titles) {
         OpenMapping(bytes);
         for (const auto& [row, title] : titles) {
-            W().sgAssociationComboChange(row, title);
+            Choose(row, title);
             ASSERT_EQ(W().AssociationCell(row, 1), title);
         }
         W().btnSuivantClick();
@@ -86,7 +90,7 @@ TEST_F(ImportPageTest, TheStartLineCountsFromTheFirstLineAndSkipsTheHeader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.begin);
         OpenMapping("L1;x\nL2;x\nL3;x\nL4;x\nL5;x\n");
-        W().sgAssociationComboChange(1, "Nom");
+        Choose(1, "Nom");
         // The mapping page showed line 1; the start line is read when the records are built.
         W().BeginSelector->setValue(c.begin);
         W().CheckBoxEntete->setChecked(c.header);
@@ -108,9 +112,9 @@ TEST_F(ImportPageTest, FieldsAreCutWithoutQuotingAndEmptyLinesMakeNoRecord) {
                 "Martin;;5678;extra;more\n"
                 "Durand\n"
                 ";;;;;x\n");
-    W().sgAssociationComboChange(1, "Nom");
-    W().sgAssociationComboChange(2, "Prénom");
-    W().sgAssociationComboChange(3, "Numéro Badge 1");
+    Choose(1, "Nom");
+    Choose(2, "Prénom");
+    Choose(3, "Numéro Badge 1");
     W().CheckBoxTypeSelect->setChecked(true);
     W().ComboBoxTypeSelect->setCurrentIndex(1);
     W().ComboBoxStatusSelect->setCurrentIndex(2);
@@ -153,7 +157,7 @@ TEST_F(ImportPageTest, ThePreviewShowsEveryRecordWithItsStates) {
                .toUtf8(),
            {{1, "Nom"}, {4, "Numéro Badge 1"}});
     ASSERT_EQ(W().ImportRecords.size(), 3);
-    EXPECT_EQ(W().ColumnTitleMap, (QMap<int, QString>{{0, "Nom"}, {3, "Numéro Badge 1"}}));
+    EXPECT_EQ(ColumnTitles(), (QMap<int, QString>{{0, "Nom"}, {3, "Numéro Badge 1"}}));
     // The first record is shown too: the run takes it like the others.
     ASSERT_EQ(Preview().rowCount(), 3);
     ASSERT_EQ(Preview().columnCount(), 3);
@@ -200,7 +204,7 @@ TEST_F(ImportPageTest, OneRecordShowsOneRowAndNoColumnKeepsOne) {
     EXPECT_EQ(Preview().headerData(0, Qt::Vertical).toInt(), 1);
     EXPECT_EQ(W().PanelStat->text(), Caption(1, 0));
     W().btnPrecedentClick();
-    W().sgAssociationComboChange(1, "Aucun");
+    Choose(1, "Aucun");
     W().btnSuivantClick();
     EXPECT_TRUE(W().ImportRecords.isEmpty());
     EXPECT_EQ(Preview().rowCount(), 0);
@@ -227,7 +231,7 @@ TEST_F(ImportPageTest, TheIgnoreBoxEnablesImporterOnlyForInvalidPreviews) {
 
     // No invalid record: the box leaves it enabled either way.
     W().btnPrecedentClick();
-    W().sgAssociationComboChange(2, "Prénom");
+    Choose(2, "Prénom");
     W().btnSuivantClick();
     ASSERT_FALSE(W().HasInvalidRows);
     for (int i = 0; i < 2; ++i) {
@@ -329,6 +333,84 @@ TEST_F(ImportPageTest, ARunThatWritesNothingShowsZeroAndCloses) {
     EXPECT_EQ(Count("T_UTILISATEURS_UTI"), 1);
 }
 
+// A Spanish operator maps by hand in the drop-down as the window shows it: the item picked is
+// kept by its position and shown in Spanish, the page's header, help and preset cells read in
+// Spanish, and the import writes the field picked.
+TEST_F(ImportPageTest, InSpanishAFieldChosenByHandIsKeptAndImported) {
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(0); }
+    } backToFrench;
+    TextLanguage::SetCode(QStringLiteral("ESP"));
+    WindowTextTranslator translator;
+    wizard_ = std::make_unique<Wizard>(nullptr, Site(), sink_);
+    W().show();
+    // A header of words that name no field, then one user with the first identifier's type,
+    // status and number where the preset puts them.
+    const QString type = MessageTable::Textes(70);
+    const QString status = MessageTable::Textes(74);
+    W().CheckBoxEntete->setChecked(true);
+    OpenMapping(
+        ("a;b;c;d;e;f;g;h;i;j;k;l\nM7;Dupont;x;x;x;x;x;;;" + type + ";" + status + ";4321\n")
+            .toUtf8());
+    EXPECT_EQ(W().sgAssociation->horizontalHeaderItem(0)->text(),
+              QString::fromUtf8("Columna 1 del archivo importado"));
+    EXPECT_EQ(W().sgAssociation->horizontalHeaderItem(1)->text(), "Dato asociado");
+    EXPECT_EQ(W().AssociationCell(8, 0), QString::fromUtf8("Fecha de validación"));
+    EXPECT_EQ(W().AssociationCell(8, 1), QString::fromUtf8("Fecha de validación"));
+    EXPECT_EQ(W().AssociationCell(10, 1), "Tipo tarjeta 1");
+    EXPECT_EQ(W().AssociationCell(3, 1), "Ninguno");
+
+    // Opens the drop-down of a row and picks the item showing `shown`.
+    const auto pick = [this](int row, const QString& shown) {
+        W().sgAssociation->setCurrentCell(row - 1, 1);
+        W().sgAssociation->editItem(W().sgAssociation->item(row - 1, 1));
+        auto* combo = W().sgAssociation->findChild<QComboBox*>();
+        ASSERT_TRUE(combo);
+        ASSERT_EQ(combo->itemText(0), "Ninguno");
+        const int item = combo->findText(shown);
+        ASSERT_GE(item, 0) << shown.toStdString();
+        emit combo->activated(item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    pick(1, QString::fromUtf8("Matrícula"));
+    pick(2, "Apellido");
+    EXPECT_EQ(W().AssociationCell(1, 1), QString::fromUtf8("Matrícula"));
+    EXPECT_EQ(W().AssociationCell(2, 1), "Apellido");
+    EXPECT_EQ(W().AssociationPosition(2), 2);
+    // The same field for a second row: that row goes back to no field.
+    pick(3, "Apellido");
+    EXPECT_EQ(W().AssociationCell(3, 1), "Ninguno");
+    EXPECT_EQ(W().LabelHelp->text(), "");
+    pick(12, "Ninguno");
+    EXPECT_EQ(W().LabelHelp->text(),
+              QString::fromUtf8("El estado, el tipo y el número de un identificador son "
+                                "necesarios para importarlo"));
+    pick(12, QString::fromUtf8("Número tarjeta 1"));
+    EXPECT_EQ(W().LabelHelp->text(), "");
+
+    W().btnSuivantClick();
+    ASSERT_EQ(W().ActivePageIndex(), Wizard::tsImportation);
+    EXPECT_EQ(ColumnTitles(), (QMap<int, QString>{{0, "Matricule"},
+                                                  {1, "Nom"},
+                                                  {7, "Date de Validation"},
+                                                  {8, "Date d'expiration"},
+                                                  {9, "Type Badge 1"},
+                                                  {10, "Statut Badge 1"},
+                                                  {11, "Numéro Badge 1"}}));
+    EXPECT_EQ(Preview().headerData(1, Qt::Horizontal).toString(), "Apellido");
+    ASSERT_EQ(Preview().rowCount(), 1);
+    EXPECT_EQ(PreviewData(0, 1, Qt::DisplayRole).toString(), "Dupont");
+    EXPECT_FALSE(W().HasInvalidRows);
+    W().ButtonImport->click();
+    const int user =
+        Scalar("SELECT NUMERO FROM T_UTILISATEURS_UTI WHERE UTI_LIBELLE = 'M7'").toInt();
+    ASSERT_GT(user, 1);
+    EXPECT_EQ(
+        Scalar("SELECT IFU_NOM FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = ?", {user}).toString(),
+        "Dupont");
+    EXPECT_EQ(Scalar("SELECT UTI_ID FROM T_BADGES_BDG WHERE BDG_NUMERO = '4321'").toInt(), user);
+}
+
 TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
     // A header, then badge numbers without type or status, and no default chosen: the run
     // refuses every record, so the preview says so on every row and the report names them.
@@ -338,7 +420,7 @@ TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
                 "M2;Durand;Zoé;1002\n"
                 "M3;Martin;Léa;1003\n"
                 "M4;Petit;Luc;1004\n");
-    W().sgAssociationComboChange(4, "Numéro Badge 1");
+    Choose(4, "Numéro Badge 1");
     W().CheckBoxEntete->setChecked(true);
     W().btnSuivantClick();
     ASSERT_EQ(W().ImportRecords.size(), 4);
@@ -509,7 +591,7 @@ TEST_F(ImportPageTest, ACloseDuringTheRunWaitsForEveryValidRecord) {
 
 TEST_F(ImportPageTest, AFileThatCannotBeReadAgainStopsTheEntry) {
     OpenMapping("Dupont;x\nDurand;x\n");
-    W().sgAssociationComboChange(1, "Nom");
+    Choose(1, "Nom");
     QFile::remove(dir_.filePath("import.csv"));
     W().btnSuivantClick();
     EXPECT_EQ(W().ActivePageIndex(), Wizard::tsImportation);

@@ -2,6 +2,7 @@
 
 #include "common/platform/MessageSink.h"
 #include "tests/sitedb/OpenSiteFixture.h"
+#include "workstation/import/ImportColumns.h"
 #include "workstation/import/TwizImportUtilisateur.h"
 
 #include <QComboBox>
@@ -57,6 +58,18 @@ protected:
         ASSERT_TRUE(W().btnSuivant->isEnabled());
         W().btnSuivantClick();
         ASSERT_EQ(W().ActivePageIndex(), Wizard::tsMapping);
+    }
+    // The operator picks the drop-down item of this title (French, as the title list gives it)
+    // for grid row `row` (from 1); a text that is no title picks nothing.
+    void Choose(int row, const QString& title) {
+        W().sgAssociationComboChange(row, int(GetImportColumnTitles(Site()).indexOf(title)));
+    }
+    // The associated columns with the titles of their positions.
+    QMap<int, QString> ColumnTitles() {
+        QMap<int, QString> titles;
+        for (auto it = W().ColumnTitleMap.cbegin(); it != W().ColumnTitleMap.cend(); ++it)
+            titles.insert(it.key(), W().Mapping.Title(it.value()));
+        return titles;
     }
     QStringList Column(int column) {
         QStringList texts;

@@ -134,7 +134,7 @@ TEST_F(ImportWizardTest, BackKeepsTheAssociationsOfTheSameFile) {
     EXPECT_TRUE(W().btnSuivant->isEnabled());
     EXPECT_TRUE(W().btnPrecedent->isVisibleTo(&W()));
 
-    W().sgAssociationComboChange(1, "Matricule");
+    Choose(1, "Matricule");
     W().btnSuivantClick();
     EXPECT_EQ(W().ActivePageIndex(), Wizard::tsImportation);
     EXPECT_FALSE(W().btnSuivant->isVisibleTo(&W()));
@@ -157,8 +157,7 @@ TEST_F(ImportWizardTest, BackKeepsTheAssociationsOfTheSameFile) {
     EXPECT_EQ(Column(1), QStringList({"Matricule", "Nom", "Prénom"}));
     EXPECT_EQ(W().BeginSelector->value(), 1);
     W().btnSuivantClick();
-    EXPECT_EQ(W().ColumnTitleMap,
-              (QMap<int, QString>{{0, "Matricule"}, {1, "Nom"}, {2, "Prénom"}}));
+    EXPECT_EQ(ColumnTitles(), (QMap<int, QString>{{0, "Matricule"}, {1, "Nom"}, {2, "Prénom"}}));
 
     // Another file (its shown line differs): the preset of that file.
     W().btnPrecedentClick();
@@ -174,17 +173,17 @@ TEST_F(ImportWizardTest, PreFilledFieldsAreMappings) {
     OpenMapping("nom;prenom;badge;type;statut;societe;date_fin\nDupont;Jean;12;Badge;Actif;A;\n");
     EXPECT_EQ(Column(1), QStringList({"", "Prénom", "Numéro Badge 1", "Type Badge 1", "", "", ""}));
     EXPECT_EQ(W().LabelHelp->text(), ImportMapping::IncompleteIdentifierMessage);
-    W().sgAssociationComboChange(1, "Nom");
-    W().sgAssociationComboChange(5, "Statut Badge 1");
+    Choose(1, "Nom");
+    Choose(5, "Statut Badge 1");
     EXPECT_EQ(W().AssociationCell(5, 1), "Statut Badge 1");
     EXPECT_EQ(W().LabelHelp->text(), "");
     W().CheckBoxEntete->setChecked(true);
     W().btnSuivantClick();
-    EXPECT_EQ(W().ColumnTitleMap, (QMap<int, QString>{{0, "Nom"},
-                                                      {1, "Prénom"},
-                                                      {2, "Numéro Badge 1"},
-                                                      {3, "Type Badge 1"},
-                                                      {4, "Statut Badge 1"}}));
+    EXPECT_EQ(ColumnTitles(), (QMap<int, QString>{{0, "Nom"},
+                                                  {1, "Prénom"},
+                                                  {2, "Numéro Badge 1"},
+                                                  {3, "Type Badge 1"},
+                                                  {4, "Statut Badge 1"}}));
     ASSERT_EQ(W().ImportRecords.size(), 1);
     EXPECT_EQ(W().ImportRecords[0].FieldValue(InfosImportUtilisateur::IFU_PRENOM), "Jean");
     EXPECT_EQ(W().ImportRecords[0].FieldValue(InfosImportUtilisateur::BDG_NUMERO1), "12");
@@ -229,11 +228,11 @@ TEST_F(ImportWizardTest, TheShownLineGivesTheRowsAndThePreset) {
 
 TEST_F(ImportWizardTest, ATitleChosenTwiceGoesBackToAucun) {
     OpenMapping("a;Nom;c\n");
-    W().sgAssociationComboChange(1, "Nom");
+    Choose(1, "Nom");
     EXPECT_EQ(W().AssociationCell(1, 1), "Aucun");
-    W().sgAssociationComboChange(3, "Prénom");
+    Choose(3, "Prénom");
     EXPECT_EQ(W().AssociationCell(3, 1), "Prénom");
-    W().sgAssociationComboChange(3, "Aucun");
+    Choose(3, "Aucun");
     EXPECT_EQ(W().AssociationCell(3, 1), "Aucun");
     EXPECT_EQ(W().LabelHelp->text(), "");
 }
@@ -259,16 +258,16 @@ TEST_F(ImportWizardTest, TheDropDownOffersEveryTitleAndKeepsTheRule) {
 
 TEST_F(ImportWizardTest, HelpMessagesComeAndGoAsTheIdentifierFills) {
     OpenMapping("a;b;c;d;e\n");
-    W().sgAssociationComboChange(1, "Numéro Badge 2");
+    Choose(1, "Numéro Badge 2");
     EXPECT_EQ(W().LabelHelp->text(),
               "Le statut, le type, et le numéro d'un identifiant sont nécéssaires pour son "
               "importation");
-    W().sgAssociationComboChange(4, "Type Badge 2");
+    Choose(4, "Type Badge 2");
     EXPECT_FALSE(W().LabelHelp->text().isEmpty());
-    W().sgAssociationComboChange(5, "Statut Badge 2");
+    Choose(5, "Statut Badge 2");
     EXPECT_EQ(W().LabelHelp->text(), "");
     // The default boxes stand in for a type or a status.
-    W().sgAssociationComboChange(5, "Aucun");
+    Choose(5, "Aucun");
     EXPECT_FALSE(W().LabelHelp->text().isEmpty());
     W().CheckBoxStatusSelect->setChecked(true);
     W().CheckBoxStatusSelectClick();
@@ -283,17 +282,17 @@ TEST_F(ImportWizardTest, AnEmptyFreeLabelMakesEveryEmptyRowThatField) {
     Exec("UPDATE SITES SET LIBRE03 = ''");
     // Rows 1 and 5 are left empty; rows 2 to 4 show their own fields.
     OpenMapping("a;b;c;d;e\n");
-    W().sgAssociationComboChange(2, "Nom");
+    Choose(2, "Nom");
     EXPECT_EQ(W().AssociationCell(2, 1), "Nom");
     EXPECT_EQ(W().LabelHelp->text(), "On ne peut pas associer deux fois le même champ");
     // The empty title is taken while another row is left empty.
-    W().sgAssociationComboChange(3, "");
+    Choose(3, "");
     EXPECT_EQ(W().AssociationCell(3, 1), "Aucun");
-    W().sgAssociationComboChange(1, "Matricule");
-    W().sgAssociationComboChange(3, "");
+    Choose(1, "Matricule");
+    Choose(3, "");
     EXPECT_EQ(W().AssociationCell(3, 1), "Aucun");
-    W().sgAssociationComboChange(5, "Prénom");
-    W().sgAssociationComboChange(3, "");
+    Choose(5, "Prénom");
+    Choose(3, "");
     EXPECT_EQ(W().AssociationCell(3, 1), "");
     EXPECT_EQ(W().LabelHelp->text(), "");
 }

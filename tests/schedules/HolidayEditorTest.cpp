@@ -115,6 +115,34 @@ TEST_F(HolidayEditorTest, NewGroupTakesTheSpanishDefaultLabel) {
     EXPECT_EQ(Count("T_JOURS_FERIES_FER"), 0);
 }
 
+// Escape ends the whole window, frame and all, through the close protocol of its close box.
+TEST_F(HolidayEditorTest, EscapeClosesTheWindowNotOnlyItsForm) {
+    AddGroup(6);
+    QPointer<TfrmJFeriesEditionM> editor = Open(6);
+    ASSERT_TRUE(IsOpen(editor));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Pump();
+    EXPECT_FALSE(IsOpen(editor));
+    EXPECT_TRUE(sink_.Messages().empty());
+
+    // With a change: the question first; "Annuler" keeps the window, "Non" closes it unsaved.
+    editor = Open(6);
+    QTest::keyClicks(editor->edLibelle, QStringLiteral(" bis"));
+    ASSERT_TRUE(editor->Modified);
+    sink_.ScriptAnswer(MessageAnswer::Cancel);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Pump();
+    EXPECT_TRUE(IsOpen(editor));
+    EXPECT_TRUE(editor->isVisible());
+    sink_.ScriptAnswer(MessageAnswer::No);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Pump();
+    EXPECT_FALSE(IsOpen(editor));
+    EXPECT_EQ(sink_.Messages().size(), 2u);
+    EXPECT_EQ(Scalar("SELECT FER_LIBELLE FROM T_JOURS_FERIES_FER WHERE FER_ID = 6").toString(),
+              "Groupe 6");
+}
+
 TEST_F(HolidayEditorTest, AHundredPeriodsHideAjouterUntilOneIsDeleted) {
     AddGroup(3);
     for (int i = 0; i < 100; ++i)
@@ -394,7 +422,7 @@ TEST_F(PeriodDialogTest, EndFollowsTheStartUntilChangedByHand) {
 }
 
 // Dates are typed as well as picked: digits typed into a field, from its first position or
-// over a section, change its day, month and year.
+// over a section, with or without separators, change its day, month and year.
 TEST_F(PeriodDialogTest, TypedDigitsChangeTheDayAndTheYear) {
     struct Case {
         const char* name;
@@ -408,6 +436,11 @@ TEST_F(PeriodDialogTest, TypedDigitsChangeTheDayAndTheYear) {
         {"day_from_inside_it", 1, "25", QDate(2025, 4, 25)},
         {"year_from_its_start", 6, "2031", QDate(2031, 4, 10)},
         {"year_from_inside_it", 8, "2031", QDate(2031, 4, 10)},
+        // Typed with its separators: a separator after a filled section has nothing to do,
+        // after a short one it moves on.
+        {"whole_date_with_slashes", -1, "14/07/2027", QDate(2027, 7, 14)},
+        {"short_sections_with_slashes", -1, "1/7/2027", QDate(2027, 7, 1)},
+        {"day_and_month_with_points", 0, "03.11.", QDate(2025, 11, 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -516,6 +516,14 @@ void EditionWindowBase::closeEvent(QCloseEvent* event) {
 
 void EditionWindowBase::done(int result) {
     if (IsMdiChild()) {
+        // Escape (or any end asked of the form itself) closes the whole window through its
+        // frame, with the frame's close protocol; hiding the form alone would leave the frame
+        // open and empty.
+        if (isVisible() && !parentWidget()->isHidden()) {
+            pendingResult_ = result == QDialog::Accepted ? CloseResult::Ok : CloseResult::Cancel;
+            parentWidget()->close();
+            return;
+        }
         QDialog::done(result);
         return;
     }

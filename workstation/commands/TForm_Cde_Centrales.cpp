@@ -1,5 +1,6 @@
 #include "workstation/commands/TForm_Cde_Centrales.h"
 
+#include "common/DateFieldTyping.h"
 #include "common/commands/TCommandFrame.h"
 #include "common/commands/TCommandTargets.h"
 #include "workstation/commands/TFrameExploitation.h"
@@ -81,6 +82,8 @@ TForm_Cde_Centrales::TForm_Cde_Centrales(QWidget* owner, Session* session,
     DateTimePicker_Date->setObjectName(QStringLiteral("DateTimePicker_Date"));
     DateTimePicker_Date->setDisplayFormat(DateFormat);
     DateTimePicker_Date->setMinimumDate(QDate(2010, 1, 1));
+    // Typed digits, with or without separators, go into the day, month or year at the cursor.
+    DateFieldTyping::Install(DateTimePicker_Date);
     DateTimePicker_Heure->setEnabled(false);
     DateTimePicker_Date->setEnabled(false);
 

@@ -1,5 +1,6 @@
 #include "workstation/events/TfrmHistorique.h"
 
+#include "common/DateFieldTyping.h"
 #include "common/PictureHelpers.h"
 #include "common/WindowTextTranslator.h"
 #include "common/platform/DataFolder.h"
@@ -150,8 +151,11 @@ void TfrmHistorique::BuildPanel() {
     toDateTimePicker = new QDateEdit(Panel_Requetes);
     fromTimePicker = new QTimeEdit(QTime(0, 0), Panel_Requetes);
     toTimePicker = new QTimeEdit(Panel_Requetes);
-    for (QDateEdit* picker : {fromDateTimePicker, toDateTimePicker})
+    for (QDateEdit* picker : {fromDateTimePicker, toDateTimePicker}) {
         picker->setCalendarPopup(true);
+        // Typed digits, with or without separators, go into the section at the cursor.
+        DateFieldTyping::Install(picker);
+    }
     for (QTimeEdit* picker : {fromTimePicker, toTimePicker})
         picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     LabelDebut->setText(QString::fromUtf8("Début de la recherche"));

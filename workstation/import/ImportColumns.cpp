@@ -1,5 +1,6 @@
 #include "workstation/import/ImportColumns.h"
 
+#include "common/texts/TextTranslation.h"
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QSqlRecord>
@@ -82,7 +83,7 @@ Record::Champs GetImportColumnMap(TdmSite& site, const QString& title) {
 std::map<Record::Champs, QString> GetImportFieldTitles(TdmSite& site) {
     std::map<Record::Champs, QString> titles;
     for (const Title& t : PersonTitles)
-        titles[t.field] = QString::fromUtf16(t.text);
+        titles[t.field] = TextTranslation::Localised(QString::fromUtf16(t.text));
     const QStringList labels = ReadFreeLabels(site);
     const Record names;
     for (int i = 0; i < int(std::size(FreeLabelColumns)); ++i) {
@@ -91,7 +92,7 @@ std::map<Record::Champs, QString> GetImportFieldTitles(TdmSite& site) {
         titles[field] = label.isEmpty() ? names.ColumnNames.at(field) : label;
     }
     for (const Title& t : IdentifierTitles)
-        titles[t.field] = QString::fromUtf16(t.text);
+        titles[t.field] = TextTranslation::Localised(QString::fromUtf16(t.text));
     return titles;
 }
 

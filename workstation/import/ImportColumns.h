@@ -23,8 +23,9 @@ QStringList GetImportColumnTitles(TdmSite& site);
 // `UTI_LIBELLE`.
 InfosImportUtilisateur::Champs GetImportColumnMap(TdmSite& site, const QString& title);
 
-// The title of each of the fields 0 to 18, as the mapping page names them (a free field by the
-// site's label, or by its column name when the label is empty or could not be read).
+// The title of each of the fields 0 to 18, as the mapping page shows them (the fixed titles in
+// the window's language, a free field by the site's label, or by its column name when the label
+// is empty or could not be read).
 std::map<InfosImportUtilisateur::Champs, QString> GetImportFieldTitles(TdmSite& site);
 
 } // namespace tess

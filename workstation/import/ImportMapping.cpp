@@ -1,5 +1,7 @@
 #include "workstation/import/ImportMapping.h"
 
+#include "common/texts/TextTranslation.h"
+
 #include <QSet>
 
 namespace tess {
@@ -25,10 +27,11 @@ QList<ImportMapping::Row> ImportMapping::PresetRows(const QStringList& fields) {
     };
     for (const int column : {2, 3, 4, 19, 20, 21, 22, 23, 24})
         preset(column, QString(), QString());
+    // The two date columns show their titles in the window's language in place of the field.
     const QString validity = QStringLiteral("Date de Validation");
     const QString expiry = QStringLiteral("Date d'expiration");
-    preset(8, validity, validity);
-    preset(9, expiry, expiry);
+    preset(8, TextTranslation::Localised(validity), validity);
+    preset(9, TextTranslation::Localised(expiry), expiry);
     preset(10, QString(), QStringLiteral("Type Badge 1"));
     preset(11, QString(), QStringLiteral("Statut Badge 1"));
     preset(12, QString(), QStringLiteral("Numéro Badge 1"));
@@ -60,6 +63,10 @@ QString ImportMapping::ResolveTitle(const QString& text) const {
     for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
         if (it.value() != 0 && Folded(it.key()) == folded)
             return it.key();
+    // A header written in the window's language names the titles as the page shows them.
+    for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
+        if (it.value() != 0 && Folded(TextTranslation::Localised(it.key())) == folded)
+            return it.key();
     // The first identifier's columns, as a header names them; the titles are fixed texts (their
     // positions move with the number of the site's free labels).
     static const struct {
@@ -79,35 +86,80 @@ QString ImportMapping::ResolveTitle(const QString& text) const {
     return QString();
 }
 
-void ImportMapping::SetUsed(const QStringList& titles) {
+void ImportMapping::SetUsed(const QList<int>& positions) {
     used_.clear();
-    for (const QString& title : titles) {
-        const int p = Position(title);
+    for (const int p : positions)
         if (p != 0)
             used_ << p;
-    }
 }
 
 void ImportMapping::SetTitles(const QStringList& titles) {
     for (int i = 0; i < titles.size(); ++i)
         positions_.insert(titles.at(i), i);
+    titles_ = titles;
 }
 
-QString ImportMapping::Choose(const QStringList& titles, int row, const QString& title,
-                              const QString& none) {
-    used_.clear();
-    for (int i = 0; i < titles.size(); ++i) {
-        if (i == row)
-            continue;
-        const int p = Position(titles.at(i));
-        if (p != 0)
-            used_ << p;
+int ImportMapping::ItemPosition(int item) const {
+    if (item <= 0 || item >= titles_.size())
+        return 0;
+    return Position(titles_.at(item));
+}
+
+namespace {
+
+// The list: "Aucun", five person and date titles, the free labels, nine identifier titles.
+constexpr int FirstFreeLabel = 6;
+constexpr int IdentifierTitleCount = 9;
+
+} // namespace
+
+QString ImportMapping::ShownTitle(int position) const {
+    const QString title = Title(position);
+    const bool freeLabel =
+        position >= FirstFreeLabel && position < titles_.size() - IdentifierTitleCount;
+    return freeLabel ? title : TextTranslation::Localised(title);
+}
+
+QStringList ImportMapping::ShownTitles() const {
+    QStringList shown;
+    for (int p = 0; p < titles_.size(); ++p)
+        shown << ShownTitle(p);
+    return shown;
+}
+
+std::optional<InfosImportUtilisateur::Champs> ImportMapping::Field(int position) const {
+    using Record = InfosImportUtilisateur;
+    static const Record::Champs person[] = {Record::UTI_LIBELLE, Record::IFU_NOM,
+                                            Record::IFU_PRENOM, Record::DATE_VALIDE,
+                                            Record::DATE_EXPIRE};
+    if (position <= 0 || position >= titles_.size())
+        return std::nullopt;
+    if (position < FirstFreeLabel)
+        return person[position - 1];
+    const int identifiers = int(titles_.size()) - IdentifierTitleCount;
+    if (position < identifiers)
+        return Record::Champs(Record::IFU_LIBRE1 + (position - FirstFreeLabel));
+    // Type, status and number of each identifier, in the list's order.
+    const int n = (position - identifiers) / 3;
+    switch ((position - identifiers) % 3) {
+    case 0:
+        return Record::TypeField(n);
+    case 1:
+        return Record::StatusField(n);
+    default:
+        return Record::NumberField(n);
     }
-    const int q = Position(title);
-    if (q == 0 || used_.contains(q))
-        return none;
-    used_ << q;
-    return title;
+}
+
+int ImportMapping::Choose(const QList<int>& positions, int row, int position) {
+    used_.clear();
+    for (int i = 0; i < positions.size(); ++i)
+        if (i != row && positions.at(i) != 0)
+            used_ << positions.at(i);
+    if (position == 0 || used_.contains(position))
+        return 0;
+    used_ << position;
+    return position;
 }
 
 QString ImportMapping::Check(bool defaultType, bool defaultStatus) const {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "workstation/import/InfosImportUtilisateur.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tess {
 
@@ -11,6 +14,9 @@ namespace tess {
 // with their preset titles, the position of each title in the title list
 // (`GetImportColumnTitles`), the refusal of a title chosen for a second column and the help
 // message about the associations. Grid rows are counted from 0 here (the grid's first data row).
+// An association is a position in the title list, never a shown text: the page shows the
+// titles in the window's language, and the record builder and the preview take the field of
+// each position.
 class ImportMapping {
 public:
     // One grid row: the file field it stands for (column 0) and its title (column 1).
@@ -34,30 +40,43 @@ public:
     static QList<Row> PresetRows(const QStringList& fields);
 
     // Enters the position of each title, in list order; of equal titles the later one stays.
-    // Earlier entries are kept (the table is never emptied).
+    // Earlier entries are kept (the table is never emptied); the list itself replaces the last.
     void SetTitles(const QStringList& titles);
     // The position of a title; 0 ("Aucun") for a text that is no title.
     int Position(const QString& title) const { return positions_.value(title, 0); }
     const QMap<QString, int>& TitlePositions() const { return positions_; }
+    // The position an item of the drop-down (its index in the title list) stands for: item 0
+    // is no field; of equal titles the later one stands for both, as `Position` gives it.
+    int ItemPosition(int item) const;
+    // The title at a position, as the list gives it (French for the fixed titles).
+    QString Title(int position) const { return titles_.value(position); }
+    // The title at a position in the window's language: the fixed titles translated, the
+    // site's free labels as the site names them.
+    QString ShownTitle(int position) const;
+    // Every title of the list in the window's language, in list order (the drop-down's items).
+    QStringList ShownTitles() const;
+    // The record field a column associated with this position fills; none for position 0 or a
+    // position past the list.
+    std::optional<InfosImportUtilisateur::Champs> Field(int position) const;
 
     // The title a preset text stands for, so that what the page shows pre-filled is a mapping:
-    // the text itself when it is a title; else the title it names with other capitals, accents,
-    // blanks or underscores ("prenom" for "Prénom"); else, for the words a header gives the
-    // first identifier's columns ("badge", "numero", "type", "statut"), that identifier's
-    // title; else the empty text (no field).
+    // the text itself when it is a title; else the title it names, in either language, with
+    // other capitals, accents, blanks or underscores ("prenom" for "Prénom", "apellido" for
+    // "Nom"); else, for the words a header gives the first identifier's columns ("badge",
+    // "numero", "type", "statut"), that identifier's title; else the empty text (no field).
     QString ResolveTitle(const QString& text) const;
 
     void ClearUsed() { used_.clear(); }
-    // The used positions of every row's title (`titles`, every row's column-1 text), as the
-    // page stands after its preset or a kept mapping.
-    void SetUsed(const QStringList& titles);
+    // The used positions of every row (`positions`, every row's association), as the page
+    // stands after its preset or a kept mapping.
+    void SetUsed(const QList<int>& positions);
     const QList<int>& UsedPositions() const { return used_; }
 
-    // A title chosen for `row`: the used positions are rebuilt from the other rows' titles
-    // (`titles`, every row's column-1 text); a title that stands for no field, or whose field
-    // another row already has, gives `none` back (the row is then associated with nothing).
-    // Returns the text the row keeps.
-    QString Choose(const QStringList& titles, int row, const QString& title, const QString& none);
+    // A position chosen for `row`: the used positions are rebuilt from the other rows'
+    // (`positions`, every row's association); a position that stands for no field (0), or
+    // whose field another row already has, gives 0 back (the row is then associated with
+    // nothing). Returns the position the row keeps.
+    int Choose(const QList<int>& positions, int row, int position);
 
     // What is wrong with the used positions: a field used twice, or an identifier with some of
     // its fields and not all (type and status may come from the default boxes); the later
@@ -66,6 +85,7 @@ public:
 
 private:
     QMap<QString, int> positions_;
+    QStringList titles_;
     QList<int> used_;
 };
 

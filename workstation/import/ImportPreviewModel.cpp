@@ -19,20 +19,21 @@ QString ImportPreviewModel::RefusalTitle() {
     return TextTranslation::Localised(QStringLiteral("Motif du refus"));
 }
 
-void ImportPreviewModel::Fill(TdmSite& site, const QMap<int, QString>& columns,
+void ImportPreviewModel::Fill(TdmSite& site, const QList<Column>& columns,
                               const QList<InfosImportUtilisateur>& records,
                               const Progress& progress) {
     // Nothing of an earlier fill survives; the columns show at once, the rows at the end.
     beginResetModel();
-    titles_ = columns.values();
+    titles_.clear();
+    std::vector<InfosImportUtilisateur::Champs> fields;
+    for (const Column& column : columns) {
+        titles_ << column.title;
+        fields.push_back(column.field);
+    }
     rows_.clear();
     errorCount_ = 0;
     refusals_ = false;
     endResetModel();
-
-    std::vector<InfosImportUtilisateur::Champs> fields;
-    for (const QString& title : std::as_const(titles_))
-        fields.push_back(GetImportColumnMap(site, title));
 
     std::vector<Row> rows;
     int errors = 0;

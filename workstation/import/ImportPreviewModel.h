@@ -43,13 +43,19 @@ public:
     // column is there only when a shown record is refused.
     static QString RefusalTitle();
 
-    // Empties the grid, then shows `records` under the columns of `columns` (file column ->
-    // title). Each column's field is looked up once, each record validated once against the
+    // A shown column: the record field it shows and its title (in the window's language).
+    struct Column {
+        InfosImportUtilisateur::Champs field;
+        QString title;
+    };
+
+    // Empties the grid, then shows `records` under `columns` (the associated file columns in
+    // file order). Each record is validated once against the
     // site's identifier numbers read once, and matched once when a cell of it is valid. The
     // rows appear together at the end. The identifier numbers of each valid record count as
     // existing for the records after it, as the run stores them: a number repeated in the file
     // is refused from its second record on, in the preview as in the run.
-    void Fill(TdmSite& site, const QMap<int, QString>& columns,
+    void Fill(TdmSite& site, const QList<Column>& columns,
               const QList<InfosImportUtilisateur>& records, const Progress& progress);
 
     int ShownCount() const { return int(rows_.size()); }

@@ -1,17 +1,8 @@
 #include "workstation/import/ImportRecordBuilder.h"
 
-#include "workstation/import/ImportColumns.h"
 #include "workstation/import/ImportFileText.h"
 
 namespace tess {
-
-QMap<int, InfosImportUtilisateur::Champs>
-ImportRecordBuilder::ColumnFields(TdmSite& site, const QMap<int, QString>& titles) {
-    QMap<int, InfosImportUtilisateur::Champs> fields;
-    for (auto it = titles.cbegin(); it != titles.cend(); ++it)
-        fields.insert(it.key(), GetImportColumnMap(site, it.value()));
-    return fields;
-}
 
 bool ImportRecordBuilder::Build(const QString& text, const Options& options,
                                 QList<InfosImportUtilisateur>& records, const Progress& progress) {

@@ -11,8 +11,6 @@
 
 namespace tess {
 
-class TdmSite;
-
 // Turns the text of an import file into import records: one record per line from the start
 // line on, the fields of its associated columns filled, the default identifier type and status
 // applied, lines without any text dropped. The wizard's record build runs it over the whole
@@ -38,10 +36,6 @@ public:
 
     // Called with the line index and the number of records made so far.
     using Progress = std::function<void(int line, qsizetype records)>;
-
-    // The field of each associated column, looked up once (`GetImportColumnMap`).
-    static QMap<int, InfosImportUtilisateur::Champs> ColumnFields(TdmSite& site,
-                                                                  const QMap<int, QString>& titles);
 
     // Appends the records of `text` to `records` (it only appends). False, with the records of
     // the lines before it appended, when a line holds text to cut and there is no separator.

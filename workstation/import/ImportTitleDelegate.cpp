@@ -1,5 +1,7 @@
 #include "workstation/import/ImportTitleDelegate.h"
 
+#include "common/WindowTextTranslator.h"
+
 #include <QComboBox>
 
 namespace tess {
@@ -11,6 +13,8 @@ QWidget* ImportTitleDelegate::createEditor(QWidget* parent, const QStyleOptionVi
                                            const QModelIndex& index) const {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
+    // The items are already in the window's language; the site's free labels are its own words.
+    WindowTextTranslator::KeepStoredTexts(combo);
     const QStringList titles = titles_ ? titles_() : QStringList();
     combo->addItems(titles);
     combo->setMaxVisibleItems(std::max<int>(1, titles.size()));
@@ -18,16 +22,17 @@ QWidget* ImportTitleDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     // Signals are emitted from the editor's own event, not from this const call.
     auto* self = const_cast<ImportTitleDelegate*>(this);
     connect(combo, &QComboBox::activated, self, [self, combo, row](int item) {
-        const QString title = combo->itemText(item);
         emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
-        emit self->TitleChosen(row, title);
+        emit self->TitleChosen(row, item);
     });
     return combo;
 }
 
 void ImportTitleDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* combo = static_cast<QComboBox*>(editor);
-    combo->setCurrentIndex(combo->findText(index.data().toString(), Qt::MatchExactly));
+    // An item's index is its position in the title list.
+    const QVariant position = index.data(Qt::UserRole);
+    combo->setCurrentIndex(position.isValid() ? position.toInt() : -1);
 }
 
 void ImportTitleDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {

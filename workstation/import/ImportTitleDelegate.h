@@ -7,9 +7,10 @@
 namespace tess {
 
 // The drop-down editor of the mapping grid's title column: a list that only accepts its items,
-// filled anew with the titles each time it opens and showing all of them without scrolling.
-// A title picked is not written by the editor: `TitleChosen` hands it to the window, which
-// decides what the cell keeps.
+// filled anew with the titles each time it opens (as the window shows them, in its language)
+// and showing all of them without scrolling. It opens on the cell's position (`Qt::UserRole`).
+// A title picked is not written by the editor: `TitleChosen` hands its index in the list to the
+// window, which decides what the cell keeps.
 class ImportTitleDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -24,7 +25,7 @@ public:
                       const QModelIndex& index) const override;
 
 signals:
-    void TitleChosen(int row, const QString& title);
+    void TitleChosen(int row, int item);
 
 private:
     TitlesProvider titles_;

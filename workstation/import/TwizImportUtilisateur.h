@@ -88,15 +88,19 @@ public:
     void ValidateMapping();
     // The grid's rows count from 1 (row 0 is the header), as the file's columns.
     bool sgAssociationCanEditCell(int row, int column) const;
-    // A title chosen in the drop-down of row `row`.
-    void sgAssociationComboChange(int row, const QString& title);
-    // The texts of grid row `row` (from 1): column 0 the file field, column 1 the title.
+    // The item `item` of the drop-down (its index in the title list) chosen for row `row`.
+    void sgAssociationComboChange(int row, int item);
+    // The texts of grid row `row` (from 1) as shown: column 0 the file field, column 1 the
+    // title in the window's language.
     QString AssociationCell(int row, int column) const;
+    // The association of grid row `row` (from 1): a position in the title list, 0 for none.
+    int AssociationPosition(int row) const;
     int AssociationRowCount() const;
 
     // --- import page (TwizImportUtilisateurImport.cpp)
 
-    // The associated columns of the mapping grid into `ColumnTitleMap`.
+    // The associated columns of the mapping grid into `ColumnTitleMap` (file column -> title
+    // position).
     void BuildColumnMap();
     // Reads the file again and appends one record per data line to `ImportRecords`; false, with
     // no record, when no file type was chosen (`FileType` 1). A file that cannot be read, or a
@@ -132,7 +136,7 @@ public:
     QList<InfosImportUtilisateur> ImportRecords;
     QStringList LineFields;
     QChar LineFieldsDelimiter;
-    QMap<int, QString> ColumnTitleMap;
+    QMap<int, int> ColumnTitleMap;
     QList<int> PageHistory;
     bool ReloadMapping = true;
     bool HasInvalidRows = false;
@@ -202,8 +206,12 @@ private:
     // Ends a walk of the records; a close asked meanwhile happens now.
     void EndWalk();
     QString RunFileDialog(const QString& folder, const QString& filter, const QString& suffix);
-    // Every grid row's title (column 1), rows from 1 in order.
-    QStringList AssociationTitles() const;
+    // A title cell left without association (a row the preset leaves empty).
+    static constexpr int NoAssociation = -1;
+    // Shows `position` (or no association) in the title cell of row `row` (from 1).
+    void SetAssociation(int row, int position);
+    // Every grid row's association, rows from 1 in order.
+    QList<int> AssociationPositions() const;
     // What the associations of the mapping page were made for: the file, the separator and
     // the shown line's fields.
     QString MappingKey() const;
@@ -223,7 +231,7 @@ private:
     // The last build cut the file into records.
     bool recordsRead_ = false;
     QString keptMappingKey_;
-    QStringList keptTitles_;
+    QList<int> keptCells_;
 };
 
 } // namespace tess

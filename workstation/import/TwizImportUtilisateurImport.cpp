@@ -140,11 +140,10 @@ void TwizImportUtilisateur::EnterImportPage() {
 void TwizImportUtilisateur::BuildColumnMap() {
     ColumnTitleMap.clear();
     for (int r = 1; r <= AssociationRowCount(); ++r) {
-        const QString title = AssociationCell(r, 1);
-        // "Aucun", a text that is no title, or an empty cell (unless a free label is empty)
-        // leave the column out.
-        if (Mapping.TitlePositions().contains(title) && Mapping.Position(title) != 0)
-            ColumnTitleMap.insert(r - 1, title);
+        // "Aucun" or an empty cell (unless a free label is empty) leave the column out.
+        const int position = AssociationPosition(r);
+        if (position != 0 && Mapping.Field(position))
+            ColumnTitleMap.insert(r - 1, position);
     }
 }
 
@@ -159,7 +158,8 @@ bool TwizImportUtilisateur::BuildImportRecords() {
     else if (FileType == NoTypeChosen)
         return false;
     options.separator = SeparatorChar();
-    options.fields = ImportRecordBuilder::ColumnFields(site_, ColumnTitleMap);
+    for (auto it = ColumnTitleMap.cbegin(); it != ColumnTitleMap.cend(); ++it)
+        options.fields.insert(it.key(), *Mapping.Field(it.value()));
     options.defaultType = CheckBoxTypeSelect->isChecked() ? ComboBoxTypeSelect->currentIndex() : -1;
     options.defaultStatus =
         CheckBoxStatusSelect->isChecked() ? ComboBoxStatusSelect->currentIndex() : -1;
@@ -191,7 +191,10 @@ void TwizImportUtilisateur::PreparePreviewPage() {
 void TwizImportUtilisateur::FillPreImportGrid() {
     BuildColumnMap();
     HasInvalidRows = false;
-    PreviewModel->Fill(site_, ColumnTitleMap, ImportRecords, [this](int) { ProcessMessages(); });
+    QList<ImportPreviewModel::Column> shown;
+    for (const int position : std::as_const(ColumnTitleMap))
+        shown.append({*Mapping.Field(position), Mapping.ShownTitle(position)});
+    PreviewModel->Fill(site_, shown, ImportRecords, [this](int) { ProcessMessages(); });
     HasInvalidRows = PreviewModel->HasInvalidRows();
     // The columns share the grid's width; the operator may resize them afterwards.
     const int columns = PreviewModel->columnCount();

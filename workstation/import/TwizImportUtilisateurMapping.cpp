@@ -1,6 +1,7 @@
 // The mapping page of the import wizard: the file's shown line, one grid row per column, and
 // the title associated with each.
 #include "common/platform/MessageSink.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/import/ImportColumns.h"
 #include "workstation/import/ImportFileCheck.h"
 #include "workstation/import/ImportFileText.h"
@@ -21,7 +22,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
-#include <algorithm>
 
 namespace tess {
 
@@ -30,6 +30,10 @@ namespace {
 // Column widths of the mapping grid before stretching.
 constexpr int FieldColumnWidth = 139;
 constexpr int TitleColumnWidth = 127;
+
+// The association of a title cell: its position in the title list. A cell without it (a row
+// the preset left empty) counts as the empty title.
+constexpr int PositionRole = Qt::UserRole;
 
 } // namespace
 
@@ -59,11 +63,17 @@ QWidget* TwizImportUtilisateur::BuildMappingPage() {
     sgAssociation->setEditTriggers(QAbstractItemView::CurrentChanged |
                                    QAbstractItemView::SelectedClicked |
                                    QAbstractItemView::DoubleClicked);
-    titleDelegate_ =
-        new ImportTitleDelegate([this] { return GetImportColumnTitles(site_); }, sgAssociation);
+    // The list is read again at every opening (the site's labels may have changed), shown in the
+    // window's language; an item is chosen by its index.
+    titleDelegate_ = new ImportTitleDelegate(
+        [this] {
+            Mapping.SetTitles(GetImportColumnTitles(site_));
+            return Mapping.ShownTitles();
+        },
+        sgAssociation);
     sgAssociation->setItemDelegateForColumn(1, titleDelegate_);
     connect(titleDelegate_, &ImportTitleDelegate::TitleChosen, this,
-            [this](int row, const QString& chosen) { sgAssociationComboChange(row + 1, chosen); });
+            [this](int row, int item) { sgAssociationComboChange(row + 1, item); });
 
     auto* unique =
         new QLabel(QStringLiteral("Le numéro de badge est l'unique critère d'unicité"), page);
@@ -137,7 +147,8 @@ void TwizImportUtilisateur::PrepareMappingPage() {
     sgAssociation->setRowCount(0);
     Mapping.ClearUsed();
     sgAssociation->setHorizontalHeaderLabels(
-        {QStringLiteral("Colonne 1 fichier import"), QStringLiteral("Donnée associée")});
+        {TextTranslation::Localised(QStringLiteral("Colonne 1 fichier import")),
+         TextTranslation::Localised(QStringLiteral("Donnée associée"))});
     // Column 1 is made wider by "XX" and a scroll bar before every column is stretched.
     const int extra = QFontMetrics(sgAssociation->font()).horizontalAdvance(QStringLiteral("XX")) +
                       sgAssociation->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -190,35 +201,62 @@ bool TwizImportUtilisateur::LoadImportFile() {
     Mapping.SetTitles(GetImportColumnTitles(site_));
     const QList<ImportMapping::Row> rows = ImportMapping::PresetRows(LineFields);
     // What a row shows pre-filled is its mapping: a preset text is shown as the title it
-    // stands for, else as "Aucun", and a field goes to one column only (the first).
-    const QString none = GetImportColumnTitles(site_).value(0);
-    QStringList titles;
+    // stands for, else as "Aucun", and a field goes to one column only (the first). A row the
+    // preset leaves empty has no association of its own.
+    QList<int> cells;
     for (const ImportMapping::Row& row : rows) {
-        QString title = Mapping.ResolveTitle(row.title);
-        if (title.isEmpty() && !row.title.isEmpty())
-            title = none;
-        const int position = Mapping.Position(title);
-        const bool taken = !title.isEmpty() && position != 0 &&
-                           std::any_of(titles.cbegin(), titles.cend(), [&](const QString& earlier) {
-                               return Mapping.Position(earlier) == position;
-                           });
-        titles << (taken ? none : title);
+        if (row.title.isEmpty()) {
+            cells << NoAssociation;
+            continue;
+        }
+        const QString title = Mapping.ResolveTitle(row.title);
+        const int position = title.isEmpty() ? 0 : Mapping.Position(title);
+        cells << (position != 0 && cells.contains(position) ? 0 : position);
     }
     // Back on the same file within this run of the wizard: the associations made stay.
     const QString key = MappingKey();
-    if (key == keptMappingKey_ && keptTitles_.size() == titles.size())
-        titles = keptTitles_;
+    if (key == keptMappingKey_ && keptCells_.size() == cells.size())
+        cells = keptCells_;
     sgAssociation->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         auto* field = new QTableWidgetItem(rows[r].field);
         // The file's fields are shown, never edited.
         field->setFlags(field->flags() & ~Qt::ItemIsEditable);
         sgAssociation->setItem(r, 0, field);
-        sgAssociation->setItem(r, 1, new QTableWidgetItem(titles[r]));
+        SetAssociation(r + 1, cells[r]);
     }
-    Mapping.SetUsed(titles);
+    Mapping.SetUsed(AssociationPositions());
     ValidateMapping();
     return true;
+}
+
+void TwizImportUtilisateur::SetAssociation(int row, int position) {
+    QTableWidgetItem* item = sgAssociation->item(row - 1, 1);
+    if (!item) {
+        item = new QTableWidgetItem;
+        sgAssociation->setItem(row - 1, 1, item);
+    }
+    if (position == NoAssociation) {
+        item->setData(PositionRole, QVariant());
+        item->setText(QString());
+    } else {
+        item->setData(PositionRole, position);
+        item->setText(Mapping.ShownTitle(position));
+    }
+}
+
+int TwizImportUtilisateur::AssociationPosition(int row) const {
+    const QTableWidgetItem* item = sgAssociation->item(row - 1, 1);
+    const QVariant position = item ? item->data(PositionRole) : QVariant();
+    // A row left empty counts as the empty title (a free field whose label is empty).
+    return position.isValid() ? position.toInt() : Mapping.Position(QString());
+}
+
+QList<int> TwizImportUtilisateur::AssociationPositions() const {
+    QList<int> positions;
+    for (int r = 1; r <= AssociationRowCount(); ++r)
+        positions << AssociationPosition(r);
+    return positions;
 }
 
 QString TwizImportUtilisateur::MappingKey() const {
@@ -229,14 +267,12 @@ QString TwizImportUtilisateur::MappingKey() const {
 
 void TwizImportUtilisateur::KeepMapping() {
     keptMappingKey_ = MappingKey();
-    keptTitles_ = AssociationTitles();
-}
-
-QStringList TwizImportUtilisateur::AssociationTitles() const {
-    QStringList titles;
-    for (int r = 1; r <= AssociationRowCount(); ++r)
-        titles << AssociationCell(r, 1);
-    return titles;
+    keptCells_.clear();
+    for (int r = 1; r <= AssociationRowCount(); ++r) {
+        const QTableWidgetItem* item = sgAssociation->item(r - 1, 1);
+        const QVariant position = item ? item->data(PositionRole) : QVariant();
+        keptCells_ << (position.isValid() ? position.toInt() : NoAssociation);
+    }
 }
 
 QString TwizImportUtilisateur::AssociationCell(int row, int column) const {
@@ -252,24 +288,17 @@ bool TwizImportUtilisateur::sgAssociationCanEditCell(int, int column) const {
     return column == 1 || column == 2;
 }
 
-void TwizImportUtilisateur::sgAssociationComboChange(int row, const QString& title) {
+void TwizImportUtilisateur::sgAssociationComboChange(int row, int item) {
     if (row < 1 || row > AssociationRowCount())
         return;
-    const QStringList titles = GetImportColumnTitles(site_);
-    const QString none = titles.value(0);
-    const QString kept = Mapping.Choose(AssociationTitles(), row - 1, title, none);
-    QTableWidgetItem* item = sgAssociation->item(row - 1, 1);
-    if (!item) {
-        item = new QTableWidgetItem;
-        sgAssociation->setItem(row - 1, 1, item);
-    }
-    item->setText(kept);
+    const int kept = Mapping.Choose(AssociationPositions(), row - 1, Mapping.ItemPosition(item));
+    SetAssociation(row, kept);
     ValidateMapping();
 }
 
 void TwizImportUtilisateur::ValidateMapping() {
-    LabelHelp->setText(
-        Mapping.Check(CheckBoxTypeSelect->isChecked(), CheckBoxStatusSelect->isChecked()));
+    LabelHelp->setText(TextTranslation::Localised(
+        Mapping.Check(CheckBoxTypeSelect->isChecked(), CheckBoxStatusSelect->isChecked())));
 }
 
 void TwizImportUtilisateur::CheckBoxTypeSelectClick() {

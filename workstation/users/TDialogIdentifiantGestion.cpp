@@ -1,5 +1,6 @@
 #include "workstation/users/TDialogIdentifiantGestion.h"
 
+#include "common/DateFieldTyping.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/FicheOperateur.h"
@@ -122,8 +123,11 @@ void TDialogIdentifiantGestion::BuildFilterControls(QWidget* group) {
     DateTimePickerStart = new QDateEdit(date);
     LabelEnd = new QLabel(QStringLiteral("au"), date);
     DateTimePickerEnd = new QDateEdit(date);
-    for (QDateEdit* field : {DateTimePickerStart, DateTimePickerEnd})
+    for (QDateEdit* field : {DateTimePickerStart, DateTimePickerEnd}) {
         field->setCalendarPopup(true);
+        // Typed digits, with or without separators, go into the section at the cursor.
+        DateFieldTyping::Install(field);
+    }
     days->addWidget(LabelStart);
     days->addWidget(DateTimePickerStart);
     days->addWidget(LabelEnd);
