@@ -700,7 +700,13 @@ TEST_P(IdleConnectionsTest, IdleConnectionsFromAControllersAddressDoNotKeepItOut
     EventControllerSimulator::Settle();
     EXPECT_LE(server->ActiveConnectionCount(), ControllerConnectionTable::Size);
 
-    auto controller = Bound(2, "127.0.0.2");
+    // Its connection takes the place of an idle one: the count of connections stays.
+    auto controller = std::make_unique<EventControllerSimulator>();
+    controller->SetLocalAddress(QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(controller->ConnectTo(server->Port()));
+    controller->SendEvent(Short(2));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    server->Timer_Def_CentTimer();
     EXPECT_EQ(status[2], 'C');
     // The one that polled was closed last: it is still there.
     EXPECT_EQ(idle.back()->state(), QAbstractSocket::ConnectedState);
