@@ -2,10 +2,11 @@
 
 namespace tess {
 
-int ControllerConnectionTable::AddConnection(const QString& address, ConnectionId connection) {
+int ControllerConnectionTable::AddConnection(const QString& address, ConnectionId connection,
+                                             qint64 openedMs) {
     for (int slot = 0; slot < Size; ++slot) {
         if (slots_[slot].IsFree()) {
-            slots_[slot] = TConnexion{address, connection, 0, SilenceTicks};
+            slots_[slot] = TConnexion{address, connection, 0, SilenceTicks, openedMs, false};
             return slot;
         }
     }

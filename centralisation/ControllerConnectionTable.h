@@ -18,6 +18,8 @@ struct TConnexion {
     ConnectionId connection = 0; // 0 = slot free
     int controller = 0;          // number bound by the first accepted frame; 0 = not identified
     int silence = 0;             // ticks left before the connection is closed; 0 = not counting
+    qint64 openedMs = 0;         // when it was accepted, on the server's clock
+    bool heard = false;          // it has sent something (a poll, a frame)
 
     bool IsFree() const { return connection == 0; }
     bool IsBound() const { return controller != 0; }
@@ -32,7 +34,7 @@ public:
 
     // The first free slot gets the connection, unbound, with SilenceTicks; -1 when every slot
     // is taken (nothing recorded).
-    int AddConnection(const QString& address, ConnectionId connection);
+    int AddConnection(const QString& address, ConnectionId connection, qint64 openedMs = 0);
     // The slot of the connection, or -1.
     int SlotOf(ConnectionId connection) const;
     // True when some slot is bound to the controller.

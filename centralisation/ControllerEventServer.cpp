@@ -42,6 +42,10 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
       refusals_(QString::fromUtf8(RefusalTitle),
                 [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
       frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
+    // Refusals from many addresses (a scan, a flood) cost one line a minute, not one each.
+    refusals_.SetOneLineForAllPeers(QStringLiteral("adresses"));
+    clock_.start();
+    server_.setListenBacklogSize(ListenBacklog);
     tempoTimer_.setInterval(1000);
     defCentTimer_.setInterval(100);
     connect(&tempoTimer_, &QTimer::timeout, this,
@@ -113,6 +117,8 @@ bool ControllerEventServer::Close() {
 void ControllerEventServer::ResetConnections() {
     rejectedAddresses_.clear();
     connections_.Reset();
+    // A new configuration ("R", a new start sequence) lifts the guessing blocks.
+    throttle_.Clear();
 }
 
 char ControllerEventServer::PendingConnectionEvent(int n) const {
@@ -131,6 +137,11 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect() {
         }
         // Without the peer check the slots are the bound (an 11th connection gets none).
         const int perAddress = checkPeers_ ? monitored_.MonitoredAt(address) + 1 : TotalConnections;
+        // Connections of the address that never identified themselves do not keep a new one
+        // out, whether the address is at its bound or the slots are all taken.
+        if (gate_.Bounds().Count(address) >= perAddress ||
+            sockets_.size() >= ControllerConnectionTable::Size)
+            EvictUnidentified(address);
         if (!gate_.Admit(socket, address, perAddress))
             continue;
         const ConnectionId connection = ++lastConnection_;
@@ -154,15 +165,57 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect() {
 }
 
 bool ControllerEventServer::RefuseAtAccept(const QString& address) {
-    if (throttle_.IsBlocked(address)) {
-        refusals_.Refuse(address, QStringLiteral("adresse bloquée"));
+    if (checkPeers_ && monitored_.MonitoredAt(address) == 0) {
+        Refuse(address, QStringLiteral("adresse d'aucune centrale"));
+        PeerRefused();
         return true;
     }
-    if (checkPeers_ && monitored_.MonitoredAt(address) == 0) {
-        refusals_.Refuse(address, QStringLiteral("adresse d'aucune centrale"));
+    if (IsAddressBlocked(address)) {
+        Refuse(address, QStringLiteral("adresse bloquée"));
         return true;
     }
     return false;
+}
+
+bool ControllerEventServer::IsAddressBlocked(const QString& address) const {
+    bool any = false;
+    for (int n = 1; n <= MonitoredControllerTable::Size; ++n) {
+        const id_cent& controller = monitored_.Entry(n);
+        if (!controller.monitored || (checkPeers_ && controller.address != address))
+            continue;
+        if (!throttle_.IsBlocked(address, n))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+bool ControllerEventServer::EvictUnidentified(const QString& address) {
+    const qint64 now = clock_.elapsed();
+    int chosen = -1;
+    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
+        const TConnexion& entry = connections_.Slot(slot);
+        if (entry.IsFree() || entry.IsBound() || entry.address != address ||
+            now - entry.openedMs < evictionGraceMs_)
+            continue;
+        if (chosen < 0)
+            chosen = slot;
+        const TConnexion& best = connections_.Slot(chosen);
+        // One that never sent anything goes before one that polled; then the oldest.
+        if (std::make_pair(entry.heard, entry.openedMs) < std::make_pair(best.heard, best.openedMs))
+            chosen = slot;
+    }
+    if (chosen < 0)
+        return false;
+    // Freed at once, its descriptor and its count with it, so that the new one is admitted.
+    QTcpSocket* socket = sockets_.take(connections_.Slot(chosen).connection);
+    connections_.Free(chosen);
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+    return true;
 }
 
 void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId connection) {
@@ -172,6 +225,8 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
     const QByteArray data = socket->readAll();
     if (data.isEmpty())
         return;
+    if (const int slot = connections_.SlotOf(connection); slot >= 0)
+        connections_.Slot(slot).heard = true;
     // Until the start sequence has run, the configuration is not loaded: no answer at all.
     if (services_.isStartPending && services_.isStartPending())
         return;
@@ -214,7 +269,7 @@ void ControllerEventServer::ServerSocket_MonitoringClientError(ConnectionId conn
 // --- Connection table ------------------------------------------------------------------------
 
 void ControllerEventServer::AddConnection(const QString& address, ConnectionId connection) {
-    connections_.AddConnection(address, connection);
+    connections_.AddConnection(address, connection, clock_.elapsed());
 }
 
 void ControllerEventServer::RemoveConnection(ConnectionId connection) {
@@ -242,11 +297,18 @@ void ControllerEventServer::CloseSocket(ConnectionId connection) {
         return;
     // No handler of ours runs for this socket any more: its slot is dealt with by the caller.
     socket->disconnect(this);
-    // What was written (an acknowledgement) still goes out before the close.
+    // What was written (an acknowledgement) still goes out before the close, for a while: a
+    // peer that reads nothing does not keep the descriptor and its count.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(ClosingMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 bool ControllerEventServer::AnswerPolling(const QByteArray& data, ConnectionId connection) {
@@ -294,8 +356,8 @@ bool ControllerEventServer::IdentifyController(const QByteArray& frame, Connecti
         return true;
     }
     const int n = ControllerEventFrame::ControllerNumber(frame);
-    if (CheckControllerNumber(n, slot) || CheckSiteCode(frame, slot) ||
-        (checkPeers_ && CheckControllerPeer(n, slot))) {
+    if (CheckControllerNumber(n, slot) || CheckBlockedClaim(n, slot) ||
+        CheckSiteCode(frame, slot) || (checkPeers_ && CheckControllerPeer(n, slot))) {
         CloseConnection(slot);
         return false;
     }
@@ -308,21 +370,23 @@ bool ControllerEventServer::IdentifyController(const QByteArray& frame, Connecti
 
 bool ControllerEventServer::CheckControllerNumber(int n, int slot) {
     const QString& address = connections_.Slot(slot).address;
-    if (!MonitoredControllerTable::IsControllerNumber(n)) {
-        LogRefusal(address, Text(212) + QString::number(n), ControllerServerServices::Warning);
-        return true;
+    QString text = Text(212) + QString::number(n);
+    if (MonitoredControllerTable::IsControllerNumber(n)) {
+        if (monitored_.IsMonitored(n) && !connections_.IsControllerBound(n))
+            return false;
+        text += monitored_.IsMonitored(n) ? Text(214) : Text(213);
     }
-    if (!monitored_.IsMonitored(n)) {
-        LogRefusal(address, Text(212) + QString::number(n) + Text(213),
-                   ControllerServerServices::Warning);
-        return true;
-    }
-    if (connections_.IsControllerBound(n)) {
-        LogRefusal(address, Text(212) + QString::number(n) + Text(214),
-                   ControllerServerServices::Warning);
-        return true;
-    }
-    return false;
+    // The text is its own reason: the numbers a frame can claim are few.
+    Refuse(address, text, text);
+    return true;
+}
+
+bool ControllerEventServer::CheckBlockedClaim(int n, int slot) {
+    const QString& address = connections_.Slot(slot).address;
+    if (!throttle_.IsBlocked(address, n))
+        return false;
+    Refuse(address, QStringLiteral("adresse bloquée"));
+    return true;
 }
 
 bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
@@ -331,18 +395,12 @@ bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
     // Compared as texts: a site code stored with a leading zero never matches.
     if (code == monitored_.Entry(n).siteCode)
         return false;
-    const QString& address = connections_.Slot(slot).address;
-    const bool firstOfAddress = !IsRejectedAddress(address);
-    LogRefusal(address, Text(215) + code + Text(217) + QString::number(n),
-               ControllerServerServices::Error);
-    // Each wrong code is counted, the first of an address by its own line above, the others in
-    // one line a minute; a few within a minute refuse the address for a while.
-    const QString reason = QStringLiteral("code site erroné");
-    if (firstOfAddress)
-        refusals_.RefuseLogged(address, reason);
-    else
-        refusals_.Refuse(address, reason);
-    throttle_.Fail(address);
+    const QString address = connections_.Slot(slot).address;
+    // Each wrong code is counted, the first of a quiet minute in its own line; a few within a
+    // minute refuse that controller's number from that address for a while.
+    Refuse(address, QStringLiteral("code site erroné"),
+           Text(215) + code + Text(217) + QString::number(n), ControllerServerServices::Error);
+    throttle_.Fail(address, n);
     return true;
 }
 
@@ -350,16 +408,17 @@ bool ControllerEventServer::CheckControllerPeer(int n, int slot) {
     const QString& address = connections_.Slot(slot).address;
     if (!monitored_.Entry(n).address.isEmpty() && monitored_.Entry(n).address == address)
         return false;
-    LogRefusal(address, Text(212) + QString::number(n) + QStringLiteral(" : ") + address,
-               ControllerServerServices::Warning);
+    Refuse(address, QStringLiteral("adresse d'une autre centrale"),
+           Text(212) + QString::number(n) + QStringLiteral(" : ") + address);
+    PeerRefused();
     return true;
 }
 
 bool ControllerEventServer::CheckBoundFrame(const QByteArray& frame, int slot) {
     const int n = ControllerEventFrame::ControllerNumber(frame);
     if (n != connections_.Slot(slot).controller) {
-        LogRefusal(connections_.Slot(slot).address, Text(212) + QString::number(n),
-                   ControllerServerServices::Warning);
+        const QString text = Text(212) + QString::number(n);
+        Refuse(connections_.Slot(slot).address, text, text);
         return true;
     }
     return CheckSiteCode(frame, slot);
@@ -370,19 +429,29 @@ bool ControllerEventServer::IsRejectedAddress(const QString& address) const {
 }
 
 void ControllerEventServer::AddRejectedAddress(const QString& address) {
-    if (!IsRejectedAddress(address))
-        rejectedAddresses_.append(address);
+    // Bounded: a scan of many addresses does not grow it without end.
+    if (rejectedAddresses_.size() < MaxRejectedAddresses)
+        rejectedAddresses_.insert(address);
 }
 
 void ControllerEventServer::RemoveRejectedAddress(const QString& address) {
-    rejectedAddresses_.removeAll(address);
+    rejectedAddresses_.remove(address);
 }
 
-void ControllerEventServer::LogRefusal(const QString& address, const QString& text, int level) {
-    if (IsRejectedAddress(address))
-        return;
-    Log(text, level);
+void ControllerEventServer::Refuse(const QString& address, const QString& reason,
+                                   const QString& ownLine, int level) {
+    if (!ownLine.isEmpty() && refusals_.IsQuiet(address)) {
+        Log(ownLine, level);
+        refusals_.RefuseLogged(address, reason);
+    } else {
+        refusals_.Refuse(address, reason);
+    }
     AddRejectedAddress(address);
+}
+
+void ControllerEventServer::PeerRefused() {
+    if (services_.peerRefused)
+        services_.peerRefused();
 }
 
 // --- Frame processing ------------------------------------------------------------------------

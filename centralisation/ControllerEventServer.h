@@ -9,10 +9,12 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
@@ -49,8 +51,18 @@ public:
     // check an address holds one more than the monitored controllers it is the ADRESSE_IP of
     // (a controller reconnecting before its old connection is gone).
     static constexpr int TotalConnections = 2 * ControllerConnectionTable::Size;
-    // The title of the count of refusals in the log (one line per address and minute).
+    // The title of the count of refusals in the log (one line a minute for every address).
     static constexpr const char* RefusalTitle = "Connexions centrales refusées";
+    // Connections the system completes and queues while the main thread is busy: a second of
+    // a flood of a thousand attempts a second (the system caps it at net.core.somaxconn).
+    static constexpr int ListenBacklog = 4096;
+    // A connection that has not identified itself for this long may be closed to make room
+    // for a new one from its address (a controller reconnecting, or kept out by idle ones).
+    static constexpr int DefaultEvictionGraceMs = 1000;
+    // A closed connection whose peer reads nothing is aborted after this long.
+    static constexpr int ClosingMs = 5000;
+    // Rejected addresses kept at most (the list only says which were refused).
+    static constexpr int MaxRejectedAddresses = 4096;
 
     ControllerEventServer(MonitoredControllerTable& monitored, ControllerServerServices services,
                           QObject* parent = nullptr);
@@ -104,6 +116,9 @@ public:
     // minute is refused at accept for a while (tests move its clock).
     AddressThrottle& Throttle() { return throttle_; }
     const ConnectionGate& Gate() const { return gate_; }
+    // The count of refusals (tests move its clock and write what is due).
+    RefusalCountLog& Refusals() { return refusals_; }
+    void SetEvictionGraceMs(int ms) { evictionGraceMs_ = ms; }
     // Active connections (sockets accepted and not closed).
     int ActiveConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
@@ -116,8 +131,15 @@ signals:
 private:
     void ServerSocket_MonitoringClientConnect();
     // Closes a connection that may not take a slot: a stranger's address with the peer check,
-    // an address refused for guessing. Counted in the refusal log.
+    // an address every controller of which is refused for guessing. Counted in the refusal log.
     bool RefuseAtAccept(const QString& address);
+    // True when every controller a connection from the address could claim is refused for
+    // guessing there (none: false).
+    bool IsAddressBlocked(const QString& address) const;
+    // Room for a new connection from the address: closes its oldest connection that has not
+    // identified itself within the grace, one that never sent anything first. True when one
+    // was closed.
+    bool EvictUnidentified(const QString& address);
     void ServerSocket_MonitoringClientRead(ConnectionId connection);
     void ServerSocket_MonitoringClientDisconnect(ConnectionId connection);
     void ServerSocket_MonitoringClientError(ConnectionId connection,
@@ -137,6 +159,8 @@ private:
     bool IdentifyController(const QByteArray& frame, ConnectionId connection);
     bool CheckControllerNumber(int n, int slot);
     bool CheckSiteCode(const QByteArray& frame, int slot);
+    // The claimed number is refused from this address for guessing.
+    bool CheckBlockedClaim(int n, int slot);
     bool CheckControllerPeer(int n, int slot);
     bool CheckBoundFrame(const QByteArray& frame, int slot);
     void HandOverFrame(ConnectionId connection);
@@ -145,8 +169,13 @@ private:
 
     void AddRejectedAddress(const QString& address);
     void RemoveRejectedAddress(const QString& address);
-    // Logs a refusal unless the address is already rejected, then rejects it.
-    void LogRefusal(const QString& address, const QString& text, int level);
+    // Counts a refusal of the address in the one line a minute and rejects the address; with
+    // `ownLine`, the refusal that opens a quiet minute is written in those words at `level`.
+    void Refuse(const QString& address, const QString& reason, const QString& ownLine = {},
+                int level = ControllerServerServices::Warning);
+    // A refusal for the address itself (a stranger's, or not the claimed controller's): the
+    // service may read the controllers' addresses again.
+    void PeerRefused();
 
     void ControllerConnected(int slot);
     void ControllerDisconnected(int slot);
@@ -171,11 +200,13 @@ private:
     bool tempoArmed_ = false;
     bool defCentArmed_ = false;
     bool checkPeers_ = true;
+    int evictionGraceMs_ = DefaultEvictionGraceMs;
+    QElapsedTimer clock_;
 
     ControllerConnectionTable connections_;
     QHash<ConnectionId, QTcpSocket*> sockets_;
     ConnectionId lastConnection_ = 0;
-    QStringList rejectedAddresses_;
+    QSet<QString> rejectedAddresses_;
     std::array<char, 11> pendingEvents_{}; // index = controller number, 0 unused
 
     // The frame in progress: the buffer, its connection, the copy handed over and its future.

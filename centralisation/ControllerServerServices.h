@@ -33,6 +33,9 @@ struct ControllerServerServices {
     // handed over (each reported to `eventRefused`), connection events wait. Never when empty.
     std::function<bool()> isRefusingEvents;
     std::function<void()> eventRefused;
+    // A connection or first frame refused for its address (a stranger's, or not the claimed
+    // controller's): the addresses in IDENTIFICATION may have changed since they were read.
+    std::function<void()> peerRefused;
     // The local clock of the connection events (current local time when empty).
     std::function<QDateTime()> now;
 };

@@ -34,6 +34,10 @@ struct ServiceParameters {
     int silenceTickMs = 1000;
     int connectionEventMs = 100;
 
+    // The controllers' addresses are read again, when a connection is refused for its
+    // address, at most once in this time.
+    int addressReadMs = 60 * 1000;
+
     // The site database out of service under the running server: attached again every
     // `reattachMs` while it is lost, tried again as often after a lock. An event's transaction
     // waits at most `lockTimeoutSeconds` for a lock held by another program; every other

@@ -326,6 +326,7 @@ void TService_Tessaline::ReloadConfiguration() {
     LoadControllers();
     LoadControllerPeers();
     StartControllerServer();
+    LogUnusableAddresses();
 }
 
 void TService_Tessaline::LoadControllers() {
@@ -370,6 +371,55 @@ void TService_Tessaline::LoadControllerPeers() {
             monitored_.SetAddress(it.key(), it.value());
     } catch (const std::exception&) {
         log_.WriteText(207, ServiceLog::Error);
+    }
+    addressesRead_.start();
+}
+
+void TService_Tessaline::ReadControllerAddressesAgain() {
+    if (addressReadInFlight_ || !controllerServer_.CheckControllerPeers() ||
+        !controllerServer_.IsOpen() ||
+        (addressesRead_.isValid() && addressesRead_.elapsed() < parameters_.addressReadMs))
+        return;
+    addressReadInFlight_ = true;
+    addressesRead_.start();
+    auto addresses = std::make_shared<QMap<int, QString>>();
+    database_.Post(
+        [addresses](DatabaseSession& session) {
+            *addresses =
+                MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
+        },
+        this,
+        [this, addresses, generation = reattachGeneration_](std::exception_ptr error) {
+            addressReadInFlight_ = false;
+            // Not read (an outage), or the configuration closed or loaded since: left as it is.
+            if (error || generation != reattachGeneration_ || !controllerServer_.IsOpen())
+                return;
+            std::array<QString, ControllerCount> before;
+            for (int n = 1; n <= ControllerCount; ++n) {
+                before[n - 1] = monitored_.Entry(n).address;
+                monitored_.SetAddress(n, addresses->value(n));
+            }
+            LogUnusableAddresses(before, true);
+        },
+        DatabaseThread::Transactions::SiteOnly);
+}
+
+void TService_Tessaline::LogUnusableAddresses(const std::array<QString, ControllerCount>& before,
+                                              bool changedOnly) {
+    if (!controllerServer_.IsOpen() || !controllerServer_.CheckControllerPeers())
+        return;
+    for (int n = 1; n <= ControllerCount; ++n) {
+        const id_cent& controller = monitored_.Entry(n);
+        if (!controller.monitored || (changedOnly && controller.address == before[n - 1]))
+            continue;
+        // A peer is named by its dotted IPv4 text: anything else never matches.
+        const QHostAddress parsed(controller.address);
+        if (parsed.protocol() == QAbstractSocket::IPv4Protocol &&
+            parsed.toString() == controller.address)
+            continue;
+        log_.WriteText(UnusableAddressText, ServiceLog::Warning,
+                       QString::number(n) + QStringLiteral(" : \"") + controller.address +
+                           QLatin1Char('"'));
     }
 }
 
@@ -630,6 +680,7 @@ ControllerServerServices TService_Tessaline::ControllerServices() {
     services.isStartPending = [this] { return timerDemarrage_.isActive(); };
     services.isRefusingEvents = [this] { return outage_.IsRefusing(); };
     services.eventRefused = [this] { outage_.FrameRefused(); };
+    services.peerRefused = [this] { ReadControllerAddressesAgain(); };
     services.handOver = [this](const QByteArray& frame, ConnectionId connection) {
         // The processor's number of the connection; the server itself keeps the full id.
         return ProcessEvent(frame, static_cast<int>(connection));

@@ -13,6 +13,7 @@
 #include "centralisation/SupervisionForwarding.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -99,6 +100,15 @@ public:
     // The machine setting CheckControllerPeers and, when it is on, the controllers' addresses
     // (IDENTIFICATION.ADRESSE_IP) that their first frames must come from.
     void LoadControllerPeers();
+    // The addresses read again off the main thread, when a connection was refused for its
+    // address and they were last read `addressReadMs` ago or more (the workstation may have
+    // changed IDENTIFICATION since): a controller given a new address is accepted without "R".
+    void ReadControllerAddressesAgain();
+    // Logs each monitored controller whose address can never match a connection (empty, or
+    // not a dotted IPv4 address: a host name), with the server open and the peer check on;
+    // `changedOnly`: only those whose address differs from `before`.
+    void LogUnusableAddresses(const std::array<QString, ControllerCount>& before = {},
+                              bool changedOnly = false);
     void StartControllerServer();
     void StopControllerServer();
     void CloseDatabases();
@@ -158,6 +168,9 @@ public:
     // by a step that waited too long (followed by the seconds).
     static constexpr int DatabasesOpenedText = 276;
     static constexpr int NotAnsweringText = 279;
+    // A monitored controller whose address no connection can come from (followed by the
+    // number, " : " and the address in quotes).
+    static constexpr int UnusableAddressText = 285;
 
     bool IsStartTimerArmed() const { return timerDemarrage_.isActive(); }
     int StartTimerInterval() const { return timerDemarrage_.interval(); }
@@ -212,6 +225,10 @@ private:
     bool retryingStart_ = false;
     // The text of the opening that failed last (0: none since the last success).
     int failedOpening_ = 0;
+    // When the controllers' addresses were last read (invalid before the first read), and a
+    // read under way.
+    QElapsedTimer addressesRead_;
+    bool addressReadInFlight_ = false;
     QTimer reattachTimer_;
     bool reattachInFlight_ = false;
     // Moved by `CloseDatabases`: a reattach that ends after it is not taken.

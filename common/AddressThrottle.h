@@ -7,10 +7,10 @@
 
 namespace tess {
 
-// The guessing brake of a server: an address that fails `limit` times within `windowMs`
-// (a wrong site code, a wrong key) is refused for `blockMs`, whatever it sends meanwhile.
-// A four-digit code found in a few hundred tries from one address then takes days, and every
-// refusal is counted in the log. The clock is a seam: tests move it by hand.
+// The guessing brake of a server: an address (or a claim made from it) that fails `limit` times
+// within `windowMs` (a wrong site code, a wrong key) is refused for `blockMs`, whatever it sends
+// meanwhile. A four-digit code found in a few hundred tries from one address then takes days, and
+// every refusal is counted in the log. The clock is a seam: tests move it by hand.
 class AddressThrottle {
 public:
     static constexpr int DefaultLimit = 5;
@@ -24,11 +24,21 @@ public:
     bool Fail(const QString& address);
     // True while the address is refused.
     bool IsBlocked(const QString& address) const;
+    // The same for what a peer claims to be at the address (a controller number): one
+    // claim's failures refuse that claim alone, so that the others behind the same address
+    // (a shared address, address translation) go on.
+    bool Fail(const QString& address, int claimed) { return Fail(Key(address, claimed)); }
+    bool IsBlocked(const QString& address, int claimed) const {
+        return IsBlocked(Key(address, claimed));
+    }
     // Forgets every failure and refusal (a new configuration).
     void Clear() { entries_.clear(); }
     void SetClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
 private:
+    static QString Key(const QString& address, int claimed) {
+        return address + QLatin1Char('#') + QString::number(claimed);
+    }
     struct Entry {
         qint64 windowStart = 0;
         int failures = 0;

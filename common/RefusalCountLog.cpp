@@ -22,13 +22,50 @@ void RefusalCountLog::RefuseLogged(const QString& peer, const QString& reason) {
     Count(peer, reason, true);
 }
 
+void RefusalCountLog::SetOneLineForAllPeers(const QString& peersWord, int named) {
+    oneLine_ = true;
+    peersWord_ = peersWord;
+    named_ = named;
+}
+
+qint64 RefusalCountLog::Now() const {
+    return now_ ? now_() : clock_.elapsed();
+}
+
+bool RefusalCountLog::IsQuiet(const QString& peer) const {
+    const auto it = peers_.constFind(StateKey(peer));
+    return it == peers_.cend() ||
+           ((it->lastLineMs < 0 || Now() - it->lastLineMs >= periodMs_) && it->pending.empty());
+}
+
+QString RefusalCountLog::PeersText(const QString& peer, Peer& state) const {
+    if (!oneLine_)
+        return peer;
+    const int count = static_cast<int>(state.peers.size());
+    QString text = count <= 1
+                       ? (state.named.isEmpty() ? peer : state.named.first())
+                       : QStringLiteral("%1%2 %3 (%4%5)")
+                             .arg(count >= MaxCountedPeers ? QStringLiteral(">= ") : QString())
+                             .arg(count)
+                             .arg(peersWord_, state.named.join(QStringLiteral(", ")),
+                                  count > state.named.size() ? QStringLiteral(", ...") : QString());
+    state.named.clear();
+    state.peers.clear();
+    return text;
+}
+
 void RefusalCountLog::Count(const QString& peer, const QString& reason, bool logged) {
-    Peer& state = peers_[peer];
-    const qint64 now = clock_.elapsed();
+    Peer& state = peers_[StateKey(peer)];
+    const qint64 now = Now();
     if (logged && (state.lastLineMs < 0 || now - state.lastLineMs >= periodMs_) &&
         state.pending.empty()) {
         state.lastLineMs = now;
         return;
+    }
+    if (oneLine_ && state.peers.size() < MaxCountedPeers && !state.peers.contains(peer)) {
+        state.peers.insert(peer);
+        if (state.named.size() < named_)
+            state.named << peer;
     }
     auto counted = std::find_if(state.pending.begin(), state.pending.end(),
                                 [&reason](const auto& entry) { return entry.first == reason; });
@@ -54,16 +91,17 @@ void RefusalCountLog::WriteLine(const QString& peer, Peer& state) {
         parts << QStringLiteral("%1 %2").arg(reason).arg(count);
     }
     state.pending.clear();
-    state.lastLineMs = clock_.elapsed();
+    state.lastLineMs = Now();
+    const QString named = PeersText(peer, state);
     if (write_)
         write_(QStringLiteral("%1 : %2 : %3 (%4)")
-                   .arg(title_, peer)
+                   .arg(title_, named)
                    .arg(total)
                    .arg(parts.join(QStringLiteral(", "))));
 }
 
 void RefusalCountLog::WriteDue() {
-    const qint64 now = clock_.elapsed();
+    const qint64 now = Now();
     qint64 next = -1;
     for (auto it = peers_.begin(); it != peers_.end();) {
         Peer& state = it.value();

@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -31,14 +33,40 @@ public:
     // Writes every count not written yet.
     void Flush();
 
+    // One line a period for all peers together instead of one per peer, for a port that many
+    // addresses may try: the peer alone when one was refused, else how many peers (`peersWord`,
+    // "adresses") with the first `named` of them, and the counts by reason. The first refusal
+    // of a quiet period is still written at once.
+    void SetOneLineForAllPeers(const QString& peersWord, int named = DefaultNamedPeers);
+    // True when a refusal of the peer now would be written at once (its period, or the log's
+    // with one line for all, is over): a caller with its own words writes them and calls
+    // `RefuseLogged`, else it calls `Refuse`.
+    bool IsQuiet(const QString& peer) const;
+    // The clock in milliseconds (tests move it by hand, then call `WriteDue`); the process's
+    // elapsed time when empty.
+    void SetClock(std::function<qint64()> clock) { now_ = std::move(clock); }
+    // Writes the counts whose period is over (the period's timer calls it).
+    void WriteDue();
+
+    static constexpr int DefaultNamedPeers = 5;
+    // Distinct peers counted in one line at most; beyond, the line says "at least".
+    static constexpr int MaxCountedPeers = 100000;
+
 private:
     struct Peer {
         qint64 lastLineMs = -1; // on clock_, -1 before the first line
         std::vector<std::pair<QString, int>> pending;
+        // With one line for all peers: the peers counted since the last line, the first named.
+        QStringList named;
+        QSet<QString> peers;
     };
     void Count(const QString& peer, const QString& reason, bool logged);
     void WriteLine(const QString& peer, Peer& state);
-    void WriteDue();
+    qint64 Now() const;
+    // The key of the peer's state: the peer, or one key for all.
+    QString StateKey(const QString& peer) const { return oneLine_ ? QString() : peer; }
+    // What the line names: the peer, or with one line for all the peers counted.
+    QString PeersText(const QString& peer, Peer& state) const;
 
     QString title_;
     std::function<void(const QString&)> write_;
@@ -46,6 +74,10 @@ private:
     QElapsedTimer clock_;
     QHash<QString, Peer> peers_;
     QTimer due_;
+    std::function<qint64()> now_;
+    bool oneLine_ = false;
+    QString peersWord_;
+    int named_ = DefaultNamedPeers;
 };
 
 } // namespace tess

@@ -107,6 +107,8 @@ TEST_F(ControllerEventServerTest, BusyFrameIsSentAgainAndAcknowledgedOnceTheOthe
 }
 
 TEST_F(ControllerEventServerTest, EleventhConnectionIsClosedAndTheOthersStay) {
+    // Within the grace no connection of the address is closed to make room.
+    server->SetEvictionGraceMs(60000);
     std::vector<std::unique_ptr<EventControllerSimulator>> controllers;
     for (int i = 0; i < 10; ++i)
         controllers.push_back(Connect());
@@ -129,11 +131,12 @@ struct RefusalCase {
     QString siteCodeInTable; // CENT_COD_SITE of controller 2 as text
     QString logLine;
     int level;
+    QString reason; // in the count of the minute
 };
 
 class RefusalTest : public EventServerFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(RefusalTest, FirstFrameIsRefusedAndLoggedOncePerAddress) {
+TEST_P(RefusalTest, FirstFrameIsRefusedLoggedAtOnceThenCountedForEveryAddress) {
     const RefusalCase& c = GetParam();
     monitored.SetController(2, "Hall", c.siteCodeInTable);
     monitored.SetControllerMonitoring(2, 'O');
@@ -149,25 +152,34 @@ TEST_P(RefusalTest, FirstFrameIsRefusedAndLoggedOncePerAddress) {
     EXPECT_TRUE(server->IsRejectedAddress("127.0.0.5"));
     EXPECT_TRUE(handed.isEmpty());
 
-    // Another address is logged on its own.
+    // Another address within the minute is counted with the first's repetition, in one line
+    // that names both.
     auto other = Connect("127.0.0.6");
     other->SendRaw(Short(c.controller, c.siteCode));
     EXPECT_TRUE(other->WaitForDisconnected());
-    EXPECT_EQ(log, (QStringList{c.logLine, c.logLine}));
+    EXPECT_EQ(log, QStringList{c.logLine});
+    server->Close();
+    EXPECT_EQ(log.last(), QStringLiteral("Connexions centrales refusées : 2 adresses (127.0.0.5, "
+                                         "127.0.0.6) : 2 (%1 2)")
+                              .arg(c.reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTest,
-    ::testing::Values(RefusalCase{"ControllerZero", 0, 7777, "7777", "Erreur centrale n° 0", 2},
-                      RefusalCase{"ControllerEleven", 11, 7777, "7777", "Erreur centrale n° 11", 2},
+    ::testing::Values(RefusalCase{"ControllerZero", 0, 7777, "7777", "Erreur centrale n° 0", 2,
+                                  "Erreur centrale n° 0"},
+                      RefusalCase{"ControllerEleven", 11, 7777, "7777", "Erreur centrale n° 11", 2,
+                                  "Erreur centrale n° 11"},
                       RefusalCase{"NotListed", 6, 7777, "7777",
-                                  "Erreur centrale n° 6 centralisation désactivée.", 2},
+                                  "Erreur centrale n° 6 centralisation désactivée.", 2,
+                                  "Erreur centrale n° 6 centralisation désactivée."},
                       RefusalCase{"LetterN", 4, 7777, "7777",
-                                  "Erreur centrale n° 4 centralisation désactivée.", 2},
+                                  "Erreur centrale n° 4 centralisation désactivée.", 2,
+                                  "Erreur centrale n° 4 centralisation désactivée."},
                       RefusalCase{"SiteCodeWithLeadingZero", 2, 7777, "07777",
-                                  "Erreur code site : 7777, centrale n° 2", 1},
+                                  "Erreur code site : 7777, centrale n° 2", 1, "code site erroné"},
                       RefusalCase{"OtherSiteCode", 2, 7778, "7777",
-                                  "Erreur code site : 7778, centrale n° 2", 1}),
+                                  "Erreur code site : 7778, centrale n° 2", 1, "code site erroné"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(ControllerEventServerTest, SiteCodeBytesOfSevenThousandSevenHundredSeventySevenAreAccepted) {
@@ -201,7 +213,9 @@ TEST_F(ControllerEventServerTest, AlreadyBoundControllerIsRefusedAndTheFirstStay
     EXPECT_EQ(status[2], 'C');
 }
 
-TEST_F(ControllerEventServerTest, AcceptedAddressIsLoggedAgainAfterItsNextRefusal) {
+TEST_F(ControllerEventServerTest, RefusalIsLoggedInItsOwnWordsAgainOnceAQuietMinuteIsOver) {
+    qint64 now = 0;
+    server->Refusals().SetClock([&now] { return now; });
     auto refused = Connect("127.0.0.4");
     refused->SendRaw(Short(0));
     ASSERT_TRUE(refused->WaitForDisconnected());
@@ -210,6 +224,16 @@ TEST_F(ControllerEventServerTest, AcceptedAddressIsLoggedAgainAfterItsNextRefusa
     auto again = Connect("127.0.0.4");
     again->SendRaw(Short(0));
     ASSERT_TRUE(again->WaitForDisconnected());
+    EXPECT_EQ(LogCount("Erreur centrale n° 0"), 1);
+
+    now += RefusalCountLog::DefaultPeriodMs;
+    server->Refusals().WriteDue();
+    EXPECT_EQ(log.last(), "Connexions centrales refusées : 127.0.0.4 : 1 (Erreur centrale n° 0 1)");
+    now += RefusalCountLog::DefaultPeriodMs;
+    server->Refusals().WriteDue();
+    auto third = Connect("127.0.0.4");
+    third->SendRaw(Short(0));
+    ASSERT_TRUE(third->WaitForDisconnected());
     EXPECT_EQ(LogCount("Erreur centrale n° 0"), 2);
 }
 
@@ -529,7 +553,7 @@ TEST_F(ControllerEventServerTest, SiteCodeGuessingIsThrottledAndCountedInOneLine
     };
     for (int code = 1000; code < 1050; ++code)
         EXPECT_TRUE(guess(code)) << code;
-    EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.9"));
+    EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.9", 2));
     EXPECT_EQ(log, QStringList{"Erreur code site : 1000, centrale n° 2"});
     EXPECT_EQ(handed.size(), 0);
 
@@ -549,8 +573,159 @@ TEST_F(ControllerEventServerTest, SiteCodeGuessingIsThrottledAndCountedInOneLine
 
     // A while later the address may try again.
     now += AddressThrottle::DefaultBlockMs;
-    EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.9"));
+    EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.9", 2));
 }
+
+TEST_F(PeerCheckTest, RefusalsFromAThousandAddressesGiveOneLineAMinute) {
+    qint64 now = 0;
+    server->Refusals().SetClock([&now] { return now; });
+    // Strangers across 127.0.0.0/8, each refused at accept; the log's clock stands still.
+    const auto address = [](int i) {
+        return QStringLiteral("127.%1.%2.%3")
+            .arg(1 + i / 62500)
+            .arg(i / 250 % 250)
+            .arg(i % 250 + 1);
+    };
+    const auto refuse = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            auto stranger = RawConnection(address(i), server->Port());
+            ASSERT_TRUE(ClosedByServer(*stranger)) << i;
+        }
+    };
+    refuse(0, 1000);
+    // The first at once, the 999 others counted.
+    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 127.1.0.1 : 1 "
+                               "(adresse d'aucune centrale 1)"});
+
+    now += RefusalCountLog::DefaultPeriodMs - 1;
+    server->Refusals().WriteDue();
+    EXPECT_EQ(log.size(), 1);
+    now += 1;
+    server->Refusals().WriteDue();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1],
+              "Connexions centrales refusées : 999 adresses (127.1.0.2, 127.1.0.3, "
+              "127.1.0.4, 127.1.0.5, 127.1.0.6, ...) : 999 (adresse d'aucune centrale 999)");
+
+    // The next minute: the same addresses and others, one line at its end.
+    refuse(500, 1500);
+    EXPECT_EQ(log.size(), 2);
+    now += RefusalCountLog::DefaultPeriodMs;
+    server->Refusals().WriteDue();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[2].startsWith("Connexions centrales refusées : 1000 adresses (127.1.2.1, "))
+        << log[2].toStdString();
+    EXPECT_EQ(server->ActiveConnectionCount(), 0);
+    // The controller is not kept out.
+    auto genuine = Bound(2, "127.0.0.2");
+    EXPECT_EQ(status[2], 'C');
+}
+
+// One controller's wrong site codes refuse that controller's number from its address, not the
+// other controllers behind the same address: with the peer check (two controllers at one
+// address) and without it (address translation, every controller at one address).
+class SharedAddressThrottleTest : public EventServerFixture,
+                                  public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        EventServerFixture::SetUp();
+        monitored.SetAddress(2, "127.0.0.3");
+        monitored.SetAddress(3, "127.0.0.3");
+        server->SetCheckControllerPeers(GetParam());
+    }
+};
+
+TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtItsAddress) {
+    for (int code = 1000; code < 1000 + AddressThrottle::DefaultLimit; ++code) {
+        auto guesser = Connect("127.0.0.3");
+        guesser->SendRaw(Short(2, code));
+        ASSERT_TRUE(guesser->WaitForDisconnected()) << code;
+    }
+    EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.3", 2));
+    EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.3", 3));
+
+    // Controller 3 at the same address connects and stores; 2 is refused even with its code.
+    auto other = Bound(3, "127.0.0.3");
+    EXPECT_EQ(status[3], 'C');
+    other->SendEvent(Short(3, 7777, 2));
+    EXPECT_TRUE(other->WaitForAcknowledgement());
+    auto blocked = Connect("127.0.0.3");
+    blocked->SendRaw(Short(2));
+    EXPECT_TRUE(blocked->WaitForDisconnected());
+    EXPECT_EQ(status[2], 'D');
+
+    // A new configuration ("R", a new start sequence) lifts the block.
+    server->Close();
+    server->ResetConnections();
+    ASSERT_TRUE(server->Open(0, QHostAddress(QHostAddress::LocalHost)));
+    auto again = Bound(2, "127.0.0.3");
+    EXPECT_EQ(status[2], 'C');
+}
+
+INSTANTIATE_TEST_SUITE_P(PeerCheck, SharedAddressThrottleTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "On" : "Off";
+                         });
+
+TEST_F(PeerCheckTest, EveryControllerOfAnAddressBlockedRefusesItAtAccept) {
+    qint64 now = 0;
+    server->Throttle().SetClock([&now] { return now; });
+    for (int i = 0; i < AddressThrottle::DefaultLimit; ++i)
+        server->Throttle().Fail("127.0.0.2", 2);
+    auto refused = RawConnection("127.0.0.2", server->Port());
+    EXPECT_TRUE(ClosedByServer(*refused));
+    EXPECT_EQ(server->ActiveConnectionCount(), 0);
+    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 127.0.0.2 : 1 "
+                               "(adresse bloquée 1)"});
+}
+
+// Connections from a controller's address that never identify themselves do not keep the
+// controller out: a new connection of the address closes the oldest of them past the grace.
+class IdleConnectionsTest : public EventServerFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        EventServerFixture::SetUp();
+        monitored.SetAddress(2, "127.0.0.2");
+        server->SetCheckControllerPeers(GetParam());
+        server->SetEvictionGraceMs(0);
+    }
+};
+
+TEST_P(IdleConnectionsTest, IdleConnectionsFromAControllersAddressDoNotKeepItOut) {
+    // More than the address may hold (two with the check, the ten slots without it); one polls.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 12; ++i)
+        idle.push_back(RawConnection("127.0.0.2", server->Port()));
+    idle.back()->write("POLLING");
+    EventControllerSimulator::Settle();
+    EXPECT_LE(server->ActiveConnectionCount(), ControllerConnectionTable::Size);
+
+    // Its connection takes the place of an idle one: the count of connections stays.
+    auto controller = std::make_unique<EventControllerSimulator>();
+    controller->SetLocalAddress(QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(controller->ConnectTo(server->Port()));
+    controller->SendEvent(Short(2));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
+    server->Timer_Def_CentTimer();
+    EXPECT_EQ(status[2], 'C');
+    // The one that polled was closed last: it is still there.
+    EXPECT_EQ(idle.back()->state(), QAbstractSocket::ConnectedState);
+
+    // A bound controller is never closed to make room.
+    std::vector<std::unique_ptr<QTcpSocket>> more;
+    for (int i = 0; i < 12; ++i)
+        more.push_back(RawConnection("127.0.0.2", server->Port()));
+    EventControllerSimulator::Settle();
+    controller->SendEvent(Short(2, 7777, 2));
+    EXPECT_TRUE(controller->WaitForAcknowledgement());
+    EXPECT_EQ(status[2], 'C');
+    EXPECT_LE(server->Gate().Bounds().Count(), ControllerEventServer::TotalConnections);
+}
+
+INSTANTIATE_TEST_SUITE_P(PeerCheck, IdleConnectionsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "On" : "Off";
+                         });
 
 TEST_F(ControllerEventServerTest, WithoutThePeerCheckLaterFramesAreNotCheckedAgain) {
     auto controller = Bound(2);

@@ -5,6 +5,7 @@
 #include "centralisation/ControllerEventServer.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/Registry.h"
+#include "common/texts/StringResources.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
 
@@ -211,6 +212,111 @@ TEST_F(ServiceControllerEventsTest, TheMachineSettingTurnsThePeerCheckOffForAddr
     controller->SendEvent(Frame(2, 1));
     EXPECT_TRUE(controller->WaitForAcknowledgement());
     Registry::DeleteKey(Registry::Root::Machine, ControllerEventServer::SettingsKey);
+}
+
+// With the peer check on and controller 2 at 127.0.0.2 in IDENTIFICATION.
+class ServicePeerCheckTest : public ServiceControllerEventsTest {
+protected:
+    void SetUp() override {
+        ServiceControllerEventsTest::SetUp();
+        parameters_.checkControllerPeers = true;
+        Registry::DeleteKey(Registry::Root::Machine, ControllerEventServer::SettingsKey);
+        SetAddress(2, "127.0.0.2");
+    }
+
+    void SetAddress(int controller, const QVariant& address) {
+        ASSERT_TRUE(site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
+                               "VALUES (?, ?) MATCHING (NUM_CENT)",
+                               {controller, address}))
+            << site_.LastError().toStdString();
+    }
+
+    // A controller's first frame from the address: acknowledged, or its connection closed.
+    bool Stores(const QString& from, qint32 siteCode = 7777) {
+        auto controller = Controller(from);
+        controller->SendRaw(Frame(2, 1, siteCode));
+        const bool acknowledged = test::WaitFor(
+            [&] {
+                return controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0 ||
+                       !controller->IsConnected();
+            },
+            3000);
+        return acknowledged &&
+               controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0;
+    }
+};
+
+// The workstation gives controller 2 a new address while the service runs: the first refusal
+// from it reads the table again (at most once in `addressReadMs`), and the next connection is
+// accepted without "R".
+struct ChangedAddressCase {
+    const char* name;
+    int addressReadMs;
+    bool acceptedWithoutRestart;
+};
+
+class ChangedAddressTest : public ServicePeerCheckTest,
+                           public ::testing::WithParamInterface<ChangedAddressCase> {};
+
+TEST_P(ChangedAddressTest, AnAddressChangedInTheTableIsAcceptedWithoutRestart) {
+    const ChangedAddressCase& c = GetParam();
+    parameters_.addressReadMs = c.addressReadMs;
+    Start();
+    SetAddress(2, "127.0.0.4");
+
+    EXPECT_FALSE(Stores("127.0.0.4")); // refused with the address read at the load
+    if (!c.acceptedWithoutRestart) {
+        EventControllerSimulator::Settle();
+        EXPECT_EQ(service_->MonitoredControllers().Entry(2).address, "127.0.0.2");
+        EXPECT_FALSE(Stores("127.0.0.4"));
+        return;
+    }
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return service_->MonitoredControllers().Entry(2).address == "127.0.0.4"; }));
+    EXPECT_TRUE(Stores("127.0.0.4"));
+    EXPECT_EQ(service_->Status().Bytes().at(2), 'C');
+    // The old address is a stranger's now.
+    EXPECT_FALSE(Stores("127.0.0.2"));
+    EXPECT_EQ(CountLog("Commande relance centralisation"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadAgain, ChangedAddressTest,
+    ::testing::Values(ChangedAddressCase{"AfterTheInterval", 0, true},
+                      ChangedAddressCase{"NotWithinTheInterval", 600000, false}),
+    [](const ::testing::TestParamInfo<ChangedAddressCase>& info) { return info.param.name; });
+
+TEST_F(ServicePeerCheckTest, RestartCommandLiftsAGuessingBlock) {
+    Start();
+    for (int attempt = 0; attempt < AddressThrottle::DefaultLimit; ++attempt)
+        EXPECT_FALSE(Stores("127.0.0.2", 1234)) << attempt;
+    EXPECT_TRUE(service_->ControllerServer().Throttle().IsBlocked("127.0.0.2", 2));
+    EXPECT_FALSE(Stores("127.0.0.2"));
+
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.Ask("R", 1), QByteArray("R"));
+    ASSERT_TRUE(WaitForSequences(2));
+    EXPECT_TRUE(Stores("127.0.0.2"));
+    EXPECT_EQ(service_->Status().Bytes().at(2), 'C');
+}
+
+TEST_F(ServicePeerCheckTest, ControllersWhoseAddressCanNeverMatchAreLoggedOnceAtLoad) {
+    for (int n : {3, 5, 6})
+        ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE) "
+                               "VALUES (?, 'Porte', 7777)",
+                               {n}));
+    SetAddress(3, "porte-nord.dyndns.org"); // a host name of the editor's DDNS choices
+    SetAddress(5, QVariant());              // no address
+    SetAddress(6, "127.0.0.6");
+    Start();
+    const QString text = StringResources::Localised(TService_Tessaline::UnusableAddressText, 0);
+    EXPECT_EQ(LogStartingWith(text),
+              (QStringList{text + "3 : \"porte-nord.dyndns.org\"", text + "5 : \"\""}));
+    EXPECT_EQ(text, QString::fromUtf8("Adresse IP absente ou invalide dans IDENTIFICATION, "
+                                      "connexions refusées pour la centrale n° "));
+    EXPECT_EQ(StringResources::Localised(TService_Tessaline::UnusableAddressText, 1000),
+              QString::fromUtf8("Dirección IP ausente o inválida en IDENTIFICATION, conexiones "
+                                "rechazadas para la central n° "));
 }
 
 TEST_F(ServiceControllerEventsTest, ServiceStopClosesBoundControllers) {

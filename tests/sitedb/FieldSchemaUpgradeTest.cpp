@@ -90,26 +90,26 @@ protected:
         return Sorted(lines);
     }
 
-    // The command key the upgrade drew for the added column: 16 digits, never the published
-    // default.
+    // The command key the upgrade drew for the site, the scripted kind's default replaced too:
+    // 16 digits, never the published default.
     QString DrawnKey() {
         QSqlQuery query(site_.Connection());
         EXPECT_TRUE(query.exec("SELECT CLE_QUORVANE FROM CONNEXION") && query.next());
         const QString key = query.value(0).toString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{16}$")).match(key).hasMatch())
             << key.toStdString();
-        if (GetParam() != Kind::Scripted)
-            EXPECT_NE(key, QLatin1String(SiteSchemaSettings::DefaultCommandKey));
+        EXPECT_NE(key, QLatin1String(SiteSchemaSettings::DefaultCommandKey));
         return key;
     }
 
     // The rows after the first open: every row kept as it was, the new columns filled (the
-    // command key as drawn), the supervision rows of the old kind, and the candidate free
-    // numbers.
+    // command key as drawn, also where the scripted kind held the default), the supervision rows of
+    // the old kind, and the candidate free numbers.
     static QStringList ExpectedRows(Kind kind, QStringList lines, const QString& drawnKey) {
         using Row = SiteRowsSnapshot;
-        if (kind != Kind::Scripted)
-            lines = Row::WithColumn(lines, "CONNEXION", "CLE_QUORVANE", drawnKey);
+        lines = kind == Kind::Scripted
+                    ? Row::WithValue(lines, "CONNEXION", "CLE_QUORVANE", drawnKey)
+                    : Row::WithColumn(lines, "CONNEXION", "CLE_QUORVANE", drawnKey);
         if (kind == Kind::Old) {
             lines = Row::WithColumn(lines, "SITES", "VERSION", ProductVersion());
             for (const int user : FieldSiteDatabase::Users())

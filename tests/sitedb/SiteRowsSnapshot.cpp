@@ -117,4 +117,23 @@ QStringList SiteRowsSnapshot::WithColumn(const QStringList& lines, const QString
     return result;
 }
 
+QStringList SiteRowsSnapshot::WithValue(const QStringList& lines, const QString& table,
+                                        const QString& column, const QString& value) {
+    QStringList result;
+    const QString prefix = table + QLatin1Char(' ');
+    for (const QString& line : lines) {
+        if (!line.startsWith(prefix)) {
+            result << line;
+            continue;
+        }
+        QStringList fields = line.mid(prefix.size()).split(QLatin1Char('|'));
+        for (QString& field : fields)
+            if (field.startsWith(column + QLatin1Char('=')))
+                field = column + QLatin1Char('=') + value;
+        result << prefix + fields.join(QLatin1Char('|'));
+    }
+    result.sort();
+    return result;
+}
+
 } // namespace tess::test

@@ -24,6 +24,9 @@ public:
     // `lines` of `table` with `column=value` added at their end (a column added to the table).
     static QStringList WithColumn(const QStringList& lines, const QString& table,
                                   const QString& column, const QString& value);
+    // `lines` of `table` with the value of `column` replaced.
+    static QStringList WithValue(const QStringList& lines, const QString& table,
+                                 const QString& column, const QString& value);
 };
 
 } // namespace tess::test

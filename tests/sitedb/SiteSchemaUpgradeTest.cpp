@@ -259,6 +259,54 @@ TEST_F(SiteSchemaUpgradeTest, CommandKeyAdditionStoppedBeforeItsFillingIsFinishe
     EXPECT_EQ(SiteCatalogueSnapshot::Take(site_.Connection()), newSchema_);
 }
 
+// A site of the current schema whose CONNEXION rows hold a key every installation knows (the
+// published one, the column's own default when another machine made the database), or none,
+// gets a key drawn for it at its open; a key of its own is kept.
+struct StoredKeyCase {
+    const char* name;
+    const char* columnDefault; // the column's default, or nullptr to keep the schema's
+    QVariant stored;           // what the rows hold before the open
+    bool drawn;
+};
+
+class StoredKeyTest : public SiteSchemaUpgradeTest,
+                      public ::testing::WithParamInterface<StoredKeyCase> {};
+
+TEST_P(StoredKeyTest, DefaultOrMissingKeysAreReplacedByOneDrawnForTheSite) {
+    const StoredKeyCase& c = GetParam();
+    ASSERT_TRUE(OlderSiteSchema::Populate(site_, 2));
+    if (c.columnDefault)
+        ASSERT_TRUE(site_.Exec(QStringLiteral("ALTER TABLE CONNEXION ALTER CLE_QUORVANE SET "
+                                              "DEFAULT '%1'")
+                                   .arg(QLatin1String(c.columnDefault))))
+            << site_.LastError().toStdString();
+    ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET CLE_QUORVANE = ?", {c.stored}));
+
+    EXPECT_EQ(Open(), 1);
+
+    if (!c.drawn) {
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {c.stored}), 2);
+        return;
+    }
+    ExpectDrawnKeys(2);
+    // One key for the site, in every row, and not the one held before.
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT CLE_QUORVANE) FROM CONNEXION"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE = ?", {c.stored}), 0);
+    // The next open keeps the drawn key.
+    const QString drawn = site_.Scalar("SELECT CLE_QUORVANE FROM CONNEXION").toString();
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(site_.Scalar("SELECT CLE_QUORVANE FROM CONNEXION").toString(), drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StoredKeyTest,
+    ::testing::Values(StoredKeyCase{"PublishedDefault", nullptr, DefaultKey, true},
+                      StoredKeyCase{"None", nullptr, QVariant(), true},
+                      StoredKeyCase{"OtherMachinesColumnDefault", "1357913579135791",
+                                    QStringLiteral("1357913579135791"), true},
+                      StoredKeyCase{"OwnKey", nullptr, QStringLiteral("1111222233334444"), false}),
+    [](const ::testing::TestParamInfo<StoredKeyCase>& info) { return info.param.name; });
+
 struct FreeNumbersCase {
     const char* name;
     std::vector<int> users; // the users besides 1, 2 and 3

@@ -3,6 +3,7 @@
 #include "common/CommandKey.h"
 #include "workstation/sitedb/SiteSchema.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -216,19 +217,60 @@ bool SiteSchemaUpgrade::CheckCommandKeyColumn() {
     if (presence == Presence::Missing)
         return AddCommandKeyColumn();
 
-    // An addition stopped between its two statements leaves rows without a key, with which
-    // the gateway could never accept a command: they get the first key now.
+    // Rows without a key (an addition stopped between its two statements, a row inserted
+    // without one), with which the gateway could never accept a command, and rows that hold a
+    // default key every installation knows (every site made before keys were drawn, a row
+    // inserted with the column's default): they get a key drawn for this site.
+    QStringList defaults;
+    if (!DefaultCommandKeys(defaults))
+        return false;
+    QStringList marks;
+    QVariantList values;
+    for (const QString& key : std::as_const(defaults)) {
+        marks << QStringLiteral("?");
+        values << key;
+    }
+    const QString rows = QStringLiteral("CLE_QUORVANE IS NULL OR CLE_QUORVANE IN (%1)")
+                             .arg(marks.join(QStringLiteral(", ")));
     QSqlQuery count(connection_);
     count.setForwardOnly(true);
-    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM CONNEXION WHERE CLE_QUORVANE IS NULL")) ||
-        !count.next()) {
+    bool ok = count.prepare(QStringLiteral("SELECT COUNT(*) FROM CONNEXION WHERE ") + rows);
+    for (const QVariant& value : std::as_const(values))
+        count.addBindValue(value);
+    if (!ok || !count.exec() || !count.next()) {
         lastError_ = count.lastError().text();
         return false;
     }
-    const bool unkeyed = count.value(0).toInt() > 0;
+    const bool toDraw = count.value(0).toInt() > 0;
     count.finish();
-    return !unkeyed || Exec("UPDATE CONNEXION SET CLE_QUORVANE = ? WHERE CLE_QUORVANE IS NULL",
-                            {CommandKey::Draw()});
+    if (!toDraw)
+        return true;
+    return Exec(QStringLiteral("UPDATE CONNEXION SET CLE_QUORVANE = ? WHERE ") + rows,
+                QVariantList{CommandKey::Draw()} + values);
+}
+
+bool SiteSchemaUpgrade::DefaultCommandKeys(QStringList& keys) {
+    // The published key, this machine's schema default, and the column's own default (the
+    // database may have been made on a machine with another).
+    keys = QStringList{QLatin1String(SiteSchemaSettings::DefaultCommandKey), settings_.commandKey};
+    QSqlQuery query(connection_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
+            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+            "RF.RDB$FIELD_SOURCE "
+            "WHERE RF.RDB$RELATION_NAME = 'CONNEXION' AND RF.RDB$FIELD_NAME = 'CLE_QUORVANE'"))) {
+        lastError_ = query.lastError().text();
+        return false;
+    }
+    if (query.next()) {
+        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+        const QRegularExpressionMatch match = quoted.match(query.value(0).toString());
+        if (match.hasMatch() && !match.captured(1).isEmpty())
+            keys << match.captured(1);
+    }
+    keys.removeDuplicates();
+    return true;
 }
 
 bool SiteSchemaUpgrade::AddCommandKeyColumn() {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 
@@ -67,9 +68,9 @@ public:
     bool UpgradeSchema();
     // One step; true when it ran or had nothing to do.
     bool RunStep(Step step);
-    // True when `CLE_QUORVANE` exists (rows left without a key by an interrupted addition get
-    // the first key), else the result of `AddCommandKeyColumn`; false when the catalogue cannot
-    // be read or the filling fails.
+    // True when `CLE_QUORVANE` exists (rows without a key, or holding a default key that every
+    // installation knows, get a key drawn for the site), else the result of
+    // `AddCommandKeyColumn`; false when the catalogue cannot be read or the filling fails.
     bool CheckCommandKeyColumn();
     // Adds `CLE_QUORVANE` with the first command key as default and gives that key to every
     // existing row.
@@ -120,6 +121,9 @@ private:
     // procedure of the current schema from an earlier one of the same name.
     Presence ProcedureReads(const QString& procedure, const QString& table);
     Presence Exists(const QString& sql, const QVariantList& names);
+    // The keys a row must not keep: the published default, this machine's schema default and
+    // the column's own default; false when the catalogue cannot be read.
+    bool DefaultCommandKeys(QStringList& keys);
 
     // Creates `object` with the creation script's statements, less those that write rows,
     // unless `presence` says it exists.
