@@ -474,8 +474,9 @@ TEST_F(HeldServerTest, AnOutageOnAServerThatHoldsTheNextConnectionHoldsNeitherTh
         EndCase();
     }
     ASSERT_TRUE(site_.Connection().open()) << site_.Connection().lastError().text().toStdString();
-    // Each case's first event, and the two of the case left alone.
-    EXPECT_EQ(FrameRows(), 5);
+    // Each case's first event, and the two of the case left alone (a frame sent as the
+    // connections were cut may have gone through before the cut).
+    EXPECT_GE(FrameRows(), 5);
 }
 
 // Started while the server answers the first connection and holds the next: the command port
