@@ -17,19 +17,27 @@ class ServiceLog;
 //
 // The outage begins with the first lookup that finds the database unavailable: one log line,
 // text 277 followed by the database's message. Meanwhile the lookups do not try it (no line per
-// event); each event left without its operator's name is counted. It ends when the database is
-// attached again: one log line, text 278 followed by that count.
+// event); each event stored without its operator's name is counted (an event given up after
+// its lookup is not: it comes again). It ends when the database is attached again, by its own
+// reattach or by the site's: one log line, text 278 followed by that count.
 //
-// The database thread begins it and counts; the main thread's reattach ends it. Every member
-// is safe from both.
+// The database thread begins it, counts and, in the reattach's step, ends it; the start
+// sequence ends it too, on the main thread while no event runs. Every member is safe from
+// both.
 class ApplicationOutage {
 public:
     explicit ApplicationOutage(const ServiceLog& log);
 
     // A lookup found the database unavailable (its message): the first begins the outage.
     void Lost(const QString& message);
-    // An operator's event stored without the name while the outage runs.
-    void NameMissed() { ++missed_; }
+    // The event in progress goes without its operator's name.
+    void NameMissed() { ++pending_; }
+    // The event in progress ended: stored (its missed name counts) or given up.
+    void EventEnded(bool stored) {
+        const int pending = pending_.exchange(0);
+        if (stored)
+            missed_ += pending;
+    }
     // The database attached again: the outage ends.
     void Reattached();
 
@@ -44,6 +52,7 @@ private:
     QMutex mutex_;
     std::atomic<bool> underWay_{false};
     std::atomic<int> missed_{0};
+    std::atomic<int> pending_{0};
 };
 
 } // namespace tess

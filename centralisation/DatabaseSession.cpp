@@ -87,14 +87,38 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
                            const QString& password, QString& error) {
     CloseConnection(db);
     PublishAttachments();
-    // The driver's opening waits minutes for a server that accepts and does not answer: a
-    // bounded attachment first tells whether it answers, and why not.
+    // A stop since this opening was asked for: no attachment more to wait for.
+    const auto cancelled = [&] {
+        if (cancelledOpenings_.load() == openingTicket_)
+            return false;
+        error = QStringLiteral("cancelled");
+        return true;
+    };
+    if (cancelled())
+        return false;
+    const auto attached = [this] {
+        attaching_.store(false);
+        if (attachmentEnded_)
+            attachmentEnded_();
+    };
+    // Until the driver's open returns, its handle is unknown and nothing can end it: each
+    // attachment waits at most the connect time-out (the probe's own, the driver's through the
+    // client's configuration), and the watchdog leaves it be.
+    attaching_.store(true);
+    // The driver's opening waits minutes for a server that accepts and does not answer, unless
+    // the client's configuration bounds it: a bounded attachment first tells whether it
+    // answers, and why not.
     if (connectTimeoutSeconds_ > 0) {
         const FirebirdAdmin::Result probe =
             FirebirdAdmin::ProbeAttach(database, user, password, connectTimeoutSeconds_);
         if (!probe) {
+            attached();
             // One line in the log: the client's messages joined as the driver joins them.
             error = probe.message.trimmed().replace(QLatin1Char('\n'), QStringLiteral(" - "));
+            return false;
+        }
+        if (cancelled()) {
+            attached();
             return false;
         }
     }
@@ -105,6 +129,7 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
     db.setPassword(QString());
     error = opened ? QString() : ErrorText(db.lastError());
     PublishAttachments();
+    attached();
     return opened;
 }
 
@@ -119,20 +144,29 @@ bool DatabaseSession::OpenSite(const QString& database, const QString& user,
     return Open(IBDatabase1(), database, user, password, error);
 }
 
+bool DatabaseSession::Answers(const QSqlDatabase& db) {
+    if (!db.isOpen())
+        return false;
+    QSqlQuery probe(db);
+    return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+}
+
 bool DatabaseSession::Reattach(const QString& siteDatabase, const QString& applicationDatabase,
-                               const QString& user, const QString& password, QString& error) {
+                               const QString& user, const QString& password, QString& error,
+                               bool* applicationBack) {
+    if (applicationBack)
+        *applicationBack = false;
     if (!OpenSite(siteDatabase, user, password, error))
         return false;
     // The application's attachment goes with the site's when their server went away; a quick
     // read tells. Reopened or not, the site is what the events need.
-    QSqlDatabase application = cnxApplication();
-    if (application.isOpen()) {
-        QSqlQuery probe(application);
-        if (!probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
-            QString ignored;
-            OpenApplication(applicationDatabase, user, password, ignored);
-        }
+    bool application = Answers(cnxApplication());
+    if (!application) {
+        QString ignored;
+        application = OpenApplication(applicationDatabase, user, password, ignored);
     }
+    if (applicationBack)
+        *applicationBack = application;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 namespace tess {
 
@@ -36,10 +37,27 @@ public:
     // prepared anew on the new attachment.
     FirebirdStatementSet& SiteStatements();
 
-    // The longest wait of an opening for a server that does not answer, in seconds (0: the
-    // client's default, minutes). Each opening first attaches once through the client with
-    // that bound (the driver takes no time-out of its own), then opens the connection.
+    // The longest wait of an attachment for a server that does not answer, in seconds (0: the
+    // client's default). Each opening first attaches once through the client with that bound,
+    // then opens the connection through the driver, which takes no time-out of its own: the
+    // client bounds the driver's attachment with `ConnectionTimeout` of the programs'
+    // firebird.conf (resources/firebird), the same 4 s by default.
     void SetConnectTimeout(int seconds) { connectTimeoutSeconds_ = seconds; }
+
+    // An opening (`OpenApplication`, `OpenSite`, `Reattach`) is made of attachments, each
+    // bounded by the connect time-out; while one is under way, its handle is not known yet, so
+    // nothing can end it. `CancelOpenings` (any thread) makes every opening of a ticket taken
+    // before it give up before its next attachment ("cancelled"), so that a stop waits for one
+    // attachment at most. `TakeOpeningTicket` (the database thread, at the start of a step that
+    // opens) names the openings that follow; `OpeningTicket` is the current one.
+    quint64 OpeningTicket() const { return cancelledOpenings_.load(); }
+    void TakeOpeningTicket(quint64 ticket) { openingTicket_ = ticket; }
+    void CancelOpenings() { ++cancelledOpenings_; }
+    // An attachment is under way (any thread): bounded by its own time-out, not by the
+    // watchdog, which could not end it.
+    bool IsAttaching() const { return attaching_.load(); }
+    // Called on the database thread as each attachment ends (the watchdog counts anew).
+    void SetAttachmentEnded(std::function<void()> ended) { attachmentEnded_ = std::move(ended); }
 
     // Ends both attachments from any thread, as a lost network would: a call that waits in the
     // client for a server that does not answer fails at once, and so does every later call on
@@ -58,11 +76,13 @@ public:
     void SetEventLockTimeout(int seconds) { siteStatements_.SetLockTimeout(seconds); }
 
     // After the site database was lost: the site connection opened again on `siteDatabase` and,
-    // when the application connection no longer answers, that one too on
+    // when the application connection is closed or no longer answers, that one too on
     // `applicationDatabase` (the event catalogue in memory stays as it is). False with the
-    // site's message while the site cannot be attached.
+    // site's message while the site cannot be attached. `applicationBack`: the application
+    // connection answers once this is done.
     bool Reattach(const QString& siteDatabase, const QString& applicationDatabase,
-                  const QString& user, const QString& password, QString& error);
+                  const QString& user, const QString& password, QString& error,
+                  bool* applicationBack = nullptr);
 
     // "SELECT * FROM T_EVENEMENTS_LIB" on the application database, every row kept by its
     // LIB_EV_ID. False with the driver's message (the catalogue then stays closed).
@@ -71,6 +91,9 @@ public:
     // The catalogue row of an event code, or nullptr (also when the catalogue is closed).
     const QSqlRecord* FindEvent(int code) const;
     const QMap<int, QSqlRecord>& EventCatalogue() const { return catalogue_; }
+
+    // The connection is open and answers a quick read (the attachment may have gone under it).
+    static bool Answers(const QSqlDatabase& db);
 
     // `CloseDatabases`: the catalogue, `cnxApplication` and `IBDatabase1`, in this order.
     void CloseDatabases();
@@ -88,6 +111,10 @@ private:
     QMap<int, QSqlRecord> catalogue_;
     bool catalogueOpen_ = false;
     int connectTimeoutSeconds_ = 0;
+    std::atomic<quint64> cancelledOpenings_{0};
+    quint64 openingTicket_ = 0;
+    std::atomic<bool> attaching_{false};
+    std::function<void()> attachmentEnded_;
     std::atomic<isc_db_handle> applicationAttachment_{0};
     std::atomic<isc_db_handle> siteAttachment_{0};
 };

@@ -35,6 +35,7 @@ DatabaseThread::DatabaseThread() : watchdog_(std::make_unique<DatabaseWatchdog>(
         worker_,
         [this, &made] {
             session_ = std::make_unique<DatabaseSession>();
+            session_->SetAttachmentEnded([this] { watchdog_->Restart(); });
             aheadTimer_ = new QTimer(worker_);
             aheadTimer_->setSingleShot(true);
             aheadTimer_->setInterval(AheadIdleMs);
@@ -76,14 +77,28 @@ bool DatabaseThread::IsDatabaseThread() const {
 
 void DatabaseThread::SetWatchdog(std::chrono::milliseconds bound, std::function<void()> expired) {
     watchdog_->SetBound(bound, [this, expired = std::move(expired)] {
+        // An attachment under way is bounded by its own time-out, and its handle is not known
+        // yet: ending the other attachments would only break a connection that answers. The
+        // step is watched anew once it has ended.
+        if (session_->IsAttaching())
+            return false;
         if (expired)
             expired();
         AbortAttachments();
+        return true;
     });
 }
 
 void DatabaseThread::AbortAttachments() {
     session_->AbortAttachments();
+}
+
+void DatabaseThread::CancelOpenings() {
+    session_->CancelOpenings();
+}
+
+quint64 DatabaseThread::OpeningTicket() const {
+    return session_->OpeningTicket();
 }
 
 void DatabaseThread::Wait(const Step& step) {

@@ -28,10 +28,11 @@ namespace tess {
 // (the controller event server must keep answering its sockets meanwhile). A step must never
 // wait for the main thread.
 //
-// No step waits without end for a server that does not answer: an opening waits at most the
-// session's connect time-out, and any step that runs past the watchdog's bound
-// (`SetWatchdog`) has its attachments ended under it, so that it fails as against a server that
-// went away, and so do the steps queued behind it until the databases are opened again.
+// No step waits without end for a server that does not answer: each attachment of an opening
+// waits at most the session's connect time-out (the watchdog leaves it be meanwhile), and any
+// other wait of a step that runs past the watchdog's bound (`SetWatchdog`) has its attachments
+// ended under it, so that it fails as against a server that went away, and so do the steps
+// queued behind it until the databases are opened again.
 class DatabaseThread {
 public:
     using Step = std::function<void(DatabaseSession&)>;
@@ -78,11 +79,17 @@ public:
     bool IsDatabaseThread() const;
 
     // A step that runs longer than `bound` (0: none) first calls `expired` (on a thread of its
-    // own: it must not wait for the main thread either), then has its attachments ended.
+    // own: it must not wait for the main thread either), then has its attachments ended; while
+    // an attachment is under way, the step is watched again from its end instead.
     void SetWatchdog(std::chrono::milliseconds bound, std::function<void()> expired);
     // Ends the attachments now, from any thread (`DatabaseSession::AbortAttachments`): for a
     // stop that must not wait for a server that does not answer.
     void AbortAttachments();
+    // Any thread: the openings of the steps handed over so far give up before their next
+    // attachment (`DatabaseSession::CancelOpenings`); `OpeningTicket` is what a step that
+    // opens takes when it is handed over.
+    void CancelOpenings();
+    quint64 OpeningTicket() const;
 
 private:
     void Wait(const Step& step);

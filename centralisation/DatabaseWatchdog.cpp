@@ -13,7 +13,7 @@ DatabaseWatchdog::~DatabaseWatchdog() {
     thread_.join();
 }
 
-void DatabaseWatchdog::SetBound(std::chrono::milliseconds bound, std::function<void()> expired) {
+void DatabaseWatchdog::SetBound(std::chrono::milliseconds bound, std::function<bool()> expired) {
     std::lock_guard lock(mutex_);
     bound_ = bound;
     expired_ = std::move(expired);
@@ -25,6 +25,17 @@ void DatabaseWatchdog::StepBegun() {
         if (bound_.count() <= 0)
             return;
         stepping_ = true;
+        fired_ = false;
+        deadline_ = Clock::now() + bound_;
+    }
+    changed_.notify_all();
+}
+
+void DatabaseWatchdog::Restart() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stepping_)
+            return;
         fired_ = false;
         deadline_ = Clock::now() + bound_;
     }
@@ -55,12 +66,17 @@ void DatabaseWatchdog::Watch() {
         if (quit_ || !stepping_ || fired_ || deadline_ != deadline)
             continue;
         fired_ = true;
-        ++expirations_;
-        const std::function<void()> expired = expired_;
+        const std::function<bool()> expired = expired_;
         lock.unlock();
-        if (expired)
-            expired();
+        const bool acted = !expired || expired();
         lock.lock();
+        if (acted) {
+            ++expirations_;
+        } else if (stepping_ && deadline_ == deadline) {
+            // Not this time: the same step is watched again from now.
+            fired_ = false;
+            deadline_ = Clock::now() + bound_;
+        }
     }
 }
 

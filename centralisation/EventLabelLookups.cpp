@@ -1,6 +1,7 @@
 #include "centralisation/EventLabelLookups.h"
 
 #include "centralisation/ApplicationOutage.h"
+#include "centralisation/DatabaseSession.h"
 #include "centralisation/ServiceLog.h"
 #include "common/firebird/FirebirdStatementSet.h"
 
@@ -209,10 +210,7 @@ void EventLabelLookups::LookupOperator(int number, DecodedEvent& event) {
 }
 
 bool EventLabelLookups::ApplicationAnswers() const {
-    if (!application_.isOpen())
-        return false;
-    QSqlQuery probe(application_);
-    return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    return DatabaseSession::Answers(application_);
 }
 
 void EventLabelLookups::LogError(int logText, const QString& error) const {

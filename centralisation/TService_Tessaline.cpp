@@ -34,23 +34,6 @@ QString FileInFolder(const QString& folder, const QString& file) {
     return folder + QLatin1Char('/') + file;
 }
 
-[[noreturn]] void ThrowQueryError(const QSqlQuery& query) {
-    const QSqlError error = query.lastError();
-    throw TessalineError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}
-
-struct ControllerRow {
-    int number = 0;
-    QString label;
-    QString siteCode;
-};
-
-struct ConnexionRow {
-    QString monitCent;
-    QString monitPort;
-    QString monitServ;
-};
-
 // Longer than a lock wait between two attempts: an outage ends with the first event through
 // after that long without one given up.
 std::chrono::milliseconds OutageQuietPeriod(const ServiceParameters& parameters) {
@@ -131,6 +114,8 @@ void TService_Tessaline::ServiceStart() {
 }
 
 void TService_Tessaline::ServiceStop() {
+    // An opening under way waits for no further attachment: the stop ends within one.
+    database_.CancelOpenings();
     timerDemarrage_.stop();
     log_.WriteText(203, ServiceLog::Information);
     StopControllerServer();
@@ -183,14 +168,59 @@ void TService_Tessaline::Timer_DemarrageTimer() {
         emit StartSequenceEnded(false);
         return;
     }
-    const bool running = OpenApplicationDatabase() && OpenSiteDatabase();
+    PostStartSequence();
+}
+
+void TService_Tessaline::PostStartSequence() {
+    // Off the main thread: an opening may wait seconds for a server that does not answer, and
+    // the command port, the controllers and the workstation's windows go on meanwhile. Two
+    // steps: the openings (no transaction of their own), then the reads in one transaction.
+    auto reading = std::make_shared<StartReading>();
+    const bool peers =
+        ControllerEventServer::ReadCheckControllerPeers(parameters_.checkControllerPeers);
+    database_.Post(
+        [this, reading, ticket = database_.OpeningTicket(),
+         login = DatabaseLogin{ApplicationDatabaseName(), SiteDatabaseName(), databaseUser_,
+                               databasePass_}](DatabaseSession& session) {
+            session.TakeOpeningTicket(ticket);
+            if (OpenApplicationDatabase(session, login, *reading) &&
+                OpenSiteDatabase(session, login, *reading))
+                return;
+            session.CloseDatabases();
+            // A stop or a restart came meanwhile: nobody takes the result, but the log still
+            // says which database did not answer.
+            if (ticket != session.OpeningTicket() && reading->error != QLatin1String("cancelled"))
+                log_.WriteText(reading->failedText, ServiceLog::Error,
+                               QStringLiteral(" : ") + reading->error);
+        },
+        nullptr, {}, DatabaseThread::Transactions::None);
+    database_.Post(
+        [reading, peers](DatabaseSession& session) {
+            if (reading->failedText == 0)
+                ReadStartTables(session, peers, *reading);
+        },
+        this,
+        [this, reading, generation = databaseGeneration_](std::exception_ptr) {
+            // A close since then ("A", a restart, the stop) leaves the result aside.
+            if (generation == databaseGeneration_)
+                StartSequenceRead(*reading);
+        });
+}
+
+void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
+    const bool running = reading.failedText == 0;
     if (running) {
+        // A restart during an outage attached both again; the site's outage ends once events
+        // go through.
+        applicationOutage_.Reattached();
+        outage_.Reattached();
         if (failedOpening_ != 0)
             log_.WriteText(DatabasesOpenedText, ServiceLog::Information);
         failedOpening_ = 0;
-        CheckSupervisionTables();
-        ReloadConfiguration();
+        CheckSupervisionTables(reading);
+        ReloadConfiguration(reading);
     } else {
+        OpeningFailed(reading.failedText, reading.error);
         // Tried again by itself until both open: a service started before its database server,
         // or while its site database is shut down or missing, starts storing once they are
         // there, with no command. The controller server stays closed meanwhile, so the
@@ -267,36 +297,21 @@ QString TService_Tessaline::SiteDatabaseName() const {
     return databaseLocal_ + FileInFolder(databasePath_, databaseSite_);
 }
 
-bool TService_Tessaline::OpenApplicationDatabase() {
-    const QString database = ApplicationDatabaseName();
-    QString error;
-    const bool opened = database_.Run([&](DatabaseSession& session) {
-        return session.OpenApplication(database, databaseUser_, databasePass_, error) &&
-               session.OpenEventCatalogue(error);
-    });
-    if (opened) {
-        applicationOutage_.Reattached();
+bool TService_Tessaline::OpenApplicationDatabase(DatabaseSession& session,
+                                                 const DatabaseLogin& login,
+                                                 StartReading& reading) {
+    if (session.OpenApplication(login.application, login.user, login.password, reading.error) &&
+        session.OpenEventCatalogue(reading.error))
         return true;
-    }
-    CloseDatabases();
-    OpeningFailed(206, error);
+    reading.failedText = 206;
     return false;
 }
 
-bool TService_Tessaline::OpenSiteDatabase() {
-    const QString database = SiteDatabaseName();
-    QString error;
-    const bool opened = database_.Run([&](DatabaseSession& session) {
-        return session.OpenSite(database, databaseUser_, databasePass_, error);
-    });
-    if (opened) {
-        // A restart during an outage attached the site again; the outage ends once events go
-        // through.
-        outage_.Reattached();
+bool TService_Tessaline::OpenSiteDatabase(DatabaseSession& session, const DatabaseLogin& login,
+                                          StartReading& reading) {
+    if (session.OpenSite(login.site, login.user, login.password, reading.error))
         return true;
-    }
-    CloseDatabases();
-    OpeningFailed(205, error);
+    reading.failedText = 205;
     return false;
 }
 
@@ -310,68 +325,88 @@ void TService_Tessaline::OpeningFailed(int text, const QString& error) {
                    error.isEmpty() ? QString() : QStringLiteral(" : ") + error);
 }
 
-void TService_Tessaline::CheckSupervisionTables() {
-    supervision_ = database_.Run([](DatabaseSession& session) {
-        const QStringList tables = session.IBDatabase1().tables(QSql::Tables);
-        for (const QString& table : tables)
-            if (table.trimmed() == QLatin1String("T_LECTEURS_SUP"))
-                return true;
-        return false;
-    });
+void TService_Tessaline::ReadStartTables(DatabaseSession& session, bool peers,
+                                         StartReading& reading) {
+    const QStringList tables = session.IBDatabase1().tables(QSql::Tables);
+    for (const QString& table : tables)
+        if (table.trimmed() == QLatin1String("T_LECTEURS_SUP"))
+            reading.supervision = true;
+
+    QSqlQuery controllers(session.IBDatabase1());
+    controllers.setForwardOnly(true);
+    if (controllers.exec(
+            QStringLiteral("SELECT CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE FROM CENTRALES"))) {
+        reading.controllers.emplace();
+        while (controllers.next())
+            reading.controllers->push_back({controllers.value(0).toInt(),
+                                            controllers.value(1).toString(),
+                                            controllers.value(2).toString()});
+    }
+
+    if (peers) {
+        try {
+            reading.addresses =
+                MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
+        } catch (const std::exception&) {
+        }
+    }
+
+    QSqlQuery connexion(session.IBDatabase1());
+    connexion.setForwardOnly(true);
+    if (!connexion.exec(
+            QStringLiteral("SELECT MONIT_CENT, MONIT_PORT, MONIT_SERV FROM CONNEXION"))) {
+        const QSqlError error = connexion.lastError();
+        reading.connexionError =
+            error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        return;
+    }
+    if (connexion.next())
+        reading.connexion =
+            ConnexionRow{connexion.value(0).toString(), connexion.value(1).toString(),
+                         connexion.value(2).toString()};
+}
+
+void TService_Tessaline::CheckSupervisionTables(const StartReading& reading) {
+    supervision_ = reading.supervision;
     forwarding_.SetSupervision(supervision_);
 }
 
-void TService_Tessaline::ReloadConfiguration() {
+void TService_Tessaline::ReloadConfiguration(const StartReading& reading) {
     controllerServer_.ResetConnections();
-    LoadControllers();
-    LoadControllerPeers();
-    StartControllerServer();
+    LoadControllers(reading);
+    LoadControllerPeers(reading);
+    StartControllerServer(reading);
     LogUnusableAddresses();
 }
 
-void TService_Tessaline::LoadControllers() {
+void TService_Tessaline::LoadControllers(const StartReading& reading) {
     monitored_.Reset();
-    try {
-        const auto rows = database_.Run([](DatabaseSession& session) {
-            QSqlQuery query(session.IBDatabase1());
-            query.setForwardOnly(true);
-            if (!query.exec(QStringLiteral(
-                    "SELECT CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE FROM CENTRALES")))
-                ThrowQueryError(query);
-            std::vector<ControllerRow> read;
-            while (query.next())
-                read.push_back(
-                    {query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
-            return read;
-        });
-        // The table has ten entries; a number outside 1 to 10 names no controller.
-        for (const ControllerRow& row : rows)
-            monitored_.SetController(row.number, row.label, row.siteCode);
-    } catch (const std::exception&) {
+    if (!reading.controllers) {
         log_.WriteText(207, ServiceLog::Error);
+        return;
     }
+    // The table has ten entries; a number outside 1 to 10 names no controller.
+    for (const ControllerRow& row : *reading.controllers)
+        monitored_.SetController(row.number, row.label, row.siteCode);
 }
 
 void TService_Tessaline::SetControllerMonitoring(int controller, QChar letter) {
     monitored_.SetControllerMonitoring(controller, letter);
 }
 
-void TService_Tessaline::LoadControllerPeers() {
+void TService_Tessaline::LoadControllerPeers(const StartReading& reading) {
     const bool check =
         ControllerEventServer::ReadCheckControllerPeers(parameters_.checkControllerPeers);
     controllerServer_.SetCheckControllerPeers(check);
     if (!check)
         return;
     // An unreadable table leaves every address empty: no first frame is accepted then.
-    try {
-        const auto addresses = database_.Run([](DatabaseSession& session) {
-            return MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
-        });
-        for (auto it = addresses.begin(); it != addresses.end(); ++it)
-            monitored_.SetAddress(it.key(), it.value());
-    } catch (const std::exception&) {
+    if (!reading.addresses) {
         log_.WriteText(207, ServiceLog::Error);
+        return;
     }
+    for (auto it = reading.addresses->begin(); it != reading.addresses->end(); ++it)
+        monitored_.SetAddress(it.key(), it.value());
     addressesRead_.start();
 }
 
@@ -389,10 +424,10 @@ void TService_Tessaline::ReadControllerAddressesAgain() {
                 MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
         },
         this,
-        [this, addresses, generation = reattachGeneration_](std::exception_ptr error) {
+        [this, addresses, generation = databaseGeneration_](std::exception_ptr error) {
             addressReadInFlight_ = false;
             // Not read (an outage), or the configuration closed or loaded since: left as it is.
-            if (error || generation != reattachGeneration_ || !controllerServer_.IsOpen())
+            if (error || generation != databaseGeneration_ || !controllerServer_.IsOpen())
                 return;
             std::array<QString, ControllerCount> before;
             for (int n = 1; n <= ControllerCount; ++n) {
@@ -423,19 +458,11 @@ void TService_Tessaline::LogUnusableAddresses(const std::array<QString, Controll
     }
 }
 
-void TService_Tessaline::StartControllerServer() {
+void TService_Tessaline::StartControllerServer(const StartReading& reading) {
     try {
-        const std::optional<ConnexionRow> row = database_.Run([](DatabaseSession& session) {
-            QSqlQuery query(session.IBDatabase1());
-            query.setForwardOnly(true);
-            if (!query.exec(
-                    QStringLiteral("SELECT MONIT_CENT, MONIT_PORT, MONIT_SERV FROM CONNEXION")))
-                ThrowQueryError(query);
-            if (!query.next())
-                return std::optional<ConnexionRow>();
-            return std::optional<ConnexionRow>(ConnexionRow{
-                query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
-        });
+        if (!reading.connexionError.isEmpty())
+            throw TessalineError(reading.connexionError);
+        const std::optional<ConnexionRow>& row = reading.connexion;
         if (!row)
             return;
 
@@ -474,17 +501,22 @@ void TService_Tessaline::StopControllerServer() {
 }
 
 void TService_Tessaline::CloseDatabases() {
-    // The event in progress is written and acknowledged before its database goes (a server
-    // that does not answer holds it no longer than the watchdog's bound); a reattach under way
-    // is not taken any more.
-    controllerServer_.WaitForEventInProgress();
+    // An opening under way (a start's, a reattach) gives up before its next attachment, and
+    // its result is not taken any more.
+    database_.CancelOpenings();
+    ++databaseGeneration_;
     reattachTimer_.stop();
-    ++reattachGeneration_;
+    // The event in progress is written and acknowledged before its database goes (a server
+    // that does not answer holds it no longer than the watchdog's bound).
+    controllerServer_.WaitForEventInProgress();
     // During an outage nothing is left to write: a server that does not answer must not hold
     // the closing (the service manager's stop, "A", a site closed on the workstation).
     if (outage_.IsUnderWay() || applicationOutage_.IsUnderWay())
         database_.AbortAttachments();
-    database_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
+    // Handed over, not waited for: the steps run in order, so that every later step finds the
+    // databases closed, and the main thread goes on while an attachment under way ends.
+    database_.Post([](DatabaseSession& session) { session.CloseDatabases(); }, nullptr, {},
+                   DatabaseThread::Transactions::None);
 }
 
 void TService_Tessaline::StartReattachTimer() {
@@ -523,23 +555,34 @@ void TService_Tessaline::ReattachDatabases() {
     // Off the main thread: attaching to a server that does not answer may take long, and the
     // controllers are answered "BUSY" meanwhile.
     PostReattach(
-        [site = SiteDatabaseName(), application = ApplicationDatabaseName(), user = databaseUser_,
-         password = databasePass_](DatabaseSession& session) {
+        [this, site = SiteDatabaseName(), application = ApplicationDatabaseName(),
+         user = databaseUser_, password = databasePass_](DatabaseSession& session) {
             QString error;
-            return session.Reattach(site, application, user, password, error);
+            bool applicationBack = false;
+            if (!session.Reattach(site, application, user, password, error, &applicationBack))
+                return false;
+            // The operators' names come back with the site, before its first event: the
+            // operators' outage ends in this step.
+            if (applicationBack)
+                applicationOutage_.Reattached();
+            return true;
         },
         [this] { outage_.Reattached(); });
 }
 
 void TService_Tessaline::ReattachApplicationDatabase() {
     // The operators' database alone: the events go on meanwhile; the catalogue in memory stays.
+    // The outage ends in the step, before the next event's.
     PostReattach(
-        [application = ApplicationDatabaseName(), user = databaseUser_,
+        [this, application = ApplicationDatabaseName(), user = databaseUser_,
          password = databasePass_](DatabaseSession& session) {
             QString error;
-            return session.OpenApplication(application, user, password, error);
+            if (!session.OpenApplication(application, user, password, error))
+                return false;
+            applicationOutage_.Reattached();
+            return true;
         },
-        [this] { applicationOutage_.Reattached(); });
+        {});
 }
 
 void TService_Tessaline::PostReattach(std::function<bool(DatabaseSession&)> attach,
@@ -547,13 +590,17 @@ void TService_Tessaline::PostReattach(std::function<bool(DatabaseSession&)> atta
     reattachInFlight_ = true;
     auto done = std::make_shared<bool>(false);
     database_.Post(
-        [done, attach = std::move(attach)](DatabaseSession& session) { *done = attach(session); },
+        [done, attach = std::move(attach),
+         ticket = database_.OpeningTicket()](DatabaseSession& session) {
+            session.TakeOpeningTicket(ticket);
+            *done = attach(session);
+        },
         this,
         [this, done, attached = std::move(attached),
-         generation = reattachGeneration_](std::exception_ptr) {
+         generation = databaseGeneration_](std::exception_ptr) {
             reattachInFlight_ = false;
             // A close since then (stop, "A", restart) leaves the result aside.
-            if (generation == reattachGeneration_ && *done)
+            if (generation == databaseGeneration_ && *done && attached)
                 attached();
         },
         DatabaseThread::Transactions::None);
@@ -636,6 +683,8 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
         // On the database thread, once the step's transaction has ended: the gateway's record
         // goes only for an event stored.
         [this, promise, done, connectionId](std::exception_ptr error) {
+            // Names left out count once their event is stored: one given up comes again.
+            applicationOutage_.EventEnded(error == nullptr);
             if (!error) {
                 forwarding_.ForwardPrepared();
                 outage_.EventProcessed();

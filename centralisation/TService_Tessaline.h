@@ -19,8 +19,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <QMap>
+
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace tess {
 
@@ -31,8 +35,9 @@ namespace tess {
 //
 // Threads: the main thread owns both servers, the timers, the status block and the tables;
 // `Database()` owns the connections and the event catalogue and runs every database step. The
-// start sequence waits on the main thread for each step's result; controller frames are handed
-// over with `ProcessEvent` and answered once their step has ended.
+// main thread never waits for a database: the start sequence hands its openings and reads over
+// as steps and goes on when they report (the command port answers meanwhile); controller
+// frames are handed over with `ProcessEvent` and answered once their step has ended.
 //
 // Site database out of service under the running server (`SiteOutage`): an event that the
 // database cannot take now (lost, shut down, a lock held past the lock time-out) is not
@@ -43,7 +48,8 @@ namespace tess {
 // waited `answerTimeoutSeconds`, its attachments then ended under the step.
 //
 // Application database lost alone (`ApplicationOutage`): events go on, operator events without
-// the operator's name; attached again every `reattachMs`; one line at each end.
+// the operator's name; attached again every `reattachMs`, or by the site's reattach when both
+// were lost; one line at each end.
 //
 // Databases that cannot be opened by the start sequence: tried again every `reattachMs`, the
 // controller server closed until both are open; the first failure is logged with the
@@ -91,15 +97,53 @@ public:
     void DecryptDatabasePassword(QString& text);
     bool ReadIniSettings();
     bool CheckIniPaths();
-    bool OpenApplicationDatabase();
-    bool OpenSiteDatabase();
-    void CheckSupervisionTables();
-    void ReloadConfiguration();
-    void LoadControllers();
+
+    // What a start sequence reads from its databases, on the database thread.
+    struct ControllerRow {
+        int number = 0;
+        QString label;
+        QString siteCode;
+    };
+    struct ConnexionRow {
+        QString monitCent;
+        QString monitPort;
+        QString monitServ;
+    };
+    struct StartReading {
+        // 0 when both databases opened, else the text of the one that did not (206 the
+        // application's, 205 the site's) and its message.
+        int failedText = 0;
+        QString error;
+        bool supervision = false;
+        // Empty when the table could not be read.
+        std::optional<std::vector<ControllerRow>> controllers;
+        std::optional<QMap<int, QString>> addresses;
+        // The CONNEXION row (none: no row), or why it could not be read.
+        std::optional<ConnexionRow> connexion;
+        QString connexionError;
+    };
+    // The databases and the account a step opens them with, taken on the main thread.
+    struct DatabaseLogin {
+        QString application;
+        QString site;
+        QString user;
+        QString password;
+    };
+    // On the database thread: the openings of a start sequence, and what it then reads.
+    static bool OpenApplicationDatabase(DatabaseSession& session, const DatabaseLogin& login,
+                                        StartReading& reading);
+    static bool OpenSiteDatabase(DatabaseSession& session, const DatabaseLogin& login,
+                                 StartReading& reading);
+    static void ReadStartTables(DatabaseSession& session, bool peers, StartReading& reading);
+
+    // Main thread, with what the start's steps read.
+    void CheckSupervisionTables(const StartReading& reading);
+    void ReloadConfiguration(const StartReading& reading);
+    void LoadControllers(const StartReading& reading);
     void SetControllerMonitoring(int controller, QChar letter);
     // The machine setting CheckControllerPeers and, when it is on, the controllers' addresses
     // (IDENTIFICATION.ADRESSE_IP) that their first frames must come from.
-    void LoadControllerPeers();
+    void LoadControllerPeers(const StartReading& reading);
     // The addresses read again off the main thread, when a connection was refused for its
     // address and they were last read `addressReadMs` ago or more (the workstation may have
     // changed IDENTIFICATION since): a controller given a new address is accepted without "R".
@@ -109,7 +153,7 @@ public:
     // `changedOnly`: only those whose address differs from `before`.
     void LogUnusableAddresses(const std::array<QString, ControllerCount>& before = {},
                               bool changedOnly = false);
-    void StartControllerServer();
+    void StartControllerServer(const StartReading& reading);
     void StopControllerServer();
     void CloseDatabases();
     void ResetStatus();
@@ -190,6 +234,10 @@ private:
     ControllerServerServices ControllerServices();
     QString SiteDatabaseName() const;
     QString ApplicationDatabaseName() const;
+    // Hands the start's openings and reads to the database thread; `StartSequenceRead` goes
+    // on with them on the main thread.
+    void PostStartSequence();
+    void StartSequenceRead(const StartReading& reading);
     // Armed on the main thread by the first event given up, or an application outage.
     void StartReattachTimer();
     void ReattachApplicationDatabase();
@@ -231,8 +279,9 @@ private:
     bool addressReadInFlight_ = false;
     QTimer reattachTimer_;
     bool reattachInFlight_ = false;
-    // Moved by `CloseDatabases`: a reattach that ends after it is not taken.
-    quint64 reattachGeneration_ = 0;
+    // Moved by `CloseDatabases`: a reattach or a start's opening that ends after it is not
+    // taken.
+    quint64 databaseGeneration_ = 0;
     // Used on the database thread by the default event processor; declared before the
     // database thread, so that they outlive every step.
     SupervisionForwarding forwarding_;

@@ -1,6 +1,8 @@
 // The service recovering by itself from what its databases do: started before its site
-// database can be opened, the operators' database (Tessaline.fdb) lost alone under load, and a
-// Firebird server that stops answering (stopped with SIGSTOP), including a stop meanwhile.
+// database can be opened, the operators' database (Tessaline.fdb) lost alone and with the site
+// under load, a Firebird server that stops answering (stopped with SIGSTOP), including a stop
+// meanwhile, and one that answers a first connection and holds the next (a relay in front of
+// it), at start and during an outage.
 // Nobody sends a command; no acknowledged event is lost; the log gets one line when a trouble
 // begins and one when it ends.
 #include "common/RegistryHelpers.h"
@@ -8,13 +10,16 @@
 #include "tests/centralisation/LoadFixture.h"
 #include "tests/support/DatabaseShutdown.h"
 #include "tests/support/FirebirdServerProcess.h"
+#include "tests/support/HoldingRelay.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -170,6 +175,78 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
     EXPECT_EQ(NumberOfLine(ApplicationOutage::EndText), unnamed);
 }
 
+// The operators' database shut down, then the site's too, while ten controllers send operator
+// and other events; both brought back. The names come back with the site's reattach, before its
+// first event: every operator event stored after the site's outage has its name, and the
+// operators' end line counts exactly the rows stored without it (an event given up after its
+// lookup comes again and is counted once, when stored).
+TEST_F(ServiceRecoveryTest, NamesComeBackWithTheSiteAfterAnOutageOfBoth) {
+    constexpr int Events = 60;
+    const auto frame = [](int n, int i) {
+        return i % 2 == 0 ? ControllerFrame(n, 403, 0, 1, 0, 0, quint16(i + 1)) : MixedFrame(n, i);
+    };
+    // Attempts far apart: an outage of the names that ended only at the next attempt would show.
+    parameters_.reattachMs = 1000;
+    Start();
+    ResendingController::Options options;
+    options.events = Events;
+    options.gapMs = 50;
+    options.noAnswerMs = 10000;
+    StartControllers(options, frame);
+    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
+
+    QString error;
+    ASSERT_TRUE(DatabaseShutdown::ShutDown(ApplicationFile(), error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return service_->ApplicationDatabaseOutage().IsUnderWay(); }));
+    const int acknowledged = TotalAcknowledged();
+    ASSERT_TRUE(
+        WaitFor([&] { return TotalAcknowledged() >= acknowledged + Controllers * 2; }, 30000));
+    // The shutdown ends the test's own attachment too.
+    site_.Connection().close();
+    ASSERT_TRUE(DatabaseShutdown::ShutDown(SiteFile(), error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return service_->Outage().IsRefusing(); }, 30000));
+    // Every event stored so far has been acknowledged by now; none is stored meanwhile.
+    QTest::qWait(500);
+    const int beforeSiteCameBack = TotalAcknowledged();
+    ASSERT_TRUE(DatabaseShutdown::BringOnline(ApplicationFile(), error)) << error.toStdString();
+    ASSERT_TRUE(DatabaseShutdown::BringOnline(SiteFile(), error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 60000)) << TotalAcknowledged();
+    ASSERT_TRUE(
+        WaitFor([&] { return !LogStartingWith(Text(SiteOutage::EndText)).isEmpty(); }, 30000));
+    EXPECT_FALSE(service_->ApplicationDatabaseOutage().IsUnderWay());
+    ASSERT_TRUE(site_.Connection().open());
+
+    const int all = Controllers * Events;
+    EXPECT_EQ(DistinctFrameRows(), all);
+    EXPECT_EQ(FrameRows(), all);
+    // The frame rows in the order they were stored, operators' without a name marked.
+    QSqlQuery rows(site_.Connection());
+    ASSERT_TRUE(rows.exec("SELECT EVEN_NUMERO = 4 AND EVEN_NUM_ACTION = 3 AND "
+                          "COALESCE(EVEN_NOM_UTIL, '') = '' FROM T_EVENEMENTS_EVEN "
+                          "WHERE EVEN_CPT_CENT > 0 ORDER BY EVEN_ID"));
+    int stored = 0;
+    int unnamed = 0;
+    int lastUnnamed = 0;
+    while (rows.next()) {
+        ++stored;
+        if (rows.value(0).toBool()) {
+            ++unnamed;
+            lastUnnamed = stored;
+        }
+    }
+    EXPECT_GT(unnamed, 0);
+    EXPECT_LE(lastUnnamed, beforeSiteCameBack) << "an operator's event stored without his name "
+                                                  "after the site came back";
+
+    const QStringList lines = OtherLogLines();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(Text(ApplicationOutage::StartText)));
+    EXPECT_TRUE(lines[1].startsWith(Text(SiteOutage::StartText)));
+    EXPECT_TRUE(lines[2].startsWith(Text(ApplicationOutage::EndText)));
+    EXPECT_TRUE(lines[3].startsWith(Text(SiteOutage::EndText)));
+    EXPECT_EQ(NumberOfLine(ApplicationOutage::EndText), unnamed);
+}
+
 // The service's databases on a Firebird server of the test's own, which the test stops with
 // SIGSTOP: its connections stay open, the system still accepts new ones, nothing answers.
 class HungServerTest : public ServiceRecoveryTest {
@@ -258,7 +335,11 @@ TEST_F(HungServerTest, AStopDuringAnOutageOnAServerThatDoesNotAnswerEndsWithinTe
         std::function<void()> stop;
     };
     const std::vector<Case> cases = {
-        {"A", [&] { CommandClient(service_->CommandPort().Port()).Ask("A", 1, 10000); }},
+        {"A",
+         [&] {
+             EXPECT_EQ(CommandClient(service_->CommandPort().Port()).Ask("A", 1, 10000),
+                       QByteArray("A"));
+         }},
         {"stop and destruction",
          [&] {
              service_->ServiceStop();
@@ -284,6 +365,157 @@ TEST_F(HungServerTest, AStopDuringAnOutageOnAServerThatDoesNotAnswerEndsWithinTe
         std::cout << "[ figures  ] " << c.name << ": stopped in " << stopping.elapsed() << " ms\n";
 
         ASSERT_TRUE(server_.Resume());
+        EndCase();
+    }
+}
+
+// The service's databases behind a relay in front of the test's own Firebird server: the relay
+// passes connections through, or answers the first one and holds every later one (accepted,
+// never answered), as a server that answers the bounded probe of an opening and then holds the
+// driver's own attachment.
+class HeldServerTest : public HungServerTest {
+protected:
+    void SetUp() override {
+        HungServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        relay_ = std::make_unique<HoldingRelay>(server_.Port());
+        ASSERT_TRUE(relay_->Start());
+        // The service goes through the relay; the test's own connection straight to the server.
+        ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                         "DatabaseLocal", relay_->Prefix()));
+    }
+
+    void TearDown() override {
+        HungServerTest::TearDown();
+        relay_.reset();
+    }
+
+    // Asks "C" about every 200 ms for `ms`: the longest wait for the status answer, in ms (one
+    // that never came counts its whole wait, 3 s).
+    qint64 WorstStatusWait(int ms) {
+        CommandClient client(service_->CommandPort().Port());
+        QElapsedTimer total;
+        total.start();
+        qint64 worst = 0;
+        int asked = 0;
+        while (total.elapsed() < ms) {
+            QElapsedTimer one;
+            one.start();
+            const QByteArray answer = client.Ask("C", 11, 3000);
+            worst = std::max(worst, answer.size() == 11 ? one.elapsed() : qint64(3000));
+            ++asked;
+            QTest::qWait(200);
+        }
+        std::cout << "[ figures  ] " << asked << " \"C\" asked, longest answer " << worst
+                  << " ms\n";
+        return worst;
+    }
+
+    // Sends the frame again until it is acknowledged, or `ms` pass.
+    bool StoredWithin(const QByteArray& frame, int ms) {
+        return WaitFor([&] { return Send(1, frame); }, ms);
+    }
+
+    std::unique_ptr<HoldingRelay> relay_;
+};
+
+// During an outage, the reattach's probe answered and the driver's attachment held: the command
+// port answers "C" within its second throughout; a stop ("A", the service manager's stop and
+// the server's destruction) ends within 10 s; left alone, the service stores events again as
+// soon as the server answers, with no command.
+TEST_F(HeldServerTest, AnOutageOnAServerThatHoldsTheNextConnectionHoldsNeitherThePortNorAStop) {
+    struct Case {
+        const char* name;
+        // None: the server answers again instead.
+        std::function<void()> stop;
+    };
+    const std::vector<Case> cases = {
+        {"answers again", nullptr},
+        {"A",
+         [&] {
+             EXPECT_EQ(CommandClient(service_->CommandPort().Port()).Ask("A", 1, 10000),
+                       QByteArray("A"));
+         }},
+        {"stop and destruction",
+         [&] {
+             service_->ServiceStop();
+             service_.reset();
+         }},
+    };
+    quint16 counter = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOnServer();
+        ASSERT_TRUE(Send(1, ControllerFrame(1, 110, 0, 0, 5, 0, ++counter)));
+        const int held = relay_->Held();
+        relay_->PassOneThenHold();
+        relay_->CutAll();
+        Controller(1).SendEvent(ControllerFrame(1, 110, 0, 0, 5, 0, ++counter));
+        ASSERT_TRUE(WaitFor([&] { return service_->Outage().IsUnderWay(); }, 15000))
+            << LogTexts().join('\n').toStdString();
+        // An attempt to attach again: its probe passed, the driver's connection is held.
+        ASSERT_TRUE(WaitFor([&] { return relay_->Held() > held; }, 15000));
+        EXPECT_LT(WorstStatusWait(5000), 1000);
+
+        if (!c.stop) {
+            relay_->PassAll();
+            EXPECT_TRUE(StoredWithin(ControllerFrame(1, 110, 0, 0, 5, 0, counter), 30000));
+            EXPECT_TRUE(StoredWithin(ControllerFrame(1, 110, 0, 0, 5, 0, ++counter), 10000));
+        } else {
+            QElapsedTimer stopping;
+            stopping.start();
+            c.stop();
+            EXPECT_LT(stopping.elapsed(), 10000);
+            std::cout << "[ figures  ] " << c.name << ": stopped in " << stopping.elapsed()
+                      << " ms\n";
+            relay_->PassAll();
+        }
+        EndCase();
+    }
+    ASSERT_TRUE(site_.Connection().open()) << site_.Connection().lastError().text().toStdString();
+    // Each case's first event, and the two of the case left alone (a frame sent as the
+    // connections were cut may have gone through before the cut).
+    EXPECT_GE(FrameRows(), 5);
+}
+
+// Started while the server answers the first connection and holds the next: the command port
+// answers "C" within its second throughout the attempts, the log names the database that could
+// not be opened, and the service starts by itself once the server answers; a stop during the
+// attempts ends within 10 s.
+TEST_F(HeldServerTest, AStartOnAServerThatHoldsTheNextConnectionKeepsThePortAnswering) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "answers again");
+        relay_->PassOneThenHold();
+        const int held = relay_->Held();
+        MakeService();
+        ASSERT_TRUE(WaitFor([&] { return relay_->Held() > held; }, 15000));
+        EXPECT_LT(WorstStatusWait(6000), 1000);
+        EXPECT_FALSE(service_->ControllerServer().IsOpen());
+        const QStringList failed = LogStartingWith(Text(206) + " : ");
+        EXPECT_EQ(failed.size(), 1) << LogTexts().join('\n').toStdString();
+
+        if (stop) {
+            // The next attempt's probe passes and its driver's attachment is held.
+            const int passed = relay_->Passed();
+            const int heldNow = relay_->Held();
+            relay_->PassOneThenHold();
+            ASSERT_TRUE(WaitFor(
+                [&] { return relay_->Passed() > passed && relay_->Held() > heldNow; }, 15000));
+            QElapsedTimer stopping;
+            stopping.start();
+            service_->ServiceStop();
+            service_.reset();
+            EXPECT_LT(stopping.elapsed(), 10000);
+            std::cout << "[ figures  ] stop during the attempts: " << stopping.elapsed() << " ms\n";
+        } else {
+            relay_->PassAll();
+            ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }, 30000))
+                << LogTexts().join('\n').toStdString();
+            EXPECT_TRUE(StoredWithin(Frame(1, 110, 0, 0, 5), 10000));
+            EXPECT_EQ(OtherLogLines(), (QStringList{failed.value(0), Text(276)}));
+        }
+        relay_->PassAll();
         EndCase();
     }
 }
