@@ -1,5 +1,6 @@
 #include "notification/ServiceLogWindow.h"
 
+#include "common/platform/LogFile.h"
 #include "common/texts/TextTranslation.h"
 
 #include <QFile>
@@ -16,6 +17,15 @@ namespace {
 // The log's newest lines are what the operator looks for; a long log is shown from this far
 // before its end.
 constexpr qint64 ShownBytes = 1024 * 1024;
+
+// The last `bytes` of the file from the start of a line (whole when it is not longer).
+QByteArray TailOf(QFile& file, qint64 bytes) {
+    if (file.size() <= bytes)
+        return file.readAll();
+    file.seek(file.size() - bytes);
+    QByteArray tail = file.readAll();
+    return tail.mid(tail.indexOf('\n') + 1);
+}
 
 } // namespace
 
@@ -43,9 +53,13 @@ bool ServiceLogWindow::Load(const QString& path, QString& reason) {
                  QLatin1Char(' ') + path;
         return false;
     }
-    if (file.size() > ShownBytes)
-        file.seek(file.size() - ShownBytes);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = TailOf(file, ShownBytes);
+    // A log renamed at its bound a short while ago: the end of the one before it comes first.
+    if (bytes.size() < ShownBytes) {
+        QFile previous(LogFile::PreviousPath(path));
+        if (previous.open(QIODevice::ReadOnly))
+            bytes.prepend(TailOf(previous, ShownBytes - bytes.size()));
+    }
     // The log is written in UTF-8; an older one in 8-bit text still reads.
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);

@@ -6,6 +6,7 @@
 #include "centralisation/TService_Tessaline.h"
 #include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/IniFile.h"
 #include "common/platform/OpenFileLimit.h"
 #include "common/platform/ProcessRunner.h"
 #include "common/platform/TerminationSignals.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(languageFile))
         parameters.languageFile = parser.value(languageFile);
 
+    // A settings file that cannot be read is told in the service's log too.
+    tess::IniFile::SetProblemLog(parameters.dataFolder + QStringLiteral("Tessaline.log"));
     // The Firebird client takes SIGINT and SIGTERM at its first attachment; it does so now, so
     // that the service's own handlers, installed next, stay in place.
     tess::FirebirdEnvironment::Prepare();

@@ -1,34 +1,153 @@
 #include "common/platform/IniFile.h"
 
 #include "common/platform/CodePage1252.h"
+#include "common/platform/LinkSafeFolder.h"
+#include "common/platform/LogFile.h"
 #include "common/platform/SettingsFileLock.h"
+#include "common/platform/SuiteGroup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
-#include <QTextStream>
 
-#include <grp.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
 
+namespace {
+
+QMutex problemsMutex;
+QString problemLog;
+QSet<QString> toldProblems; // "read:" or "write:" and the path, while the problem lasts
+
+// Told on the standard error and in the program's log, once while the problem lasts.
+void TellProblem(const QString& key, const QString& text) {
+    QString log;
+    {
+        QMutexLocker lock(&problemsMutex);
+        if (toldProblems.contains(key))
+            return;
+        toldProblems.insert(key);
+        log = problemLog;
+    }
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
+                                                         : QStringLiteral("Tessaline");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
+    if (!log.isEmpty())
+        LogFile(log).Append(text);
+}
+
+// The new file of an atomic rewrite takes the mode, owner and group of the file it replaces,
+// before a byte is written: a file that holds a secret, kept at 0640 with the group of the
+// accounts that may read it, stays so whoever rewrites it. When the group cannot be kept (a
+// writer outside it), the group loses its rights rather than another group getting them.
+void KeepModeAndGroup(int fd, const struct stat& old) {
+    mode_t mode = old.st_mode & 07777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    ::fchmod(fd, mode);
+}
+
+// A file of secrets that every account could read (an older set-up's) loses the other
+// accounts' rights; the suite's accounts, which read it through them, go on reading it through
+// the group tessaline, as a new file of secrets is made.
+void TakeOthersRights(int fd, struct stat old) {
+    old.st_mode &= ~static_cast<mode_t>(S_IRWXO);
+    const std::optional<gid_t> suite = SuiteGroup::Id();
+    if (suite && *suite != old.st_gid &&
+        (::fchown(fd, old.st_uid, *suite) == 0 ||
+         ::fchown(fd, static_cast<uid_t>(-1), *suite) == 0)) {
+        ::fchmod(fd, (old.st_mode & 07707) | S_IRGRP);
+        return;
+    }
+    KeepModeAndGroup(fd, old);
+}
+
+// A new file for secrets: readable by the suite's accounts (the group tessaline) or by its
+// owner alone.
+void MakeSecretFile(int fd) {
+    ::fchmod(fd, 0600);
+    if (const std::optional<gid_t> suite = SuiteGroup::Id())
+        if (::fchown(fd, static_cast<uid_t>(-1), *suite) == 0)
+            ::fchmod(fd, 0640);
+}
+
+// A new file beside `name`, this writer's alone: nothing of its name may exist, a link
+// included.
+int CreateBeside(int folder, const QByteArray& name, mode_t mode, QByteArray& temporary) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        const int fd = ::openat(folder, temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
 IniFile::IniFile(QString path) : path_(std::move(path)) {
     sections_.push_back(Section{});
+}
+
+void IniFile::SetProblemLog(const QString& logPath) {
+    QMutexLocker lock(&problemsMutex);
+    problemLog = logPath;
+}
+
+void IniFile::Unreadable(const QString& path, const QString& reason) {
+    TellProblem(QStringLiteral("read:") + path,
+                QStringLiteral("Fichier de réglages illisible : %1 : %2").arg(path, reason));
+}
+
+void IniFile::Readable(const QString& path) {
+    QMutexLocker lock(&problemsMutex);
+    toldProblems.remove(QStringLiteral("read:") + path);
+}
+
+void IniFile::Written(const QString& path) {
+    QMutexLocker lock(&problemsMutex);
+    toldProblems.remove(QStringLiteral("write:") + path);
 }
 
 bool IniFile::Load() {
     codePage1252_ = false;
     sections_.clear();
     sections_.push_back(Section{});
-    QFile file(path_);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a file that is not there is an empty settings file; one that is there (or may be,
+    // behind a folder this account cannot enter) but cannot be read is told, not taken as
+    // missing.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            Readable(path_);
+            return true;
+        }
+        Unreadable(path_, QString::fromLocal8Bit(std::strerror(error)));
         return false;
+    }
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Unreadable(path_, file.errorString());
+        return false;
+    }
+    Readable(path_);
     // Settings written by hand or carried over from Windows are often in code page 1252: bytes
     // that are not UTF-8 are read through that page, and the file goes back in it.
     const QByteArray bytes = file.readAll();
@@ -68,47 +187,43 @@ void IniFile::Parse(const QString& content) {
         last.pop_back();
 }
 
-namespace {
-
-// The new file of an atomic rewrite takes the mode, owner and group of the file it replaces,
-// before a byte is written: a file that holds a secret, kept at 0640 with the group of the
-// accounts that may read it, stays so whoever rewrites it. When the group cannot be kept (a
-// writer outside it), the group loses its rights rather than another group getting them.
-void KeepModeAndGroup(int fd, const struct stat& old) {
-    mode_t mode = old.st_mode & 07777;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        struct stat now {};
-        if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)
-            mode &= ~static_cast<mode_t>(S_IRWXG);
-    }
-    ::fchmod(fd, mode);
-}
-
-// A new file for secrets: readable by the suite's accounts (the group tessaline) or by its
-// owner alone.
-void MakeSecretFile(int fd) {
-    ::fchmod(fd, 0600);
-    if (const struct group* suite = ::getgrnam("tessaline"))
-        if (::fchown(fd, static_cast<uid_t>(-1), suite->gr_gid) == 0)
-            ::fchmod(fd, 0640);
-}
-
-} // namespace
-
+// An atomic rewrite in the folder's descriptor: a new file beside the old one, renamed over it.
+// Nothing follows a link: a link under the file's name is refused (told, never written
+// through), and a link put there meanwhile is replaced, not followed.
 bool IniFile::Save() const {
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const QFileInfo info(path_);
+    QDir().mkpath(info.absolutePath());
+    const LinkSafeFolder folder(info.absolutePath());
+    if (!folder.IsOpen()) {
+        TellProblem(QStringLiteral("write:") + path_,
+                    QStringLiteral("Fichier de réglages non écrit : %1 : %2")
+                        .arg(path_, QString::fromLocal8Bit(std::strerror(folder.Error()))));
+        return false;
+    }
+    const int at = folder.Descriptor();
+    const QByteArray name = QFile::encodeName(info.fileName());
     struct stat old {};
-    const bool replaces = ::stat(QFile::encodeName(path_).constData(), &old) == 0;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
+    const bool replaces = ::fstatat(at, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replaces && !S_ISREG(old.st_mode)) {
+        TellProblem(QStringLiteral("write:") + path_,
+                    QStringLiteral("Fichier de réglages non écrit : %1 : %2")
+                        .arg(path_, S_ISLNK(old.st_mode) ? QStringLiteral("lien symbolique")
+                                                         : QStringLiteral("n'est pas un fichier")));
+        return false;
+    }
+    QByteArray temporary;
+    // A new file is made as any file of the program's (0666 less the mask) unless it holds
+    // secrets; a replacing one starts private and takes the old one's rights below.
+    const int fd = CreateBeside(at, name, replaces || holdsSecrets_ ? 0600 : 0666, temporary);
+    if (fd < 0)
         return false;
     if (replaces) {
-        if (holdsSecrets_)
-            old.st_mode &= ~static_cast<mode_t>(S_IRWXO);
-        KeepModeAndGroup(file.handle(), old);
+        if (holdsSecrets_ && (old.st_mode & S_IRWXO))
+            TakeOthersRights(fd, old);
+        else
+            KeepModeAndGroup(fd, old);
     } else if (holdsSecrets_) {
-        MakeSecretFile(file.handle());
+        MakeSecretFile(fd);
     }
     // A file read in code page 1252 is written in it while every character fits; a character
     // outside the page turns the whole file to UTF-8 rather than losing it.
@@ -116,8 +231,14 @@ bool IniFile::Save() const {
     QByteArray bytes;
     if (!codePage1252_ || !CodePage1252::Encode(text, bytes))
         bytes = text.toUtf8();
-    file.write(bytes);
-    return file.commit();
+    const bool written = LinkSafeFolder::WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::renameat(at, temporary.constData(), at, name.constData()) != 0) {
+        ::unlinkat(at, temporary.constData(), 0);
+        return false;
+    }
+    Written(path_);
+    return true;
 }
 
 bool IniFile::Update(const QString& path, const std::function<void(IniFile&)>& edit) {

@@ -16,9 +16,10 @@ public:
 
     // Reads the file (UTF-8, or code page 1252 when its bytes are not valid UTF-8, and Save
     // writes it back in the same); a missing file is an empty settings file. False when it
-    // exists but cannot be read.
+    // exists but cannot be read, which is told (see SetProblemLog).
     bool Load();
-    // Writes the file back (creating its folder); false on any error.
+    // Writes the file back (creating its folder), atomically and never through a link: a
+    // settings file that is a link is not written, and that is told. False on any error.
     bool Save() const;
     // The change of a file other programs write too: reads it, applies `edit` and writes it
     // back under the file's lock, so that a concurrent writer's values are not lost. False
@@ -46,7 +47,16 @@ public:
     // readable by every account when it is written again.
     void SetHoldsSecrets(bool holdsSecrets) { holdsSecrets_ = holdsSecrets; }
 
+    // A settings file that exists but cannot be read, or that is a link when it is to be
+    // written, is told on the standard error and appended to this log (the program's own;
+    // none by default), once while the problem lasts.
+    static void SetProblemLog(const QString& logPath);
+
 private:
+    static void Unreadable(const QString& path, const QString& reason);
+    static void Readable(const QString& path);
+    static void Written(const QString& path);
+
     struct Line {
         QString key; // empty for a comment or blank line
         QString value;

@@ -6,19 +6,38 @@
 namespace tess {
 
 // A program log: each line is the date and time, a tab, the text and CR LF. The file is
-// created when missing; a failing write never stops the program (the line is lost).
+// created when missing (0640 at most); a failing write never stops the program (the line is
+// lost).
+//
+// The log is written through `LinkSafeFolder`: a link named after it, dangling or not, is
+// neither followed nor written through, and the line is lost. A log that root creates in a
+// folder another account owns is given to that account and the folder's group, so that the
+// folder's owner (the service's account) goes on writing it.
+//
+// The log grows within a bound: the line that would take it past `limitBytes` first renames it
+// with ".1" appended (the previous ".1" goes), and a new log starts; at most twice the bound
+// on the disk. Every program writing the same log rotates it once: the writers take the
+// file's lock around the check and the line.
 class LogFile {
 public:
-    explicit LogFile(QString path) : path_(std::move(path)) {}
+    static constexpr qint64 DefaultLimitBytes = 10 * 1024 * 1024;
+
+    explicit LogFile(QString path, qint64 limitBytes = DefaultLimitBytes)
+        : path_(std::move(path)), limitBytes_(limitBytes) {}
 
     bool Append(const QString& text) const;
     bool Append(const QString& text, const QDateTime& when) const;
     const QString& Path() const { return path_; }
+    // The name the log takes when it reaches its bound.
+    static QString PreviousPath(const QString& path) { return path + QStringLiteral(".1"); }
 
     static QString FormatLine(const QString& text, const QDateTime& when);
 
 private:
+    bool AppendLine(const QByteArray& line) const;
+
     QString path_;
+    qint64 limitBytes_;
 };
 
 } // namespace tess

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -281,6 +282,33 @@ TEST_F(NotificationStartupTest, TheLogButtonShowsTheLogOrSaysWhyItCannot) {
     EXPECT_TRUE(window.LogWindow()->Text->toPlainText().contains(
         QString::fromUtf8("Centrale 1 connectée")));
     EXPECT_EQ(tray_.Balloons().size(), before + 1);
+}
+
+// A log that turned over at its bound a moment ago: the window shows the end of the previous one
+// before the new one's lines, a megabyte in all, from the start of a line.
+TEST(ServiceLogWindowTest, ShowsTheEndOfThePreviousLogBeforeARecentlyTurnedOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tessaline.log");
+    const auto write = [](const QString& file, const QString& text, int count) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int i = 0; i < count; ++i)
+            out.write(QStringLiteral("15/12/2026 10:00:00\t%1 %2\r\n").arg(text).arg(i).toUtf8());
+    };
+    write(path + ".1", QString::fromUtf8("ancienne ligne é"), 40000);
+    write(path, QStringLiteral("nouvelle ligne"), 2);
+    ServiceLogWindow window;
+    QString reason;
+    ASSERT_TRUE(window.Load(path, reason)) << reason.toStdString();
+    const QString text = window.Text->toPlainText();
+    EXPECT_TRUE(text.startsWith("15/12/2026 10:00:00\t")) << text.left(40).toStdString();
+    const qsizetype older = text.indexOf(QString::fromUtf8("ancienne ligne é 39999"));
+    ASSERT_GE(older, 0);
+    EXPECT_LT(older, text.indexOf("nouvelle ligne 0"));
+    EXPECT_TRUE(text.contains("nouvelle ligne 1"));
+    EXPECT_FALSE(text.contains(QString::fromUtf8("ancienne ligne é 0\r")));
+    EXPECT_LE(text.toUtf8().size(), 1024 * 1024);
+    EXPECT_GT(text.toUtf8().size(), 1000 * 1000);
 }
 
 // In Spanish every text of the program is Spanish, the window's title and legal notice too, and

@@ -1,8 +1,13 @@
 #include "common/platform/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using tess::IniFile;
 
@@ -15,6 +20,23 @@ QString Write(const QTemporaryDir& dir, const QByteArray& content) {
     file.write(content);
     return path;
 }
+
+// The lines of the program's log, told by IniFile, with `prefix`.
+int LinesWith(const QString& log, const QString& prefix) {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<int>(QString::fromUtf8(file.readAll()).count(prefix));
+}
+
+// The program's log of a test, and none again after it.
+struct ProblemLog {
+    explicit ProblemLog(QString path) : path(std::move(path)) {
+        IniFile::SetProblemLog(this->path);
+    }
+    ~ProblemLog() { IniFile::SetProblemLog(QString()); }
+    QString path;
+};
 
 } // namespace
 
@@ -125,4 +147,84 @@ TEST(IniFile, ACodePage1252FileKeepsItsBytesWhenWrittenBack) {
         ASSERT_TRUE(again.Load());
         EXPECT_EQ(again.ReadString("Site", "Ajout"), c.written) << c.name;
     }
+}
+
+// A settings file that is there but cannot be read is not an empty file: Load fails and tells it
+// (standard error and the program's log), once while it lasts. A missing file is empty and
+// tells nothing.
+TEST(IniFile, AFileThatCannotBeReadIsToldNotTakenAsMissing) {
+    QTemporaryDir dir;
+    const ProblemLog log(dir.filePath("Tessaline.log"));
+    const auto name = [](const QString& path) { return QFile::encodeName(path); };
+    std::vector<std::pair<QString, std::function<int(const QString&)>>> cases = {
+        {"folder.ini", [](const QString& path) { return QDir().mkdir(path) ? 0 : -1; }},
+        {"loop.ini",
+         [&](const QString& path) {
+             return ::symlink(name(path).constData(), name(path).constData());
+         }},
+    };
+    if (::geteuid() != 0) { // root reads whatever the rights say
+        cases.push_back({"no-right.ini", [&](const QString& path) {
+                             QFile file(path);
+                             file.open(QIODevice::WriteOnly);
+                             file.write("[A]\nk=v\n");
+                             file.close();
+                             return ::chmod(name(path).constData(), 0);
+                         }});
+        cases.push_back({"closed/inside.ini", [&](const QString& path) {
+                             QDir().mkdir(dir.filePath("closed"));
+                             QFile file(path);
+                             file.open(QIODevice::WriteOnly);
+                             file.close();
+                             return ::chmod(name(dir.filePath("closed")).constData(), 0);
+                         }});
+    }
+    for (const auto& [file, plant] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        const QString path = dir.filePath(file);
+        ASSERT_EQ(plant(path), 0);
+        IniFile ini(path);
+        EXPECT_FALSE(ini.Load());
+        EXPECT_FALSE(ini.Load());
+        EXPECT_EQ(LinesWith(log.path, "Fichier de réglages illisible : " + path + " : "), 1);
+    }
+    ::chmod(name(dir.filePath("closed")).constData(), 0700);
+    EXPECT_TRUE(IniFile(dir.filePath("missing.ini")).Load());
+    EXPECT_EQ(LinesWith(log.path, dir.filePath("missing.ini")), 0);
+}
+
+// A settings file planted as a link (by an account that may write its folder) is never written
+// through, whoever saves it: the file it points to keeps its bytes, the target of a dangling one
+// is not made, and the refusal is told.
+TEST(IniFile, SaveNeverWritesThroughALinkUnderTheFilesName) {
+    QTemporaryDir dir;
+    const ProblemLog log(dir.filePath("Tessaline.log"));
+    const QString victim = dir.filePath("victim");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0\n");
+    }
+    const QString made = dir.filePath("made-through-the-link");
+    for (const QString& target : {victim, made}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString path = dir.filePath("Tessaline.ini");
+        QFile::remove(path);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
+            0);
+        IniFile ini(path);
+        ini.WriteString("Centralisation", "StrLangue", "FR");
+        EXPECT_FALSE(ini.Save());
+        EXPECT_FALSE(IniFile::Update(
+            path, [](IniFile& file) { file.WriteString("Centralisation", "StrLangue", "ESP"); }));
+        EXPECT_EQ(Read(victim), "root:x:0:0\n");
+        EXPECT_FALSE(QFile::exists(made));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(
+            LinesWith(log.path, "Fichier de réglages non écrit : " + path + " : lien symbolique"),
+            1);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
+        << "no file left beside it";
 }

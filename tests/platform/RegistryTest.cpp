@@ -1,6 +1,7 @@
 #include "common/platform/Registry.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/SuiteGroup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -204,5 +205,50 @@ TEST(Registry, TheMachineRootIsNeverReadableByEveryAccount) {
 
     ASSERT_TRUE(Registry::WriteValue(Registry::Root::User, key, "Width", "3"));
     EXPECT_EQ(StatOf(Registry::RootFile(Registry::Root::User)).st_mode & 07777, 0644u);
+    ::umask(mask);
+}
+
+// A machine root that every account could read (an older set-up's root:root 0644) loses the
+// other accounts' rights at its next write and takes the group tessaline, as a new one gets, so
+// that the suite's accounts, which read it through those rights, go on reading it. Where the
+// group does not exist it keeps its own. The user root holds no secret and keeps its rights.
+TEST(Registry, TakingTheOtherAccountsRightsGivesTheSuiteGroup) {
+    const std::optional<gid_t> group = GroupOtherThanOurs();
+    if (!group)
+        GTEST_SKIP() << "no group other than the process's own to give a file";
+    const struct group* entry = ::getgrgid(*group);
+    ASSERT_NE(entry, nullptr);
+    const QByteArray groupName = entry->gr_name;
+    struct RealGroupAgain {
+        ~RealGroupAgain() { tess::SuiteGroup::SetNameForTests(QByteArray()); }
+    } realGroupAgain;
+    QTemporaryDir dir;
+    ScopedEnv moved("TESSALINE_REGISTRY_DIR", dir.path().toUtf8());
+    const mode_t mask = ::umask(022);
+    const QString key = QStringLiteral("Software\\KORVAL\\TESSALINE\\Centralisation");
+    const struct {
+        QByteArray suiteGroup;
+        gid_t expected;
+    } cases[] = {{groupName, *group}, {"tessaline-group-absent", ::getegid()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suiteGroup.toStdString());
+        tess::SuiteGroup::SetNameForTests(c.suiteGroup);
+        for (const Registry::Root root : {Registry::Root::Machine, Registry::Root::User}) {
+            QFile::remove(Registry::RootFile(root));
+            IniFile older(Registry::RootFile(root));
+            older.WriteString(key, "CheckControllerPeers", "0");
+            ASSERT_TRUE(older.Save());
+            ASSERT_EQ(::chmod(QFile::encodeName(older.Path()).constData(), 0644), 0);
+        }
+        ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "Other", "1"));
+        ASSERT_TRUE(Registry::WriteValue(Registry::Root::User, key, "Other", "1"));
+        const struct stat machine = StatOf(Registry::RootFile(Registry::Root::Machine));
+        EXPECT_EQ(machine.st_mode & 07777, 0640u);
+        EXPECT_EQ(machine.st_gid, c.expected);
+        const struct stat user = StatOf(Registry::RootFile(Registry::Root::User));
+        EXPECT_EQ(user.st_mode & 07777, 0644u);
+        EXPECT_EQ(user.st_gid, ::getegid());
+        EXPECT_EQ(Registry::ReadString(Registry::Root::Machine, key, "CheckControllerPeers"), "0");
+    }
     ::umask(mask);
 }

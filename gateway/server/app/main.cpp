@@ -2,6 +2,8 @@
 #include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/IniFile.h"
 #include "common/platform/OpenFileLimit.h"
 #include "gateway/server/ConsoleMessageSink.h"
 #include "gateway/server/QuorvaneProgram.h"
@@ -29,7 +31,10 @@ int main(int argc, char** argv) {
         messages = std::make_unique<tess::ConsoleMessageSink>();
     }
     tess::ProgramLanguage::SetUp();
-    // A refused lock folder is told in the gateway's own log.
+    // A refused lock folder, or a settings file that cannot be read, is told in the gateway's
+    // own log.
+    tess::IniFile::SetProblemLog(tess::DataFolder() +
+                                 QString::fromLatin1(tess::TForm_Quorvane::LogFileName));
     tess::FirebirdEnvironment::Prepare(QString::fromLatin1(tess::TForm_Quorvane::LogFileName));
     tess::FirebirdEnvironment::SettleClientSignals();
     tess::QuorvaneProgram program(*messages);
