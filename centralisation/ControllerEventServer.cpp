@@ -42,6 +42,8 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
       refusals_(QString::fromUtf8(RefusalTitle),
                 [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
       frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
+    gate_.SetLogWords(services_.words);
+    refusals_.SetLogWords(services_.words);
     tempoTimer_.setInterval(1000);
     defCentTimer_.setInterval(100);
     connect(&tempoTimer_, &QTimer::timeout, this,

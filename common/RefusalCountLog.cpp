@@ -51,13 +51,13 @@ void RefusalCountLog::WriteLine(const QString& peer, Peer& state) {
     QStringList parts;
     for (const auto& [reason, count] : state.pending) {
         total += count;
-        parts << QStringLiteral("%1 %2").arg(reason).arg(count);
+        parts << QStringLiteral("%1 %2").arg(InLogLanguage(words_, reason)).arg(count);
     }
     state.pending.clear();
     state.lastLineMs = clock_.elapsed();
     if (write_)
         write_(QStringLiteral("%1 : %2 : %3 (%4)")
-                   .arg(title_, peer)
+                   .arg(InLogLanguage(words_, title_), peer)
                    .arg(total)
                    .arg(parts.join(QStringLiteral(", "))));
 }
