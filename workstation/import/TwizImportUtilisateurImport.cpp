@@ -207,7 +207,9 @@ void TwizImportUtilisateur::FillPreImportGrid() {
     std::vector<int> widths(std::size_t(std::max(0, columns)));
     int total = 0;
     for (int c = 0; c < columns; ++c) {
-        widths[c] = std::max(header->sectionSizeHint(c), sgPreImport->sizeHintForColumn(c));
+        widths[c] =
+            std::max(header->sectionSizeHint(c),
+                     static_cast<const QAbstractItemView*>(sgPreImport)->sizeHintForColumn(c));
         total += widths[c];
     }
     const int extra = columns > 0 && total < inner ? (inner - total) / columns : 0;
