@@ -61,9 +61,7 @@ UserPhotoGroup::UserPhotoGroup(MessageSink* messages, QWidget* parent)
         return QFileDialog::getOpenFileName(
             this, QString(), QString(),
             TextTranslation::Localised(
-                QStringLiteral("Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;"
-                               "GIF (*.gif);;PNG (*.png);;JPEG (*.jpg *.jpeg);;"
-                               "Bitmaps (*.bmp);;TIFF (*.tif *.tiff)")));
+                QStringLiteral("Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;GIF (*.gif);;PNG (*.png);;JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;TIFF (*.tif *.tiff)")));
     };
     MakeCaptureSource = [] { return std::make_unique<QtCaptureSource>(); };
     ShowPlaceholder();
