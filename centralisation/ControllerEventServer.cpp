@@ -46,6 +46,8 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
     refusals_.SetOneLineForAllPeers(QStringLiteral("adresses"));
     clock_.start();
     server_.setListenBacklogSize(ListenBacklog);
+    gate_.SetLogWords(services_.words);
+    refusals_.SetLogWords(services_.words);
     tempoTimer_.setInterval(1000);
     defCentTimer_.setInterval(100);
     connect(&tempoTimer_, &QTimer::timeout, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "centralisation/ControllerConnectionTable.h"
+#include "common/texts/LogWords.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,6 +22,9 @@ struct ControllerServerServices {
     std::function<void(const QString& text, int level)> writeLog;
     // Text n of the server in its language (the log texts 212 to 269).
     std::function<QString(int n)> text;
+    // A French text written in place, in the language of the log (the process language when
+    // empty).
+    LogWords words;
     // Status block byte n (controller 1 to 10) becomes "C", "D" or "A".
     std::function<void(int controller, char letter)> setControllerStatus;
     // True while `Timer_Demarrage` is armed: controller data is then dropped unanswered.

@@ -24,16 +24,22 @@ void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy polic
     policy_ = std::move(policy);
 }
 
+void LocalCommandPort::SetLogWords(LogWords words) {
+    gate_.SetLogWords(words);
+    words_ = std::move(words);
+}
+
 bool LocalCommandPort::AcceptsAccount(const QTcpSocket& socket, QString& account) {
     const std::optional<uint> uid = lookup_ ? lookup_(socket) : std::nullopt;
     account = uid ? QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid)
-                  : QStringLiteral("inconnu");
+                  : InLogLanguage(words_, QStringLiteral("inconnu"));
     if (uid && policy_ && policy_(*uid))
         return true;
     if (!refusedAccounts_.contains(account)) {
         refusedAccounts_.insert(account);
-        emit Refused(
-            QStringLiteral("Connexion au port de commande refusée : compte %1").arg(account));
+        emit Refused(InLogLanguage(words_, QStringLiteral("Connexion au port de commande refusée : "
+                                                          "compte %1"))
+                         .arg(account));
     }
     return false;
 }

@@ -60,6 +60,8 @@ public:
     // By default the kernel's socket table (`LoopbackPeerAccount`) and `SuiteAccounts`.
     void SetAccountCheck(AccountLookup lookup, AccountPolicy policy);
     ConnectionGate& Gate() { return gate_; }
+    // The language of the lines it reports (`Refused`): that of the log they go to.
+    void SetLogWords(LogWords words);
 
     // `SendToLocalClient`: writes the bytes on the connection with that number; nothing when
     // there is none. Safe from any thread (the write happens on the port's thread).
@@ -93,6 +95,7 @@ private:
 
     QTcpServer server_;
     ConnectionGate gate_;
+    LogWords words_;
     AccountLookup lookup_;
     AccountPolicy policy_;
     QSet<QString> refusedAccounts_;

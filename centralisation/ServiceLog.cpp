@@ -2,6 +2,7 @@
 
 #include "common/platform/LogFile.h"
 #include "common/texts/StringResources.h"
+#include "common/texts/TextTranslation.h"
 
 #include <QMutexLocker>
 
@@ -25,6 +26,10 @@ QString ServiceLog::Text(int n) const {
     if (own != variant_.texts.constEnd())
         return *own;
     return StringResources::Localised(n, languageOffset_.load());
+}
+
+QString ServiceLog::Words(const QString& french) const {
+    return TextTranslation::Localised(french, languageOffset_.load());
 }
 
 QString ServiceLog::NotFoundLabel(int prefixText, int number) const {

@@ -28,6 +28,8 @@ public:
 
     // Text n in the current language, or the variant's words for n.
     QString Text(int n) const;
+    // A French text written in place, in the language of the log's numbered texts.
+    QString Words(const QString& french) const;
 
     // The labels of the decoding that a variant words otherwise.
     // A lookup's not-found label: prefix (text `prefixText`), number, suffix (" erreur").

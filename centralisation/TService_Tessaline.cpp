@@ -76,6 +76,7 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
             &TService_Tessaline::ServerSocket_TessalineClientRead);
     connect(&commandPort_, &LocalCommandPort::ClientError, this,
             &TService_Tessaline::ServerSocket_TessalineClientError);
+    commandPort_.SetLogWords([this](const QString& french) { return log_.Words(french); });
     connect(&commandPort_, &LocalCommandPort::Refused, this,
             [this](const QString& line) { log_.WriteLog(line, ServiceLog::Warning); });
     commandPort_.Listen(parameters_.commandAddress, parameters_.commandPort);
@@ -469,7 +470,7 @@ void TService_Tessaline::StartControllerServer(const StartReading& reading) {
         for (int n = 1; n <= ControllerCount; ++n) {
             if (n > row->monitCent.size())
                 throw TessalineError(
-                    QStringLiteral("MONIT_CENT : caractère %1 hors limites").arg(n));
+                    log_.Words(QStringLiteral("MONIT_CENT : caractère %1 hors limites")).arg(n));
             SetControllerMonitoring(n, row->monitCent.at(n - 1));
         }
 
@@ -477,7 +478,8 @@ void TService_Tessaline::StartControllerServer(const StartReading& reading) {
         const int port = row->monitPort.trimmed().toInt(&isNumber);
         if (!isNumber || port < 0 || port > 65535)
             throw TessalineError(
-                QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(row->monitPort));
+                log_.Words(QStringLiteral("'%1' n'est pas une valeur entière correcte"))
+                    .arg(row->monitPort));
 
         if (row->monitServ != QLatin1String("O"))
             return;
@@ -725,6 +727,7 @@ ControllerServerServices TService_Tessaline::ControllerServices() {
     ControllerServerServices services;
     services.writeLog = [this](const QString& text, int level) { log_.WriteLog(text, level); };
     services.text = [this](int n) { return log_.Text(n); };
+    services.words = [this](const QString& french) { return log_.Words(french); };
     services.setControllerStatus = [this](int n, char letter) { status_.SetController(n, letter); };
     services.isStartPending = [this] { return timerDemarrage_.isActive(); };
     services.isRefusingEvents = [this] { return outage_.IsRefusing(); };

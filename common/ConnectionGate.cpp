@@ -43,7 +43,7 @@ bool ConnectionGate::Admit(QTcpSocket* socket, const QString& peer, int perPeer)
     // Descriptors are given lowest first: one this high means the low ones are all taken.
     const long limit = OpenFileSoftLimit();
     if (limit > 0 && socket->socketDescriptor() >= limit - Reserve) {
-        Pause(QStringLiteral("descripteurs de fichier presque épuisés"));
+        Pause(InLogLanguage(words_, QStringLiteral("descripteurs de fichier presque épuisés")));
         socket->abort();
         socket->deleteLater();
         return false;
@@ -53,8 +53,9 @@ bool ConnectionGate::Admit(QTcpSocket* socket, const QString& peer, int perPeer)
         if (!overBound_.contains(peer)) {
             overBound_.insert(peer);
             if (log_)
-                log_(QStringLiteral("Connexion refusée, trop de connexions : %1 (%2 en tout, "
-                                    "%3 de ce correspondant)")
+                log_(InLogLanguage(words_,
+                                   QStringLiteral("Connexion refusée, trop de connexions : %1 (%2 "
+                                                  "en tout, %3 de ce correspondant)"))
                          .arg(peer)
                          .arg(bounds_.Count())
                          .arg(bounds_.Count(peer)));
@@ -80,7 +81,7 @@ void ConnectionGate::Pause(const QString& why) {
     ++pauses_;
     server_.pauseAccepting();
     if (log_)
-        log_(QStringLiteral("Connexions suspendues : %1").arg(why));
+        log_(InLogLanguage(words_, QStringLiteral("Connexions suspendues : %1")).arg(why));
 }
 
 void ConnectionGate::Watch() {
@@ -91,7 +92,7 @@ void ConnectionGate::Watch() {
         return;
     if (!paused_) {
         if (free < Reserve)
-            Pause(QStringLiteral("descripteurs de fichier presque épuisés"));
+            Pause(InLogLanguage(words_, QStringLiteral("descripteurs de fichier presque épuisés")));
         return;
     }
     if (free < 2 * Reserve)
@@ -99,13 +100,16 @@ void ConnectionGate::Watch() {
     paused_ = false;
     server_.resumeAccepting();
     if (log_)
-        log_(QStringLiteral("Connexions reprises : %1 descripteurs libres").arg(free));
+        log_(InLogLanguage(words_, QStringLiteral("Connexions reprises : %1 descripteurs libres"))
+                 .arg(free));
 }
 
 void ConnectionGate::AcceptFailed(QAbstractSocket::SocketError error) {
     // Qt stops accepting after an error it does not take as temporary; the watch resumes it
     // once descriptors are free again.
-    Pause(QStringLiteral("%1 (erreur %2)").arg(server_.errorString()).arg(static_cast<int>(error)));
+    Pause(InLogLanguage(words_, QStringLiteral("%1 (erreur %2)"))
+              .arg(server_.errorString())
+              .arg(static_cast<int>(error)));
 }
 
 } // namespace tess

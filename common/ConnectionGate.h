@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ConnectionBounds.h"
+#include "common/texts/LogWords.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -43,6 +44,8 @@ public:
     ConnectionBounds& Bounds() { return bounds_; }
     const ConnectionBounds& Bounds() const { return bounds_; }
     void SetCheckMs(int ms) { watch_.setInterval(ms); }
+    // The language of the lines: that of the log they go to (the process language without).
+    void SetLogWords(LogWords words) { words_ = std::move(words); }
     // True while the accepting is stopped for want of descriptors.
     bool IsPaused() const { return paused_; }
     // Connections refused by a bound, and the times the accepting stopped, so far.
@@ -60,6 +63,7 @@ private:
     QTcpServer& server_;
     ConnectionBounds bounds_;
     std::function<void(const QString&)> log_;
+    LogWords words_;
     QTimer watch_;
     QSet<QString> overBound_;
     bool paused_ = false;

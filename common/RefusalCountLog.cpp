@@ -42,13 +42,14 @@ QString RefusalCountLog::PeersText(const QString& peer, Peer& state) const {
     if (!oneLine_)
         return peer;
     const int count = static_cast<int>(state.peers.size());
-    QString text = count <= 1
-                       ? (state.named.isEmpty() ? peer : state.named.first())
-                       : QStringLiteral("%1%2 %3 (%4%5)")
-                             .arg(count >= MaxCountedPeers ? QStringLiteral(">= ") : QString())
-                             .arg(count)
-                             .arg(peersWord_, state.named.join(QStringLiteral(", ")),
-                                  count > state.named.size() ? QStringLiteral(", ...") : QString());
+    QString text =
+        count <= 1
+            ? (state.named.isEmpty() ? peer : state.named.first())
+            : QStringLiteral("%1%2 %3 (%4%5)")
+                  .arg(count >= MaxCountedPeers ? QStringLiteral(">= ") : QString())
+                  .arg(count)
+                  .arg(InLogLanguage(words_, peersWord_), state.named.join(QStringLiteral(", ")),
+                       count > state.named.size() ? QStringLiteral(", ...") : QString());
     state.named.clear();
     state.peers.clear();
     return text;
@@ -88,14 +89,14 @@ void RefusalCountLog::WriteLine(const QString& peer, Peer& state) {
     QStringList parts;
     for (const auto& [reason, count] : state.pending) {
         total += count;
-        parts << QStringLiteral("%1 %2").arg(reason).arg(count);
+        parts << QStringLiteral("%1 %2").arg(InLogLanguage(words_, reason)).arg(count);
     }
     state.pending.clear();
     state.lastLineMs = Now();
     const QString named = PeersText(peer, state);
     if (write_)
         write_(QStringLiteral("%1 : %2 : %3 (%4)")
-                   .arg(title_, named)
+                   .arg(InLogLanguage(words_, title_), named)
                    .arg(total)
                    .arg(parts.join(QStringLiteral(", "))));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/texts/LogWords.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -32,6 +34,9 @@ public:
     void RefuseLogged(const QString& peer, const QString& reason);
     // Writes every count not written yet.
     void Flush();
+    // The language of the title and the reasons (given in French) in the lines: that of the
+    // log they go to (the process language without).
+    void SetLogWords(LogWords words) { words_ = std::move(words); }
 
     // One line a period for all peers together instead of one per peer, for a port that many
     // addresses may try: the peer alone when one was refused, else how many peers (`peersWord`,
@@ -70,6 +75,7 @@ private:
 
     QString title_;
     std::function<void(const QString&)> write_;
+    LogWords words_;
     int periodMs_;
     QElapsedTimer clock_;
     QHash<QString, Peer> peers_;

@@ -11,5 +11,8 @@ namespace tess {
 void SetTextColour(QWidget* widget, const QColor& colour);
 // The style's plain text colour.
 QColor WindowTextColour();
+// Black or white, whichever reads better on `background` (the higher contrast ratio of the
+// two by the colours' relative luminance): black on light colours, white on dark ones.
+QColor ReadableTextColour(const QColor& background);
 
 } // namespace tess

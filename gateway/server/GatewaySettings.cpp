@@ -2,6 +2,7 @@
 
 #include "common/SupervisionHosts.h"
 #include "common/platform/IniFile.h"
+#include "common/texts/TextTranslation.h"
 
 namespace tess {
 
@@ -27,15 +28,17 @@ qint64 GatewaySettings::PortValue(const QString& text) {
 QString GatewaySettings::SupervPortRefusal() const {
     const QString text = supervPortText.trimmed();
     if (text.isEmpty())
-        return QStringLiteral("SupervPort absent");
+        return TextTranslation::Localised(QStringLiteral("SupervPort absent"));
     bool number = false;
     text.toLongLong(&number);
     if (!number)
-        return QStringLiteral("SupervPort n'est pas un numéro de port : %1").arg(text);
+        return TextTranslation::Localised(
+                   QStringLiteral("SupervPort n'est pas un numéro de port : %1"))
+            .arg(text);
     if (supervPort == 0)
-        return QStringLiteral("SupervPort à 0");
+        return TextTranslation::Localised(QStringLiteral("SupervPort à 0"));
     if (!IsUsablePort(supervPort))
-        return QStringLiteral("port hors limites");
+        return TextTranslation::Localised(QStringLiteral("port hors limites"));
     return QString();
 }
 

@@ -5,6 +5,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/StringResources.h"
+#include "common/texts/TextTranslation.h"
 #include "gateway/server/EventRecord.h"
 #include "gateway/server/SupervisionCommandForm.h"
 #include "gateway/server/VideoAlarmMessage.h"
@@ -130,8 +131,8 @@ void TForm_Quorvane::WriteLog(const QString& text) {
 void TForm_Quorvane::ReadSettings() {
     IniFile ini(dataFolder_ + "Tessaline.ini");
     if (!ini.Load()) {
-        WriteLog(StringResources::Localised(SettingsError) + ini.Path() +
-                 QStringLiteral(" : lecture impossible") + '\n');
+        WriteLog(StringResources::Localised(SettingsError) + ini.Path() + QStringLiteral(" : ") +
+                 TextTranslation::Localised(QStringLiteral("lecture impossible")) + '\n');
         return;
     }
     settings_ = GatewaySettings::Read(ini);
@@ -165,11 +166,15 @@ void TForm_Quorvane::OpenSupervisionServer() {
     if (reason.isEmpty())
         return;
     if (port == 0)
-        WriteLog(QStringLiteral("Serveur supervision non ouvert : %1 (aucune commande acceptée, "
-                                "aucun événement transmis)")
+        WriteLog(TextTranslation::Localised(
+                     QStringLiteral("Serveur supervision non ouvert : %1 (aucune commande "
+                                    "acceptée, aucun événement transmis)"))
                      .arg(reason));
     else
-        WriteLog(QStringLiteral("Erreur ouverture port supervision %1 : %2").arg(port).arg(reason));
+        WriteLog(
+            TextTranslation::Localised(QStringLiteral("Erreur ouverture port supervision %1 : %2"))
+                .arg(port)
+                .arg(reason));
 }
 
 bool TForm_Quorvane::IsServiceConnected() const {
@@ -283,8 +288,9 @@ void TForm_Quorvane::ServerSocket_FrontalAccept() {
             const quint32 address = peer.toIPv4Address();
             if (!refusedPeers_.contains(address)) {
                 refusedPeers_.insert(address);
-                WriteLog(QStringLiteral("Connexion supervision refusée : %1")
-                             .arg(QHostAddress(address).toString()));
+                WriteLog(
+                    TextTranslation::Localised(QStringLiteral("Connexion supervision refusée : %1"))
+                        .arg(QHostAddress(address).toString()));
             }
             client->abort();
             client->deleteLater();

@@ -196,6 +196,26 @@ TEST_F(CommandPortTest, AnotherAccountIsClosedAtOnceAndLoggedOncePerAccount) {
     EXPECT_EQ(own.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
 }
 
+TEST_F(CommandPortTest, ASpanishServiceLogsARefusedAccountInSpanish) {
+    // The log's language is that of StrLangue, for the words written in place as for the
+    // numbered texts, whatever the language of the process.
+    WriteLanguage("ESP");
+    StartRunning();
+    StandInAccount({}, 65534, false);
+    CommandClient stranger(service_->CommandPort().Port());
+    stranger.SendAndListen("A", 50);
+    EXPECT_TRUE(stranger.WaitClosed());
+    const QString account = SuiteAccounts::AccountName(65534);
+    EXPECT_EQ(
+        CountLog(QString::fromUtf8("Conexión al puerto de órdenes rechazada: cuenta %1 (65534)")
+                     .arg(account)),
+        1)
+        << LogTexts().join('\n').toStdString();
+    EXPECT_EQ(CountLog(QStringLiteral("Connexion au port de commande refusée : compte %1 (65534)")
+                           .arg(account)),
+              0);
+}
+
 TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnsweredWithoutSpinning) {
     StartRunning();
     LocalCommandPort& port = service_->CommandPort();

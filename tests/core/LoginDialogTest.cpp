@@ -1,7 +1,9 @@
 // The login and operator selection dialogs over a real application database, driven through
 // the home window as the operator would.
 #include "common/PasswordCipher.h"
+#include "common/WindowTextTranslator.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/core/AlwaysOpenSites.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "workstation/core/Session.h"
@@ -176,6 +178,43 @@ TEST_F(LoginDialogTest, ValiderNeedsAPasswordOfAtMostEightCharactersAndAnOpenDat
     dialog.btnValider->click();
     EXPECT_EQ(sink_.Texts().last(), MessageTable::Textes(32));
     EXPECT_EQ(app_->CurrentSession(), nullptr);
+}
+
+// In Spanish, both lists name the installed administrator alike, in Spanish, and the login
+// still checks his stored name; another operator's name is shown as stored, even one that is
+// a French word with a Spanish wording.
+TEST_F(LoginDialogTest, ASpanishProgramNamesTheInstalledAdministratorInSpanishInBothLists) {
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(0); }
+    } backToFrench;
+    TextLanguage::SetCode(QStringLiteral("ESP"));
+    // The windows shown in Spanish, as in the program.
+    const WindowTextTranslator translator;
+    SetPassword(1, "Administrateur", "admin");
+    AddOperator(4, "Fermer", 2);
+    Show();
+    const QStringList expected{QStringLiteral("Administrador"), QStringLiteral("Fermer")};
+    TdlgOperateurIdentification login(*home_, *app_, sites_, sink_);
+    login.show();
+    QApplication::processEvents();
+    QStringList offered;
+    for (int i = 0; i < login.cbOperateurs->count(); ++i)
+        offered << login.cbOperateurs->itemText(i);
+    EXPECT_EQ(offered, expected);
+    TdlgOperateurSelection selection(home_.get(), *app_, false);
+    selection.show();
+    QApplication::processEvents();
+    offered.clear();
+    for (int i = 0; i < selection.cbOperateurs->count(); ++i)
+        offered << selection.cbOperateurs->itemText(i);
+    EXPECT_EQ(offered, expected);
+    selection.close();
+
+    login.cbOperateurs->setCurrentIndex(0);
+    login.EditMDP->setText("admin");
+    login.btnValider->click();
+    ASSERT_NE(app_->CurrentSession(), nullptr);
+    EXPECT_EQ(app_->CurrentSession()->OperatorRecord().Id, 1);
 }
 
 // The administrator is left out of the deletion choice only while another operator holds a

@@ -1,8 +1,10 @@
 // The gateway's link to the service's command port: the first attempt one period after start,
 // the login, the log lines of its states, and the closing.
 #include "common/texts/StringResources.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/gateway/GatewayFixture.h"
 
+#include <QFile>
 #include <QTcpServer>
 
 namespace tess::test {
@@ -147,6 +149,33 @@ TEST_F(GatewayLinkTest, WithoutASupervisionPortNoServerIsOpenedAndTheLogSaysWhy)
                                          " (aucune commande acceptée, aucun événement transmis)");
         // The service link goes on.
         EXPECT_TRUE(WaitUntil([&] { return form.IsServiceConnected(); }));
+        form.FormClose();
+    }
+}
+
+TEST_F(GatewayLinkTest, ASpanishGatewayWritesItsWholeLogInSpanish) {
+    // The numbered texts and the words written in place alike: no French line among Spanish
+    // ones.
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(0); }
+    } backToFrench;
+    TextLanguage::SetCode(QStringLiteral("ESP"));
+    for (const char* port : {"0", "65536"}) {
+        SCOPED_TRACE(port);
+        QFile::remove(LogPath());
+        SetSetting("Frontal", "SupervPort", port);
+        TForm_Quorvane::Options options = Options();
+        options.anySupervisionPort = false;
+        TForm_Quorvane form(options);
+        form.FormCreate();
+        const QStringList expected{
+            QString::fromUtf8("Servicio frontal iniciado"),
+            QString::fromLatin1(port) == QLatin1String("0")
+                ? QString::fromUtf8("Servidor de supervisión no abierto: SupervPort a 0 (ninguna "
+                                    "orden aceptada, ningún evento transmitido)")
+                : QString::fromUtf8("Error de apertura del puerto de supervisión 65536: puerto "
+                                    "fuera de límites")};
+        EXPECT_EQ(LogTexts(), expected);
         form.FormClose();
     }
 }

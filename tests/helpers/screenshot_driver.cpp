@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,6 +272,7 @@ void Describe(QWidget* widget, int depth) {
 //   edit ROW           opens the edition window of ROW of the list window on top
 //   open NAME [ARG]    asks the home window for a window by name (a dialog opens modal)
 //   type NAME TEXT     types TEXT into a shown line edit
+//   choose NAME INDEX  chooses item INDEX of a shown combo box, as a click on it does
 //   shot FILE          saves the screen to <output>/FILE.png
 //   wait MS            waits before the next command
 //   reject             closes the modal window, popup or message box on top
@@ -359,6 +361,15 @@ private:
             auto* edit = qobject_cast<QLineEdit*>(FindShown(rest.section(QLatin1Char(' '), 0, 0)));
             if (edit)
                 edit->setText(rest.section(QLatin1Char(' '), 1));
+        } else if (verb == QLatin1String("choose")) {
+            auto* combo = qobject_cast<QComboBox*>(FindShown(rest.section(QLatin1Char(' '), 0, 0)));
+            const int index = rest.section(QLatin1Char(' '), 1).toInt();
+            if (combo && index >= 0 && index < combo->count()) {
+                combo->setCurrentIndex(index);
+                emit combo->activated(index);
+            } else {
+                std::printf("nothing to choose: %s\n", qPrintable(rest));
+            }
         } else if (verb == QLatin1String("shot")) {
             if (!Save(output_.filePath(rest + QStringLiteral(".png"))))
                 std::printf("cannot write %s\n", qPrintable(rest));

@@ -53,6 +53,29 @@ TEST_F(ImportWizardTest, ASpanishProgramPromptsAndTitlesItsRefusalsInSpanish) {
     EXPECT_EQ(ImportPreviewModel::RefusalTitle(), QString::fromUtf8("Motivo del rechazo"));
 }
 
+TEST_F(ImportWizardTest, ASpanishProgramGivesTheFileVerdictAndTheFileFilterInSpanish) {
+    // The verdict is written while the window shows, after its translation: it is put into the
+    // program's language where it is written, and so is the file dialog's filter.
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(0); }
+    } backToFrench;
+    TextLanguage::SetCode(QStringLiteral("ESP"));
+    const QString valid = WriteFile("x.csv", "a;b\n");
+    QString filter;
+    W().SetFileDialogRunner([&](QWidget*, const QString&, const QString& f, const QString&) {
+        filter = f;
+        return valid;
+    });
+    ChooseCsv(QString());
+    W().OpenFileButtonClick();
+    EXPECT_EQ(filter, "Archivo CSV (*.csv)");
+    EXPECT_EQ(W().LabelFileError->text(), QString::fromUtf8("Archivo válido"));
+    W().PathTEdit->setText(dir_.filePath("absent.csv"));
+    EXPECT_EQ(W().LabelFileError->text(), "Archivo inexistente o ruta incorrecta");
+    W().PathTEdit->setText(WriteFile("x.txt", "a;b\n"));
+    EXPECT_EQ(W().LabelFileError->text(), QString::fromUtf8("Extensión de archivo incorrecta"));
+}
+
 TEST_F(ImportWizardTest, TheFileCheckShowsItsVerdict) {
     const QString valid = WriteFile("x.csv", "a;b\n");
     const QString capitals = WriteFile("x.CSV", "a;b\n");

@@ -1,6 +1,9 @@
 #include "tests/program/WindowAudit.h"
 
+#include "common/WindowTextTranslator.h"
 #include "common/WindowTitleWidth.h"
+#include "common/texts/TextTranslation.h"
+#include "workstation/access/ListItemDelegate.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -14,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -29,9 +33,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cmath>
 
 namespace tess::test {
@@ -293,7 +299,110 @@ bool IsShown(const QWidget* widget, const QWidget* window) {
     return true;
 }
 
+// The column titles of a header its sections cut, each with the room it needs.
+QStringList CutColumnTitles(const QHeaderView* header) {
+    QStringList cut;
+    const QAbstractItemModel* model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal)
+        return cut;
+    for (int section = 0; section < model->columnCount(); ++section) {
+        if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
+            continue;
+        const QString text = model->headerData(section, Qt::Horizontal).toString();
+        if (text.trimmed().isEmpty())
+            continue;
+        const int width = header->sectionSizeHint(section);
+        // The lines of the title and the header's margins, as the header sizes itself.
+        const int height = header->fontMetrics().size(0, text).height() + 4;
+        if (width > header->sectionSize(section))
+            cut << QStringLiteral("%1 needs %2 px, has %3")
+                       .arg(Shown(text))
+                       .arg(width)
+                       .arg(header->sectionSize(section));
+        else if (height > header->height())
+            cut << QStringLiteral("%1 needs %2 px of height, has %3")
+                       .arg(Shown(text))
+                       .arg(height)
+                       .arg(header->height());
+    }
+    return cut;
+}
+
+// The notes lines of a list window's shown items that their item cuts.
+QStringList CutItemNotes(const QAbstractItemView* view) {
+    QStringList cut;
+    if (!qobject_cast<const ListItemDelegate*>(view->itemDelegate()) || !view->model())
+        return cut;
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QRect item = view->visualRect(index);
+        if (!item.intersects(view->viewport()->rect()))
+            continue;
+        const QString notes = index.data(ListItemDelegate::NotesRole).toString();
+        if (notes.isEmpty())
+            continue;
+        const QRect room = ListItemDelegate::NotesArea(item);
+        const int needed = metrics.horizontalAdvance(notes);
+        if (needed > room.width() || metrics.height() > room.height())
+            cut << QStringLiteral("%1 needs %2 x %3, has %4")
+                       .arg(Shown(notes))
+                       .arg(needed)
+                       .arg(metrics.height())
+                       .arg(SizeText(room.size()));
+    }
+    return cut;
+}
+
+// Every text the widget holds for the operator: its own, its items' (hidden lists included),
+// its column titles', its tool tip.
+QStringList HeldTexts(const QWidget* widget) {
+    QStringList texts{TextOf(widget), widget->toolTip()};
+    if (widget->isWindow() || qobject_cast<const QMdiSubWindow*>(widget))
+        texts << widget->windowTitle();
+    if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+    } else if (auto* list = qobject_cast<const QListWidget*>(widget)) {
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+    } else if (auto* tabs = qobject_cast<const QTabWidget*>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    } else if (auto* view = qobject_cast<const QTableView*>(widget)) {
+        texts << LiteralTexts(view->horizontalHeader());
+    } else if (auto* tree = qobject_cast<const QTreeView*>(widget)) {
+        texts << LiteralTexts(tree->header());
+    }
+    for (const QAction* action : widget->actions())
+        texts << action->text();
+    return texts;
+}
+
 } // namespace
+
+QStringList WindowAudit::FrenchTexts(QWidget* window) {
+    QStringList french;
+    auto* frame = qobject_cast<QMdiSubWindow*>(window);
+    QWidget* client = frame && frame->widget() ? frame->widget() : window;
+    const QString title = client->windowTitle().isEmpty() ? NameOf(client) : client->windowTitle();
+    QList<QWidget*> widgets = client->findChildren<QWidget*>();
+    widgets.prepend(client);
+    for (const QWidget* widget : widgets) {
+        if (IsQtPart(widget) || WindowTextTranslator::KeepsStoredTexts(widget))
+            continue;
+        for (const QString& text : HeldTexts(widget)) {
+            const QString spanish = TextTranslation::Spanish(text);
+            if (!spanish.isEmpty() && spanish != text)
+                french << title + QStringLiteral(": ") + NameOf(widget) + QStringLiteral(": ") +
+                              Shown(text) + QStringLiteral(" (") + Shown(spanish) +
+                              QStringLiteral(")");
+        }
+    }
+    french.removeDuplicates();
+    return french;
+}
 
 double WindowAudit::RelativeLuminance(const QColor& colour) {
     const auto linear = [](double channel) {
@@ -397,13 +506,19 @@ QStringList WindowAudit::Faults(QWidget* window, const QSize& designedClient) {
                     headers << table->horizontalHeader() << table->verticalHeader();
                 else if (auto* tree = qobject_cast<const QTreeView*>(widget))
                     headers << tree->header();
-                for (const QHeaderView* header : headers)
-                    if (header && !header->isHidden())
-                        for (const QString& literal : LiteralTexts(header))
-                            if (ShowsLiteralMnemonic(literal))
-                                fault(scrolled,
-                                      Shown(literal) +
-                                          QStringLiteral(" shows its ampersand in a title"));
+                for (const QHeaderView* header : headers) {
+                    if (!header || header->isHidden())
+                        continue;
+                    for (const QString& literal : LiteralTexts(header))
+                        if (ShowsLiteralMnemonic(literal))
+                            fault(scrolled, Shown(literal) +
+                                                QStringLiteral(" shows its ampersand in a title"));
+                    for (const QString& cut : CutColumnTitles(header))
+                        fault(scrolled, QStringLiteral("column title ") + cut);
+                }
+                if (auto* view = qobject_cast<const QAbstractItemView*>(widget))
+                    for (const QString& cut : CutItemNotes(view))
+                        fault(scrolled, QStringLiteral("item notes ") + cut);
                 continue;
             }
             if (auto* menuBar = qobject_cast<QMenuBar*>(widget)) {

@@ -40,8 +40,17 @@ public:
     // - a window of fixed size shows the whole width of its lists and scrolled areas (no
     //   sideways scroll bar);
     // - every enabled text has a contrast of at least `MinimumContrast` against the colour
-    //   painted most behind it in an image of the window.
+    //   painted most behind it in an image of the window;
+    // - every column title of a table or tree shows whole (its width and the header's height);
+    // - the notes line of every item a list window shows (ListItemDelegate) fits the item.
     static QStringList Faults(QWidget* window, const QSize& designedClient = QSize());
+
+    // The texts of a window of a Spanish program that still show their French words although
+    // the translation table has their Spanish wording, each as "<window>: <widget>: <text>":
+    // texts written after the window was translated without being put into the program's
+    // language. Every text counts, hidden text lists included, but those of a widget that shows
+    // stored values (WindowTextTranslator::KeepStoredTexts).
+    static QStringList FrenchTexts(QWidget* window);
 };
 
 } // namespace tess::test

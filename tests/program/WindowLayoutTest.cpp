@@ -20,8 +20,10 @@
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/core/WorkspaceProcesses.h"
+#include "workstation/import/ImportPreviewModel.h"
 #include "workstation/import/TwizImportUtilisateur.h"
 #include "workstation/program/WorkstationProgram.h"
+#include "workstation/schedules/TdlgJoursFeries.h"
 #include "workstation/sitedb/EquipmentNumber.h"
 #include "workstation/sitedb/SiteSchemaSettings.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -30,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -41,7 +44,9 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -111,6 +116,9 @@ public:
         QWidget* client = ClientOf(window);
         read << ShortClassName(client);
         faults << WindowAudit::Faults(window, DesignedClient(client));
+        // A Spanish window shows no French text that has its Spanish wording.
+        if (ProgramLanguage::Code() == QLatin1String("ESP"))
+            faults << WindowAudit::FrenchTexts(window);
     }
 
     // Nothing shown waits to be read.
@@ -431,6 +439,13 @@ TEST_P(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
         Pump();
     }
 
+    // The period dialog of the holiday group editor, as its "Ajouter" opens it.
+    {
+        TdlgJoursFeries period(home_.get(), std::nullopt, std::nullopt, &sink_);
+        period.exec();
+        Pump();
+    }
+
     // Every window of the shared reach was read.
     for (const NamedWindow& named : HomeWindows)
         if (QString::fromLatin1(named.windowClass) != QLatin1String("TFormCentralisation"))
@@ -440,7 +455,8 @@ TEST_P(WindowLayoutTest, EveryWindowReachedFromTheHomeWindowFitsItsTextsAndReads
          {"TdlgOperateurIdentification", "TdlgCentraleChoix", "TfrmCentraleEdition",
           "TfrmFamilleEditionM", "TfrmSocieteEdition", "TfrmZoneAPBEdition",
           "TfrmGroupeLecteursEditionM", "TfrmHorAutoEditionM", "TfrmHUtilEditionM",
-          "TfrmJFeriesEditionM", "TfrmUtilisateurEditionM", "TfrmBadgeEdition", "TAboutBox"})
+          "TfrmJFeriesEditionM", "TfrmUtilisateurEditionM", "TfrmBadgeEdition", "TAboutBox",
+          "TdlgJoursFeries"})
         EXPECT_TRUE(reader_->read.contains(QString::fromLatin1(editor))) << editor;
 
     reader_->faults.removeDuplicates();
@@ -537,6 +553,78 @@ TEST_P(WindowLayoutTest, TheImportWizardsSeparatorChoicesAreWhole) {
     EXPECT_EQ(texts.first().startsWith(QStringLiteral("Tabulaci\u00f3n")),
               QString::fromLatin1(GetParam()) == QLatin1String("ESP"))
         << texts.join(QLatin1Char('|')).toStdString();
+    wizard->close();
+    delete window.data();
+}
+
+// The preview grid of the import wizard at its designed size, with a refused record: every
+// column title and every cell shows whole, the refusal column's reasons too, and every cell's
+// text reads at 4.5:1 at least on its state's colour (green, blue, red).
+TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
+    OpenSite();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("import.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // The header line names the fields; the second record's type is unknown, so it is refused.
+    file.write("nom;prenom;badge;type;statut\n"
+               "Dupont;Jean;41001;Badge;Actif\n"
+               "Durand;Paul;41002;Inconnu;Actif\n");
+    file.close();
+    QPointer<QWidget> window(home_->WindowFactory().Create(QStringLiteral("TwizImportUtilisateur"),
+                                                           home_.get(), app_->CurrentSession(), 0));
+    auto* wizard = qobject_cast<TwizImportUtilisateur*>(window.data());
+    ASSERT_TRUE(wizard);
+    wizard->show();
+    Pump();
+    wizard->ComboBoxType->setCurrentIndex(0);
+    wizard->ComboBoxTypeChange();
+    wizard->PathTEdit->setText(file.fileName());
+    wizard->SeparatorButtons[TwizImportUtilisateur::Semicolon]->setChecked(true);
+    ASSERT_TRUE(wizard->btnSuivant->isEnabled());
+    wizard->btnSuivantClick();
+    wizard->CheckBoxEntete->setChecked(true);
+    wizard->btnSuivantClick();
+    ASSERT_EQ(wizard->ActivePageIndex(), TwizImportUtilisateur::tsImportation);
+    Pump();
+
+    QTableView* grid = wizard->sgPreImport;
+    ImportPreviewModel* preview = wizard->PreviewModel;
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_EQ(preview->rowCount(), 2);
+    ASSERT_TRUE(preview->HasRefusalColumn());
+    const int columns = preview->columnCount();
+    EXPECT_EQ(preview->headerData(columns - 1, Qt::Horizontal).toString(),
+              ImportPreviewModel::RefusalTitle());
+    // The audit's reading of the grid: column titles whole, contrasts.
+    const QStringList faults = WindowAudit::Faults(wizard, DesignedClient(wizard));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    if (QString::fromLatin1(GetParam()) == QLatin1String("ESP"))
+        EXPECT_EQ(WindowAudit::FrenchTexts(wizard), QStringList());
+
+    // Every cell whole in its column, and readable on its colour.
+    const QImage image = wizard->grab().toImage();
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    QSet<int> states;
+    for (int row = 0; row < preview->rowCount(); ++row)
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = preview->index(row, column);
+            const QString text = index.data().toString();
+            if (text.isEmpty())
+                continue;
+            SCOPED_TRACE(text.toStdString());
+            states.insert(preview->State(row, column));
+            const QRect cell = grid->visualRect(index);
+            ASSERT_TRUE(grid->viewport()->rect().contains(cell));
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + 2 * margin, cell.width());
+            const QRect area = cell.adjusted(margin, 1, -margin, -1)
+                                   .translated(grid->viewport()->mapTo(wizard, QPoint()));
+            EXPECT_GE(PaintedTextContrast(image, area), ReadingContrast);
+        }
+    // Both a valid and a refused record were read.
+    EXPECT_TRUE(states.contains(ImportPreviewModel::Invalid));
+    EXPECT_TRUE(states.contains(ImportPreviewModel::Valid) ||
+                states.contains(ImportPreviewModel::Existing));
     wizard->close();
     delete window.data();
 }

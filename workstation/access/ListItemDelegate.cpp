@@ -5,6 +5,16 @@
 
 namespace tess {
 
+QRect ListItemDelegate::PictureArea(const QRect& item) {
+    // Above the notes line, so that the notes have the item's whole width.
+    return QRect(item.right() - 8 - 40, item.top(), 40, 50);
+}
+
+QRect ListItemDelegate::NotesArea(const QRect& item) {
+    // 50 pixels down the item, 3 in, as the user list drew them.
+    return QRect(item.left() + 3, item.top() + 50, item.width() - 6, item.height() - 50);
+}
+
 void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     QStyleOptionViewItem background = option;
@@ -18,9 +28,8 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QRect area = option.rect.adjusted(8, 2, -8, -2);
     const QVariant picture = index.data(PictureRole);
     if (picture.isValid()) {
-        const QPixmap pixmap = picture.value<QPixmap>();
-        const QRect box(area.right() - 40, area.top() + (area.height() - 50) / 2, 40, 50);
-        painter->drawPixmap(box, pixmap);
+        const QRect box = PictureArea(option.rect);
+        painter->drawPixmap(box, picture.value<QPixmap>());
         area.setRight(box.left() - 4);
     }
     const QVariant notes = index.data(NotesRole);
@@ -48,10 +57,7 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (notes.isValid()) {
         painter->setPen(
             option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        // The notes sit 50 pixels down the item, as the user list drew them.
-        painter->drawText(QRect(option.rect.left() + 3, option.rect.top() + 50, area.width(),
-                                option.rect.height() - 50),
-                          Qt::AlignLeft | Qt::AlignTop, notes.toString());
+        painter->drawText(NotesArea(option.rect), Qt::AlignLeft | Qt::AlignTop, notes.toString());
     }
     painter->restore();
 }

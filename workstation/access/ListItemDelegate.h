@@ -23,6 +23,12 @@ public:
     explicit ListItemDelegate(QObject* parent = nullptr, int itemHeight = ItemHeight)
         : QStyledItemDelegate(parent), itemHeight_(itemHeight) {}
 
+    // Where an item's picture and its notes line are drawn, in the list's coordinates: the
+    // picture at the item's top right, the notes 50 pixels down the item, under the picture,
+    // across the item's whole width.
+    static QRect PictureArea(const QRect& item);
+    static QRect NotesArea(const QRect& item);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -3,6 +3,7 @@
 #include "common/IpAddressControl.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/commands/FindCentralesTexts.h"
 #include "workstation/commands/PcAddress.h"
 #include "workstation/commands/TDiscoveryRequest.h"
@@ -113,7 +114,7 @@ void TForm_Find_Centrales::BuildControls() {
     cbAdresse = new QComboBox(this);
     cbAdresse->setObjectName(QStringLiteral("cbAdresse"));
     for (int number = 1; number <= kRows; ++number)
-        cbAdresse->addItem(QStringLiteral("Adresse %1").arg(number));
+        cbAdresse->addItem(TextTranslation::Localised(QStringLiteral("Adresse %1")).arg(number));
     left->addWidget(cbAdresse);
     left->addWidget(new QLabel(QStringLiteral("Port de connexion :"), this));
     edPortLAN = new QLineEdit(this);

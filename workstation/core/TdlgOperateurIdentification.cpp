@@ -1,9 +1,9 @@
 #include "workstation/core/TdlgOperateurIdentification.h"
 
-#include "common/WindowTextTranslator.h"
 #include "common/WindowTitleWidth.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "workstation/core/OperatorListItems.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmAccueil.h"
 
@@ -33,7 +33,7 @@ TdlgOperateurIdentification::TdlgOperateurIdentification(TfrmAccueil& home,
     cbOperateurs->setObjectName(QStringLiteral("cbOperateurs"));
     cbOperateurs->setEditable(false);
     // Operator names, whose password is checked by the name chosen.
-    WindowTextTranslator::KeepStoredTexts(cbOperateurs);
+    OperatorListItems::Fill(*cbOperateurs, {});
     // Filled each time the dialog shows, after its first show: sized to the names it then holds.
     cbOperateurs->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     EditMDP = new QLineEdit(this);
@@ -77,8 +77,7 @@ void TdlgOperateurIdentification::FormShow() {
     TextObjectList operators;
     if (!application_.ListOperators(operators))
         return; // nothing selected
-    for (const auto& [name, id] : operators)
-        cbOperateurs->addItem(name, id);
+    OperatorListItems::Fill(*cbOperateurs, operators);
     cbOperateurs->setCurrentIndex(operators.isEmpty() ? -1 : 0);
     // Filled after the dialog's layout was made: as wide as its longest name from now on.
     cbOperateurs->setMinimumWidth(cbOperateurs->sizeHint().width());
@@ -92,7 +91,8 @@ void TdlgOperateurIdentification::btnValiderClick() {
     // A failed attempt leaves the dialog open.
     setResult(0);
     const qint32 id = cbOperateurs->currentData().toInt();
-    switch (login_.CheckPassword(id, cbOperateurs->currentText(), EditMDP->text())) {
+    switch (login_.CheckPassword(id, OperatorListItems::ChosenStoredName(*cbOperateurs),
+                                 EditMDP->text())) {
     case OperatorLogin::Check::DatabaseClosed:
         messages_.Error(MessageTable::Textes(TextApplicationDatabaseFailed));
         return;

@@ -1,6 +1,7 @@
 #include "workstation/core/TdlgOperateurSelection.h"
 
 #include "common/WindowTitleWidth.h"
+#include "workstation/core/OperatorListItems.h"
 #include "workstation/core/TdmApplication.h"
 
 #include <QHBoxLayout>
@@ -35,8 +36,7 @@ TdlgOperateurSelection::TdlgOperateurSelection(QWidget* owner, TdmApplication& a
 
     TextObjectList operators;
     application.ListOperators(operators);
-    for (const auto& [name, id] : operators)
-        cbOperateurs->addItem(name, id);
+    OperatorListItems::Fill(*cbOperateurs, operators);
     // Only the administrator himself leaves the list: when operator 1 does not exist, the
     // first item is another operator, who must stay selectable.
     if (excludeAdministrator && cbOperateurs->count() > 0 &&

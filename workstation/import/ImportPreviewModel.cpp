@@ -1,5 +1,6 @@
 #include "workstation/import/ImportPreviewModel.h"
 
+#include "common/TextColour.h"
 #include "common/texts/TextTranslation.h"
 #include "workstation/import/IdentifierNumberSet.h"
 #include "workstation/import/ImportColumns.h"
@@ -14,6 +15,10 @@ const QColor ImportPreviewModel::ExistingColour = QColor(0x00, 0x00, 0xFF);
 const QColor ImportPreviewModel::InvalidColour = QColor(0xFF, 0x00, 0x00);
 
 ImportPreviewModel::ImportPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+const QColor& ImportPreviewModel::BackgroundOf(CellState state) {
+    return state == Invalid ? InvalidColour : state == Existing ? ExistingColour : ValidColour;
+}
 
 QString ImportPreviewModel::RefusalTitle() {
     return TextTranslation::Localised(QStringLiteral("Motif du refus"));
@@ -134,9 +139,10 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return cell->text;
     case Qt::BackgroundRole:
-        return QBrush(cell->state == Invalid    ? InvalidColour
-                      : cell->state == Existing ? ExistingColour
-                                                : ValidColour);
+        return QBrush(BackgroundOf(cell->state));
+    case Qt::ForegroundRole:
+        // The text reads on its cell's colour, whatever the style's text colour.
+        return QBrush(ReadableTextColour(BackgroundOf(cell->state)));
     case Qt::ToolTipRole:
         if (cell->state != Invalid)
             return QVariant();

@@ -33,6 +33,8 @@ public:
     static const QColor ValidColour;
     static const QColor ExistingColour;
     static const QColor InvalidColour;
+    // The colour of a cell of that state; its text is black or white, whichever reads better.
+    static const QColor& BackgroundOf(CellState state);
 
     // Called with the grid row just filled.
     using Progress = std::function<void(int row)>;

@@ -306,7 +306,8 @@ QString TwizImportUtilisateur::RunFileDialog(const QString& folder, const QStrin
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Importer"));
+    dialog.setLabelText(QFileDialog::Accept,
+                        TextTranslation::Localised(QStringLiteral("Importer")));
     dialog.setDirectory(folder);
     if (!filter.isEmpty())
         dialog.setNameFilter(filter);
@@ -321,8 +322,10 @@ void TwizImportUtilisateur::OpenFileButtonClick() {
     QString chosen;
     if (IsWindowsVistaOrLater()) {
         const bool csv = FileType == ImportFileCheck::CsvType;
-        chosen = RunFileDialog(documents, csv ? QStringLiteral("Fichier CSV (*.csv)") : QString(),
-                               csv ? QStringLiteral("csv") : QString());
+        chosen = RunFileDialog(
+            documents,
+            csv ? TextTranslation::Localised(QStringLiteral("Fichier CSV (*.csv)")) : QString(),
+            csv ? QStringLiteral("csv") : QString());
     } else {
         chosen = RunFileDialog(documents, QStringLiteral("*.txt"), QStringLiteral("txt"));
     }
@@ -342,18 +345,18 @@ void TwizImportUtilisateur::CheckImportFile() {
     FileStatus = check.status;
     switch (check.status) {
     case ImportFileCheck::Valid:
-        LabelFileError->setText(ValidFileText);
+        LabelFileError->setText(TextTranslation::Localised(ValidFileText));
         SetColour(LabelFileError, "green");
         break;
     case ImportFileCheck::EmptyPath:
         LabelFileError->clear();
         break;
     case ImportFileCheck::WrongExtension:
-        LabelFileError->setText(WrongExtensionText);
+        LabelFileError->setText(TextTranslation::Localised(WrongExtensionText));
         SetColour(LabelFileError, "red");
         break;
     case ImportFileCheck::Missing:
-        LabelFileError->setText(MissingFileText);
+        LabelFileError->setText(TextTranslation::Localised(MissingFileText));
         SetColour(LabelFileError, "red");
         break;
     }

@@ -21,6 +21,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include <algorithm>
+#include <vector>
+
 namespace tess {
 
 namespace {
@@ -196,14 +199,25 @@ void TwizImportUtilisateur::FillPreImportGrid() {
         shown.append({*Mapping.Field(position), Mapping.ShownTitle(position)});
     PreviewModel->Fill(site_, shown, ImportRecords, [this](int) { ProcessMessages(); });
     HasInvalidRows = PreviewModel->HasInvalidRows();
-    // The columns share the grid's width; the operator may resize them afterwards.
+    // Each column as wide as its title and the texts it shows, the reasons of the refusal
+    // column too; the room left over is shared among them. The operator may resize them
+    // afterwards.
     const int columns = PreviewModel->columnCount();
     // The grid's own width: its viewport is sized only once the page is shown.
     const int inner = sgPreImport->width() - 2 * sgPreImport->frameWidth() -
                       sgPreImport->verticalHeader()->sizeHint().width();
-    const int width = inner / std::max(1, columns);
+    QHeaderView* header = sgPreImport->horizontalHeader();
+    std::vector<int> widths(std::size_t(std::max(0, columns)));
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        widths[c] =
+            std::max(header->sectionSizeHint(c),
+                     static_cast<const QAbstractItemView*>(sgPreImport)->sizeHintForColumn(c));
+        total += widths[c];
+    }
+    const int extra = columns > 0 && total < inner ? (inner - total) / columns : 0;
     for (int c = 0; c < columns; ++c)
-        sgPreImport->setColumnWidth(c, width);
+        sgPreImport->setColumnWidth(c, widths[c] + extra);
     PanelStat->setText(
         QString::number(PreviewModel->ShownCount()) + MessageTable::Infos(InfoUsersFound) +
         QString::number(PreviewModel->ErrorCount()) + MessageTable::Infos(InfoErrors));

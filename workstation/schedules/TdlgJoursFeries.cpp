@@ -1,6 +1,7 @@
 #include "workstation/schedules/TdlgJoursFeries.h"
 
 #include "common/DateFieldTyping.h"
+#include "common/WindowTitleWidth.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/schedules/DialogCloseQuestion.h"
@@ -52,6 +53,8 @@ TdlgJoursFeries::TdlgJoursFeries(QWidget* owner, std::optional<QDate> start,
     buttons->addWidget(btnValider);
     buttons->addWidget(btnAnnuler);
     layout->addLayout(buttons, 2, 0, 1, 2);
+    // The title whole in its bar, in either language.
+    FitWidthToTitle(*this);
 
     const QDate today = QDate::currentDate();
     dtpDebut->setDate(start.value_or(today));

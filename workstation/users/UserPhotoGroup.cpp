@@ -60,9 +60,8 @@ UserPhotoGroup::UserPhotoGroup(MessageSink* messages, QWidget* parent)
     ChoosePictureFile = [this] {
         return QFileDialog::getOpenFileName(
             this, QString(), QString(),
-            QStringLiteral("Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;"
-                           "GIF (*.gif);;PNG (*.png);;JPEG (*.jpg *.jpeg);;"
-                           "Bitmaps (*.bmp);;TIFF (*.tif *.tiff)"));
+            TextTranslation::Localised(
+                QStringLiteral("Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;GIF (*.gif);;PNG (*.png);;JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;TIFF (*.tif *.tiff)")));
     };
     MakeCaptureSource = [] { return std::make_unique<QtCaptureSource>(); };
     ShowPlaceholder();
