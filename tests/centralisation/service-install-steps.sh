@@ -85,6 +85,15 @@ as_account() {
     fi
 }
 
+# The same, in place of this (sub)shell: a command started in the background keeps its pid.
+exec_as_account() {
+    if [ -z "$as_root" ]; then
+        exec "$@"
+    else
+        exec setpriv --reuid="$account" --regid="$group" --init-groups -- "$@"
+    fi
+}
+
 # The unit folder is a machine setting; the default is /etc/systemd/system.
 cat >"$TESSALINE_REGISTRY_DIR/machine.ini" <<EOF
 [Software\\KORVAL\\TESSALINE\\Service]
@@ -169,7 +178,7 @@ printf '%s\n' "${environment[@]}" | grep -qx "FIREBIRD_LOCK=$lock" ||
 port=""
 for attempt in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 30000))
-    as_account env -i HOME="$data" PATH="$PATH" "${environment[@]}" \
+    exec_as_account env -i HOME="$data" PATH="$PATH" "${environment[@]}" \
         FIREBIRD_TMP="$root/service-tmp" XDG_RUNTIME_DIR="$root/service-runtime" \
         "$exec_start" --command-port "$candidate" --language-file "$data/Tessaline.ini" \
         >"$root/service.out" 2>&1 &
@@ -183,7 +192,7 @@ for attempt in 1 2 3 4 5; do
     service_pid=""
 done
 [ -n "$port" ] || fail "the service did not start: $(cat "$root/service.out")"
-[ "$(stat -c %U "/proc/$service_pid")" = "$account" ] || fail "the service does not run as $account"
+[ "$(ps -o uid= -p "$service_pid" | tr -d " ")" = "$(id -u "$account")" ] || fail "the service does not run as $account"
 
 # One command on the local command port; prints the answer's bytes in hexadecimal.
 command() {
