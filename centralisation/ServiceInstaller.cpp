@@ -11,6 +11,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
 namespace tess {
 
 namespace {
@@ -43,12 +49,41 @@ ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
             installation.environment << QLatin1String(name) + QLatin1Char('=') + value;
     }
     // The lock folder the other programs use, named in the unit for whoever reads it.
-    installation.environment << QStringLiteral("FIREBIRD_LOCK=") +
-                                    FirebirdEnvironment::LockFolder();
+    installation.lockFolder = FirebirdEnvironment::LockFolder();
+    installation.environment << QStringLiteral("FIREBIRD_LOCK=") + installation.lockFolder;
     return installation;
 }
 
-QString ServiceInstaller::UnitText(const Installation& installation, const QString& user) {
+bool ServiceInstaller::ServiceAccount(const QString& dataFolder, QString& user, QString& group,
+                                      QString& error) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(dataFolder).constData(), &info) != 0) {
+        error =
+            QStringLiteral("%1: %2").arg(dataFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (info.st_uid == 0) {
+        error = QStringLiteral("%1 belongs to root, and the service never runs as root: give the "
+                               "data folder to the service's own account first "
+                               "(install/install-service-account.sh)")
+                    .arg(dataFolder);
+        return false;
+    }
+    const struct passwd* account = ::getpwuid(info.st_uid);
+    const struct group* primary = account ? ::getgrgid(account->pw_gid) : nullptr;
+    if (!account || !primary) {
+        error = QStringLiteral("%1 belongs to account %2, which has no name or no group")
+                    .arg(dataFolder)
+                    .arg(info.st_uid);
+        return false;
+    }
+    user = QString::fromLocal8Bit(account->pw_name);
+    group = QString::fromLocal8Bit(primary->gr_name);
+    return true;
+}
+
+QString ServiceInstaller::UnitText(const Installation& installation, const QString& user,
+                                   const QString& group) {
     QString text;
     text += QStringLiteral("[Unit]\n");
     text += QStringLiteral("Description=Service Tessaline\n");
@@ -66,11 +101,24 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     // ten seconds), so it keeps trying. A stop asked for (SIGTERM) is no failure.
     text += QStringLiteral("Restart=on-failure\n");
     text += QStringLiteral("RestartSec=5\n");
-    if (!user.isEmpty())
-        text += QStringLiteral("User=") + user + QLatin1Char('\n');
+    // Its own account, never root; whatever it runs gains no privilege either.
+    text += QStringLiteral("User=") + user + QLatin1Char('\n');
+    text += QStringLiteral("Group=") + group + QLatin1Char('\n');
+    text += QStringLiteral("NoNewPrivileges=yes\n");
+    // The whole system read-only but the folders it writes: the databases, its log and
+    // Tessaline.ini in the data folder, and the engine's lock folder.
+    text += QStringLiteral("ProtectSystem=strict\n");
+    QStringList writable{QDir::cleanPath(installation.dataFolder)};
+    const QString lock = QDir::cleanPath(installation.lockFolder);
+    if (!installation.lockFolder.isEmpty() && !lock.startsWith(writable.first() + QLatin1Char('/')))
+        writable << lock;
+    for (const QString& folder : writable)
+        text += QStringLiteral("ReadWritePaths=") + Quoted(folder) + QLatin1Char('\n');
+    // A temporary folder of its own: nothing it keeps there (its runtime folder, the engine's
+    // sort files) is shared with another program.
+    text += QStringLiteral("PrivateTmp=yes\n");
     for (const QString& variable : installation.environment)
         text += QStringLiteral("Environment=") + Quoted(variable) + QLatin1Char('\n');
-    // No PrivateTmp: the service shares its temporary folder with the other programs.
     text += QStringLiteral("\n[Install]\n");
     text += QStringLiteral("WantedBy=multi-user.target\n");
     return text;
@@ -81,6 +129,10 @@ QString ServiceInstaller::WantsLink(const QString& unitFolder) {
 }
 
 bool ServiceInstaller::Install(const Installation& installation, QString& error) {
+    QString user;
+    QString group;
+    if (!ServiceAccount(installation.dataFolder, user, group, error))
+        return false;
     const QDir folder(installation.unitFolder);
     if (!QDir().mkpath(folder.path())) {
         error = QStringLiteral("%1: cannot create the folder").arg(folder.path());
@@ -88,9 +140,8 @@ bool ServiceInstaller::Install(const Installation& installation, QString& error)
     }
     const QString unitPath = folder.filePath(UnitName);
     QSaveFile unit(unitPath);
-    const QString user = QFileInfo(installation.dataFolder).owner();
-    if (!unit.open(QIODevice::WriteOnly) || unit.write(UnitText(installation, user).toUtf8()) < 0 ||
-        !unit.commit()) {
+    if (!unit.open(QIODevice::WriteOnly) ||
+        unit.write(UnitText(installation, user, group).toUtf8()) < 0 || !unit.commit()) {
         error = QStringLiteral("%1: %2").arg(unitPath, unit.errorString());
         return false;
     }

@@ -22,8 +22,10 @@ public:
     struct Installation {
         QString unitFolder;
         QString programPath;
-        // The service runs as the owner of this folder (the databases and the log lie there).
+        // The service runs as the owner of this folder (the databases and the log lie there),
+        // and writes nothing outside it and the lock folder.
         QString dataFolder;
+        QString lockFolder;
         // Variables the service needs to find the same folders as the installing process
         // (data folder, registry roots, Firebird configuration), as "NAME=value".
         QStringList environment;
@@ -33,10 +35,19 @@ public:
     // The installation of the running program, from the settings and the environment.
     static Installation ForThisProgram();
 
-    // The unit's text. `user` empty: no User= line (the manager's default).
-    static QString UnitText(const Installation& installation, const QString& user);
+    // The account the service runs as: the data folder's owner, with that account's primary
+    // group. False with the reason when the folder cannot be read, its owner is unknown or is
+    // root: the service never runs as root.
+    static bool ServiceAccount(const QString& dataFolder, QString& user, QString& group,
+                               QString& error);
 
-    // Writes the unit, its boot link and the key; false with the reason.
+    // The unit's text: run as `user` and `group`, without new privileges, the system read-only
+    // but for the data and lock folders, with a temporary folder of its own.
+    static QString UnitText(const Installation& installation, const QString& user,
+                            const QString& group);
+
+    // Writes the unit, its boot link and the key; false with the reason (a data folder of root's
+    // writes nothing).
     static bool Install(const Installation& installation, QString& error);
     // Removes them; what is already gone is no failure.
     static bool Uninstall(const QString& unitFolder, QString& error);

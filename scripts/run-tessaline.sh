@@ -17,7 +17,9 @@ Data folder: $PUBLIC/Documents/Korval/Tessaline, else $ALLUSERSPROFILE/Documents
 else /var/lib/tessaline. Registry: /etc/tessaline/registry.ini (machine) and
 ~/.config/tessaline/registry.ini (user); with $TESSALINE_REGISTRY_DIR set, machine.ini and
 user.ini in that folder. Firebird's lock folder: firebird-lock in the data folder (made for this
-account when missing). A trial run that keeps out of the machine's folders:
+account alone when missing; run as root once the service's installer has shared it with the
+group tessaline, the workstation refuses it: run it under an account of that group).
+A trial run that keeps out of the machine's folders:
   PUBLIC=/tmp/tessaline-trial TESSALINE_REGISTRY_DIR=/tmp/tessaline-trial/registry \
       scripts/run-tessaline.sh
 It needs a display (DISPLAY or WAYLAND_DISPLAY); the first build takes several minutes.
@@ -44,7 +46,9 @@ build="${TESSALINE_BUILD_DIR:-$root/build}"
 if [ -n "${PUBLIC:-}" ]; then data="$PUBLIC/Documents/Korval/Tessaline"
 elif [ -n "${ALLUSERSPROFILE:-}" ]; then data="$ALLUSERSPROFILE/Documents/Korval/Tessaline"
 else data="/var/lib/tessaline"; fi
-if ! mkdir -p "$data" 2>/dev/null || [ ! -w "$data" ]; then
+# Folders made here are writable by this account alone: root takes no lock folder below a folder
+# that another account may write.
+if ! (umask 022 && mkdir -p "$data") 2>/dev/null || [ ! -w "$data" ]; then
   sudo mkdir -p "$data" && sudo chown "$(id -u):$(id -g)" "$data"
 fi
 
@@ -58,8 +62,9 @@ if [ ! -f "$data/Tessaline.fdb" ]; then
   FIREBIRD="$build/bin/firebird" "$installer" "$data"
 fi
 # The Firebird lock folder that every program of the suite computes: firebird-lock in the data
-# folder. The programs refuse one that another account could write or replace; the installer
-# makes it root:tessaline 2770 (README, "Centralisation service"), a trial run's is its own.
+# folder. The programs refuse one that another account could write or replace (root, one that
+# any other account could); the installer makes it the service account's, group tessaline, 2770
+# (README, "Centralisation service"); made here, it is this account's alone.
 lock="$data/firebird-lock"
 if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
   mkdir -m 0700 "$lock"

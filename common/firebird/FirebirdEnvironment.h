@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <sys/types.h>
 
 namespace tess {
 
@@ -13,15 +14,30 @@ namespace tess {
 //
 // The engine creates and rewrites its lock files in that folder by name, following symbolic
 // links, and as root gives them to the firebird account: a folder that another account can write
-// lets that account aim those writes at any file. So the folder must be one that only the
-// suite's accounts can write (the installer makes "firebird-lock" in the data folder, root and
-// group tessaline, mode 2770; a trial run's data folder holds its own).
+// (or swap, through a folder above it) lets that account aim those writes at any file. So root
+// takes only a folder that no other account can write or replace, and the suite's other
+// accounts one that only the suite's accounts can write (the installer makes "firebird-lock" in
+// the data folder, owned by the service's account and group tessaline, mode 2770; a trial run's
+// data folder holds its own).
 class FirebirdEnvironment {
 public:
+    // The account a lock folder is checked for. Tests stand for other accounts through it.
+    struct Account {
+        uid_t uid = 0;
+        // The group tessaline, and whether the account is one of its members (primary or
+        // supplementary group); `suiteGroup` is (gid_t)-1 when the machine has no such group.
+        gid_t suiteGroup = static_cast<gid_t>(-1);
+        bool inSuiteGroup = false;
+
+        // The effective account of this process, with its groups.
+        static Account OfThisProcess();
+    };
+
     // The first call decides for the whole process; later calls do nothing. A refused lock
     // folder is told on standard error and in `logName` in the data folder, and FIREBIRD_LOCK
     // then names a path where no lock file can be made, so that every embedded attachment fails
-    // instead of writing through the folder (a server prefix needs no lock folder).
+    // instead of writing through the folder (a server prefix needs no lock folder). No other
+    // folder is taken instead: two lock folders on one database file corrupt it.
     static void Prepare(const QString& logName = QStringLiteral("Tessaline.log"));
     // The Firebird client installs its own SIGINT and SIGTERM handlers at a process's first
     // attachment, and on those signals shuts itself down, closing every connection. Called after
@@ -32,11 +48,19 @@ public:
     // FIREBIRD_LOCK when set, else "firebird-lock" in the data folder: every program and script
     // of the machine names the same folder, or embedded access by several processes breaks.
     static QString LockFolder();
-    // Makes the folder when it is missing (mode 2770, group tessaline when this account may
-    // give it), then checks it: empty when it may serve as the lock folder, else why not (a
-    // symbolic link, not a folder, owned by an account other than root or this process's,
-    // writable by others, or not made).
+    // Makes the folder when it is missing, then checks it: empty when it may serve as the lock
+    // folder, else why not. The path is walked one folder at a time through descriptors, and the
+    // folder made and given its owner and mode through its own descriptor:
+    // - root: every folder of the path is root's, no symbolic link, and none but the last's
+    //   parent may be written by another account, except a sticky one (such as /tmp) above a
+    //   folder of root's; the folder itself is writable by root alone. A missing one is made
+    //   0700. A refusal ends on the hint to run the program under an account of group tessaline.
+    // - any other account: the folder itself is no symbolic link, belongs to root, to the
+    //   account, or to group tessaline when the account is one of its members, and is not
+    //   writable by every account. A missing one is made 2770 with group tessaline when the
+    //   account is a member, else 0700.
     static QString CheckLockFolder(const QString& folder);
+    static QString CheckLockFolder(const QString& folder, const Account& account);
 };
 
 } // namespace tess

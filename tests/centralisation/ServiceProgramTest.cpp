@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -108,6 +112,21 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     // Without FIREBIRD_LOCK the unit names the lock folder of the data folder, as the other
     // programs compute it.
     environment_.remove("FIREBIRD_LOCK");
+    const QByteArray data = QFile::encodeName(dataFolder_);
+    if (::geteuid() == 0) {
+        // A data folder of root's: the service would run as root, so nothing is installed.
+        ASSERT_NE(Run({"--install"}), 0);
+        EXPECT_TRUE(QDir(units.path()).isEmpty());
+        EXPECT_FALSE(RegistryKeyExists(ServiceRegistryKey));
+        // Given to an account of its own, as the installer's step does.
+        ASSERT_EQ(::chown(data.constData(), 65534, 65534), 0);
+    }
+    struct stat owner {};
+    ASSERT_EQ(::stat(data.constData(), &owner), 0);
+    const passwd* account = ::getpwuid(owner.st_uid);
+    ASSERT_NE(account, nullptr);
+    const group* primary = ::getgrgid(account->pw_gid);
+    ASSERT_NE(primary, nullptr);
     ASSERT_EQ(Run({"--install"}), 0);
     const QString unitPath = units.filePath("Service_Tessaline.service");
     QFile unit(unitPath);
@@ -124,7 +143,20 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     ASSERT_TRUE(delay.hasMatch()) << text.toStdString();
     EXPECT_GE(delay.captured(1).toInt(), 1);
     EXPECT_LE(delay.captured(1).toInt(), 10);
-    EXPECT_TRUE(text.contains("User=" + QFileInfo(dataFolder_).owner() + "\n"));
+    // Its own account and group, never root, with the hardening that fits: no new privileges,
+    // the system read-only but the data folder (which holds the lock folder), its own /tmp.
+    EXPECT_TRUE(service.contains(QString("\nUser=%1\n").arg(account->pw_name)))
+        << text.toStdString();
+    EXPECT_TRUE(service.contains(QString("\nGroup=%1\n").arg(primary->gr_name)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("User=root"));
+    EXPECT_FALSE(text.contains("Group=root"));
+    for (const QString& line : {QString("NoNewPrivileges=yes"), QString("ProtectSystem=strict"),
+                                QString("ReadWritePaths=\"%1\"").arg(QDir::cleanPath(dataFolder_)),
+                                QString("PrivateTmp=yes")})
+        EXPECT_TRUE(service.contains("\n" + line + "\n")) << line.toStdString() << "\n"
+                                                          << text.toStdString();
+    EXPECT_EQ(text.count("ReadWritePaths="), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(public_.path())));
     EXPECT_TRUE(
         text.contains(QString("Environment=\"FIREBIRD_LOCK=%1firebird-lock\"\n").arg(dataFolder_)))
@@ -140,7 +172,6 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
         EXPECT_TRUE(line.captured(1).split(' ').contains("firebird3.0.service"))
             << text.toStdString();
     }
-    EXPECT_FALSE(text.contains("PrivateTmp"));
     const QFileInfo link(ServiceInstaller::WantsLink(units.path()));
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(link.symLinkTarget(), unitPath);

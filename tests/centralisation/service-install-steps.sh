@@ -3,10 +3,13 @@
 # README's "Centralisation service" section lists them, in a temporary root: the data folder
 # (PUBLIC), the registry roots (TESSALINE_REGISTRY_DIR) and the systemd unit folder (the
 # machine setting UnitFolder) all lie in it, so nothing of the machine is read or written and no
-# service manager is involved: the service is started as the unit says, by this script.
+# service manager is involved: the service is started as the unit says, under the unit's account,
+# by this script. Run as root, an account and a group of the test's own stand for tessaline and
+# are removed at the end; run as another account, that account stands for it.
 #
 # Usage: service-install-steps.sh <source root> <programs folder> <test helpers folder>
-# Exit status 0 when every step did what the README says.
+# Exit status 0 when every step did what the README says, 77 when the service's account cannot
+# read the built programs (a build below a folder of root's alone).
 set -euo pipefail
 
 source_root=$1
@@ -15,10 +18,15 @@ helpers=$3
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-install-XXXXXX")
 service_pid=""
+made_account=""
+made_group=""
 cleanup() {
     if [ -n "$service_pid" ] && kill -0 "$service_pid" 2>/dev/null; then
         kill -KILL "$service_pid" 2>/dev/null || true
+        wait "$service_pid" 2>/dev/null || true
     fi
+    if [ -n "$made_account" ]; then userdel "$made_account" 2>/dev/null || true; fi
+    if [ -n "$made_group" ]; then groupdel "$made_group" 2>/dev/null || true; fi
     rm -rf "$root"
 }
 trap cleanup EXIT
@@ -41,8 +49,50 @@ export XDG_RUNTIME_DIR="$root/runtime"
 mkdir -p "$TESSALINE_REGISTRY_DIR" "$FIREBIRD_TMP" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 data="$PUBLIC/Documents/Korval/Tessaline"
+lock="$data/firebird-lock"
 units="$root/systemd"
 firebird_root=${TESSALINE_FIREBIRD_ROOT:-$bin/firebird}
+as_root=""
+[ "$(id -u)" -ne 0 ] || as_root=yes
+
+# The service's own account and its group.
+if [ -n "$as_root" ]; then
+    account="tess-svc-$$"
+    group="tess-grp-$$"
+    made_group=$group
+    groupadd --system "$group"
+    made_account=$account
+    useradd --system --gid "$group" --home-dir "$data" --no-create-home \
+        --shell /usr/sbin/nologin "$account"
+    chmod 755 "$root"
+    for needed in "$bin/ServiceTessaline" "$firebird_root/firebird.conf" \
+        "$source_root/install/Tessaline.sql" "$helpers/make_site"; do
+        if ! setpriv --reuid="$account" --regid="$group" --clear-groups test -r "$needed"; then
+            echo "SKIPPED: the account $account cannot read $needed" >&2
+            exit 77
+        fi
+    done
+else
+    account=$(id -un)
+    group=$(id -gn)
+fi
+# Runs a command as the service's account, in its group.
+as_account() {
+    if [ -z "$as_root" ]; then
+        "$@"
+    else
+        setpriv --reuid="$account" --regid="$group" --init-groups -- "$@"
+    fi
+}
+
+# The same, in place of this (sub)shell: a command started in the background keeps its pid.
+exec_as_account() {
+    if [ -z "$as_root" ]; then
+        exec "$@"
+    else
+        exec setpriv --reuid="$account" --regid="$group" --init-groups -- "$@"
+    fi
+}
 
 # The unit folder is a machine setting; the default is /etc/systemd/system.
 cat >"$TESSALINE_REGISTRY_DIR/machine.ini" <<EOF
@@ -50,18 +100,42 @@ cat >"$TESSALINE_REGISTRY_DIR/machine.ini" <<EOF
 UnitFolder=$units
 EOF
 
-# 1. The data folder, owned by the user the service runs as.
-mkdir -p "$data"
+# 1. The account, the data folder and the lock folder. As root, an upgrade from a service that
+# ran as root: the data folder, its log and the lock folder with a lock file are all root's.
+if [ -n "$as_root" ]; then
+    install -d -m 0755 "$data"
+    printf 'older line\r\n' >"$data/Tessaline.log"
+    install -d -m 2770 "$lock"
+    : >"$lock/fb_init"
+fi
+"$source_root/install/install-service-account.sh" "$data" "$account" "$group" >/dev/null ||
+    fail "install-service-account.sh"
+for folder in "$data" "$lock"; do
+    [ "$(stat -c '%U:%G %a' "$folder")" = "$account:$group 2770" ] ||
+        fail "$folder is $(stat -c '%U:%G %a' "$folder"), not $account:$group 2770"
+done
+left=$(find "$data" ! -user "$account" -print)
+[ -z "$left" ] || fail "not handed to $account: $left"
+# Run again on what is in place, it changes nothing.
+"$source_root/install/install-service-account.sh" "$data" "$account" "$group" >/dev/null ||
+    fail "install-service-account.sh, run again"
+[ "$(stat -c '%U:%G %a' "$lock")" = "$account:$group 2770" ] || fail "the lock folder changed"
+if [ -n "$as_root" ]; then
+    rm -f "$lock/fb_init" "$data/Tessaline.log"
+    # The registry folder stands for /etc/tessaline, whose machine settings the suite's accounts
+    # read through the group tessaline: here the test's group.
+    chgrp "$group" "$TESSALINE_REGISTRY_DIR" "$TESSALINE_REGISTRY_DIR/machine.ini"
+    chmod 2770 "$TESSALINE_REGISTRY_DIR"
+    chmod 0640 "$TESSALINE_REGISTRY_DIR/machine.ini"
+fi
+install -d -m 0700 "$root/service-runtime" "$root/service-tmp"
+[ -z "$as_root" ] || chown "$account:$group" "$root/service-runtime" "$root/service-tmp"
 
-# The lock folder, writable by its group alone (root:tessaline on a machine; here the group of
-# the account that runs the test).
-lock="$data/firebird-lock"
-install -d -m 2770 "$lock"
-
-# 2. The application database.
-"$source_root/install/install-application-database.sh" "$data" "$firebird_root" >/dev/null ||
-    fail "install-application-database.sh"
+# 2. The application database, made by the account so that it owns the file.
+as_account "$source_root/install/install-application-database.sh" "$data" "$firebird_root" \
+    >/dev/null || fail "install-application-database.sh"
 [ -f "$data/Tessaline.fdb" ] || fail "no Tessaline.fdb in the data folder"
+[ "$(stat -c %U "$data/Tessaline.fdb")" = "$account" ] || fail "Tessaline.fdb is not $account's"
 
 # 3. The machine's database settings for the embedded engine: DatabaseLocal empty.
 TESSALINE_DATABASE_PASSWORD=masterkey "$bin/TessalineDatabaseSettings" "" >/dev/null ||
@@ -80,10 +154,16 @@ unit="$units/Service_Tessaline.service"
 [ -L "$units/multi-user.target.wants/Service_Tessaline.service" ] || fail "the unit is not enabled"
 machine_ini | grep -q 'Services\\Service_Tessaline\]' ||
     fail "no service key in machine.ini"
-grep -qx "User=$(id -un)" "$unit" || fail "the unit does not run as the data folder's owner"
+grep -qx "User=$account" "$unit" || fail "the unit does not run as the data folder's owner"
+grep -qx "Group=$group" "$unit" || fail "the unit does not run in the account's group"
+grep -q '^User=root$' "$unit" && fail "the unit runs as root"
+for line in NoNewPrivileges=yes ProtectSystem=strict "ReadWritePaths=\"$data\"" PrivateTmp=yes; do
+    grep -qxF "$line" "$unit" || fail "the unit lacks $line"
+done
 
-# 5. The start, as the service manager does it: the unit's command in the unit's environment.
-# The test moves the command port off the machine's 10023 and the language file into the root.
+# 5. The start, as the service manager does it: the unit's command in the unit's environment,
+# under the unit's account and group. The test moves the command port off the machine's 10023
+# and the language file into the root.
 exec_start=$(sed -n 's/^ExecStart="\(.*\)"$/\1/p' "$unit")
 [ "$exec_start" = "$bin/ServiceTessaline" ] || [ "$(readlink -f "$exec_start")" = "$(readlink -f "$bin/ServiceTessaline")" ] ||
     fail "ExecStart names $exec_start"
@@ -98,8 +178,8 @@ printf '%s\n' "${environment[@]}" | grep -qx "FIREBIRD_LOCK=$lock" ||
 port=""
 for attempt in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 30000))
-    env -i HOME="$HOME" PATH="$PATH" "${environment[@]}" FIREBIRD_TMP="$FIREBIRD_TMP" \
-        XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+    exec_as_account env -i HOME="$data" PATH="$PATH" "${environment[@]}" \
+        FIREBIRD_TMP="$root/service-tmp" XDG_RUNTIME_DIR="$root/service-runtime" \
         "$exec_start" --command-port "$candidate" --language-file "$data/Tessaline.ini" \
         >"$root/service.out" 2>&1 &
     service_pid=$!
@@ -112,6 +192,7 @@ for attempt in 1 2 3 4 5; do
     service_pid=""
 done
 [ -n "$port" ] || fail "the service did not start: $(cat "$root/service.out")"
+[ "$(ps -o uid= -p "$service_pid" | tr -d " ")" = "$(id -u "$account")" ] || fail "the service does not run as $account"
 
 # One command on the local command port; prints the answer's bytes in hexadecimal.
 command() {
@@ -123,8 +204,9 @@ command() {
 
 # 6. The site: the workstation creates its database in the data folder, names it in
 # Tessaline.ini and tells the running service to reload it ("R"); make_site runs the
-# workstation's own creation without its screens.
-site=$("$helpers/make_site" "Site d'essai") || fail "make_site"
+# workstation's own creation without its screens, here as an operator of the service's group.
+site=$(as_account env XDG_RUNTIME_DIR="$root/service-runtime" FIREBIRD_TMP="$root/service-tmp" \
+    "$helpers/make_site" "Site d'essai") || fail "make_site"
 [ -f "$data/$site" ] || fail "no site database $site"
 [ "$(command R 1)" = "52" ] || fail "the service did not echo R"
 
@@ -154,21 +236,46 @@ wait "$service_pid" || code=$?
 service_pid=""
 [ "$code" -eq 0 ] || fail "the service ended with $code after SIGTERM"
 
-# The engine's lock files are in the lock folder of the data folder.
+# The engine's lock files are in the lock folder of the data folder, and what the service
+# stored is its account's.
 locks=$(ls "$lock")
 [ -n "$locks" ] || fail "no lock file in $lock"
+left=$(find "$data" ! -user "$account" -print)
+[ -z "$left" ] || fail "not stored under $account: $left"
 
-# A lock folder another account could have made: a link to a folder, and a folder everyone may
-# write holding links named after the lock files, to files the engine must not touch. The
-# program refuses both, says so, and writes nothing through them: the site is not made.
+# Lock folders another account could have made or changed, holding links named after the lock
+# files to files the engine must not touch. The program refuses each, says so, and writes
+# nothing through it: the site is not made.
 mkdir "$root/victims" "$root/aimed" "$root/open"
 chmod 1777 "$root/open"
 for name in $locks; do
     printf 'victim\n' >"$root/victims/$name"
+    chmod 600 "$root/victims/$name"
     ln -s "$root/victims/$name" "$root/open/$name"
 done
 ln -s "$root/aimed" "$root/linked"
-for refused in "$root/linked:lien symbolique" "$root/open:modifiable par tous les comptes"; do
+refusals=("$root/linked:lien symbolique" "$root/open:modifiable par tous les comptes")
+if [ -n "$as_root" ]; then
+    # As root: the installer's lock folder itself, in the account's data folder, where a member
+    # of the group planted links; a folder the group may write; a folder below one that another
+    # account may write.
+    for name in $locks; do
+        rm -f "$lock/$name"
+        as_account ln -s "$root/victims/$name" "$lock/$name"
+    done
+    install -d -m 2770 -g "$group" "$root/shared"
+    install -d -m 0777 "$root/writable"
+    install -d -m 0700 "$root/writable/lock"
+    for name in $locks; do
+        ln -s "$root/victims/$name" "$root/shared/$name"
+        ln -s "$root/victims/$name" "$root/writable/lock/$name"
+    done
+    refusals+=("$lock:dossier parent $data : appartient au compte $(id -u "$account")"
+        "$root/shared:modifiable par les comptes de son groupe"
+        "$root/writable/lock:dossier parent $root/writable : modifiable par d'autres comptes que root")
+fi
+sums=$(cd "$root/victims" && sha256sum -- * && stat -c '%n %U %a' -- *)
+for refused in "${refusals[@]}"; do
     folder=${refused%%:*}
     reason=${refused#*:}
     if FIREBIRD_LOCK="$folder" "$helpers/make_site" "Site refusé" >"$root/refused.out" 2>&1; then
@@ -178,10 +285,15 @@ for refused in "$root/linked:lien symbolique" "$root/open:modifiable par tous le
         fail "no refusal on standard error: $(cat "$root/refused.out")"
     grep -qF "Dossier des verrous Firebird refusé : $folder : $reason" "$data/Tessaline.log" ||
         fail "no refusal in Tessaline.log"
+    if [ -n "$as_root" ]; then
+        grep -qF "lancez le programme sous un compte du groupe tessaline" "$root/refused.out" ||
+            fail "the refusal does not tell root what to do: $(cat "$root/refused.out")"
+    fi
 done
 [ -z "$(ls -A "$root/aimed")" ] || fail "the engine wrote through the linked lock folder"
+[ "$(cd "$root/victims" && sha256sum -- * && stat -c '%n %U %a' -- *)" = "$sums" ] ||
+    fail "the engine wrote through a link to a victim"
 for name in $locks; do
-    [ "$(cat "$root/victims/$name")" = victim ] || fail "the engine wrote through $root/open/$name"
     [ -L "$root/open/$name" ] || fail "$root/open/$name was replaced"
 done
 

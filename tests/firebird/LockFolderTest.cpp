@@ -1,28 +1,79 @@
 // The lock folder check: the embedded engine writes its lock files by name in that folder,
-// following links, so a folder another account can write or replace is refused.
+// following links, so a folder another account can write or replace is refused; root takes
+// none that another account could write or swap, anywhere along its path.
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/texts/TextLanguage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using tess::FirebirdEnvironment;
 
 namespace {
 
-mode_t ModeOf(const QString& path) {
+using Account = FirebirdEnvironment::Account;
+
+// Ids no account of the machine needs to have: the kernel takes any number.
+constexpr gid_t SuiteGroup = 47110;
+constexpr uid_t FirstMember = 47111;
+constexpr uid_t SecondMember = 47112;
+constexpr uid_t Outsider = 47113;
+constexpr uid_t Nobody = 65534;
+
+const char RootHint[] = "lancez le programme sous un compte du groupe tessaline";
+
+struct stat StatOf(const QString& path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
 }
+
+mode_t ModeOf(const QString& path) {
+    return StatOf(path).st_mode;
+}
+
+bool MakeFolder(const QString& path, mode_t mode, uid_t owner = 0, gid_t group = 0) {
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkpath(path) && ::chown(name.constData(), owner, group) == 0 &&
+           ::chmod(name.constData(), mode) == 0;
+}
+
+// The whole process acts as another account (its effective ids and groups) for the time of a
+// scope; root's saved id brings it back.
+class ActingAs {
+public:
+    ActingAs(uid_t uid, std::vector<gid_t> groups) {
+        const int count = ::getgroups(0, nullptr);
+        saved_.resize(static_cast<size_t>(count > 0 ? count : 0));
+        if (count > 0)
+            ::getgroups(count, saved_.data());
+        ok_ = ::setgroups(groups.size(), groups.data()) == 0 && ::setegid(uid) == 0 &&
+              ::seteuid(uid) == 0;
+    }
+    ~ActingAs() {
+        ::seteuid(0);
+        ::setegid(0);
+        ::setgroups(saved_.size(), saved_.data());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::vector<gid_t> saved_;
+    bool ok_ = false;
+};
 
 TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString base = scratch.path();
+    const bool root = ::geteuid() == 0;
     // The folder a link would have the engine write into, kept empty.
     const QString target = base + "/target";
     ASSERT_TRUE(QDir().mkdir(target));
@@ -33,15 +84,16 @@ TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
 
     struct Case {
         const char* name;
-        mode_t mode;         // 0: as made by the case
-        const char* refusal; // nullptr: accepted
+        mode_t mode;             // 0: as made by the case
+        const char* refusal;     // nullptr: accepted
+        const char* rootRefusal; // the same for root unless given
     } cases[] = {
-        {"own", 0755, nullptr},
-        {"own-group-writable", 0770, nullptr},
-        {"world-writable", 0777, "modifiable par tous"},
-        {"sticky-world-writable", 01777, "modifiable par tous"},
-        {"link", 0, "lien symbolique"},
-        {"file", 0, "n'est pas un dossier"},
+        {"own", 0755, nullptr, nullptr},
+        {"own-group-writable", 0770, nullptr, "modifiable par les comptes de son groupe"},
+        {"world-writable", 0777, "modifiable par tous", nullptr},
+        {"sticky-world-writable", 01777, "modifiable par tous", nullptr},
+        {"link", 0, "lien symbolique", nullptr},
+        {"file", 0, "n'est pas un dossier", nullptr},
     };
     for (const Case& c : cases) {
         const QString path = base + "/" + c.name;
@@ -50,20 +102,24 @@ TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
         }
         const QString problem = FirebirdEnvironment::CheckLockFolder(path);
-        if (c.refusal)
-            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.refusal)))
+        const char* refusal = root && c.rootRefusal ? c.rootRefusal : c.refusal;
+        if (refusal) {
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(refusal)))
                 << c.name << ": " << problem.toStdString();
-        else
+            // Root is told how to share the databases with the suite's accounts.
+            EXPECT_EQ(problem.contains(QString::fromUtf8(RootHint)), root)
+                << c.name << ": " << problem.toStdString();
+        } else {
             EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
+        }
     }
     EXPECT_TRUE(QDir(target).isEmpty());
     EXPECT_TRUE(QFileInfo(base + "/link").isSymLink());
 
     // A folder of another account; only root can give one away.
-    if (::geteuid() == 0) {
+    if (root) {
         const QString other = base + "/other";
-        ASSERT_TRUE(QDir().mkdir(other));
-        ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(MakeFolder(other, 0700, Nobody, Nobody));
         EXPECT_TRUE(
             FirebirdEnvironment::CheckLockFolder(other).contains("appartient au compte 65534"));
     }
@@ -80,8 +136,15 @@ TEST(LockFolder, MakesAMissingFolderForThisAccountAloneOrItsGroup) {
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     const mode_t mode = ModeOf(folder);
     EXPECT_TRUE(S_ISDIR(mode));
-    // 0700, or 2770 when the group tessaline exists and this account may give it.
-    EXPECT_TRUE((mode & 07777) == 0700 || (mode & 07777) == 02770) << std::oct << mode;
+    if (::geteuid() == 0) {
+        // Root's own stays root's alone, and so does the parent made for it.
+        EXPECT_EQ(mode & 07777, 0700u) << std::oct << mode;
+        EXPECT_EQ(StatOf(folder).st_gid, 0u);
+        EXPECT_EQ(ModeOf(scratch.path() + "/Documents") & 022, 0u);
+    } else {
+        // 0700, or 2770 when the group tessaline exists and this account is one of its members.
+        EXPECT_TRUE((mode & 07777) == 0700 || (mode & 07777) == 02770) << std::oct << mode;
+    }
     EXPECT_EQ(QFileInfo(folder).ownerId(), ::geteuid());
 
     // A folder that cannot be made is refused with the system's reason.
@@ -90,6 +153,140 @@ TEST(LockFolder, MakesAMissingFolderForThisAccountAloneOrItsGroup) {
     file.close();
     EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(file.fileName() + "/lock")
                     .startsWith(QString::fromUtf8("impossible à créer")));
+}
+
+// As root, each folder of the path from / down: a folder that another account owns or may
+// write (but a sticky one above root's own) could be swapped for one full of links after the
+// check, so it is refused, and nothing is made below it.
+TEST(LockFolder, AsRootRefusesAPathAnotherAccountCouldWriteOrSwap) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give folders to other accounts";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const Account root{0, SuiteGroup, false};
+
+    struct Case {
+        const char* name;
+        mode_t parentMode;
+        uid_t parentOwner;
+        mode_t lockMode; // 0: no lock folder yet
+        uid_t lockOwner;
+        const char* refusal; // nullptr: accepted
+    } cases[] = {
+        {"installer-like", 0755, 0, 02770, 0, "modifiable par les comptes de son groupe"},
+        {"parent-of-another", 0755, Nobody, 0700, 0, "appartient au compte 65534"},
+        {"parent-group-writable", 0775, 0, 0700, 0, "modifiable par d'autres comptes que root"},
+        {"parent-world-writable", 0777, 0, 0700, 0, "modifiable par d'autres comptes que root"},
+        {"sticky-parent", 01777, 0, 0700, 0, nullptr},
+        {"sticky-parent-another-lock", 01777, 0, 0700, Nobody, "modifiable par d'autres comptes"},
+        {"missing-under-another", 0755, Nobody, 0, 0, "appartient au compte 65534"},
+        {"missing-under-group-writable", 02770, 0, 0, 0, "modifiable par d'autres comptes"},
+        {"missing", 0755, 0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString parent = scratch.path() + "/" + c.name + "/data";
+        const QString lock = parent + "/firebird-lock";
+        ASSERT_TRUE(MakeFolder(parent, c.parentMode, c.parentOwner, SuiteGroup)) << c.name;
+        if (c.lockMode)
+            ASSERT_TRUE(MakeFolder(lock, c.lockMode, c.lockOwner, SuiteGroup)) << c.name;
+        // The links another account would have planted, named after the engine's lock files.
+        const QString victim = scratch.path() + "/" + c.name + "/victim";
+        QFile victimFile(victim);
+        ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("root's own\n");
+        victimFile.close();
+        if (c.lockMode)
+            for (const char* name : {"fb_init", "fb_lock_1", "fb12_monitor_1"})
+                ASSERT_TRUE(QFile::link(victim, lock + "/" + name));
+
+        const QString problem = FirebirdEnvironment::CheckLockFolder(lock, root);
+        if (c.refusal) {
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.refusal)))
+                << c.name << ": " << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(RootHint)))
+                << c.name << ": " << problem.toStdString();
+            if (!c.lockMode)
+                EXPECT_FALSE(QFileInfo::exists(lock)) << c.name << ": made below the refusal";
+        } else {
+            EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
+            EXPECT_EQ(StatOf(lock).st_mode & 07777, c.lockMode ? c.lockMode : 0700) << c.name;
+        }
+        QFile read(victim);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), "root's own\n") << c.name;
+        EXPECT_EQ(StatOf(victim).st_uid, 0u) << c.name;
+    }
+
+    // A link anywhere along the path, even one of root's to a folder of root's.
+    const QString real = scratch.path() + "/real";
+    ASSERT_TRUE(MakeFolder(real + "/data/firebird-lock", 0700));
+    ASSERT_TRUE(QFile::link(real, scratch.path() + "/linked"));
+    const QString throughLink = scratch.path() + "/linked/data/firebird-lock";
+    const QString problem = FirebirdEnvironment::CheckLockFolder(throughLink, root);
+    EXPECT_TRUE(problem.contains("dossier parent " + scratch.path() + "/linked : lien symbolique"))
+        << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QString::fromUtf8(RootHint))) << problem.toStdString();
+    // A missing folder below a link is not made through it either.
+    EXPECT_FALSE(
+        FirebirdEnvironment::CheckLockFolder(scratch.path() + "/linked/data/new-lock", root)
+            .isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(real + "/data/new-lock"));
+
+    // The refusal in Spanish for a Spanish program.
+    tess::TextLanguage::SetOffset(tess::TextLanguage::SpanishOffset);
+    const QString spanish = FirebirdEnvironment::CheckLockFolder(throughLink, root);
+    EXPECT_TRUE(spanish.contains(QString::fromUtf8("enlace simbólico"))) << spanish.toStdString();
+    EXPECT_TRUE(spanish.contains("ejecute el programa con una cuenta del grupo tessaline"))
+        << spanish.toStdString();
+}
+
+// The suite's accounts share one lock folder: made by one member of group tessaline, it has that
+// group and serves every other member; an account outside the group is refused, and so is root.
+TEST(LockFolder, AFolderMadeByOneSuiteMemberServesAnother) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other accounts";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+    // The data folder as the installer leaves it: the suite's group writes it.
+    const QString data = scratch.path() + "/data";
+    ASSERT_TRUE(MakeFolder(data, 02770, 0, SuiteGroup));
+    const QString lock = data + "/firebird-lock";
+
+    {
+        ActingAs first(FirstMember, {SuiteGroup});
+        ASSERT_TRUE(first.ok());
+        const QString problem =
+            FirebirdEnvironment::CheckLockFolder(lock, Account{FirstMember, SuiteGroup, true});
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+    const struct stat made = StatOf(lock);
+    EXPECT_EQ(made.st_uid, FirstMember);
+    EXPECT_EQ(made.st_gid, SuiteGroup);
+    EXPECT_EQ(made.st_mode & 07777, 02770u) << std::oct << made.st_mode;
+    {
+        ActingAs second(SecondMember, {SuiteGroup});
+        ASSERT_TRUE(second.ok());
+        const QString problem =
+            FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true});
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+    // An account outside the group, let through the data folder, is refused the member's folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 02771), 0);
+    {
+        ActingAs outsider(Outsider, {});
+        ASSERT_TRUE(outsider.ok());
+        const QString problem =
+            FirebirdEnvironment::CheckLockFolder(lock, Account{Outsider, SuiteGroup, false});
+        EXPECT_TRUE(problem.contains("appartient au compte 47111")) << problem.toStdString();
+    }
+    // Root shares nothing its group's members could write.
+    EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(lock, Account{0, SuiteGroup, false})
+                    .contains(QString::fromUtf8(RootHint)));
+    // The same folder with "other" write serves no member.
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 02777), 0);
+    EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true})
+                    .contains("modifiable par tous"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The operator workstation: the program's parts (workstation/program) handed to its run, and the
 // termination signals turned into its ordinary end.
+#include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/LocalTimeZone.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     tess::RaiseOpenFileLimit();
     tess::SettleLocalTimeZone();
     tess::TessalineApplication app(argc, argv);
+    // A refused lock folder is told in the program's language.
+    tess::ProgramLanguage::SetUp();
     tess::FirebirdEnvironment::Prepare();
     tess::FirebirdEnvironment::SettleClientSignals();
     tess::QtMessageSink messages;
