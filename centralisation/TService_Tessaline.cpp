@@ -102,6 +102,7 @@ TService_Tessaline::~TService_Tessaline() {
     timerDemarrage_.stop();
     reattachTimer_.stop();
     controllerServer_.Close();
+    commandPort_.Refusals().Flush();
 }
 
 // ------------------------------------------------------------------ lifecycle
