@@ -15,32 +15,49 @@ LocalCommandPort::LocalCommandPort(QObject* parent)
     : QObject(parent), gate_(server_, ConnectionBounds(TotalConnections, ConnectionsPerAccount),
                              [this](const QString& line) { emit Refused(line); }),
       lookup_([](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); }),
-      policy_(&SuiteAccounts::MayDriveTheSuite) {
-    connect(&server_, &QTcpServer::newConnection, this, &LocalCommandPort::Accept);
+      policy_(&SuiteAccounts::MayDriveTheSuite),
+      refusals_(QString::fromUtf8(RefusalTitle),
+                [this](const QString& line) { emit Refused(line); }),
+      pacing_(server_, [this](QTcpSocket* socket) { Accept(socket); }) {
+    clock_.start();
+    server_.setListenBacklogSize(ListenBacklog);
 }
 
 void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy policy) {
     lookup_ = std::move(lookup);
     policy_ = std::move(policy);
+    refusedAccounts_.clear();
 }
 
 void LocalCommandPort::SetLogWords(LogWords words) {
     gate_.SetLogWords(words);
+    refusals_.SetLogWords(words);
     words_ = std::move(words);
 }
 
 bool LocalCommandPort::AcceptsAccount(const QTcpSocket& socket, QString& account) {
     const std::optional<uint> uid = lookup_ ? lookup_(socket) : std::nullopt;
-    account = uid ? QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid)
-                  : InLogLanguage(words_, QStringLiteral("inconnu"));
-    if (uid && policy_ && policy_(*uid))
-        return true;
-    if (!refusedAccounts_.contains(account)) {
-        refusedAccounts_.insert(account);
-        emit Refused(InLogLanguage(words_, QStringLiteral("Connexion au port de commande refusée : "
-                                                          "compte %1"))
-                         .arg(account));
+    if (!uid) {
+        account = QStringLiteral("inconnu");
+        refusals_.RefuseAtPort(socket.peerAddress().toString(), QString(),
+                               QStringLiteral("compte inconnu"));
+        return false;
     }
+    // An account refused lately is refused on the kernel's answer alone: a flood of its
+    // connections never reaches the account base (user and group files, a directory).
+    const qint64 now = clock_.elapsed();
+    auto refused = refusedAccounts_.find(*uid);
+    if (refused == refusedAccounts_.end() || now - refused->askedMs >= RefusedAccountMemoryMs) {
+        account = QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid);
+        if (policy_ && policy_(*uid)) {
+            refusedAccounts_.remove(*uid);
+            return true;
+        }
+        refused = refusedAccounts_.insert(*uid, RefusedAccount{now, account});
+    }
+    account = refused->name;
+    refusals_.RefuseAtPort(socket.peerAddress().toString(), account,
+                           QStringLiteral("compte non autorisé"));
     return false;
 }
 
@@ -63,37 +80,35 @@ bool LocalCommandPort::IsLocalPeer(const QHostAddress& peer) {
     return ok && QHostAddress(ipv4).toString() == QLatin1String("127.0.0.1");
 }
 
-void LocalCommandPort::Accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QString account;
-        if (!IsLocalPeer(socket->peerAddress()) || !AcceptsAccount(*socket, account)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        if (!gate_.Admit(socket, account))
-            continue;
-        const int id = ++lastConnection_;
-        sockets_.insert(id, socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, id] {
-            const QByteArray data = socket->readAll();
-            if (!data.isEmpty())
-                emit DataReceived(data, id);
-        });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, id](QAbstractSocket::SocketError error) {
-                    if (const int text = SocketErrorTextNumber(error))
-                        emit ClientError(id, text);
-                });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket, id] {
-            sockets_.remove(id);
-            dropping_.remove(id);
-            socket->deleteLater();
-            int expected = id;
-            gateway_.compare_exchange_strong(expected, 0);
-            emit ClientDisconnected(id);
-        });
+void LocalCommandPort::Accept(QTcpSocket* socket) {
+    QString account;
+    if (!IsLocalPeer(socket->peerAddress()) || !AcceptsAccount(*socket, account)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    if (!gate_.Admit(socket, account))
+        return;
+    const int id = ++lastConnection_;
+    sockets_.insert(id, socket);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, id] {
+        const QByteArray data = socket->readAll();
+        if (!data.isEmpty())
+            emit DataReceived(data, id);
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, id](QAbstractSocket::SocketError error) {
+                if (const int text = SocketErrorTextNumber(error))
+                    emit ClientError(id, text);
+            });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket, id] {
+        sockets_.remove(id);
+        dropping_.remove(id);
+        socket->deleteLater();
+        int expected = id;
+        gateway_.compare_exchange_strong(expected, 0);
+        emit ClientDisconnected(id);
+    });
 }
 
 void LocalCommandPort::SendToLocalClient(const QByteArray& bytes, int connectionId) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "common/ConnectionGate.h"
+#include "common/PacedAccept.h"
+#include "common/RefusalCountLog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -22,7 +25,13 @@ namespace tess {
 // only from an account allowed to drive the suite (root, the server's own account, a member of
 // the group `tessaline`): the command port stops and restarts the server and hands the event
 // records to whoever logs in as the gateway, so another account of the machine is closed at
-// once, logged once per account. It holds at most `TotalConnections` connections, at most
+// once. The account is the kernel's answer for the peer's socket alone (`LoopbackPeerAccount`),
+// the same cost however many sockets the machine holds; an account once refused is refused
+// again for a minute on that answer alone, without asking the account base. Refusals are
+// counted in one line a minute for the port (`RefusalCountLog`), whatever the number of
+// accounts. New connections are taken a few milliseconds at a time (`PacedAccept`), so that a
+// flood of them never keeps the thread from the controllers. It holds at most
+// `TotalConnections` connections, at most
 // `ConnectionsPerAccount` of one account, and survives running out of descriptors
 // (`ConnectionGate`). It gives each connection a number (the socket handle of the protocol: never
 // 0, never reused), hands each read to `DataReceived` as one piece and keeps the gateway's
@@ -39,6 +48,12 @@ public:
     static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
     static constexpr int TotalConnections = 64;
     static constexpr int ConnectionsPerAccount = 16;
+    // Waiting connections the system keeps for the port: room for a flood's backlog, so that
+    // a genuine client waits its turn rather than for a retry of its connection request.
+    static constexpr int ListenBacklog = 1024;
+    // How long a refused account stays refused without a new look at the account base.
+    static constexpr int RefusedAccountMemoryMs = 60 * 1000;
+    static constexpr char RefusalTitle[] = "Connexions au port de commande refusées";
 
     // The seams of the account check: who owns the peer's end of an accepted connection
     // (nothing when it cannot be told: refused), and whether that account may drive the suite.
@@ -62,6 +77,9 @@ public:
     ConnectionGate& Gate() { return gate_; }
     // The language of the lines it reports (`Refused`): that of the log they go to.
     void SetLogWords(LogWords words);
+    // The count of refusals (tests shorten its period).
+    RefusalCountLog& Refusals() { return refusals_; }
+    const PacedAccept& Pacing() const { return pacing_; }
 
     // `SendToLocalClient`: writes the bytes on the connection with that number; nothing when
     // there is none. Safe from any thread (the write happens on the port's thread).
@@ -83,13 +101,13 @@ signals:
     void DataReceived(const QByteArray& data, int connectionId);
     void ClientDisconnected(int connectionId);
     void ClientError(int connectionId, int textNumber);
-    // A line for the server's log: a refused account (once per account), a bound reached, the
-    // descriptors short.
+    // A line for the server's log: the count of refused accounts (a line a minute), a bound
+    // reached, the descriptors short.
     void Refused(const QString& line);
 
 private:
-    void Accept();
-    // True when the peer's account may use the port; a refused account is logged once.
+    void Accept(QTcpSocket* socket);
+    // True when the peer's account may use the port; a refusal is counted.
     bool AcceptsAccount(const QTcpSocket& socket, QString& account);
     void Write(const QByteArray& bytes, int connectionId);
 
@@ -98,7 +116,15 @@ private:
     LogWords words_;
     AccountLookup lookup_;
     AccountPolicy policy_;
-    QSet<QString> refusedAccounts_;
+    RefusalCountLog refusals_;
+    // Accounts refused lately: when (on `clock_`) the account base was last asked, the name.
+    struct RefusedAccount {
+        qint64 askedMs = 0;
+        QString name;
+    };
+    QHash<uint, RefusedAccount> refusedAccounts_;
+    QElapsedTimer clock_;
+    PacedAccept pacing_;
     QHash<int, QTcpSocket*> sockets_;
     int lastConnection_ = 0;
     qint64 writeLimit_ = DefaultWriteLimit;

@@ -86,6 +86,7 @@ TService_Tessaline::~TService_Tessaline() {
     timerDemarrage_.stop();
     reattachTimer_.stop();
     controllerServer_.Close();
+    commandPort_.Refusals().Flush();
 }
 
 // ------------------------------------------------------------------ lifecycle

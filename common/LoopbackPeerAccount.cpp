@@ -1,49 +1,105 @@
 #include "common/LoopbackPeerAccount.h"
 
-#include <QFile>
-#include <QList>
 #include <QTcpSocket>
 
+#include <atomic>
 #include <cstring>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tess {
 
 namespace {
 
-// One end as the kernel prints it: the address as 32-bit words in the machine's order, each
-// holding four bytes of the address in network order, a colon, the port in hexadecimal.
-bool ParseEnd(const QByteArray& text, QHostAddress& address, quint16& port) {
-    const int colon = text.indexOf(':');
-    if (colon < 0)
-        return false;
-    const QByteArray hex = text.left(colon);
-    if (hex.size() != 8 && hex.size() != 32)
-        return false;
-    bool ok = false;
-    const uint value = text.mid(colon + 1).toUInt(&ok, 16);
-    if (!ok || value > 0xFFFF)
-        return false;
-    port = static_cast<quint16>(value);
-    quint8 bytes[16] = {};
-    for (int word = 0; word < hex.size() / 8; ++word) {
-        const quint32 raw = hex.mid(word * 8, 8).toUInt(&ok, 16);
-        if (!ok)
+// The kernel's answer comes within the send; the wait only bounds a kernel that says nothing.
+constexpr int AnswerWaitMs = 100;
+
+// An address in the 16 bytes of the request: IPv4 in the first four, IPv6 (IPv4 as mapped)
+// in all of them.
+bool PutAddress(const QHostAddress& address, int family, __be32 (&words)[4]) {
+    std::memset(words, 0, sizeof words);
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (family == AF_INET) {
+        if (!isV4)
             return false;
-        std::memcpy(bytes + 4 * word, &raw, 4);
+        words[0] = htonl(v4);
+        return true;
     }
-    if (hex.size() == 8) {
-        address.setAddress(static_cast<quint32>(bytes[0]) << 24 |
-                           static_cast<quint32>(bytes[1]) << 16 |
-                           static_cast<quint32>(bytes[2]) << 8 | bytes[3]);
-    } else {
-        address.setAddress(bytes);
+    if (isV4) {
+        // ::ffff:a.b.c.d
+        words[2] = htonl(0xFFFF);
+        words[3] = htonl(v4);
+        return true;
     }
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    std::memcpy(words, v6.c, 16);
     return true;
+}
+
+QHostAddress AddressOf(const __be32 (&words)[4], int family) {
+    if (family == AF_INET)
+        return QHostAddress(ntohl(words[0]));
+    Q_IPV6ADDR v6;
+    std::memcpy(v6.c, words, 16);
+    return QHostAddress(v6);
 }
 
 bool SameAddress(const QHostAddress& a, const QHostAddress& b) {
     return a.isEqual(b, QHostAddress::TolerantConversion);
 }
+
+// The family to ask in: IPv4 when both ends have an IPv4 form (the kernel finds an IPv6
+// socket on mapped addresses there too), else IPv6.
+int FamilyOf(const LoopbackPeerAccount::Connection& connection) {
+    bool peerV4 = false;
+    bool localV4 = false;
+    connection.peer.toIPv4Address(&peerV4);
+    connection.local.toIPv4Address(&localV4);
+    return peerV4 && localV4 ? AF_INET : AF_INET6;
+}
+
+// One netlink socket per lookup: nothing is shared between threads, and a descriptor is held
+// only for the lookup's few microseconds.
+class DiagnosticsSocket {
+public:
+    DiagnosticsSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
+    ~DiagnosticsSocket() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    DiagnosticsSocket(const DiagnosticsSocket&) = delete;
+    DiagnosticsSocket& operator=(const DiagnosticsSocket&) = delete;
+
+    QByteArray Ask(const QByteArray& request) {
+        if (fd_ < 0)
+            return {};
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (sendto(fd_, request.constData(), static_cast<size_t>(request.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) != request.size())
+            return {};
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, AnswerWaitMs) != 1)
+            return {};
+        QByteArray answer(8192, Qt::Uninitialized);
+        const ssize_t got = recv(fd_, answer.data(), static_cast<size_t>(answer.size()), 0);
+        if (got <= 0)
+            return {};
+        answer.truncate(static_cast<qsizetype>(got));
+        return answer;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -53,13 +109,77 @@ std::optional<uint> LoopbackPeerAccount::Find(const QTcpSocket& accepted) {
 }
 
 std::optional<uint> LoopbackPeerAccount::Find(const Connection& connection) {
-    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(path));
-        if (!file.open(QIODevice::ReadOnly))
+    static std::atomic<quint32> lastSequence{0};
+    const quint32 sequence = ++lastSequence;
+    const QByteArray request = Request(connection, FamilyOf(connection), sequence);
+    if (request.isEmpty())
+        return std::nullopt;
+    DiagnosticsSocket diagnostics;
+    return ReadAnswer(diagnostics.Ask(request), connection, sequence);
+}
+
+QByteArray LoopbackPeerAccount::Request(const Connection& connection, int family,
+                                        quint32 sequence) {
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = sequence;
+    message.request.sdiag_family = static_cast<__u8>(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1U << TCP_ESTABLISHED;
+    // The peer's socket: its local end is the connection's peer end, its remote end ours.
+    inet_diag_sockid& id = message.request.id;
+    id.idiag_sport = htons(connection.peerPort);
+    id.idiag_dport = htons(connection.localPort);
+    if (!PutAddress(connection.peer, family, id.idiag_src) ||
+        !PutAddress(connection.local, family, id.idiag_dst))
+        return {};
+    id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+std::optional<uint> LoopbackPeerAccount::ReadAnswer(const QByteArray& answer,
+                                                    const Connection& connection,
+                                                    quint32 sequence) {
+    qsizetype offset = 0;
+    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
+        nlmsghdr header;
+        std::memcpy(&header, answer.constData() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header ||
+            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
+            return std::nullopt;
+        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
+        const qsizetype next = offset + static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
+        offset = next;
+        if (header.nlmsg_seq != sequence)
             continue;
-        // The files are made as they are read: readAll takes one consistent copy.
-        if (const auto owner = FindInTable(file.readAll(), connection))
-            return owner;
+        // An error (no such socket) or the end of a list: nobody.
+        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            return std::nullopt;
+        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            return std::nullopt;
+        inet_diag_msg socket;
+        std::memcpy(&socket, answer.constData() + payload, sizeof socket);
+        // The kernel's exact lookup also finds time-wait and listening sockets on those ends:
+        // only the established socket whose four ends are the peer's is an answer.
+        if (socket.idiag_state != TCP_ESTABLISHED ||
+            (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6))
+            return std::nullopt;
+        const inet_diag_sockid& id = socket.id;
+        if (ntohs(id.idiag_sport) != connection.peerPort ||
+            ntohs(id.idiag_dport) != connection.localPort ||
+            !SameAddress(AddressOf(id.idiag_src, socket.idiag_family), connection.peer) ||
+            !SameAddress(AddressOf(id.idiag_dst, socket.idiag_family), connection.local))
+            return std::nullopt;
+        // A socket its process has closed (inode 0) is nobody we know, never root.
+        if (socket.idiag_inode == 0)
+            return std::nullopt;
+        return socket.idiag_uid;
     }
     return std::nullopt;
 }
@@ -75,36 +195,6 @@ QString LoopbackPeerAccount::PeerKey(const QTcpSocket& accepted, const Lookup& l
             return QStringLiteral("compte %1").arg(*owner);
     }
     return address.toString();
-}
-
-std::optional<uint> LoopbackPeerAccount::FindInTable(const QByteArray& table,
-                                                     const Connection& connection) {
-    const QList<QByteArray> lines = table.split('\n');
-    // Fields: number, local end, remote end, state, queues, timer, retransmits, owner, time-out,
-    // inode, ...
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].simplified().split(' ');
-        if (fields.size() < 10)
-            continue;
-        QHostAddress local;
-        QHostAddress remote;
-        quint16 localPort = 0;
-        quint16 remotePort = 0;
-        if (!ParseEnd(fields[1], local, localPort) || !ParseEnd(fields[2], remote, remotePort))
-            continue;
-        if (localPort != connection.peerPort || remotePort != connection.localPort ||
-            !SameAddress(local, connection.peer) || !SameAddress(remote, connection.local))
-            continue;
-        // A socket its process has closed (inode 0) is listed with the owner 0: whoever sent
-        // and closed before the accept is nobody we know, never root.
-        if (fields[9] == "0")
-            return std::nullopt;
-        bool ok = false;
-        const uint owner = fields[7].toUInt(&ok);
-        if (ok)
-            return owner;
-    }
-    return std::nullopt;
 }
 
 } // namespace tess

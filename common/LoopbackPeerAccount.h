@@ -10,9 +10,12 @@ class QTcpSocket;
 
 namespace tess {
 
-// The account that owns the other end of a TCP connection made on this machine. The kernel
-// lists every TCP socket with its owner in /proc/net/tcp and /proc/net/tcp6: the peer's socket
-// is the one whose local end is the connection's peer end and whose remote end is ours.
+// The account that owns the other end of a TCP connection made on this machine, as the kernel
+// tells it for that one socket: a socket-diagnostics request over netlink names the peer's
+// socket by the connection's four ends (its local end is our peer's, its remote end is ours)
+// and the kernel finds it in its connection hash, so the cost is the same whatever number of
+// sockets the machine holds. Only an established socket answers: a peer gone before the
+// lookup (closed, in TIME_WAIT or FIN_WAIT, its end taken by nobody) has no account.
 class LoopbackPeerAccount {
 public:
     struct Connection {
@@ -23,11 +26,17 @@ public:
     };
 
     // The owner of the peer's socket of an accepted connection; nothing when the peer is not
-    // on this machine or its socket is already gone.
+    // on this machine or its socket is no longer established.
     static std::optional<uint> Find(const QTcpSocket& accepted);
     static std::optional<uint> Find(const Connection& connection);
-    // The same search in the text of one such table (tests give their own).
-    static std::optional<uint> FindInTable(const QByteArray& table, const Connection& connection);
+
+    // The request the lookup sends for one address family (AF_INET or AF_INET6), and the
+    // owner read from the kernel's answer to it: nothing unless the answer is one established
+    // socket whose ends are exactly the connection's, seen from the peer. Tests give their own
+    // answers.
+    static QByteArray Request(const Connection& connection, int family, quint32 sequence);
+    static std::optional<uint> ReadAnswer(const QByteArray& answer, const Connection& connection,
+                                          quint32 sequence);
 
     // Who a peer is, for the bounds a server keeps per peer: the account ("compte <number>")
     // of a peer on a loopback address, whose address every local account shares, else its

@@ -12,6 +12,8 @@ RefusalCountLog::RefusalCountLog(QString title, std::function<void(const QString
     clock_.start();
     due_.setSingleShot(true);
     connect(&due_, &QTimer::timeout, this, &RefusalCountLog::WriteDue);
+    portDue_.setSingleShot(true);
+    connect(&portDue_, &QTimer::timeout, this, &RefusalCountLog::WritePortDue);
 }
 
 void RefusalCountLog::Refuse(const QString& peer, const QString& reason) {
@@ -129,6 +131,75 @@ void RefusalCountLog::Flush() {
     for (auto it = peers_.begin(); it != peers_.end(); ++it)
         if (!it.value().pending.empty())
             WriteLine(it.key(), it.value());
+    portDue_.stop();
+    if (!port_.pending.empty())
+        WritePortLine();
+}
+
+// One line per port --------------------------------------------------------------------------
+
+void RefusalCountLog::RefuseAtPort(const QString& address, const QString& account,
+                                   const QString& reason) {
+    ++portRefusals_;
+    auto counted = std::find_if(port_.pending.begin(), port_.pending.end(),
+                                [&reason](const auto& entry) { return entry.first == reason; });
+    if (counted == port_.pending.end())
+        port_.pending.emplace_back(reason, 1);
+    else
+        ++counted->second;
+    const auto note = [](QSet<QString>& seen, QStringList& named, const QString& peer) {
+        if (peer.isEmpty() || seen.contains(peer))
+            return;
+        seen.insert(peer);
+        if (named.size() < NamedPeers)
+            named << peer;
+    };
+    note(port_.addresses, port_.namedAddresses, address);
+    note(port_.accounts, port_.namedAccounts, account);
+    const qint64 now = clock_.elapsed();
+    if (port_.lastLineMs < 0 || now - port_.lastLineMs >= periodMs_) {
+        portDue_.stop();
+        WritePortLine();
+        return;
+    }
+    if (!portDue_.isActive())
+        portDue_.start(static_cast<int>(port_.lastLineMs + periodMs_ - now));
+}
+
+void RefusalCountLog::WritePortLine() {
+    int total = 0;
+    QStringList reasons;
+    for (const auto& [reason, count] : port_.pending) {
+        total += count;
+        reasons << QStringLiteral("%1 %2").arg(InLogLanguage(words_, reason)).arg(count);
+    }
+    const auto peers = [this](const QString& kind, const QSet<QString>& seen,
+                              const QStringList& named) {
+        QString text = QStringLiteral("%1 %2").arg(InLogLanguage(words_, kind)).arg(seen.size());
+        if (!named.isEmpty())
+            text += QStringLiteral(" : %1%2").arg(named.join(QStringLiteral(", ")),
+                                                  seen.size() > named.size() ? QStringLiteral(", …")
+                                                                             : QString());
+        return text;
+    };
+    QString line =
+        QStringLiteral("%1 : %2 (%3) ; %4")
+            .arg(InLogLanguage(words_, title_))
+            .arg(total)
+            .arg(reasons.join(QStringLiteral(", ")),
+                 peers(QStringLiteral("adresses"), port_.addresses, port_.namedAddresses));
+    if (!port_.accounts.isEmpty())
+        line += QStringLiteral(" ; ") +
+                peers(QStringLiteral("comptes"), port_.accounts, port_.namedAccounts);
+    port_ = Port{};
+    port_.lastLineMs = clock_.elapsed();
+    if (write_)
+        write_(line);
+}
+
+void RefusalCountLog::WritePortDue() {
+    if (!port_.pending.empty())
+        WritePortLine();
 }
 
 } // namespace tess

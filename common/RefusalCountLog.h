@@ -57,6 +57,19 @@ public:
     // Distinct peers counted in one line at most; beyond, the line says "at least".
     static constexpr int MaxCountedPeers = 100000;
 
+    // The whole port in one line a period rather than one per peer: a refusal counted with
+    // `RefuseAtPort` names its address and, for a local peer, its account. The first refusal
+    // of a quiet port is written at once; what follows within the period goes out as one line
+    // when the period is over (or at `Flush`): the total, each reason's count, how many
+    // addresses and accounts, the first `NamedPeers` of each named. So thousands of addresses
+    // or accounts cost a line a minute.
+    static constexpr int NamedPeers = 3;
+    void RefuseAtPort(const QString& address, const QString& account, const QString& reason);
+    void SetPeriodMs(int periodMs) { periodMs_ = periodMs; }
+    int PeriodMs() const { return periodMs_; }
+    // Refusals counted with `RefuseAtPort` since the log was made.
+    qint64 PortRefusals() const { return portRefusals_; }
+
 private:
     struct Peer {
         qint64 lastLineMs = -1; // on clock_, -1 before the first line
@@ -84,6 +97,21 @@ private:
     bool oneLine_ = false;
     QString peersWord_;
     int named_ = DefaultNamedPeers;
+
+    // The port's line: its period, counts and the peers seen within it.
+    struct Port {
+        qint64 lastLineMs = -1;
+        std::vector<std::pair<QString, int>> pending;
+        QSet<QString> addresses;
+        QSet<QString> accounts;
+        QStringList namedAddresses;
+        QStringList namedAccounts;
+    };
+    void WritePortLine();
+    void WritePortDue();
+    Port port_;
+    QTimer portDue_;
+    qint64 portRefusals_ = 0;
 };
 
 } // namespace tess

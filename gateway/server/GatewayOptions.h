@@ -29,12 +29,16 @@ struct GatewayOptions {
     int keyRefreshMs = CommandKeySource::DefaultRefreshMs;
     // One line of refused command frames per peer at most once per this period.
     int refusedFramePeriodMs = RefusedFrameLog::DefaultPeriodMs;
-    // Tests only: a SupervPort missing or 0 listens on a port the system chooses, where the
-    // gateway itself opens no supervision server.
-    bool anySupervisionPort = false;
-    // Tests only: who owns a local supervision client's end, for the bound per peer (empty:
-    // the kernel's table, `LoopbackPeerAccount::Find`).
-    LoopbackPeerAccount::Lookup peerAccount;
+
+    // Test seams, never set by the programs: a SupervPort missing or 0 listens on a port the
+    // system chooses (where the gateway itself opens no supervision server), and who owns a
+    // local supervision client's end, for the bound per peer (empty: the kernel's answer,
+    // `LoopbackPeerAccount::Find`).
+    struct TestSeams {
+        bool anySupervisionPort = false;
+        LoopbackPeerAccount::Lookup peerAccount;
+    };
+    TestSeams testSeams;
 };
 
 } // namespace tess

@@ -50,7 +50,11 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
       queue_(options_.forwardIntervalMs, [this] { ForwardOldestRecord(); }),
       supervisionGate_(ServerSocket_Frontal,
                        ConnectionBounds(SupervisionConnections, SupervisionConnectionsPerPeer),
-                       [this](const QString& line) { WriteLog(line); }) {
+                       [this](const QString& line) { WriteLog(line); }),
+      refusedConnections_(QString::fromUtf8(RefusedConnectionsTitle),
+                          [this](const QString& line) { WriteLog(line); }),
+      supervisionPacing_(ServerSocket_Frontal,
+                         [this](QTcpSocket* client) { ServerSocket_FrontalAccept(client); }) {
     setObjectName(QStringLiteral("Form_Quorvane"));
     Timer_ClientSocket_Centralisation.setInterval(options_.reconnectIntervalMs);
     Timer_ClientSocket_Video.setInterval(options_.reconnectIntervalMs);
@@ -64,8 +68,6 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
             &TForm_Quorvane::ClientSocket_CentralisationError);
     connect(&ClientSocket_Centralisation, &QTcpSocket::readyRead, this,
             &TForm_Quorvane::ClientSocket_CentralisationRead);
-    connect(&ServerSocket_Frontal, &QTcpServer::newConnection, this,
-            &TForm_Quorvane::ServerSocket_FrontalAccept);
     connect(&Timer_ClientSocket_Video, &QTimer::timeout, this,
             &TForm_Quorvane::Timer_ClientSocket_VideoTimer);
     connect(&ClientSocket_Video, &QTcpSocket::connected, this,
@@ -113,6 +115,7 @@ void TForm_Quorvane::FormClose() {
             client->abort();
     frontalClients_.clear();
     refusedFrames_.Flush();
+    refusedConnections_.Flush();
     if (ServerSocket_Frontal.isListening()) {
         ServerSocket_Frontal.close();
         LogText(ServiceStopped);
@@ -158,7 +161,7 @@ void TForm_Quorvane::OpenSupervisionServer() {
     // port (SupervPort missing, 0 or not a number) no server is opened at all: the system
     // would choose a port on every interface that nobody configured.
     const qint64 port = settings_.supervPort;
-    const bool anyPort = port == 0 && options_.anySupervisionPort;
+    const bool anyPort = port == 0 && options_.testSeams.anySupervisionPort;
     QString reason = anyPort ? QString() : settings_.SupervPortRefusal();
     if (reason.isEmpty() &&
         !ServerSocket_Frontal.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
@@ -279,42 +282,35 @@ bool TForm_Quorvane::WriteWithinLimit(QTcpSocket& socket, const QByteArray& byte
 
 // Supervision server -----------------------------------------------------------------------
 
-void TForm_Quorvane::ServerSocket_FrontalAccept() {
-    while (QTcpSocket* client = ServerSocket_Frontal.nextPendingConnection()) {
-        const QHostAddress peer = client->peerAddress();
-        if (!settings_.AcceptsPeer(peer)) {
-            // Once per address, and once more after an acceptance: a peer that tries again
-            // and again never floods the log.
-            const quint32 address = peer.toIPv4Address();
-            if (!refusedPeers_.contains(address)) {
-                refusedPeers_.insert(address);
-                WriteLog(
-                    TextTranslation::Localised(QStringLiteral("Connexion supervision refusée : %1"))
-                        .arg(QHostAddress(address).toString()));
-            }
-            client->abort();
-            client->deleteLater();
-            continue;
-        }
-        refusedPeers_.clear();
-        // A local client counts per account: every local account shares 127.0.0.1, and one that
-        // opens connections by the thousand must not take the bound of the others.
-        if (!supervisionGate_.Admit(client,
-                                    LoopbackPeerAccount::PeerKey(*client, options_.peerAccount)))
-            continue;
-        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        frontalClients_.append(client);
-        connect(client, &QTcpSocket::disconnected, this, [this, client] {
-            frontalClients_.removeAll(client);
-            client->deleteLater();
-        });
-        // A client's errors are its own: nothing is logged or shown.
-        connect(client, &QTcpSocket::readyRead, this, [this, client, peer] {
-            const QByteArray bytes = client->readAll();
-            emit SupervisionDataReceived(client, bytes);
-            ReceiveSupervisionFrame(bytes, peer);
-        });
+void TForm_Quorvane::ServerSocket_FrontalAccept(QTcpSocket* client) {
+    const QHostAddress peer = client->peerAddress();
+    if (!settings_.AcceptsPeer(peer)) {
+        // Counted for the port, a line a minute whatever the number of addresses.
+        bool isV4 = false;
+        const quint32 v4 = peer.toIPv4Address(&isV4);
+        refusedConnections_.RefuseAtPort(isV4 ? QHostAddress(v4).toString() : peer.toString(),
+                                         QString(), QStringLiteral("adresse non autorisée"));
+        client->abort();
+        client->deleteLater();
+        return;
     }
+    // A local client counts per account: every local account shares 127.0.0.1, and one that
+    // opens connections by the thousand must not take the bound of the others.
+    if (!supervisionGate_.Admit(
+            client, LoopbackPeerAccount::PeerKey(*client, options_.testSeams.peerAccount)))
+        return;
+    client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    frontalClients_.append(client);
+    connect(client, &QTcpSocket::disconnected, this, [this, client] {
+        frontalClients_.removeAll(client);
+        client->deleteLater();
+    });
+    // A client's errors are its own: nothing is logged or shown.
+    connect(client, &QTcpSocket::readyRead, this, [this, client, peer] {
+        const QByteArray bytes = client->readAll();
+        emit SupervisionDataReceived(client, bytes);
+        ReceiveSupervisionFrame(bytes, peer);
+    });
 }
 
 // Supervision commands ---------------------------------------------------------------------

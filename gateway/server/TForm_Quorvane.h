@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/ConnectionGate.h"
+#include "common/PacedAccept.h"
+#include "common/RefusalCountLog.h"
 #include "common/platform/LogFile.h"
 #include "gateway/server/EventRecordBuffer.h"
 #include "gateway/server/EventRecordQueue.h"
@@ -36,6 +38,7 @@ public:
     // connections never take the descriptors nor keep the other clients out.
     static constexpr int SupervisionConnections = 64;
     static constexpr int SupervisionConnectionsPerPeer = 16;
+    static constexpr char RefusedConnectionsTitle[] = "Connexions supervision refusées";
 
     using Options = GatewayOptions;
 
@@ -75,6 +78,8 @@ public:
     quint16 SupervisionServerPort() const { return ServerSocket_Frontal.serverPort(); }
     int SupervisionClientCount() const { return static_cast<int>(frontalClients_.size()); }
     const ConnectionGate& SupervisionGate() const { return supervisionGate_; }
+    // The count of refused supervision connections, a line a minute (tests shorten it).
+    RefusalCountLog& SupervisionRefusals() { return refusedConnections_; }
     bool IsServiceConnected() const;
     bool IsServiceTimerActive() const { return Timer_ClientSocket_Centralisation.isActive(); }
     bool IsVideoConnected() const;
@@ -112,7 +117,9 @@ private:
     void ClientSocket_CentralisationError(QAbstractSocket::SocketError error);
     void ClientSocket_CentralisationRead();
 
-    void ServerSocket_FrontalAccept();
+    // A new supervision connection, taken a few milliseconds of them at a time
+    // (`PacedAccept`), so that a flood of connections never holds the records back.
+    void ServerSocket_FrontalAccept(QTcpSocket* client);
     // Writes the bytes unless they would push the socket's unsent bytes past the write limit;
     // false when they were dropped.
     bool WriteWithinLimit(QTcpSocket& socket, const QByteArray& bytes);
@@ -141,8 +148,8 @@ private:
     QTcpServer ServerSocket_Frontal;
     ConnectionGate supervisionGate_;
     QList<QPointer<QTcpSocket>> frontalClients_;
-    // The addresses refused since the last accepted connection, each logged once.
-    QSet<quint32> refusedPeers_;
+    RefusalCountLog refusedConnections_;
+    PacedAccept supervisionPacing_;
     QTcpSocket ClientSocket_Video;
     QTimer Timer_ClientSocket_Video;
 

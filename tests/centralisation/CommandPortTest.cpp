@@ -3,8 +3,12 @@
 
 #include "common/LoopbackPeerAccount.h"
 #include "common/SuiteAccounts.h"
+#include "tests/simulators/EventControllerSimulator.h"
 #include "tests/support/ConnectionFlood.h"
+#include "tests/support/ForeignAccount.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -171,7 +175,7 @@ TEST_F(CommandPortTest, APeerOtherThanTheLoopbackAddressIsClosedAtOnce) {
     EXPECT_EQ(LogTexts().size(), 1);
 }
 
-TEST_F(CommandPortTest, AnotherAccountIsClosedAtOnceAndLoggedOncePerAccount) {
+TEST_F(CommandPortTest, AnotherAccountIsClosedAtOnceAndCountedForThePort) {
     StartRunning();
     // Every connection stands for the account 65534 (nobody), which may not drive the suite.
     StandInAccount({}, 65534, false);
@@ -184,16 +188,141 @@ TEST_F(CommandPortTest, AnotherAccountIsClosedAtOnceAndLoggedOncePerAccount) {
     EXPECT_EQ(service_->CommandPort().GatewayConnection(), 0);
     EXPECT_TRUE(service_->ControllerServer().IsOpen()) << "the stop was obeyed";
     EXPECT_EQ(CountLog("Commande arrêt centralisation"), 0);
-    EXPECT_EQ(CountLog(QStringLiteral("Connexion au port de commande refusée : compte %1 (65534)")
-                           .arg(SuiteAccounts::AccountName(65534))),
-              1);
+    // The first refusal at once, the second counted for the minute.
+    const QString account = QStringLiteral("%1 (65534)").arg(SuiteAccounts::AccountName(65534));
+    EXPECT_EQ(LogStartingWith(LocalCommandPort::RefusalTitle),
+              QStringList{QStringLiteral("Connexions au port de commande refusées : 1 (compte non "
+                                         "autorisé 1) ; adresses 1 : 127.0.0.1 ; comptes 1 : %1")
+                              .arg(account)});
+    EXPECT_EQ(service_->CommandPort().Refusals().PortRefusals(), 2);
+}
 
-    // The port's own check: this process's account, looked up for real, drives the suite.
-    service_->CommandPort().SetAccountCheck(
-        [](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); },
-        &SuiteAccounts::MayDriveTheSuite);
+// Two accounts for real: the service runs as root, its peer is a process of the account nobody.
+// The port's own check asks the kernel about the peer's end of the connection: nobody is
+// refused (root, the server's end, would be allowed), root's own client is answered.
+TEST_F(CommandPortTest, ThePeersAccountIsLookedUpForRealAndTellsAStrangerFromRoot) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    ASSERT_FALSE(SuiteAccounts::MayDriveTheSuite(test::ForeignAccount::NobodyUid));
+    StartRunning();
+    test::ForeignClient stranger(service_->CommandPort().Port(), "A", 1, 3000);
+    ASSERT_TRUE(stranger.Wait());
+    EXPECT_TRUE(stranger.Connected());
+    EXPECT_TRUE(stranger.ClosedByServer());
+    EXPECT_EQ(stranger.Answer(), QByteArray());
+    EXPECT_TRUE(service_->ControllerServer().IsOpen()) << "the stranger's stop was obeyed";
+    EXPECT_EQ(CountLog("Commande arrêt centralisation"), 0);
+    const QStringList refusals = LogStartingWith(LocalCommandPort::RefusalTitle);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_TRUE(
+        refusals[0].endsWith(QStringLiteral("comptes 1 : %1 (65534)")
+                                 .arg(SuiteAccounts::AccountName(test::ForeignAccount::NobodyUid))))
+        << refusals[0].toStdString();
+
     CommandClient own(service_->CommandPort().Port());
     EXPECT_EQ(own.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
+    EXPECT_EQ(service_->CommandPort().Refusals().PortRefusals(), 1);
+}
+
+// A thousand accounts refused (a stand-in account per connection, the minute shortened to
+// 400 ms): every refusal counted, in about one line a period, never one per account.
+TEST_F(CommandPortTest, RefusalsOfAThousandAccountsAreCountedInOneLineAPeriod) {
+    MakeService();
+    LocalCommandPort& port = service_->CommandPort();
+    port.Refusals().SetPeriodMs(400);
+    port.SetAccountCheck(
+        [](const QTcpSocket& socket) -> std::optional<uint> { return 100000 + socket.peerPort(); },
+        [](uint) { return false; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    {
+        test::ConnectionFlood flood(port.Port(), 1000, QHostAddress::LocalHost, [&] {
+            return static_cast<int>(port.Refusals().PortRefusals());
+        });
+        ASSERT_TRUE(WaitFor([&] { return port.Refusals().PortRefusals() == 1000; }, 20000));
+    }
+    const qint64 periods = elapsed.elapsed() / 400 + 1;
+    QTest::qWait(600);
+    const QStringList lines = LogStartingWith(LocalCommandPort::RefusalTitle);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_LE(lines.size(), periods + 1);
+    static const QRegularExpression Line(
+        "^Connexions au port de commande refusées : (\\d+) \\(compte non autorisé \\1\\) ; "
+        "adresses 1 : 127\\.0\\.0\\.1 ; comptes (\\d+) : [^;]*$");
+    int total = 0;
+    int accounts = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = Line.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        total += match.captured(1).toInt();
+        accounts += match.captured(2).toInt();
+    }
+    EXPECT_EQ(total, 1000);
+    EXPECT_EQ(accounts, 1000) << "each account once, in the period it came";
+    EXPECT_EQ(port.ConnectionCount(), 0);
+}
+
+// Local connections of another account, four processes connecting and closing as fast as they
+// can, while a controller sends its events one after the other: the controller's events go on
+// being acknowledged at a good share of the quiet pace of the same run.
+TEST_F(CommandPortTest, AFloodOfRefusedLocalConnectionsLeavesAControllersEventsFlowing) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE) "
+                           "VALUES (2, 'Hall', 7777)"));
+    AddConnexion("O");
+    MakeService(false);
+    service_->SetEventProcessor([](DatabaseSession&, const QByteArray&, int) {});
+    service_->ServiceStart();
+    ASSERT_TRUE(WaitForSequences(1));
+    ASSERT_TRUE(service_->ControllerServer().IsOpen());
+
+    test::EventControllerSimulator controller;
+    controller.SetBusyRetry(5, 1000);
+    ASSERT_TRUE(controller.ConnectTo(service_->ControllerServer().Port()));
+    int acknowledged = 0;
+    quint16 counter = 0;
+    const auto next = [&] {
+        test::EventControllerSimulator::EventFields fields;
+        fields.controller = 2;
+        fields.siteCode = 7777;
+        fields.counter = ++counter;
+        controller.SendEvent(test::EventControllerSimulator::ShortFrame(fields));
+    };
+    QObject::connect(&controller, &test::EventControllerSimulator::AnswerReceived, &controller,
+                     [&](const test::EventControllerSimulator::Answer& answer) {
+                         if (answer.kind == test::EventControllerSimulator::Answer::Kind::AckEven) {
+                             ++acknowledged;
+                             next();
+                         }
+                     });
+    next();
+    constexpr int SpanMs = 3000;
+    QTest::qWait(SpanMs);
+    const int quiet = acknowledged;
+    ASSERT_GT(quiet, 10);
+
+    test::ForeignFlood flood(service_->CommandPort().Port(), 4, 1000000, SpanMs);
+    acknowledged = 0;
+    QElapsedTimer asked;
+    asked.start();
+    CommandClient root(service_->CommandPort().Port());
+    // Root's status query waits behind the flood's connections in the system's queue; its wait
+    // is reported, not yet bounded.
+    const bool rootAnswered = root.Ask("C", 11, 5000) == QByteArray("CDCDDDDDDDD");
+    const qint64 rootWaitMs = asked.elapsed();
+    RecordProperty("root_answered", rootAnswered ? 1 : 0);
+    const qint64 made = flood.Wait(SpanMs + 5000);
+    const int underFlood = acknowledged;
+    RecordProperty("quiet", quiet);
+    RecordProperty("under_flood", underFlood);
+    RecordProperty("flood_connections", static_cast<int>(made));
+    RecordProperty("root_wait_ms", static_cast<int>(rootWaitMs));
+    EXPECT_GT(made, 1000) << "not much of a flood";
+    EXPECT_GT(service_->CommandPort().Refusals().PortRefusals(), made / 2);
+    EXPECT_GE(underFlood * 4, quiet)
+        << underFlood << " events under the flood, " << quiet << " quiet";
+    EXPECT_LE(LogStartingWith(LocalCommandPort::RefusalTitle).size(), 2);
 }
 
 TEST_F(CommandPortTest, ASpanishServiceLogsARefusedAccountInSpanish) {
@@ -247,10 +376,14 @@ TEST_F(CommandPortTest, RunningOutOfDescriptorsNeitherSpinsNorClosesThePortForGo
     // Pending in the port's queue, then no descriptor left to accept them with: Qt's server
     // would try again at every turn of the event loop.
     test::ConnectionFlood idle(port.Port(), 30);
+    // The process's own share with everything else it runs, for comparison: spinning on the
+    // waiting connections would take the whole of a processor, many times that.
+    const double quiet = test::CpuShareWhileRunning(1000);
     {
         test::OpenFileSqueeze squeeze(1);
         ASSERT_TRUE(WaitFor([&] { return port.Gate().IsPaused(); }));
-        EXPECT_LT(test::CpuShareWhileRunning(1000), 0.05);
+        const double squeezed = test::CpuShareWhileRunning(1000);
+        EXPECT_LT(squeezed, 2 * quiet + 0.02) << "quiet share " << quiet;
     }
     // Descriptors free again: the port accepts by itself and says so.
     ASSERT_TRUE(WaitFor([&] { return !port.Gate().IsPaused(); }));

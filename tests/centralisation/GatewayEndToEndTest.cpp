@@ -28,7 +28,7 @@ TEST_F(GatewayEndToEndTest, AControllerEventReachesTheSupervisionClientAndTheVid
     options.dataFolder = gatewayFolder.path();
     options.servicePort = service_->CommandPort().Port();
     options.reconnectIntervalMs = 50;
-    options.anySupervisionPort = true;
+    options.testSeams.anySupervisionPort = true;
     TForm_Quorvane gateway(options);
     gateway.FormCreate();
     ASSERT_TRUE(WaitFor([&] { return service_->CommandPort().GatewayConnection() != 0; }));

@@ -1,19 +1,33 @@
 // What every listening program of the suite shares: connection bounds, the guessing brake, the
-// account of a loopback peer and the accounts allowed to drive the suite, the open-file limit,
-// the command key.
+// account of a loopback peer and the accounts allowed to drive the suite, the paced accepting,
+// the count of refusals per port, the open-file limit, the command key.
 #include "common/AddressThrottle.h"
 #include "common/CommandKey.h"
 #include "common/ConnectionBounds.h"
 #include "common/LoopbackPeerAccount.h"
+#include "common/PacedAccept.h"
+#include "common/RefusalCountLog.h"
 #include "common/SuiteAccounts.h"
 #include "common/platform/OpenFileLimit.h"
+#include "tests/support/ConnectionFlood.h"
+#include "tests/support/ForeignAccount.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -66,61 +80,215 @@ TEST(AddressThrottleTest, AFewFailuresWithinTheWindowRefuseTheAddressForTheBlock
     EXPECT_FALSE(throttle.IsBlocked("a"));
 }
 
-TEST(LoopbackPeerAccountTest, TheOwnerOfThePeersEndIsFoundInTheKernelsTable) {
-    // Two connections between 127.0.0.1:40000 and the server 127.0.0.1:10023 seen from both
-    // ends, one peer in the IPv6 table as a mapped address; the header line first.
-    const QByteArray tcp =
-        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
-        "timeout inode\n"
-        "   0: 0100007F:2727 00000000:0000 0A 00000000:00000000 00:00000000 00000000   998  "
-        "      0 100 1 0000000000000000 100 0 0 10 0\n"
-        "   1: 0100007F:2727 0100007F:9C40 01 00000000:00000000 00:00000000 00000000   998  "
-        "      0 101 1 0000000000000000 20 4 30 10 -1\n"
-        "   2: 0100007F:9C40 0100007F:2727 01 00000000:00000000 00:00000000 00000000 65534  "
-        "      0 102 1 0000000000000000 20 4 30 10 -1\n";
+// The kernel's answers as the lookup reads them: only one established socket on exactly the
+// peer's ends, in answer to this request, names an account.
+TEST(LoopbackPeerAccountTest, OnlyAnEstablishedSocketOnThePeersExactEndsAnswers) {
     const LoopbackPeerAccount::Connection connection{QHostAddress("127.0.0.1"), 40000,
                                                      QHostAddress("127.0.0.1"), 10023};
-    EXPECT_EQ(LoopbackPeerAccount::FindInTable(tcp, connection), std::optional<uint>(65534));
+    constexpr quint32 Sequence = 7;
+    struct Socket {
+        quint32 sequence = Sequence;
+        int family = AF_INET;
+        int state = TCP_ESTABLISHED;
+        quint16 sourcePort = 40000;
+        quint16 destinationPort = 10023;
+        const char* source = "127.0.0.1";
+        const char* destination = "127.0.0.1";
+        uint owner = 65534;
+        uint inode = 1234;
+    };
+    const auto answer = [](const Socket& socket) {
+        struct {
+            nlmsghdr header;
+            inet_diag_msg message;
+        } reply{};
+        reply.header.nlmsg_len = sizeof reply;
+        reply.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        reply.header.nlmsg_seq = socket.sequence;
+        reply.message.idiag_family = static_cast<__u8>(socket.family);
+        reply.message.idiag_state = static_cast<__u8>(socket.state);
+        reply.message.id.idiag_sport = htons(socket.sourcePort);
+        reply.message.id.idiag_dport = htons(socket.destinationPort);
+        for (auto [text, words] : {std::pair{socket.source, reply.message.id.idiag_src},
+                                   std::pair{socket.destination, reply.message.id.idiag_dst}}) {
+            const QHostAddress address(QString::fromLatin1(text));
+            if (socket.family == AF_INET)
+                words[0] = htonl(address.toIPv4Address());
+            else
+                std::memcpy(words, address.toIPv6Address().c, 16);
+        }
+        reply.message.idiag_uid = socket.owner;
+        reply.message.idiag_inode = socket.inode;
+        return QByteArray(reinterpret_cast<const char*>(&reply), sizeof reply);
+    };
+    nlmsgerr error{};
+    error.error = -ENOENT;
+    nlmsghdr errorHeader{};
+    errorHeader.nlmsg_len = NLMSG_LENGTH(sizeof error);
+    errorHeader.nlmsg_type = NLMSG_ERROR;
+    errorHeader.nlmsg_seq = Sequence;
+    const QByteArray noSuchSocket =
+        QByteArray(reinterpret_cast<const char*>(&errorHeader), sizeof errorHeader) +
+        QByteArray(reinterpret_cast<const char*>(&error), sizeof error);
 
-    const QByteArray tcp6 =
-        "  sl  local_address                         remote_address                        st "
-        "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0000000000000000FFFF00000200007F:9C41 0000000000000000FFFF00000100007F:2727 01 "
-        "00000000:00000000 00:00000000 00000000  1001        0 103 1\n";
-    const LoopbackPeerAccount::Connection mapped{QHostAddress("127.0.0.2"), 40001,
-                                                 QHostAddress("127.0.0.1"), 10023};
-    EXPECT_EQ(LoopbackPeerAccount::FindInTable(tcp6, mapped), std::optional<uint>(1001));
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        std::optional<uint> owner;
+    };
+    const Socket peer;
+    Socket mapped;
+    mapped.family = AF_INET6;
+    mapped.source = "::ffff:127.0.0.1";
+    mapped.destination = "::ffff:127.0.0.1";
+    mapped.owner = 1001;
+    const auto with = [](Socket socket, auto change) {
+        change(socket);
+        return socket;
+    };
+    const Case cases[] = {
+        {"the peer's socket", answer(peer), 65534},
+        {"an IPv6 socket on mapped addresses", answer(mapped), 1001},
+        {"another request's answer",
+         answer(with(peer, [](Socket& s) { s.sequence = Sequence + 1; })), std::nullopt},
+        {"a time-wait socket (owner 0)",
+         answer(with(peer, [](Socket& s) { s.state = TCP_TIME_WAIT, s.owner = 0; })), std::nullopt},
+        {"a listening socket on the peer's port",
+         answer(with(peer, [](Socket& s) { s.state = TCP_LISTEN, s.destinationPort = 0; })),
+         std::nullopt},
+        {"the server's own end",
+         answer(with(peer, [](Socket& s) { s.sourcePort = 10023, s.destinationPort = 40000; })),
+         std::nullopt},
+        {"another address", answer(with(peer, [](Socket& s) { s.source = "127.0.0.2"; })),
+         std::nullopt},
+        {"a socket its process closed", answer(with(peer, [](Socket& s) { s.inode = 0; })),
+         std::nullopt},
+        {"no such socket", noSuchSocket, std::nullopt},
+        {"a cut answer", answer(peer).left(40), std::nullopt},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoopbackPeerAccount::ReadAnswer(c.answer, connection, Sequence), c.owner)
+            << c.what;
 
-    const LoopbackPeerAccount::Connection gone{QHostAddress("127.0.0.1"), 40002,
-                                               QHostAddress("127.0.0.1"), 10023};
-    EXPECT_EQ(LoopbackPeerAccount::FindInTable(tcp, gone), std::nullopt);
-
-    // A peer that sent and closed before the accept: its socket is an orphan listed as root's.
-    const QByteArray orphan =
-        "  sl  local_address rem_address   st\n"
-        "   0: 0100007F:9C42 0100007F:2727 05 00000000:00000000 00:00000000 00000000     0  "
-        "      0 0 1 0000000000000000 20 4 30 10 -1\n";
-    const LoopbackPeerAccount::Connection closed{QHostAddress("127.0.0.1"), 40002,
-                                                 QHostAddress("127.0.0.1"), 10023};
-    EXPECT_EQ(LoopbackPeerAccount::FindInTable(orphan, closed), std::nullopt);
-    EXPECT_EQ(LoopbackPeerAccount::FindInTable("garbage\nmore garbage 1 2 3 4 5 6 7 8\n", gone),
-              std::nullopt);
+    // The request names the peer's socket: its local end is the peer's, its remote end ours.
+    const QByteArray request = LoopbackPeerAccount::Request(connection, AF_INET, Sequence);
+    ASSERT_EQ(request.size(), static_cast<qsizetype>(sizeof(nlmsghdr) + sizeof(inet_diag_req_v2)));
+    inet_diag_req_v2 sent{};
+    std::memcpy(&sent, request.constData() + sizeof(nlmsghdr), sizeof sent);
+    EXPECT_EQ(ntohs(sent.id.idiag_sport), 40000);
+    EXPECT_EQ(ntohs(sent.id.idiag_dport), 10023);
+    EXPECT_EQ(sent.idiag_states, 1U << TCP_ESTABLISHED);
 }
 
-TEST(LoopbackPeerAccountTest, TheRealLookupFindsThisProcesssOwnAccount) {
+// A peer of another account, on a machine that holds 20 000 other loopback socket entries: the
+// kernel's answer for that one socket names the peer's account, never the server's (this
+// process's, root), both on an IPv4 server and on a dual-stack one (mapped addresses); a peer
+// gone before the lookup has none.
+TEST(LoopbackPeerAccountTest, TheRealLookupNamesThePeersAccountAmongTwentyThousandSockets) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    ASSERT_NE(geteuid(), test::ForeignAccount::NobodyUid);
+    test::SocketHoard hoard(10000);
+    ASSERT_EQ(hoard.WaitHeld(), 10000);
+
+    for (const QHostAddress& listening :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::Any)}) {
+        SCOPED_TRACE(listening.toString().toStdString());
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(listening, 0));
+        test::ForeignClient peer(server.serverPort(), "x", 1, 5000);
+        ASSERT_TRUE(server.waitForNewConnection(5000));
+        std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+        ASSERT_TRUE(accepted);
+        ASSERT_TRUE(accepted->waitForReadyRead(5000));
+        EXPECT_EQ(LoopbackPeerAccount::Find(*accepted),
+                  std::optional<uint>(test::ForeignAccount::NobodyUid));
+        EXPECT_EQ(LoopbackPeerAccount::PeerKey(*accepted), QStringLiteral("compte 65534"));
+
+        QTcpSocket own;
+        own.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(own.waitForConnected(3000));
+        ASSERT_TRUE(server.waitForNewConnection(3000));
+        std::unique_ptr<QTcpSocket> ownAccepted(server.nextPendingConnection());
+        ASSERT_TRUE(ownAccepted);
+        EXPECT_EQ(LoopbackPeerAccount::Find(*ownAccepted), std::optional<uint>(geteuid()));
+
+        // The peer takes its answer and goes: its end is no longer an established socket.
+        accepted->write("y");
+        accepted->flush();
+        ASSERT_TRUE(peer.Wait());
+        EXPECT_EQ(peer.Answer(), QByteArray("y"));
+        EXPECT_EQ(LoopbackPeerAccount::Find(*accepted), std::nullopt);
+    }
+}
+
+// Takes: the connections a server's turn hands over before the event loop runs anything else.
+TEST(PacedAcceptTest, AFloodOfWaitingConnectionsIsTakenAFewAtATimeBetweenOtherEvents) {
     QTcpServer server;
+    server.setListenBacklogSize(512);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(client.waitForConnected(3000));
-    ASSERT_TRUE(server.waitForNewConnection(3000));
-    QTcpSocket* accepted = server.nextPendingConnection();
-    ASSERT_NE(accepted, nullptr);
-    EXPECT_EQ(LoopbackPeerAccount::Find(*accepted), std::optional<uint>(geteuid()));
-    // The lookup names the peer's end, not ours: the client's socket has no peer of its own
-    // listed as the server's end.
-    client.abort();
-    delete accepted;
+    constexpr int Waiting = 200;
+    std::vector<std::unique_ptr<QTcpSocket>> taken;
+    int ticks = 0;
+    int takenSinceTick = 0;
+    int mostBetweenTicks = 0;
+    // Each connection costs its taker a millisecond: a turn of 2 ms takes at most three.
+    PacedAccept pacing(server, [&](QTcpSocket* socket) {
+        taken.emplace_back(socket);
+        mostBetweenTicks = std::max(mostBetweenTicks, ++takenSinceTick);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 1000 * 1000) {
+        }
+    });
+    // Something else the event loop has to do all along.
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        ++ticks;
+        takenSinceTick = 0;
+    });
+    other.start();
+    // Forty at a time wait in the system's queue while the event loop runs.
+    test::ConnectionFlood flood(server.serverPort(), Waiting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.size() == Waiting; }, 20000));
+    // Two turns may meet between two ticks (one ends as the next starts); Qt's own accepting
+    // would take all of them in one go.
+    EXPECT_LE(mostBetweenTicks, 2 * (PacedAccept::DefaultTurnMs + 1));
+    EXPECT_GT(pacing.CutTurns(), 0);
+    EXPECT_GT(ticks, Waiting / (2 * (PacedAccept::DefaultTurnMs + 1)));
+}
+
+// The port's line: the first refusal of a quiet port at once, then one line for the period,
+// with the count of each reason, of addresses and of accounts, the first three of each named.
+TEST(RefusalCountLogTest, AThousandAddressesAndAccountsOnOnePortGiveOneLineAPeriod) {
+    QStringList lines;
+    RefusalCountLog log(
+        QStringLiteral("Connexions refusées"), [&](const QString& line) { lines << line; }, 300);
+    for (int i = 0; i < 1000; ++i)
+        log.RefuseAtPort(QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1),
+                         i % 2 ? QStringLiteral("compte %1").arg(1000 + i) : QString(),
+                         i % 3 ? QStringLiteral("adresse") : QStringLiteral("compte"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], QStringLiteral("Connexions refusées : 1 (compte 1) ; adresses 1 : "
+                                       "127.0.0.1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, 3000));
+    EXPECT_EQ(lines[1], QStringLiteral("Connexions refusées : 999 (adresse 666, compte 333) ; "
+                                       "adresses 999 : 127.0.0.2, 127.0.0.3, 127.0.0.4, … ; "
+                                       "comptes 500 : compte 1001, compte 1003, compte 1005, …"));
+    QTest::qWait(400);
+    EXPECT_EQ(lines.size(), 2) << "nothing more to say";
+    // Quiet for a period: the next refusal is written at once; what follows waits its period,
+    // or the closing.
+    log.RefuseAtPort(QStringLiteral("127.0.0.9"), QString(), QStringLiteral("adresse"));
+    log.RefuseAtPort(QStringLiteral("127.0.0.9"), QString(), QStringLiteral("adresse"));
+    EXPECT_EQ(lines.size(), 3);
+    log.Flush();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[3], QStringLiteral("Connexions refusées : 1 (adresse 1) ; adresses 1 : "
+                                       "127.0.0.9"));
+    EXPECT_EQ(log.PortRefusals(), 1002);
 }
 
 TEST(SuiteAccountsTest, RootTheProcesssOwnAccountAndTheGroupMayDriveTheSuite) {

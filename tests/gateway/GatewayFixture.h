@@ -48,8 +48,8 @@ protected:
         options.forwardIntervalMs = forwardIntervalMs_;
         options.messages = &messages_;
         // SupervPort missing or 0 listens on a free port here; the gateway itself opens none.
-        options.anySupervisionPort = true;
-        options.peerAccount = peerAccount_;
+        options.testSeams.anySupervisionPort = true;
+        options.testSeams.peerAccount = peerAccount_;
         return options;
     }
 

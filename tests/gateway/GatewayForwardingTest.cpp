@@ -2,6 +2,9 @@
 // record, records cut from reads of any size, late clients and the allow list.
 #include "tests/gateway/GatewayFixture.h"
 #include "tests/simulators/StalledPeer.h"
+#include "tests/support/ConnectionFlood.h"
+
+#include <QElapsedTimer>
 
 namespace tess::test {
 namespace {
@@ -151,7 +154,8 @@ TEST_F(GatewayForwardingTest, TheAllowListRefusesAnUnlistedPeerAtOnce) {
     ASSERT_TRUE(refused.Connect(form_->SupervisionServerPort()));
     EXPECT_TRUE(refused.WaitForClose());
     EXPECT_TRUE(WaitUntil([&] {
-        return LogCount(QStringLiteral("Connexion supervision refusée : 127.0.0.1")) == 1;
+        return LogCount(QStringLiteral("Connexions supervision refusées : 1 (adresse non "
+                                       "autorisée 1) ; adresses 1 : 127.0.0.1")) == 1;
     }));
 
     SupervisionClientSimulator& listed = Client(QHostAddress("127.0.0.2"));
@@ -161,25 +165,50 @@ TEST_F(GatewayForwardingTest, TheAllowListRefusesAnUnlistedPeerAtOnce) {
     EXPECT_TRUE(refused.Reads().isEmpty());
 }
 
-// Without an allow list only the local host may connect. Each refused address is logged once,
-// and once more after a connection was accepted, so that a peer that tries again and again
-// never floods the log.
+// Without an allow list only the local host may connect. Refusals are counted for the port: the
+// first at once, the rest in one line a minute (or at the closing), whatever the addresses and
+// the accepted connections between them, so that peers trying again and again never flood the
+// log.
 TEST_F(GatewayForwardingTest, WithoutAnAllowListOnlyTheLocalHostIsAccepted) {
     CreateLoggedIn();
-    const QString refused3 = QStringLiteral("Connexion supervision refusée : 127.0.0.3");
-    const QString refused4 = QStringLiteral("Connexion supervision refusée : 127.0.0.4");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Client(QHostAddress("127.0.0.3")).WaitForClose());
     EXPECT_TRUE(Client(QHostAddress("127.0.0.4")).WaitForClose());
-    EXPECT_EQ(LogCount(refused3), 1);
-    EXPECT_EQ(LogCount(refused4), 1);
-
     Client();
     EXPECT_TRUE(WaitForClients(1));
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(Client(QHostAddress("127.0.0.3")).WaitForClose());
-    EXPECT_EQ(LogCount(refused3), 2);
     EXPECT_EQ(form_->SupervisionClientCount(), 1);
+    const QString title = QString::fromUtf8(TForm_Quorvane::RefusedConnectionsTitle);
+    EXPECT_EQ(LogTexts().filter(title),
+              QStringList{title + " : 1 (adresse non autorisée 1) ; adresses 1 : 127.0.0.3"});
+    form_->SupervisionRefusals().Flush();
+    EXPECT_EQ(LogTexts().filter(title).value(1),
+              title + " : 5 (adresse non autorisée 5) ; adresses 2 : 127.0.0.3, 127.0.0.4");
+}
+
+// Two thousand connections alternating between a refused address and the local host: every
+// refusal counted, in one line a period (shortened to 300 ms), never a line per refusal.
+TEST_F(GatewayForwardingTest, AlternatingRefusedAndAcceptedConnectionsGiveOneLineAPeriod) {
+    CreateLoggedIn();
+    form_->SupervisionRefusals().SetPeriodMs(300);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 1000; ++i) {
+        test::ConnectionFlood refused(form_->SupervisionServerPort(), 1, QHostAddress("127.0.0.3"));
+        test::ConnectionFlood local(form_->SupervisionServerPort(), 1);
+        ASSERT_TRUE(
+            WaitUntil([&] { return form_->SupervisionRefusals().PortRefusals() == i + 1; }));
+    }
+    const qint64 periods = elapsed.elapsed() / 300 + 1;
+    form_->SupervisionRefusals().Flush();
+    const QStringList lines =
+        LogTexts().filter(QString::fromUtf8(TForm_Quorvane::RefusedConnectionsTitle));
+    EXPECT_LE(lines.size(), periods + 1);
+    int total = 0;
+    for (const QString& line : lines)
+        total += line.section(QStringLiteral(" : "), 1, 1).section(' ', 0, 0).toInt();
+    EXPECT_EQ(total, 1000);
 }
 
 // A supervision client that reads no more: the records it cannot take are dropped for it once

@@ -140,7 +140,7 @@ TEST_F(GatewayLinkTest, WithoutASupervisionPortNoServerIsOpenedAndTheLogSaysWhy)
         if (c.text)
             SetSetting("Frontal", "SupervPort", c.text);
         TForm_Quorvane::Options options = Options();
-        options.anySupervisionPort = false;
+        options.testSeams.anySupervisionPort = false;
         TForm_Quorvane form(options);
         form.FormCreate();
         EXPECT_EQ(form.Settings().supervPort, 0);

@@ -182,7 +182,9 @@ TEST_F(GatewayRefusalTest, AForeignHostIsRefusedUntilSupervAllowNamesIt) {
     EXPECT_TRUE(NothingSent());
     EXPECT_EQ(Keys(), QStringList{FirstKey});
     EXPECT_TRUE(Journal().isEmpty());
-    EXPECT_EQ(LogCount(QStringLiteral("Connexion supervision refusée : 127.0.0.2")), 1);
+    EXPECT_EQ(LogCount(QStringLiteral("Connexions supervision refusées : 1 (adresse non "
+                                      "autorisée 1) ; adresses 1 : 127.0.0.2")),
+              1);
     form_.reset();
 
     SetSetting("Frontal", "SupervAllow", "127.0.0.1, 127.0.0.2");

@@ -1,0 +1,43 @@
+#include "common/PacedAccept.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace tess {
+
+PacedAccept::PacedAccept(QTcpServer& server, std::function<void(QTcpSocket*)> take, int turnMs,
+                         QObject* parent)
+    : QObject(parent), server_(server), take_(std::move(take)),
+      turnNs_(static_cast<qint64>(turnMs) * 1000 * 1000) {
+    connect(&server_, &QTcpServer::newConnection, this, &PacedAccept::Take);
+}
+
+void PacedAccept::Take() {
+    if (!turnOpen_) {
+        turnOpen_ = true;
+        cut_ = false;
+        turn_.start();
+        // The turn ends once the event loop has gone round: whatever is ready meanwhile (other
+        // sockets, timers) runs before the next connection is taken.
+        QTimer::singleShot(0, this, &PacedAccept::EndTurn);
+    }
+    while (turn_.nsecsElapsed() < turnNs_) {
+        QTcpSocket* socket = server_.nextPendingConnection();
+        if (!socket)
+            return;
+        take_(socket);
+    }
+    if (!cut_ && server_.hasPendingConnections()) {
+        cut_ = true;
+        ++cutTurns_;
+    }
+}
+
+void PacedAccept::EndTurn() {
+    turnOpen_ = false;
+    if (server_.hasPendingConnections())
+        Take();
+}
+
+} // namespace tess

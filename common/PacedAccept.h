@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tess {
+
+// Takes a server's new connections a few milliseconds at a time, so that a flood of
+// connections never holds the thread that serves the others. Qt's server accepts everything
+// waiting in one go, and hands each connection over at once: a server that refuses each one
+// after a look at it would stay in that loop for as long as the flood lasts. Here a turn takes
+// connections for at most `turnMs`; what is left waits (in the server's own list, up to its
+// maximum of pending connections, then in the system's queue) for the next turn, which starts
+// once the event loop has served everything else that was ready.
+class PacedAccept : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultTurnMs = 2;
+
+    PacedAccept(QTcpServer& server, std::function<void(QTcpSocket*)> take,
+                int turnMs = DefaultTurnMs, QObject* parent = nullptr);
+
+    // Turns that ended with connections still waiting.
+    int CutTurns() const { return cutTurns_; }
+
+private:
+    void Take();
+    void EndTurn();
+
+    QTcpServer& server_;
+    std::function<void(QTcpSocket*)> take_;
+    qint64 turnNs_;
+    QElapsedTimer turn_;
+    bool turnOpen_ = false;
+    bool cut_ = false;
+    int cutTurns_ = 0;
+};
+
+} // namespace tess
