@@ -361,7 +361,8 @@ void TService_Tessaline::LoadControllerPeers() {
     controllerServer_.SetCheckControllerPeers(check);
     if (!check)
         return;
-    // An unreadable table leaves every address empty: no first frame is accepted then.
+    // An unreadable table leaves every address empty: with the check on, every connection is
+    // then refused as it is accepted.
     try {
         const auto addresses = database_.Run([](DatabaseSession& session) {
             return MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
