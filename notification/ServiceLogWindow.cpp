@@ -1,12 +1,12 @@
 #include "notification/ServiceLogWindow.h"
 
 #include "common/texts/TextTranslation.h"
+#include "notification/ServiceLogText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 namespace tess {
@@ -43,16 +43,13 @@ bool ServiceLogWindow::Load(const QString& path, QString& reason) {
                  QLatin1Char(' ') + path;
         return false;
     }
-    if (file.size() > ShownBytes)
-        file.seek(file.size() - ShownBytes);
-    const QByteArray bytes = file.readAll();
-    // The log is written in UTF-8; an older one in 8-bit text still reads.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    // Read from one byte before the part shown: when that byte ends a line, the part starts
+    // with a whole line and no line of it is left out.
+    const bool cut = file.size() > ShownBytes;
+    if (cut)
+        file.seek(file.size() - ShownBytes - 1);
     setWindowTitle(QFileInfo(path).fileName());
-    Text->setPlainText(text);
+    Text->setPlainText(ServiceLogText::Decode(file.readAll(), cut));
     Text->verticalScrollBar()->setValue(Text->verticalScrollBar()->maximum());
     return true;
 }
