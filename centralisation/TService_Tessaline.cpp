@@ -402,7 +402,8 @@ void TService_Tessaline::LoadControllerPeers(const StartReading& reading) {
     controllerServer_.SetCheckControllerPeers(check);
     if (!check)
         return;
-    // An unreadable table leaves every address empty: no first frame is accepted then.
+    // An unreadable table leaves every address empty: with the check on, every connection is
+    // then refused as it is accepted.
     if (!reading.addresses) {
         log_.WriteText(207, ServiceLog::Error);
         return;

@@ -2,12 +2,12 @@
 
 #include "common/platform/LogFile.h"
 #include "common/texts/TextTranslation.h"
+#include "notification/ServiceLogText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 namespace tess {
@@ -18,12 +18,14 @@ namespace {
 // before its end.
 constexpr qint64 ShownBytes = 1024 * 1024;
 
-// The last `bytes` of the file from the start of a line (whole when it is not longer).
+// The last `bytes` of the file from the start of a line (whole when it is not longer). Read
+// from one byte before that part: when that byte ends a line, the part starts with a whole
+// line and no line of it is left out; a line cut there (perhaps inside a character) is.
 QByteArray TailOf(QFile& file, qint64 bytes) {
     if (file.size() <= bytes)
         return file.readAll();
-    file.seek(file.size() - bytes);
-    QByteArray tail = file.readAll();
+    file.seek(file.size() - bytes - 1);
+    const QByteArray tail = file.readAll();
     return tail.mid(tail.indexOf('\n') + 1);
 }
 
@@ -60,13 +62,8 @@ bool ServiceLogWindow::Load(const QString& path, QString& reason) {
         if (previous.open(QIODevice::ReadOnly))
             bytes.prepend(TailOf(previous, ShownBytes - bytes.size()));
     }
-    // The log is written in UTF-8; an older one in 8-bit text still reads.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
     setWindowTitle(QFileInfo(path).fileName());
-    Text->setPlainText(text);
+    Text->setPlainText(ServiceLogText::Decode(bytes, false));
     Text->verticalScrollBar()->setValue(Text->verticalScrollBar()->maximum());
     return true;
 }

@@ -5,14 +5,21 @@
 # build, never into the stored corpus; a crash, hang or sanitizer report leaves its input in
 # build-fuzz/fuzz/findings/<target>/ and makes the script fail.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   scripts/fuzz.sh --compile   only compiles the targets' libraries (CI: clang keeps building)
 # TESSALINE_FUZZ_JOBS (default 2): fuzzers run at once; TESSALINE_BUILD_JOBS: compile jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+compile_only=0
+if [ "${1:-}" = --compile ]; then
+  compile_only=1
+  shift
+fi
 seconds="${1:-60}"
 shift || true
 build="${TESSALINE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${TESSALINE_FUZZ_JOBS:-2}"
 
+"$root/scripts/install-deps.sh" fuzz
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed" >&2; exit 2; }
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tessaline-ccache}"
 export CCACHE_BASEDIR="$root"
@@ -22,6 +29,10 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTESSALINE_FUZZ=ON -DTESSALINE_PCH=OFF \
   "${launcher[@]}" >/dev/null
+if [ "$compile_only" = 1 ]; then
+  cmake --build "$build" -j "${TESSALINE_BUILD_JOBS:-$(nproc)}" --target tess_fuzztargets
+  exit 0
+fi
 cmake --build "$build" -j "${TESSALINE_BUILD_JOBS:-3}" --target fuzz_all
 
 targets=("$@")

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds and runs with, when any is missing.
+#   scripts/install-deps.sh [fuzz]
+# With "fuzz" (scripts/fuzz.sh): also clang and its libFuzzer and sanitizer runtimes.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,9 @@ packages=(
   libhidapi-dev libssl-dev libxlsxwriter-dev zlib1g-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

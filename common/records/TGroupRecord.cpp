@@ -156,7 +156,8 @@ void TGroupRecord::StoreMembers(int n, const TRecordBody& body) {
                         QStringLiteral("member %1 of group %2: byte %3 names no schedule")
                             .arg(member)
                             .arg(n)
-                            .arg(memberByte));
+                            .arg(memberByte),
+                        {TRecordSubject::Kind::Group, n, member});
             continue;
         }
         const TRecordRow row{{groupColumn, n}, {memberColumn, member}, {valueColumn, *value}};
@@ -171,7 +172,8 @@ void TGroupRecord::StoreMembers(int n, const TRecordBody& body) {
         } catch (const TRecordError& e) {
             report_.Add(
                 kind_.statementInfoIndex,
-                QStringLiteral("member %1 of group %2: %3").arg(member).arg(n).arg(e.Detail()));
+                QStringLiteral("member %1 of group %2: %3").arg(member).arg(n).arg(e.Detail()),
+                {TRecordSubject::Kind::Group, n, member});
         }
     }
 }

@@ -105,9 +105,10 @@ void THolidayGroupRecord::StoreMembers(int number, const TRecordBody& body) {
         transaction.Commit();
     } catch (const TRecordError& e) {
         transaction.Rollback();
-        MutableReport().Add(InfoIndex, QStringLiteral("periods of group %1 kept as they were: %2")
-                                           .arg(number)
-                                           .arg(e.Detail()));
+        MutableReport().Add(
+            InfoIndex,
+            QStringLiteral("periods of group %1 kept as they were: %2").arg(number).arg(e.Detail()),
+            {TRecordSubject::Kind::HolidayGroup, number});
     }
 }
 
@@ -118,7 +119,8 @@ void THolidayGroupRecord::InsertPeriod(int number, int period, const TRecordBody
     const QDate end = HolidayDate(body, at + 3);
     const QString where = QStringLiteral("period %1 of group %2").arg(period + 1).arg(number);
     if (!start.isValid() || (!open && !end.isValid())) {
-        MutableReport().Add(InfoIndex, where + QStringLiteral(": no date"));
+        MutableReport().Add(InfoIndex, where + QStringLiteral(": no date"),
+                            {TRecordSubject::Kind::HolidayGroup, number, period + 1});
         return;
     }
     // A period without end keeps a NULL end, as the editors leave it; the NULL is written in

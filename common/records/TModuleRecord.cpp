@@ -47,7 +47,8 @@ void TModuleRecord::FillFromRows(const TRecordRows& readers, const TRecordRows& 
         const int bus = IntOf(row, "NUMERO_BUS");
         if (IsNull(row, "NUMERO_BUS") || !N::IsBus(bus) || number < 0) {
             report.Add(ReaderInfoIndex,
-                       QStringLiteral("reader %1 on bus %2 skipped").arg(number).arg(bus));
+                       QStringLiteral("reader %1 on bus %2 skipped").arg(number).arg(bus),
+                       {TRecordSubject::Kind::Reader, number, bus});
             continue;
         }
         // Both readers of a module write the same byte; the later row wins.
@@ -61,7 +62,8 @@ void TModuleRecord::FillFromRows(const TRecordRows& readers, const TRecordRows& 
             !N::IsModuleAddress(address)) {
             report.Add(
                 VxmInfoIndex,
-                QStringLiteral("module on bus %1 at address %2 skipped").arg(bus).arg(address));
+                QStringLiteral("module on bus %1 at address %2 skipped").arg(bus).arg(address),
+                {TRecordSubject::Kind::ModuleAt, bus, address});
             continue;
         }
         body.PutLetter((bus - 1) * BlockSize + VxmOffset + address,
@@ -160,7 +162,8 @@ void TModuleRecord::StoreVxmModules(const TRecordBody& body) {
                 const int module = N::ModuleNumber(controller_, b + 1, address);
                 if (createOutputs_ && !createOutputs_(module, static_cast<char>(letter)))
                     report_.Add(VxmInfoIndex,
-                                QStringLiteral("outputs of module %1 not created").arg(module));
+                                QStringLiteral("outputs of module %1 not created").arg(module),
+                                {TRecordSubject::Kind::Module, module});
             }
         }
     } catch (...) {

@@ -131,7 +131,8 @@ void TScheduleRecord::StoreMembers(int number, const TRecordBody& body) {
                                         .arg(i + 1)
                                         .arg(number)
                                         .arg(body.Byte(at + 1))
-                                        .arg(body.Byte(at + 2)));
+                                        .arg(body.Byte(at + 2)),
+                                    {TRecordSubject::Kind::Schedule, number, i + 1});
                 continue;
             }
             const TRecordRow step{
@@ -150,7 +151,8 @@ void TScheduleRecord::StoreMembers(int number, const TRecordBody& body) {
         MutableReport().Add(TableInfoIndex(),
                             QStringLiteral("steps of schedule %1 kept as they were: %2")
                                 .arg(number)
-                                .arg(e.Detail()));
+                                .arg(e.Detail()),
+                            {TRecordSubject::Kind::Schedule, number});
     }
 }
 

@@ -84,6 +84,7 @@ QList<TUserIdentifierSync::Carried> TUserIdentifierSync::CarriedBy(const TRecord
 
 void TUserIdentifierSync::Sync(const TRecordRow& user) {
     changes_.clear();
+    refused_.clear();
     const int number = user.value(QStringLiteral("NUMERO")).toInt();
     const QVariant sectors = user.value(QStringLiteral("UTI_SOCIETE"));
     for (const Carried& identifier : CarriedBy(user)) {
@@ -156,6 +157,7 @@ void TUserIdentifierSync::Insert(const Key& key, int status, const QVariant& sec
                  .InsertReturning(QStringLiteral("T_BADGES_BDG"),
                                   {kType, kNumber, kStatus, kSectors, kUser}, row, kId);
     } catch (const TRecordError& e) {
+        refused_ = key.first;
         throw TRecordError(InsertInfoIndex, QStringLiteral("identifier %1 (type %2) of user %3: %4")
                                                 .arg(key.first)
                                                 .arg(key.second)
@@ -179,6 +181,7 @@ void TUserIdentifierSync::Update(const Key& key, int status, const QVariant& sec
         writer.Update(QStringLiteral("T_BADGES_BDG"), {kStatus, kSectors, kUser}, values, {kId},
                       {{kId, known.id}});
     } catch (const TRecordError& e) {
+        refused_ = key.first;
         throw TRecordError(UpdateInfoIndex, QStringLiteral("identifier %1 of user %2: %3")
                                                 .arg(known.id.toLongLong())
                                                 .arg(user)

@@ -49,6 +49,8 @@ public:
     // fails throws TRecordError (lstInfos 45 or 46) naming the identifier and the user: the
     // caller rolls the user's rows back and calls Discard.
     void Sync(const TRecordRow& user);
+    // The number of the identifier whose statement failed in the last Sync; empty when none did.
+    const QString& Refused() const { return refused_; }
     // Whether Sync of `user` would insert every identifier the user carries: none of them is in
     // the snapshot and none is carried twice.
     bool CarriesOnlyNew(const TRecordRow& user) const;
@@ -101,6 +103,7 @@ private:
     int inserted_ = 0;
     int updated_ = 0;
     QList<Change> changes_;
+    QString refused_;
 };
 
 } // namespace tess

@@ -394,8 +394,13 @@ void TUserRecord::WriteUser(int number, TRecordRow& row) {
         // without the user: none of its rows are kept.
         transaction.Rollback();
         identifiers_.Discard();
+        TRecordSubject subject{TRecordSubject::Kind::User, number};
+        if (e.InfoIndex() != InfoRowInfoIndex && !identifiers_.Refused().isEmpty()) {
+            subject.kind = TRecordSubject::Kind::Identifier;
+            subject.text = identifiers_.Refused();
+        }
         report_.Add(e.InfoIndex(),
-                    QStringLiteral("%1; user %2 not stored").arg(e.Detail()).arg(number));
+                    QStringLiteral("%1; user %2 not stored").arg(e.Detail()).arg(number), subject);
         return;
     }
     try {

@@ -97,6 +97,7 @@ bool ParameterTransfer::Start(const TControllerIdentities& identities, const Req
     endText_.clear();
     succeeded_ = false;
     notes_.clear();
+    noteRecords_.clear();
     pollsSent_ = 0;
     targets_.fill(0);
     controllerMaximum_ = 1;
@@ -378,8 +379,10 @@ void ParameterTransfer::ReportFunction() {
 }
 
 void ParameterTransfer::CollectNotes() {
-    for (const TRecordReport::Note& note : steps_.TakeReport().Notes())
+    for (const TRecordReport::Note& note : steps_.TakeReport().Notes()) {
         notes_ << MessageTable::Infos(note.infoIndex);
+        noteRecords_ << note;
+    }
 }
 
 void ParameterTransfer::SendEndOfTransfer() {

@@ -101,6 +101,8 @@ public:
     bool Succeeded() const { return succeeded_; }
     // Notes the records left aside without stopping, as texts, since Start.
     const QStringList& Notes() const { return notes_; }
+    // The same notes with the record each is about, for the list shown at the end.
+    const QList<TRecordReport::Note>& NoteRecords() const { return noteRecords_; }
 
     // For the record steps and the window: the error stop, with its text.
     void StopTransfer(const QString& text);
@@ -182,6 +184,7 @@ private:
     bool resendHeld_ = false;
     bool stepPosted_ = false;
     QStringList notes_;
+    QList<TRecordReport::Note> noteRecords_;
 };
 
 } // namespace tess

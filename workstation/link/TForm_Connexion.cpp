@@ -830,9 +830,16 @@ void TForm_Connexion::Button_ConnexionClick() {
     Button_Connexion->show();
 }
 
-void TForm_Connexion::OnFinished(const QString& text, bool) {
-    if (!text.isEmpty())
+void TForm_Connexion::OnFinished(const QString& text, bool success) {
+    // Records left aside are listed in one window, below the end's text (a success reads
+    // "terminé avec des erreurs" instead), in place of the end's box.
+    if (!transfer_.NoteRecords().isEmpty()) {
+        if (!failures_)
+            failures_ = new TransferFailureWindow(this);
+        failures_->Show(text, success, transfer_.NoteRecords());
+    } else if (!text.isEmpty()) {
         sink_.Information(text);
+    }
     Button_Connexion->setText(MessageTable::Textes(181));
     SetSelectionEnabled(true);
     UpdateReadiness();

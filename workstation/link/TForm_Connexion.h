@@ -5,6 +5,7 @@
 #include "workstation/link/ConnectionTest.h"
 #include "workstation/link/IdentificationRows.h"
 #include "workstation/link/ParameterTransfer.h"
+#include "workstation/link/TransferFailureWindow.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -43,6 +44,8 @@ public:
     bool IsSelectionValid() const;
     ParameterTransfer& Transfer() { return transfer_; }
     ConnectionTest& Test() { return test_; }
+    // The list of what the last transfer left aside; null until a transfer ended with one.
+    TransferFailureWindow* FailureWindow() const { return failures_; }
     const TControllerIdentities& id_cent() const { return id_cent_; }
     const ConnectionSettings& Settings() const { return settings_; }
 
@@ -169,6 +172,7 @@ private:
     bool showingRow_ = false;
     // Set while the close event hands the window to QDialog, whose reject hides it.
     bool closing_ = false;
+    TransferFailureWindow* failures_ = nullptr;
 };
 
 extern TForm_Connexion* Form_Connexion;

@@ -265,7 +265,7 @@ void TransferRecordSteps::OpenFunction() {
 void TransferRecordSteps::CollectReport() {
     if (userStore_) {
         for (const TRecordReport::Note& note : userStore_->TakeNotes())
-            report_.Add(note.infoIndex, note.detail);
+            report_.Add(note.infoIndex, note.detail, note.subject);
         return;
     }
     const TRecordReport* report = nullptr;
@@ -281,7 +281,7 @@ void TransferRecordSteps::CollectReport() {
         return;
     const QList<TRecordReport::Note>& notes = report->Notes();
     for (int i = collected_; i < notes.size(); ++i)
-        report_.Add(notes[i].infoIndex, notes[i].detail);
+        report_.Add(notes[i].infoIndex, notes[i].detail, notes[i].subject);
     collected_ = static_cast<int>(notes.size());
 }
 
