@@ -334,15 +334,14 @@ TEST_F(CommandPortTest, ASpanishServiceLogsARefusedAccountInSpanish) {
     CommandClient stranger(service_->CommandPort().Port());
     stranger.SendAndListen("A", 50);
     EXPECT_TRUE(stranger.WaitClosed());
-    const QString account = SuiteAccounts::AccountName(65534);
-    EXPECT_EQ(
-        CountLog(QString::fromUtf8("Conexión al puerto de órdenes rechazada: cuenta %1 (65534)")
-                     .arg(account)),
-        1)
+    const QString account = QStringLiteral("%1 (65534)").arg(SuiteAccounts::AccountName(65534));
+    EXPECT_EQ(LogStartingWith(QString::fromUtf8("Conexiones al puerto de órdenes rechazadas")),
+              QStringList{QString::fromUtf8("Conexiones al puerto de órdenes rechazadas : 1 "
+                                            "(cuenta no autorizada 1) ; direcciones 1 : "
+                                            "127.0.0.1 ; cuentas 1 : %1")
+                              .arg(account)})
         << LogTexts().join('\n').toStdString();
-    EXPECT_EQ(CountLog(QStringLiteral("Connexion au port de commande refusée : compte %1 (65534)")
-                           .arg(account)),
-              0);
+    EXPECT_TRUE(LogStartingWith(LocalCommandPort::RefusalTitle).isEmpty());
 }
 
 TEST_F(CommandPortTest, ElevenHundredIdleConnectionsLeaveTheRightCommandAnsweredWithoutSpinning) {

@@ -165,7 +165,7 @@ TEST_F(GatewayLinkTest, ASpanishGatewayWritesItsWholeLogInSpanish) {
         QFile::remove(LogPath());
         SetSetting("Frontal", "SupervPort", port);
         TForm_Quorvane::Options options = Options();
-        options.anySupervisionPort = false;
+        options.testSeams.anySupervisionPort = false;
         TForm_Quorvane form(options);
         form.FormCreate();
         const QStringList expected{

@@ -251,7 +251,7 @@ TEST(SpanishCoverageTest, TheSourceScanFindsTheTextsItLooksFor) {
     const QRegularExpression filter(QStringLiteral("TextTranslation::Localised\\(\\s*") + Literal);
     const QList<Found> localised = sources.All(QStringLiteral("localised"), filter);
     EXPECT_TRUE(contains(localised, "Fichier CSV (*.csv)"));
-    EXPECT_TRUE(contains(localised, "Connexion supervision refusée : %1"));
+    EXPECT_TRUE(contains(localised, "Erreur ouverture port supervision %1 : %2"));
     EXPECT_FALSE(TextTranslation::Spanish(QStringLiteral("Fichier CSV (*.csv)")).isEmpty());
 }
 

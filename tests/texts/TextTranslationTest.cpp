@@ -82,9 +82,11 @@ TEST_F(TextTranslationTest, EveryTextLocalisedAtRunTimeHasItsSpanishWording) {
     // the title of a fixed model column) are put into the process language where they are
     // written: each of them needs its line in the table, or it stays French.
     // A call with a literal: TextTranslation::Localised(QStringLiteral("...")).
+    // A literal the formatter cut in pieces ("..." "...") is read whole.
     const QRegularExpression call(QStringLiteral(
         "TextTranslation::Localised\\(\\s*(?:QStringLiteral|QString::fromUtf8)\\(\\s*"
-        "\"((?:[^\"\\\\]|\\\\.)*)\""));
+        "((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)"));
+    const QRegularExpression piece(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     QStringList found;
     for (const char* folder : {"workstation", "common", "notification", "gateway"}) {
         QDirIterator files(QStringLiteral(TESSALINE_SOURCE_DIR "/") + QLatin1String(folder),
@@ -94,8 +96,10 @@ TEST_F(TextTranslationTest, EveryTextLocalisedAtRunTimeHasItsSpanishWording) {
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
             const QString source = QString::fromUtf8(file.readAll());
             for (auto match = call.globalMatch(source); match.hasNext();) {
-                const QString french =
-                    match.next().captured(1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                QString french;
+                for (auto part = piece.globalMatch(match.next().captured(1)); part.hasNext();)
+                    french += part.next().captured(1);
+                french.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
                 found << french;
                 EXPECT_FALSE(TextTranslation::Spanish(french).isEmpty())
                     << french.toStdString() << " in " << file.fileName().toStdString();
