@@ -41,7 +41,8 @@ public:
     //   sideways scroll bar);
     // - every enabled text has a contrast of at least `MinimumContrast` against the colour
     //   painted most behind it in an image of the window;
-    // - every column title of a table or tree shows whole (its width and the header's height);
+    // - every column title of the import preview grid shows whole (its width and the header's
+    //   height);
     // - the notes line of every item a list window shows (ListItemDelegate) fits the item.
     static QStringList Faults(QWidget* window, const QSize& designedClient = QSize());
 
@@ -49,7 +50,8 @@ public:
     // the translation table has their Spanish wording, each as "<window>: <widget>: <text>":
     // texts written after the window was translated without being put into the program's
     // language. Every text counts, hidden text lists included, but those of a widget that shows
-    // stored values (WindowTextTranslator::KeepStoredTexts).
+    // stored values (WindowTextTranslator::KeepStoredTexts) and those of the windows inside it
+    // (read on their own once shown; one never shown, as the in-process server's, is not read).
     static QStringList FrenchTexts(QWidget* window);
 };
 

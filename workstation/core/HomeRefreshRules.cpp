@@ -3,6 +3,7 @@
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
 #include "common/texts/StringResources.h"
+#include "workstation/core/OperatorListItems.h"
 #include "workstation/core/Rights.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
@@ -96,7 +97,10 @@ QString HomeRefreshRules::Title(const TdmApplication& application, const QString
     const Session* session = application.CurrentSession();
     if (!session)
         return loginText;
-    QString title = session->OperatorRecord().Name;
+    // The installed administrator's name as the operator lists show it, in the program's
+    // language.
+    QString title =
+        OperatorListItems::ShownName(session->OperatorRecord().Name, session->OperatorRecord().Id);
     if (title.isEmpty())
         title = applicationTitle.toUpper();
     if (const SiteDefinition* site = session->GetSiteDefinition())

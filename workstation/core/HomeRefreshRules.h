@@ -50,8 +50,9 @@ public:
     // Reloads the session operator's record first. Throws the string resource 131 with the
     // cause nested.
     static OperatorTilesState OperatorTiles(TdmApplication& application);
-    // `loginText` without a session; else the operator's name (the application title in
-    // capitals when it is empty), then " - " and the open site's name.
+    // `loginText` without a session; else the operator's name as the operator lists show it
+    // (OperatorListItems::ShownName; the application title in capitals when it is empty), then
+    // " - " and the open site's name.
     static QString Title(const TdmApplication& application, const QString& loginText,
                          const QString& applicationTitle);
 };

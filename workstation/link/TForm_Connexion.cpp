@@ -4,6 +4,7 @@
 #include "common/link/ControllerIdentityRows.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextLanguage.h"
 #include "common/texts/TextTranslation.h"
 #include "workstation/link/NetworkValidation.h"
 
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,6 +38,20 @@ namespace tess {
 TForm_Connexion* Form_Connexion = nullptr;
 
 namespace {
+
+// Shows the transfer functions' names in the program's language; the items keep their French
+// names, by which the transfer reads and orders them.
+class FunctionNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        if (TextLanguage::Offset() != TextLanguage::SpanishOffset)
+            return text;
+        const QString spanish = TextTranslation::Spanish(text);
+        return spanish.isEmpty() ? text : spanish;
+    }
+};
 
 const char* const kOperators = "Opérateurs";
 
@@ -200,6 +216,8 @@ QWidget* TForm_Connexion::BuildTransferPage() {
         list->setAcceptDrops(true);
         list->setDragDropMode(QAbstractItemView::DragDrop);
         list->viewport()->installEventFilter(this);
+        list->setItemDelegate(new FunctionNameDelegate(list));
+        WindowTextTranslator::KeepStoredTexts(list);
     }
     auto* buttons = new QVBoxLayout;
     IncludeBtn = new QPushButton(QStringLiteral(">"), page);

@@ -1,5 +1,6 @@
 #include "workstation/users/EnrollerPanel.h"
 
+#include "common/WindowTextTranslator.h"
 #include "common/platform/WindowMessages.h"
 #include "workstation/commands/TFrameExploitation.h"
 
@@ -174,6 +175,9 @@ void EnrollerPanel::ApplyView() {
     AdvCircularProgress->setVisible(view.progressVisible);
     AdvCircularProgress->setEnabled(view.progressVisible);
     Label_tsEnroleur->setText(view.label);
+    // The state's words are written after the window was shown: in the program's language.
+    WindowTextTranslator::TranslateWidget(Button_Cmde_Enroleur);
+    WindowTextTranslator::TranslateWidget(Label_tsEnroleur);
     if (view.labelColour.isValid()) {
         QPalette palette = Label_tsEnroleur->palette();
         palette.setColor(QPalette::WindowText, view.labelColour);

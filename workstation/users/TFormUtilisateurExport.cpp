@@ -1,5 +1,6 @@
 #include "workstation/users/TFormUtilisateurExport.h"
 
+#include "common/WindowTextTranslator.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/StringResources.h"
 #include "workstation/core/Session.h"
@@ -141,6 +142,9 @@ void TFormUtilisateurExport::LoadColumnTitles() {
         UserExportQuery::ReadFreeFieldCaptions(context_.site->IBDatabase1(), captions);
     titles_ = UserExportLines::Titles(captions);
     AdvStringGridExportUtilisateur->setHorizontalHeaderLabels(titles_);
+    // Read as the window shows, after it was translated: the grid shows them in the program's
+    // language, the file keeps `titles_`.
+    WindowTextTranslator::TranslateWidget(AdvStringGridExportUtilisateur);
     for (int i = 0; i < 5; ++i) {
         QCheckBox* box = ColumnBoxes[UserExportLines::FirstFreeColumn + i];
         box->setText(captions[i]);
