@@ -379,7 +379,10 @@ void ParameterTransfer::ReportFunction() {
 }
 
 void ParameterTransfer::CollectNotes() {
-    for (const TRecordReport::Note& note : steps_.TakeReport().Notes()) {
+    // The report is kept for the loop: a range over a member of a temporary would read freed
+    // memory.
+    const TRecordReport report = steps_.TakeReport();
+    for (const TRecordReport::Note& note : report.Notes()) {
         notes_ << MessageTable::Infos(note.infoIndex);
         noteRecords_ << note;
     }
