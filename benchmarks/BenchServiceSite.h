@@ -4,6 +4,7 @@
 // application database installed beside the site, the machine's database settings and
 // Tessaline.ini naming it; the frames the controllers send.
 
+#include "benchmarks/BenchEnvironment.h"
 #include "centralisation/ServiceParameters.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
@@ -12,10 +13,13 @@
 #include "common/platform/Registry.h"
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/DatabaseTemplates.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -134,6 +138,20 @@ inline QByteArray FrameOf(int n, int i) {
     fields.object3 = 7;
     fields.counter = quint16(i + 1);
     return EventControllerSimulator::ShortFrame(fields);
+}
+
+// The main program of a service benchmark: the site database written with forced writes, as the
+// service writes its own, and the run's machine settings and public folder in a folder of its own.
+inline int RunServiceBenchmarks(int argc, char** argv) {
+    BenchEnvironment environment;
+    tess::test::DatabaseTemplates::KeepForcedWrites(true);
+    QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-XXXXXX");
+    QDir().mkpath(scratch.path() + "/registry");
+    QDir().mkpath(scratch.path() + "/public");
+    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(scratch.path() + "/registry"));
+    qputenv("PUBLIC", QFile::encodeName(scratch.path() + "/public"));
+    QCoreApplication app(argc, argv);
+    return environment.Run(argc, argv);
 }
 
 } // namespace tess::bench

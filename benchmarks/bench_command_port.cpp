@@ -258,13 +258,5 @@ BENCHMARK(BM_CommandPortUnderRefusedFlood)->Iterations(1)->Unit(benchmark::kSeco
 } // namespace
 
 int main(int argc, char** argv) {
-    tess::bench::BenchEnvironment environment;
-    tess::test::DatabaseTemplates::KeepForcedWrites(true);
-    QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-XXXXXX");
-    QDir().mkpath(scratch.path() + "/registry");
-    QDir().mkpath(scratch.path() + "/public");
-    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(scratch.path() + "/registry"));
-    qputenv("PUBLIC", QFile::encodeName(scratch.path() + "/public"));
-    QCoreApplication app(argc, argv);
-    return environment.Run(argc, argv);
+    return tess::bench::RunServiceBenchmarks(argc, argv);
 }

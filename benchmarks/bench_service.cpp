@@ -311,15 +311,5 @@ BENCHMARK(BM_ServiceUnderLoad)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    tess::bench::BenchEnvironment environment;
-    // The site database is written the way the service writes its own: with forced writes.
-    tess::test::DatabaseTemplates::KeepForcedWrites(true);
-    // The machine settings and the public folder of the run stay in a folder of its own.
-    QTemporaryDir scratch(QDir::tempPath() + "/tessaline-bench-XXXXXX");
-    QDir().mkpath(scratch.path() + "/registry");
-    QDir().mkpath(scratch.path() + "/public");
-    qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(scratch.path() + "/registry"));
-    qputenv("PUBLIC", QFile::encodeName(scratch.path() + "/public"));
-    QCoreApplication app(argc, argv);
-    return environment.Run(argc, argv);
+    return tess::bench::RunServiceBenchmarks(argc, argv);
 }

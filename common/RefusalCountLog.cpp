@@ -6,6 +6,20 @@
 
 namespace tess {
 
+namespace {
+
+// One more refusal for the reason, the reasons kept in the order they first came.
+void AddCount(std::vector<std::pair<QString, int>>& counts, const QString& reason) {
+    auto counted = std::find_if(counts.begin(), counts.end(),
+                                [&reason](const auto& entry) { return entry.first == reason; });
+    if (counted == counts.end())
+        counts.emplace_back(reason, 1);
+    else
+        ++counted->second;
+}
+
+} // namespace
+
 RefusalCountLog::RefusalCountLog(QString title, std::function<void(const QString&)> write,
                                  int periodMs, QObject* parent)
     : QObject(parent), title_(std::move(title)), write_(std::move(write)), periodMs_(periodMs) {
@@ -70,12 +84,7 @@ void RefusalCountLog::Count(const QString& peer, const QString& reason, bool log
         if (state.named.size() < named_)
             state.named << peer;
     }
-    auto counted = std::find_if(state.pending.begin(), state.pending.end(),
-                                [&reason](const auto& entry) { return entry.first == reason; });
-    if (counted == state.pending.end())
-        state.pending.emplace_back(reason, 1);
-    else
-        ++counted->second;
+    AddCount(state.pending, reason);
     if (state.lastLineMs < 0 || now - state.lastLineMs >= periodMs_) {
         WriteLine(peer, state);
         return;
@@ -141,12 +150,7 @@ void RefusalCountLog::Flush() {
 void RefusalCountLog::RefuseAtPort(const QString& address, const QString& account,
                                    const QString& reason) {
     ++portRefusals_;
-    auto counted = std::find_if(port_.pending.begin(), port_.pending.end(),
-                                [&reason](const auto& entry) { return entry.first == reason; });
-    if (counted == port_.pending.end())
-        port_.pending.emplace_back(reason, 1);
-    else
-        ++counted->second;
+    AddCount(port_.pending, reason);
     const auto note = [](QSet<QString>& seen, QStringList& named, const QString& peer) {
         if (peer.isEmpty() || seen.contains(peer))
             return;
