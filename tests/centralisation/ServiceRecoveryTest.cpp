@@ -52,6 +52,24 @@ protected:
         const QStringList lines = LogStartingWith(Text(n));
         return lines.size() == 1 ? lines[0].mid(Text(n).size()).toInt() : -1;
     }
+
+    // Starts the service and ten controllers sending `events` each, every other one operator 1's
+    // connection (class 4, action 3), and waits for a first acknowledgement of each.
+    void StartOperatorAndOtherEvents(int events) {
+        const auto frame = [](int n, int i) {
+            return i % 2 == 0 ? ControllerFrame(n, 403, 0, 1, 0, 0, quint16(i + 1))
+                              : MixedFrame(n, i);
+        };
+        Start();
+        ResendingController::Options options;
+        options.events = events;
+        options.gapMs = 50;
+        // The shutdown holds the attachments of the service's process for a moment: a frame sent
+        // again while its first copy is still processed would be stored twice.
+        options.noAnswerMs = 10000;
+        StartControllers(options, frame);
+        ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
+    }
 };
 
 // Started while its site database cannot be opened (shut down, missing, or on a server that
@@ -124,19 +142,7 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
     // The burst outlasts the shutdown's own time, on a busy machine too.
     constexpr int Events = 100;
     constexpr int More = 10;
-    // Every other frame is operator 1's connection (class 4, action 3).
-    const auto frame = [](int n, int i) {
-        return i % 2 == 0 ? ControllerFrame(n, 403, 0, 1, 0, 0, quint16(i + 1)) : MixedFrame(n, i);
-    };
-    Start();
-    ResendingController::Options options;
-    options.events = Events;
-    options.gapMs = 50;
-    // The shutdown holds the attachments of the service's process for a moment: a frame sent
-    // again while its first copy is still processed would be stored twice.
-    options.noAnswerMs = 10000;
-    StartControllers(options, frame);
-    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartOperatorAndOtherEvents(Events));
 
     QString error;
     ASSERT_TRUE(DatabaseShutdown::ShutDown(ApplicationFile(), error)) << error.toStdString();
@@ -182,18 +188,9 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
 // lookup comes again and is counted once, when stored).
 TEST_F(ServiceRecoveryTest, NamesComeBackWithTheSiteAfterAnOutageOfBoth) {
     constexpr int Events = 60;
-    const auto frame = [](int n, int i) {
-        return i % 2 == 0 ? ControllerFrame(n, 403, 0, 1, 0, 0, quint16(i + 1)) : MixedFrame(n, i);
-    };
     // Attempts far apart: an outage of the names that ended only at the next attempt would show.
     parameters_.reattachMs = 1000;
-    Start();
-    ResendingController::Options options;
-    options.events = Events;
-    options.gapMs = 50;
-    options.noAnswerMs = 10000;
-    StartControllers(options, frame);
-    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartOperatorAndOtherEvents(Events));
 
     QString error;
     ASSERT_TRUE(DatabaseShutdown::ShutDown(ApplicationFile(), error)) << error.toStdString();
