@@ -30,8 +30,9 @@ class ServiceRecoveryTest : public LoadFixture {
 protected:
     void SetUp() override {
         LoadFixture::SetUp();
-        // No controller is let go or alarmed during a test: only the recovery is logged.
-        parameters_.silenceTickMs = 1000;
+        // No controller is let go or alarmed during a test, however long a loaded machine makes
+        // an outage last (30 ticks of silence): only the recovery is logged.
+        parameters_.silenceTickMs = 10000;
     }
 
     // Ready for the next case of a table: no service, no controllers, an empty log.
@@ -139,13 +140,17 @@ TEST_F(ServiceRecoveryTest, StartedBeforeItsSiteDatabaseStoresOnceItIsThereWitho
 // the number of names left out), none per event; once the database is back, the names are
 // stored again with no command.
 TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesComeBack) {
-    // The burst outlasts the shutdown's own time, on a busy machine too.
+    // A burst the shutdown usually meets on its way; more are sent once it has ended.
     constexpr int Events = 100;
     constexpr int More = 10;
     ASSERT_NO_FATAL_FAILURE(StartOperatorAndOtherEvents(Events));
 
     QString error;
     ASSERT_TRUE(DatabaseShutdown::ShutDown(ApplicationFile(), error)) << error.toStdString();
+    // Only an event to store finds the database gone, and a loaded machine may have sent the
+    // burst before the shutdown ends.
+    for (auto& controller : load_)
+        controller->AddEvents(More);
     ASSERT_TRUE(WaitFor([&] { return service_->ApplicationDatabaseOutage().IsUnderWay(); }));
     // Events go on being acknowledged while it is down.
     const int acknowledged = TotalAcknowledged();
@@ -160,7 +165,7 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
         controller->AddEvents(More);
     ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 30000)) << TotalAcknowledged();
 
-    const int all = Controllers * (Events + More);
+    const int all = Controllers * (Events + 2 * More);
     EXPECT_EQ(TotalAcknowledged(), all);
     EXPECT_EQ(FrameRows(), all);
     EXPECT_EQ(DistinctFrameRows(), all);
@@ -170,8 +175,9 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
     const int unnamed =
         site_.Scalar(operatorRows + "COALESCE(EVEN_NOM_UTIL, '') = ''", {0}).toInt();
     EXPECT_GT(unnamed, 0);
-    EXPECT_EQ(site_.Scalar(operatorRows + "EVEN_NOM_UTIL = 'Administrateur'", {Events}).toInt(),
-              Controllers * More / 2);
+    EXPECT_EQ(
+        site_.Scalar(operatorRows + "EVEN_NOM_UTIL = 'Administrateur'", {Events + More}).toInt(),
+        Controllers * More / 2);
 
     const QStringList lines = OtherLogLines();
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
@@ -188,12 +194,20 @@ TEST_F(ServiceRecoveryTest, OperatorsDatabaseShutUnderLoadLosesNothingAndNamesCo
 // lookup comes again and is counted once, when stored).
 TEST_F(ServiceRecoveryTest, NamesComeBackWithTheSiteAfterAnOutageOfBoth) {
     constexpr int Events = 60;
+    // Sent after each shutdown: only an event to store finds a database gone, and a loaded
+    // machine may have sent the first ones before a shutdown ends.
+    constexpr int More = 10;
+    const auto addEvents = [&] {
+        for (auto& controller : load_)
+            controller->AddEvents(More);
+    };
     // Attempts far apart: an outage of the names that ended only at the next attempt would show.
     parameters_.reattachMs = 1000;
     ASSERT_NO_FATAL_FAILURE(StartOperatorAndOtherEvents(Events));
 
     QString error;
     ASSERT_TRUE(DatabaseShutdown::ShutDown(ApplicationFile(), error)) << error.toStdString();
+    addEvents();
     ASSERT_TRUE(WaitFor([&] { return service_->ApplicationDatabaseOutage().IsUnderWay(); }));
     const int acknowledged = TotalAcknowledged();
     ASSERT_TRUE(
@@ -201,6 +215,7 @@ TEST_F(ServiceRecoveryTest, NamesComeBackWithTheSiteAfterAnOutageOfBoth) {
     // The shutdown ends the test's own attachment too.
     site_.Connection().close();
     ASSERT_TRUE(DatabaseShutdown::ShutDown(SiteFile(), error)) << error.toStdString();
+    addEvents();
     ASSERT_TRUE(WaitFor([&] { return service_->Outage().IsRefusing(); }, 30000));
     // Every event stored so far has been acknowledged by now; none is stored meanwhile.
     QTest::qWait(500);
@@ -213,7 +228,7 @@ TEST_F(ServiceRecoveryTest, NamesComeBackWithTheSiteAfterAnOutageOfBoth) {
     EXPECT_FALSE(service_->ApplicationDatabaseOutage().IsUnderWay());
     ASSERT_TRUE(site_.Connection().open());
 
-    const int all = Controllers * Events;
+    const int all = Controllers * (Events + 2 * More);
     EXPECT_EQ(DistinctFrameRows(), all);
     EXPECT_EQ(FrameRows(), all);
     // The frame rows in the order they were stored, operators' without a name marked.

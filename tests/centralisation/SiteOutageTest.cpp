@@ -20,8 +20,9 @@ class SiteOutageTest : public LoadFixture {
 protected:
     void SetUp() override {
         LoadFixture::SetUp();
-        // No controller is let go or alarmed during a test: only the outage is logged.
-        parameters_.silenceTickMs = 1000;
+        // No controller is let go or alarmed during a test, however long a loaded machine makes
+        // an outage last (30 ticks of silence): only the outage is logged.
+        parameters_.silenceTickMs = 10000;
     }
 
     QString SiteFile() const { return site_.Location() + site_.FileName(); }
