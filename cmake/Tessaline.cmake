@@ -15,8 +15,11 @@ function(tessaline_rescan_moc_on_new_files target sources)
   endif()
 endfunction()
 
-# Precompiled headers: cmake/pch/TessalinePch.h for the libraries and programs, and
-# cmake/pch/TessalineTestPch.h for the test programs. The compiler takes a precompiled header
+# Precompiled headers: cmake/pch/TessalineTestPch.h for the test programs. The libraries and
+# programs compile without one: each compiler maps its precompiled header (some 200 MB with
+# debugging information), and eight at once on cores that share the memory ran at about a third
+# of their speed, so that the workstation and its tray program, alone, built in half the time
+# without (what the first start of the workstation builds). The compiler takes a precompiled header
 # only when the Qt module definitions (QT_GUI_LIB, QT_SQL_LIB...) it was made with are the
 # user's, so one is made for each set of Qt modules that targets link, by a small target of its
 # own, and every target with that set reuses it. A header the compiler finds unusable anyway is
@@ -24,8 +27,8 @@ endfunction()
 # The headers are named relative to the include path, not by absolute path: the generated file
 # that includes them is then the same in every clone, so the compiler cache that serves a fresh
 # clone also has its precompiled headers, and with them every file that uses one.
-# TESSALINE_PCH=OFF builds without them.
-option(TESSALINE_PCH "Build with precompiled headers" ON)
+# TESSALINE_PCH=OFF builds the tests without them too.
+option(TESSALINE_PCH "Build the test programs with precompiled headers" ON)
 
 # Qt's test module defines the folder of each test target (QT_TESTCASE_BUILDDIR,
 # QT_TESTCASE_SOURCEDIR) for QFINDTESTDATA and QTEST_MAIN, which the tests do not use (GoogleTest
@@ -67,16 +70,15 @@ function(tessaline_qt_modules out)
   set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
-# Makes <target> reuse the precompiled header of its kind (LIBRARY: libraries and programs,
-# TEST: test programs) made for the Qt modules that <libs> bring; the first target of a set
-# creates its maker.
-function(tessaline_use_precompiled_header target kind)
+# Makes test program <target> reuse the tests' precompiled header made for the Qt modules that
+# <libs> bring; the first target of a set creates its maker.
+function(tessaline_use_precompiled_header target)
   if(NOT TESSALINE_PCH)
     return()
   endif()
   tessaline_qt_modules(modules ${ARGN})
   list(JOIN modules "_" suffix)
-  string(TOLOWER "tess_pch_${kind}_${suffix}" maker)
+  string(TOLOWER "tess_pch_test_${suffix}" maker)
   if(NOT TARGET ${maker})
     set(anchor ${CMAKE_BINARY_DIR}/pch/${maker}.cpp)
     if(NOT EXISTS ${anchor})
@@ -87,14 +89,9 @@ function(tessaline_use_precompiled_header target kind)
     target_include_directories(${maker} PRIVATE ${PROJECT_SOURCE_DIR})
     list(TRANSFORM modules PREPEND "Qt6::" OUTPUT_VARIABLE qt_targets)
     target_link_libraries(${maker} PRIVATE ${qt_targets})
-    if(kind STREQUAL "TEST")
-      target_link_libraries(${maker} PRIVATE GTest::gtest GTest::gmock)
-      target_compile_options(${maker} PRIVATE ${TESSALINE_TEST_COMPILE_OPTIONS})
-      target_precompile_headers(${maker} PRIVATE [["cmake/pch/TessalineTestPch.h"]])
-    else()
-      target_compile_options(${maker} PRIVATE -Wall -Wextra)
-      target_precompile_headers(${maker} PRIVATE [["cmake/pch/TessalinePch.h"]])
-    endif()
+    target_link_libraries(${maker} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(${maker} PRIVATE ${TESSALINE_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(${maker} PRIVATE [["cmake/pch/TessalineTestPch.h"]])
   endif()
   target_precompile_headers(${target} REUSE_FROM ${maker})
   # When the compiler cache falls back to preprocessing (a definition naming a folder of this
@@ -161,7 +158,6 @@ function(tessaline_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  tessaline_use_precompiled_header(${target} LIBRARY ${ARG_LIBS})
 endfunction()
 
 # tessaline_program(<target> [LIBS <dep>...]): a thin main.cpp over the libraries.
@@ -169,7 +165,6 @@ function(tessaline_program target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
-  tessaline_use_precompiled_header(${target} LIBRARY ${ARG_LIBS})
 endfunction()
 
 # Test programs are compiled without optimisation (debugging information kept): their own code
@@ -194,7 +189,7 @@ function(tessaline_test target)
   # Failure messages print Qt strings as text in every test program: the printer comes with the
   # tests' precompiled header, or is included by itself when those are off.
   if(TESSALINE_PCH)
-    tessaline_use_precompiled_header(${target} TEST tess_testsupport ${ARG_LIBS})
+    tessaline_use_precompiled_header(${target} tess_testsupport ${ARG_LIBS})
   else()
     target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QStringPrinter.h)
   endif()

@@ -1,8 +1,8 @@
-// Headers that most of the project's translation units include, compiled into the precompiled
-// headers the libraries and programs reuse. Only widely used, stable headers belong here:
-// anything listed is parsed for every file, whether it needs it or not. The Qt modules beyond
-// Core come in only when the target links them (their folders are then on its include path), so
-// a target never sees a module it does not link.
+// Headers that most of the project's translation units include, compiled into the test
+// programs' precompiled header (through TessalineTestPch.h). Only widely used, stable headers
+// belong here: anything listed is parsed for every test file, whether it needs it or not. The
+// Qt modules beyond Core come in only when the target links them (their folders are then on its
+// include path), so a target never sees a module it does not link.
 #pragma once
 
 #include <algorithm>

@@ -58,12 +58,23 @@ TEST_F(ClockWindowTest, ASiteWithoutControllersShowsOneEmptyRowAndSendsNothing) 
     EXPECT_EQ(window->windowTitle(),
               QString::fromUtf8("Commande mise à jour heure et date centrales."));
 
-    // Shown, every column title is whole, the two lines of the last one too.
-    window->show();
-    QCoreApplication::processEvents();
-    const QHeaderView* titles = window->Grid->horizontalHeader();
-    for (int column = 0; column < window->Grid->columnCount(); ++column)
-        EXPECT_GE(titles->sectionSize(column), titles->sectionSizeHint(column)) << column;
+    // Shown at its own size, every column title is whole, the two lines of the last one too,
+    // in French and with the Spanish titles, and the six columns fit the grid: none is cut at
+    // its edge.
+    for (const QString& last : {QString::fromUtf8("Prochain changement\ndate été ou hiver"),
+                                QString::fromUtf8("Próximo cambio\nfecha verano o invierno")}) {
+        window->Grid->horizontalHeaderItem(Clock::colChange)->setText(last);
+        window->hide();
+        window->show();
+        QCoreApplication::processEvents();
+        const QHeaderView* titles = window->Grid->horizontalHeader();
+        int right = 0;
+        for (int column = 0; column < window->Grid->columnCount(); ++column) {
+            EXPECT_GE(titles->sectionSize(column), titles->sectionSizeHint(column)) << column;
+            right += titles->sectionSize(column);
+        }
+        EXPECT_LE(right, window->Grid->viewport()->width()) << last.toStdString();
+    }
 }
 
 TEST_F(ClockWindowTest, OnlyTheAnsweringTargetsRowFills) {

@@ -341,16 +341,21 @@ QStringList CutItemNotes(const QAbstractItemView* view) {
     if (!qobject_cast<const ListItemDelegate*>(view->itemDelegate()) || !view->model())
         return cut;
     const QAbstractItemModel* model = view->model();
-    const QFontMetrics metrics = view->fontMetrics();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
+        // Every row the list holds, scrolled into view or not; a hidden row has no rectangle.
         const QRect item = view->visualRect(index);
-        if (!item.intersects(view->viewport()->rect()))
+        if (item.isEmpty())
             continue;
         const QString notes = index.data(ListItemDelegate::NotesRole).toString();
         if (notes.isEmpty())
             continue;
-        const QRect room = ListItemDelegate::NotesArea(item);
+        QFont bold = view->font();
+        bold.setBold(true);
+        const QRect room = ListItemDelegate::NotesArea(
+            item, QFontMetrics(bold).horizontalAdvance(index.data(Qt::DisplayRole).toString()));
+        // In the font the delegate draws the line in, made smaller as far as it may be.
+        const QFontMetrics metrics(ListItemDelegate::NotesFont(view->font(), notes, room.width()));
         const int needed = metrics.horizontalAdvance(notes);
         if (needed > room.width() || metrics.height() > room.height())
             cut << QStringLiteral("%1 needs %2 x %3, has %4")

@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -260,6 +261,15 @@ protected:
         EXPECT_TRUE(site.CreateFamily(id));
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(site.CreateUser(id));
+        // Enough users for the user list to scroll, numbered up to the site's five digits: the
+        // widest notes line in the narrowest list. The next numbers are drawn from the
+        // candidates the procedure reads.
+        QSqlQuery candidates(site.ConnexionSite());
+        EXPECT_TRUE(candidates.exec("DELETE FROM T_UTILISATEURS_LIBRES"));
+        EXPECT_TRUE(candidates.exec("INSERT INTO T_UTILISATEURS_LIBRES (UTI_ID) VALUES (9990)"));
+        for (int i = 0; i < 11; ++i)
+            EXPECT_TRUE(site.CreateUser(id));
+        EXPECT_EQ(id, 10000);
         EXPECT_TRUE(site.CreateUserSchedule(id));
         EXPECT_TRUE(site.CreateAutomationSchedule(id));
         EXPECT_TRUE(site.CreateHolidayGroup(id));
@@ -286,6 +296,10 @@ protected:
             << siteFile_.LastError().toStdString();
         ASSERT_TRUE(siteFile_.Exec("UPDATE CENTRALES SET CONFIG_ADR_IP='127.0.0.1', "
                                    "RES_ADR_IP='127.0.0.1', CENT_ADR_IP='127.0.0.1'"));
+        // The identifier held by user 1, whose name its list item shows beside the number.
+        ASSERT_TRUE(siteFile_.Exec("UPDATE T_BADGES_BDG SET UTI_ID = 1"));
+        ASSERT_TRUE(siteFile_.Exec("UPDATE T_INFOS_UTILISATEURS_IFU SET IFU_NOM = 'LEFEBVRE', "
+                                   "IFU_PRENOM = 'Anne-Sophie' WHERE UTI_ID = 1"));
     }
 
     void OpenSite() {

@@ -168,6 +168,19 @@ void EditionWindowBase::CloseLater() {
     closingAtShow_ = true;
 }
 
+bool EditionWindowBase::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Texts that change once the window is placed (a holder shown, a row read again, a text
+    // set in the program's language) may make the layout need more than the window was given:
+    // the window and its frame grow to it, never shrink, so that nothing is cut.
+    if (event->type() == QEvent::LayoutRequest && shown_ && isVisible()) {
+        const QSize least = WindowFit::LeastClient(*this, QSize());
+        if (least.width() > width() || least.height() > height())
+            WindowFit::Fit(*this, qobject_cast<QMdiSubWindow*>(parentWidget()), QSize());
+    }
+    return handled;
+}
+
 void EditionWindowBase::PostCloseAtShowEnd() {
     QMetaObject::invokeMethod(
         this,

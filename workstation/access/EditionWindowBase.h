@@ -128,6 +128,7 @@ protected:
     QString WriteFailedText() const;
 
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
     const AccessContext& Context() const { return context_; }

@@ -24,10 +24,20 @@ public:
         : QStyledItemDelegate(parent), itemHeight_(itemHeight) {}
 
     // Where an item's picture and its notes line are drawn, in the list's coordinates: the
-    // picture at the item's top right, the notes 50 pixels down the item, under the picture,
-    // across the item's whole width.
+    // picture at the item's top right; the notes NotesTop pixels down the item, under the
+    // picture, across the item's whole width, when the item is tall enough for that line (the
+    // user list's); in a shorter item (the identifier list's, 40 pixels), on the caption's line,
+    // right-aligned after the caption, which is `captionWidth` pixels wide in bold.
+    static constexpr int NotesTop = 50;
     static QRect PictureArea(const QRect& item);
-    static QRect NotesArea(const QRect& item);
+    static QRect NotesArea(const QRect& item, int captionWidth = 0);
+    static bool HasNotesLine(const QRect& item);
+
+    // The font a notes line is drawn in: the item's font, made smaller when the line is wider
+    // than `width` (a user number of five digits, a longer language, a list with its scroll
+    // bar), by half points down to MinimumNotesScale of its size, so that the line shows whole.
+    static constexpr double MinimumNotesScale = 0.75;
+    static QFont NotesFont(const QFont& font, const QString& notes, int width);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

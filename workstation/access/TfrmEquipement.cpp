@@ -16,6 +16,7 @@
 #include "workstation/sitedb/TdmSite.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QHeaderView>

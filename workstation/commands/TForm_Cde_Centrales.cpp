@@ -62,6 +62,13 @@ TForm_Cde_Centrales::TForm_Cde_Centrales(QWidget* owner, Session* session,
     Grid->setObjectName(QStringLiteral("StringGrid_Centrales"));
     Grid->verticalHeader()->setDefaultSectionSize(21);
     Grid->setShowGrid(true);
+    // Narrow columns for the number, the date and the time, so that the six fit the grid at the
+    // window's size and the last one's two-line title shows whole in either language.
+    Grid->setColumnWidth(colNumber, 40);
+    Grid->setColumnWidth(colLabel, 120);
+    Grid->setColumnWidth(colMode, 120);
+    Grid->setColumnWidth(colDate, 76);
+    Grid->setColumnWidth(colTime, 64);
 
     RadioGroup_Mode_Maj = new QGroupBox(QStringLiteral("Mode de mise à jour"), GroupBox_Commande);
     RadioGroup_Mode_Maj->setObjectName(QStringLiteral("RadioGroup_Mode_Maj"));

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QSqlError>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>

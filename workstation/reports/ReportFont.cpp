@@ -1,6 +1,7 @@
 #include "workstation/reports/ReportFont.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 namespace tess {
 

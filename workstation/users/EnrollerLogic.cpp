@@ -8,6 +8,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThread>
