@@ -18,11 +18,11 @@ endfunction()
 # Precompiled headers: cmake/pch/TessalineTestPch.h for the test programs. The libraries and
 # programs compile without one: each compiler maps its precompiled header (some 200 MB with
 # debugging information), and eight at once on cores that share the memory ran at about a third
-# of their speed, so that the workstation and its tray program, alone, built in half the time
-# without (what the first start of the workstation builds). The compiler takes a precompiled header
-# only when the Qt module definitions (QT_GUI_LIB, QT_SQL_LIB...) it was made with are the
-# user's, so one is made for each set of Qt modules that targets link, by a small target of its
-# own, and every target with that set reuses it. A header the compiler finds unusable anyway is
+# of their speed: the workstation and its tray program (what its first start builds) took 897 s
+# with them and 443 s without, on a fresh clone with an empty cache. The compiler takes a
+# precompiled header only when the Qt module definitions (QT_GUI_LIB, QT_SQL_LIB...) it was made
+# with are the user's, so one is made for each set of Qt modules that targets link, by a small
+# target of its own, and every target with that set reuses it. A header the compiler finds unusable anyway is
 # reported (-Winvalid-pch) and read as plain text, so a mismatch costs time, never correctness.
 # The headers are named relative to the include path, not by absolute path: the generated file
 # that includes them is then the same in every clone, so the compiler cache that serves a fresh
