@@ -1,5 +1,7 @@
 #include "tests/simulators/StalledPeer.h"
 
+#include "tests/support/LoopbackAddress.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,14 +23,6 @@ int SmallSocket() {
     return fd;
 }
 
-sockaddr_in Loopback(quint16 port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 } // namespace
 
 StalledPeer::~StalledPeer() {
@@ -38,7 +32,7 @@ StalledPeer::~StalledPeer() {
 
 bool StalledPeer::Connect(quint16 port) {
     fd_ = SmallSocket();
-    const sockaddr_in address = Loopback(port);
+    const sockaddr_in address = LoopbackAddress(port);
     if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)))
         return false;
     port_ = port;
@@ -47,7 +41,7 @@ bool StalledPeer::Connect(quint16 port) {
 
 bool StalledPeer::Listen() {
     fd_ = SmallSocket();
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof(address);
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ||
         ::listen(fd_, 4) || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length))

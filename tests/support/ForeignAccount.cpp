@@ -1,5 +1,7 @@
 #include "tests/support/ForeignAccount.h"
 
+#include "tests/support/LoopbackAddress.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,14 +34,6 @@ bool WaitLoop(const std::function<bool()>& done, int ms) {
     while (!done() && elapsed.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
-}
-
-sockaddr_in Loopback(quint16 port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
 }
 
 qint64 MonotonicMs() {
@@ -161,7 +155,7 @@ ForeignClient::ForeignClient(quint16 port, const QByteArray& bytes, int expected
                              gid_t gid) {
     child_.Start(uid, gid, [&](int report) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in server = Loopback(port);
+        const sockaddr_in server = LoopbackAddress(port);
         if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
             return 1;
         WriteText(report, "connected\n");
@@ -215,7 +209,7 @@ ForeignFlood::ForeignFlood(quint16 port, int loops, int count, int ms, uid_t uid
     for (int i = 0; i < loops; ++i) {
         auto child = std::make_unique<ForeignChild>();
         child->Start(uid, gid, [&](int report) {
-            const sockaddr_in server = Loopback(port);
+            const sockaddr_in server = LoopbackAddress(port);
             const qint64 end = MonotonicMs() + ms;
             qint64 made = 0;
             for (int n = 0; n < count && MonotonicMs() < end; ++n) {
@@ -262,7 +256,7 @@ SocketHoard::SocketHoard(int pairs, uid_t uid, gid_t gid) {
         auto child = std::make_unique<ForeignChild>();
         child->Start(uid, gid, [share](int report) {
             const int listener = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address = Loopback(0);
+            sockaddr_in address = LoopbackAddress(0);
             socklen_t size = sizeof address;
             if (listener < 0 ||
                 bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||

@@ -1,5 +1,7 @@
 #include "tests/support/HoldingRelay.h"
 
+#include "tests/support/LoopbackAddress.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,14 +17,6 @@ namespace tess::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-sockaddr_in Loopback(quint16 port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
 
 // Writes the whole buffer; false when the peer is gone.
 bool SendAll(int fd, const char* data, ssize_t size) {
@@ -69,7 +63,7 @@ bool HoldingRelay::Start() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0 ||
@@ -173,7 +167,7 @@ void HoldingRelay::Run() {
                     ++held_;
                 } else {
                     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    sockaddr_in address = Loopback(serverPort_);
+                    sockaddr_in address = LoopbackAddress(serverPort_);
                     if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address),
                                                  sizeof address) == 0) {
                         pairs.push_back({client, server});
