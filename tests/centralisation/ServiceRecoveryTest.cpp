@@ -44,6 +44,17 @@ protected:
         sequences_ = 0;
     }
 
+    // The two ways a stop reaches a service that waits: "A" on its command port, answered,
+    // and the service manager's stop followed by the service's destruction.
+    void StopByCommand() {
+        EXPECT_EQ(CommandClient(service_->CommandPort().Port()).Ask("A", 1, 10000),
+                  QByteArray("A"));
+    }
+    void StopAndDestroy() {
+        service_->ServiceStop();
+        service_.reset();
+    }
+
     QString SiteFile() const { return site_.Location() + site_.FileName(); }
     QString ApplicationFile() const { return site_.Location() + "Tessaline.fdb"; }
     QString Text(int n) const { return service_->Log().Text(n); }
@@ -347,16 +358,8 @@ TEST_F(HungServerTest, AStopDuringAnOutageOnAServerThatDoesNotAnswerEndsWithinTe
         std::function<void()> stop;
     };
     const std::vector<Case> cases = {
-        {"A",
-         [&] {
-             EXPECT_EQ(CommandClient(service_->CommandPort().Port()).Ask("A", 1, 10000),
-                       QByteArray("A"));
-         }},
-        {"stop and destruction",
-         [&] {
-             service_->ServiceStop();
-             service_.reset();
-         }},
+        {"A", [&] { StopByCommand(); }},
+        {"stop and destruction", [&] { StopAndDestroy(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,16 +447,8 @@ TEST_F(HeldServerTest, AnOutageOnAServerThatHoldsTheNextConnectionHoldsNeitherTh
     };
     const std::vector<Case> cases = {
         {"answers again", nullptr},
-        {"A",
-         [&] {
-             EXPECT_EQ(CommandClient(service_->CommandPort().Port()).Ask("A", 1, 10000),
-                       QByteArray("A"));
-         }},
-        {"stop and destruction",
-         [&] {
-             service_->ServiceStop();
-             service_.reset();
-         }},
+        {"A", [&] { StopByCommand(); }},
+        {"stop and destruction", [&] { StopAndDestroy(); }},
     };
     quint16 counter = 0;
     for (const Case& c : cases) {
