@@ -3,6 +3,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/ProcessRunner.h"
 #include "common/platform/Registry.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +29,74 @@ QString Quoted(const QString& value) {
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// The folder the unit's private /tmp hides that holds `path`, as named or after its links;
+// empty when none does.
+QString HidingFolder(const QString& path) {
+    const QStringList names{QDir::cleanPath(path), QFileInfo(path).canonicalFilePath()};
+    for (const QString& hidden : ServiceInstaller::PrivateTmpFolders) {
+        const QStringList hiddenNames{hidden, QFileInfo(hidden).canonicalFilePath()};
+        for (const QString& name : names)
+            for (const QString& folder : hiddenNames)
+                if (!name.isEmpty() && !folder.isEmpty() &&
+                    (name == folder || name.startsWith(folder + QLatin1Char('/'))))
+                    return hidden;
+    }
+    return QString();
+}
+
+// Has the manager read the unit folder again; false with what it said.
+bool ReloadManager(const QString& systemctl, QString& error) {
+    ProcessRunner::Request request;
+    request.program = systemctl;
+    request.arguments = {QStringLiteral("daemon-reload")};
+    request.captureErrorOutput = true;
+    request.timeoutMs = 60000;
+    const ProcessRunner::Result result = ProcessRunner::Run(request);
+    if (result.Succeeded())
+        return true;
+    QString said = QString::fromLocal8Bit(result.errorOutput).trimmed();
+    said.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!result.started)
+        said = QStringLiteral("it could not be started");
+    else if (result.timedOut)
+        said = QStringLiteral("no answer within a minute");
+    else if (said.isEmpty())
+        said = QStringLiteral("exit code %1").arg(result.exitCode);
+    error = QStringLiteral("%1 daemon-reload failed: %2").arg(systemctl, said);
+    return false;
+}
+
+// Removes the link, the unit and the key; `removed` lists what was there.
+bool RemoveInstallation(const QString& unitFolder, QStringList& removed, QString& error) {
+    const QString link = ServiceInstaller::WantsLink(unitFolder);
+    const QString unitPath = QDir(unitFolder).filePath(ServiceInstaller::UnitName);
+    QFileInfo linkInfo(link);
+    if (linkInfo.exists() || linkInfo.isSymLink()) {
+        if (!QFile::remove(link)) {
+            error = QStringLiteral("%1: cannot remove the link").arg(link);
+            return false;
+        }
+        removed << QStringLiteral("boot link %1").arg(link);
+    }
+    if (QFile::exists(unitPath)) {
+        if (!QFile::remove(unitPath)) {
+            error = QStringLiteral("%1: cannot remove the unit").arg(unitPath);
+            return false;
+        }
+        removed << QStringLiteral("unit %1").arg(unitPath);
+    }
+    if (Registry::KeyExists(Registry::Root::Machine, ServiceRegistryKey)) {
+        if (!Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey)) {
+            error = QStringLiteral("%1: cannot remove the key")
+                        .arg(Registry::RootFile(Registry::Root::Machine));
+            return false;
+        }
+        removed
+            << QStringLiteral("service key in %1").arg(Registry::RootFile(Registry::Root::Machine));
+    }
+    return true;
 }
 
 } // namespace
@@ -51,6 +121,11 @@ ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
     // The lock folder the other programs use, named in the unit for whoever reads it.
     installation.lockFolder = FirebirdEnvironment::LockFolder();
     installation.environment << QStringLiteral("FIREBIRD_LOCK=") + installation.lockFolder;
+    installation.firebirdRoot = FirebirdEnvironment::Root();
+    // Only the machine's own unit folder is read by its manager; another (a test's) is not.
+    installation.managerReadsUnitFolder =
+        QDir::cleanPath(installation.unitFolder) == DefaultUnitFolder;
+    installation.systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     return installation;
 }
 
@@ -82,6 +157,43 @@ bool ServiceInstaller::ServiceAccount(const QString& dataFolder, QString& user, 
     return true;
 }
 
+QString ServiceInstaller::VisibilityProblem(const Installation& installation) {
+    const QString programs = QStringLiteral(
+        "build or install the programs in a folder outside /tmp and /var/tmp that the service's "
+        "account can read (a checkout under /opt or /srv, built with scripts/build.sh), then run "
+        "--install from there");
+    const QString folders = QStringLiteral("choose a data folder (PUBLIC) and a lock folder "
+                                           "(FIREBIRD_LOCK) outside /tmp and /var/tmp");
+    struct Needed {
+        QString what;
+        QString path;
+        QString hint;
+    };
+    const Needed needed[]{
+        {QStringLiteral("the service program"), installation.programPath, programs},
+        {QStringLiteral("the Firebird configuration root"), installation.firebirdRoot, programs},
+        {QStringLiteral("the data folder"), installation.dataFolder, folders},
+        {QStringLiteral("the lock folder"), installation.lockFolder, folders}};
+    if (installation.firebirdRoot.isEmpty() ||
+        !QFileInfo::exists(
+            QDir(installation.firebirdRoot).filePath(QStringLiteral("firebird.conf"))))
+        return QStringLiteral("no Firebird configuration root (firebird.conf) beside the program "
+                              "nor in TESSALINE_FIREBIRD_ROOT: %1")
+            .arg(programs);
+    if (!QFileInfo(installation.lockFolder).isDir())
+        return QStringLiteral("the lock folder %1 is missing: make it with "
+                              "install/install-service-account.sh <data folder> first")
+            .arg(installation.lockFolder);
+    for (const Needed& item : needed) {
+        const QString hidden = HidingFolder(item.path);
+        if (!hidden.isEmpty())
+            return QStringLiteral("%1 %2 lies in %3, which the unit's private temporary folders "
+                                  "(PrivateTmp=yes) hide from the service: %4")
+                .arg(item.what, item.path, hidden, item.hint);
+    }
+    return QString();
+}
+
 QString ServiceInstaller::UnitText(const Installation& installation, const QString& user,
                                    const QString& group) {
     QString text;
@@ -108,12 +220,15 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     // The whole system read-only but the folders it writes: the databases, its log and
     // Tessaline.ini in the data folder, and the engine's lock folder.
     text += QStringLiteral("ProtectSystem=strict\n");
-    QStringList writable{QDir::cleanPath(installation.dataFolder)};
+    // The data folder must be there for the service to run at all; a lock folder elsewhere may
+    // be missing ("-"): the unit still starts and the service says why it cannot use it,
+    // where a missing path would stop the unit before it (226/NAMESPACE).
+    const QString data = QDir::cleanPath(installation.dataFolder);
+    text += QStringLiteral("ReadWritePaths=") + Quoted(data) + QLatin1Char('\n');
     const QString lock = QDir::cleanPath(installation.lockFolder);
-    if (!installation.lockFolder.isEmpty() && !lock.startsWith(writable.first() + QLatin1Char('/')))
-        writable << lock;
-    for (const QString& folder : writable)
-        text += QStringLiteral("ReadWritePaths=") + Quoted(folder) + QLatin1Char('\n');
+    if (!installation.lockFolder.isEmpty() && lock != data &&
+        !lock.startsWith(data + QLatin1Char('/')))
+        text += QStringLiteral("ReadWritePaths=-") + Quoted(lock) + QLatin1Char('\n');
     // A temporary folder of its own: nothing it keeps there (its runtime folder, the engine's
     // sort files) is shared with another program.
     text += QStringLiteral("PrivateTmp=yes\n");
@@ -128,11 +243,21 @@ QString ServiceInstaller::WantsLink(const QString& unitFolder) {
     return QDir(unitFolder).filePath(QStringLiteral("multi-user.target.wants/") + UnitName);
 }
 
-bool ServiceInstaller::Install(const Installation& installation, QString& error) {
+bool ServiceInstaller::Install(const Installation& installation, QString& done, QString& error) {
     QString user;
     QString group;
     if (!ServiceAccount(installation.dataFolder, user, group, error))
         return false;
+    const QString problem = VisibilityProblem(installation);
+    if (!problem.isEmpty()) {
+        error = problem + QStringLiteral("; nothing written");
+        return false;
+    }
+    if (installation.managerReadsUnitFolder && installation.systemctl.isEmpty()) {
+        error = QStringLiteral("systemctl not found: no service manager (systemd) on this machine "
+                               "would start the unit; nothing written");
+        return false;
+    }
     const QDir folder(installation.unitFolder);
     if (!QDir().mkpath(folder.path())) {
         error = QStringLiteral("%1: cannot create the folder").arg(folder.path());
@@ -163,25 +288,42 @@ bool ServiceInstaller::Install(const Installation& installation, QString& error)
                     .arg(Registry::RootFile(Registry::Root::Machine));
         return false;
     }
+
+    // A manager that cannot read the unit would leave the workstation believing in a service
+    // that never starts: what was written goes again.
+    if (installation.managerReadsUnitFolder && !ReloadManager(installation.systemctl, error)) {
+        QStringList removed;
+        QString notRemoved;
+        error += RemoveInstallation(installation.unitFolder, removed, notRemoved)
+                     ? QStringLiteral("; the unit, its boot link and the service key were "
+                                      "removed again: the service is not installed")
+                     : QStringLiteral("; %1").arg(notRemoved);
+        return false;
+    }
+    done = QStringLiteral("Wrote the unit %1 (runs %2 as %3, group %4), its boot link %5 and the "
+                          "service key in %6")
+               .arg(unitPath, installation.programPath, user, group, link,
+                    Registry::RootFile(Registry::Root::Machine));
+    done += installation.managerReadsUnitFolder
+                ? QStringLiteral("; systemd has read it: systemctl start Service_Tessaline")
+                : QStringLiteral("; %1 is not systemd's unit folder, systemd was not told")
+                      .arg(folder.path());
     return true;
 }
 
-bool ServiceInstaller::Uninstall(const QString& unitFolder, QString& error) {
-    const QString link = WantsLink(unitFolder);
-    const QString unitPath = QDir(unitFolder).filePath(UnitName);
-    QFileInfo linkInfo(link);
-    if ((linkInfo.exists() || linkInfo.isSymLink()) && !QFile::remove(link)) {
-        error = QStringLiteral("%1: cannot remove the link").arg(link);
+bool ServiceInstaller::Uninstall(const Installation& installation, QString& done, QString& error) {
+    QStringList removed;
+    if (!RemoveInstallation(installation.unitFolder, removed, error))
         return false;
-    }
-    if (QFile::exists(unitPath) && !QFile::remove(unitPath)) {
-        error = QStringLiteral("%1: cannot remove the unit").arg(unitPath);
-        return false;
-    }
-    if (Registry::KeyExists(Registry::Root::Machine, ServiceRegistryKey) &&
-        !Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey)) {
-        error = QStringLiteral("%1: cannot remove the key")
-                    .arg(Registry::RootFile(Registry::Root::Machine));
+    done = removed.isEmpty()
+               ? QStringLiteral("Nothing to remove: no unit in %1, no service key")
+                     .arg(installation.unitFolder)
+               : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
+    // Without systemctl no manager holds the unit.
+    if (installation.managerReadsUnitFolder && !installation.systemctl.isEmpty() &&
+        !ReloadManager(installation.systemctl, error)) {
+        error = done + QStringLiteral(", but ") + error +
+                QStringLiteral(": systemd may still know the unit until it reads its folder again");
         return false;
     }
     return true;

@@ -15,6 +15,10 @@ public:
     // The unit of the packaged Firebird server.
     static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
     static inline const QString DefaultUnitFolder = QStringLiteral("/etc/systemd/system");
+    // The folders the unit's own temporary folders (PrivateTmp=yes) put out of the service's
+    // sight.
+    static inline const QStringList PrivateTmpFolders{QStringLiteral("/tmp"),
+                                                      QStringLiteral("/var/tmp")};
     // Machine setting naming the unit folder (value `UnitFolder`); the default when absent.
     static inline const QString SettingsKey =
         QStringLiteral("Software\\KORVAL\\TESSALINE\\Service");
@@ -26,9 +30,15 @@ public:
         // and writes nothing outside it and the lock folder.
         QString dataFolder;
         QString lockFolder;
+        // The Firebird configuration root the service will use (empty: none found).
+        QString firebirdRoot;
         // Variables the service needs to find the same folders as the installing process
         // (data folder, registry roots, Firebird configuration), as "NAME=value".
         QStringList environment;
+        // The service manager's control program, told to read the unit folder again after a
+        // change (`daemon-reload`) when `managerReadsUnitFolder`; empty when it was not found.
+        bool managerReadsUnitFolder = false;
+        QString systemctl;
     };
 
     static QString UnitFolderSetting();
@@ -41,16 +51,24 @@ public:
     static bool ServiceAccount(const QString& dataFolder, QString& user, QString& group,
                                QString& error);
 
+    // Why the service, started by the unit, could not see a file or folder it needs (its
+    // program, the Firebird configuration root, the data and lock folders):
+    // one is missing or lies in a folder the unit's private /tmp hides. Empty when it sees all.
+    static QString VisibilityProblem(const Installation& installation);
+
     // The unit's text: run as `user` and `group`, without new privileges, the system read-only
     // but for the data and lock folders, with a temporary folder of its own.
     static QString UnitText(const Installation& installation, const QString& user,
                             const QString& group);
 
-    // Writes the unit, its boot link and the key; false with the reason (a data folder of root's
-    // writes nothing).
-    static bool Install(const Installation& installation, QString& error);
-    // Removes them; what is already gone is no failure.
-    static bool Uninstall(const QString& unitFolder, QString& error);
+    // Writes the unit, its boot link and the key, then has the manager read them; `done` tells
+    // what was written where. False with the reason: an account or a folder the unit cannot
+    // serve and a manager that cannot be reached write nothing; a manager that refuses the
+    // reload has what was written removed again.
+    static bool Install(const Installation& installation, QString& done, QString& error);
+    // Removes them and has the manager read the folder again; what is already gone is no
+    // failure. `done` tells what was removed.
+    static bool Uninstall(const Installation& installation, QString& done, QString& error);
 
     // The boot link of the unit in a unit folder.
     static QString WantsLink(const QString& unitFolder);

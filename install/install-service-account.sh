@@ -5,86 +5,266 @@
 #
 # Usage: install-service-account.sh <data folder> [<account> [<group>]]
 #   <account>  default tessaline: a system account (useradd --system) made when missing, its
-#              primary group <group>, its home the data folder, no login shell.
+#              primary group <group>, its home the data folder, no login shell. An account that
+#              exists is taken only when it is such an account (its home may also be none).
 #   <group>    default tessaline: the group of the accounts that drive the suite, made when
 #              missing (groupadd --system).
 # Afterwards the data folder and its lock folder "firebird-lock" belong to <account> and
-# <group>, mode 2770: the account and the members of the group write them, no other account.
+# <group>, modes 2770 and $lock_mode: the account and the members of the group write them, no
+# other account.
 #
-# An upgrade from a service that ran as root: what root (or, for the files the embedded engine
-# made as root, the firebird account) owns in the data folder is handed to the account before
-# the folder itself is, while no other account can change the folder. A data folder that belongs
-# to another account is left alone and refused.
+# Layouts it upgrades: a data folder of root's (a service that ran as root), a data folder of the
+# account's with a lock folder root:<group> 2770 in it (the members wrote it), a fresh machine, and
+# its own. What root or the firebird account (the engine, run as root, gives it its lock files)
+# left in the data folder becomes the account's. Nothing is handed over through a folder another
+# account can change: the folders above the data folder must be root's alone, and every folder
+# below it is first made writable by its owner alone, from the top down, each before what it
+# holds is read; owners change as root only with `chown -h` in such a folder, modes as the
+# account, which cannot reach a file of root's through a link. A layout it cannot take is refused
+# before anything changes, with what to do.
 # Exit status: 0 when the account, the data folder and the lock folder are in place, 1 otherwise.
 set -eu
+# -execdir refuses a PATH with relative folders; root runs nothing from the caller's PATH.
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+
+# The modes the installation leaves: setgid, so that what the members make gets the group.
+data_mode=2770
+lock_mode=2770
 
 if [ $# -lt 1 ] || [ $# -gt 3 ] || [ -z "$1" ]; then
     echo "Usage: $0 <data folder> [<account> [<group>]]" >&2
     exit 1
 fi
-data=${1%/}
+data=$1
+while [ "${data%/}" != "$data" ] && [ "$data" != / ]; do data=${data%/}; done
 account=${2:-tessaline}
 group=${3:-tessaline}
 lock="$data/firebird-lock"
+me=$(id -u)
 
 fail() {
     echo "$0: $*" >&2
     exit 1
 }
 
-if ! getent group "$group" >/dev/null; then
-    groupadd --system "$group" || fail "cannot create the group $group"
-fi
-if ! getent passwd "$account" >/dev/null; then
-    useradd --system --gid "$group" --home-dir "$data" --no-create-home \
-        --shell /usr/sbin/nologin --comment "Tessaline service" "$account" ||
-        fail "cannot create the account $account"
-fi
-account_uid=$(id -u "$account")
-[ "$account_uid" -ne 0 ] || fail "the service never runs as root"
+case $data in
+/?*) ;;
+*) fail "the data folder must be an absolute path, not $data" ;;
+esac
+case "$data/" in
+*/./* | */../* | *//*) fail "$data: name the data folder without . , .. or //" ;;
+esac
 
-# Runs a command as the account (as it stands when this script already runs as it).
-as_account() {
-    if [ "$(id -u)" -eq "$account_uid" ]; then
-        "$@"
-    else
-        setpriv --reuid="$account_uid" --regid="$(getent group "$group" | cut -d: -f3)" \
-            --init-groups -- "$@"
+# True when the group or every account may write the folder.
+others_write() {
+    [ -n "$(find "$1" -maxdepth 0 -perm /022 -print)" ]
+}
+
+# The folders above the data folder: root's (or, run as the account, the account's), no link,
+# and writable by no other account, but a sticky one such as /tmp; else another account could
+# put a folder of its own in place of the data folder while it is handed over.
+check_parents() {
+    path=""
+    rest=${data#/}
+    while :; do
+        parent=${path:-/}
+        [ -e "$parent" ] || return 0
+        [ -L "$parent" ] && fail "$parent, above the data folder, is a symbolic link: name the data folder by its real path"
+        [ -d "$parent" ] || fail "$parent, above the data folder, is not a folder"
+        owner=$(stat -c %u "$parent")
+        if [ "$owner" -ne 0 ] && [ "$owner" -ne "$me" ]; then
+            fail "$parent, above the data folder, belongs to account $owner: only root may own the folders above it; choose a data folder elsewhere"
+        fi
+        if others_write "$parent" && [ ! -k "$parent" ]; then
+            fail "$parent, above the data folder, may be written by its group or by every account, which could replace the data folder: take that away (chmod go-w $parent) or choose a data folder elsewhere"
+        fi
+        name=${rest%%/*}
+        case $rest in
+        */*) rest=${rest#*/} ;;
+        *) return 0 ;;
+        esac
+        path="$path/$name"
+    done
+}
+
+# An existing account serves only when it is what this script would make: a system account
+# without a login shell, its primary group the group, its home the data folder or none.
+check_account() {
+    entry=$(getent passwd "$account")
+    uid=$(echo "$entry" | cut -d: -f3)
+    gid=$(echo "$entry" | cut -d: -f4)
+    home=$(echo "$entry" | cut -d: -f6)
+    shell=$(echo "$entry" | cut -d: -f7)
+    [ "$uid" -ne 0 ] || fail "the service never runs as root"
+    system_max=$(awk '$1 == "SYS_UID_MAX" { print $2 }' /etc/login.defs 2>/dev/null || true)
+    if [ -z "$system_max" ]; then
+        uid_min=$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null || true)
+        system_max=$((${uid_min:-1000} - 1))
+    fi
+    differs=""
+    [ "$uid" -le "$system_max" ] ||
+        differs="$differs; its uid $uid is no system account's (at most $system_max)"
+    case $shell in
+    */nologin | */false) ;;
+    *) differs="$differs; its shell ${shell:-/bin/sh} lets it log in" ;;
+    esac
+    case ${home%/} in
+    "$data" | "" | /nonexistent) ;;
+    *) differs="$differs; its home is $home, not the data folder" ;;
+    esac
+    group_id=$(getent group "$group" | cut -d: -f3)
+    [ "$gid" = "$group_id" ] ||
+        differs="$differs; its primary group is $(getent group "$gid" | cut -d: -f1) ($gid), not $group"
+    if [ -n "$differs" ]; then
+        fail "the account $account exists but is not a service account${differs}. Name an account of the service's own, which the script makes: $0 $data <account> [<group>]"
     fi
 }
 
-[ -L "$data" ] && fail "$data is a symbolic link"
-mkdir -p "$data"
-[ -d "$data" ] || fail "$data is not a folder"
-owner=$(stat -c %u "$data")
+# --- Checks: nothing changes before they pass.
+check_parents
+if [ "$me" -ne 0 ]; then
+    [ "$(id -un)" = "$account" ] || fail "run as root (or as the account $account)"
+    getent group "$group" >/dev/null || fail "no group $group: run as root"
+fi
+if getent passwd "$account" >/dev/null; then
+    getent group "$group" >/dev/null ||
+        fail "the account $account exists but the group $group does not: name the account's primary group"
+    check_account
+fi
 
-if [ "$owner" -eq 0 ]; then
-    # Still root's: nobody else can change what lies in it while it is handed over. Links are
-    # handed as links (chown -h) and never followed.
-    handed="-user root"
-    if getent passwd firebird >/dev/null; then
-        handed="$handed -o -user firebird"
+firebird=""
+! getent passwd firebird >/dev/null || firebird=yes
+# Tests for find: what root or firebird owns, what another account owns.
+handed="-user 0"
+[ -z "$firebird" ] || handed="$handed -o -user firebird"
+owned="-user 0 -o -user $account"
+[ -z "$firebird" ] || owned="$owned -o -user firebird"
+
+layout=fresh
+if [ -e "$data" ] || [ -L "$data" ]; then
+    [ -L "$data" ] && fail "$data is a symbolic link: name the data folder by its real path"
+    [ -d "$data" ] || fail "$data is not a folder"
+    owner=$(stat -c %U "$data")
+    data_group=$(stat -c %G "$data")
+    if [ "$owner" = root ] || { [ -n "$firebird" ] && [ "$owner" = firebird ]; }; then
+        layout=root
+        others_write "$data" &&
+            fail "$data belongs to $owner and may be written by its group or by every account, which could have put anything in it: take that away (chmod go-w $data), look at what it holds, and run again"
+    elif [ "$owner" = "$account" ]; then
+        layout=account
+        [ -z "$(find "$data" -maxdepth 0 -perm -002 -print)" ] ||
+            fail "$data may be written by every account, which could have put anything in it: take that away (chmod o-w $data), look at what it holds, and run again"
+        if [ "$data_group" != "$group" ] && [ -n "$(find "$data" -maxdepth 0 -perm -020 -print)" ]; then
+            fail "$data may be written by the group $data_group: take that away (chmod g-w $data), look at what it holds, and run again"
+        fi
+    else
+        fail "$data belongs to the account $owner, neither root nor $account: give it to root (chown root: $data) to have it handed to $account, or name $owner's folder's real service account"
+    fi
+    if [ -L "$lock" ] || { [ -e "$lock" ] && [ ! -d "$lock" ]; }; then
+        fail "$lock is not a folder: remove it and run again"
     fi
     # shellcheck disable=SC2086
-    find "$data" -xdev -mindepth 1 \( $handed \) -exec chown -h "$account:$group" {} +
-    find "$data" -xdev -mindepth 1 -type f -user "$account" -exec chmod g+rw,o-rwx {} +
-    if [ -L "$lock" ] || { [ -e "$lock" ] && [ ! -d "$lock" ]; }; then
-        fail "$lock is not a folder"
+    foreign=$(find "$data" -xdev -mindepth 1 -type d ! \( $owned \) -printf '%p (%u)\n' | head -n 5)
+    [ -z "$foreign" ] ||
+        fail "folders of other accounts in the data folder, through which nothing can be handed over safely: $(echo "$foreign" | paste -sd, -); move what they hold that belongs to root back, remove them, and run again"
+    # shellcheck disable=SC2086
+    odd=$(find "$data" -xdev -mindepth 1 \( $handed \) ! -type d ! -type l ! \( -type f -links 1 \) \
+        -printf '%p\n' | head -n 5)
+    [ -z "$odd" ] ||
+        fail "entries of root's in the data folder that are no plain file (or have other names): $(echo "$odd" | paste -sd, -); move them out and run again"
+    if [ "$me" -ne 0 ]; then
+        # shellcheck disable=SC2086
+        [ -z "$(find "$data" -xdev \( $handed \) -print | head -n 1)" ] ||
+            fail "$data holds files of root's: run as root to hand them to $account"
     fi
-    mkdir -p "$lock"
-    chown "$account:$group" "$lock"
-    chmod 2770 "$lock"
-    chown "$account:$group" "$data"
-    chmod 2770 "$data"
-elif [ "$owner" -eq "$account_uid" ]; then
-    # The account's already: what remains is done as the account, which owns everything here.
-    as_account chgrp "$group" "$data"
-    as_account chmod 2770 "$data"
-    [ -L "$lock" ] && fail "$lock is a symbolic link"
-    as_account mkdir -p "$lock"
-    as_account chgrp "$group" "$lock"
-    as_account chmod 2770 "$lock"
-else
-    fail "$data belongs to account $owner, neither root nor $account"
 fi
-echo "Service account $account (group $group), data folder $data and lock folder $lock in place"
+
+# --- Changes.
+account_made=""
+if [ "$me" -eq 0 ]; then
+    if ! getent group "$group" >/dev/null; then
+        groupadd --system "$group" || fail "cannot create the group $group"
+    fi
+    if ! getent passwd "$account" >/dev/null; then
+        useradd --system --gid "$group" --home-dir "$data" --no-create-home \
+            --shell /usr/sbin/nologin --comment "Tessaline service" "$account" ||
+            fail "cannot create the account $account"
+        account_made=yes
+    fi
+fi
+account_uid=$(id -u "$account")
+group_gid=$(getent group "$group" | cut -d: -f3)
+
+# Runs a command as the account (as it stands when this script already runs as it).
+as_account() {
+    if [ "$me" -eq "$account_uid" ]; then
+        "$@"
+    else
+        setpriv --reuid="$account_uid" --regid="$group_gid" --clear-groups -- "$@"
+    fi
+}
+
+handed_count=0
+if [ "$layout" = fresh ]; then
+    mkdir -p "$(dirname "$data")"
+    check_parents
+    mkdir -m 0700 "$data"
+    [ "$me" -ne 0 ] || chown -h "$account:$group" "$data"
+elif [ "$me" -eq 0 ]; then
+    # The data folder first: writable by its owner alone (by the account when it is already
+    # its own), then the account's; its name cannot change, the folders above are root's.
+    if [ "$layout" = account ]; then
+        as_account chmod go-w "$data"
+    else
+        chmod go-w "$data"
+        chown -h "$account:$group" "$data"
+    fi
+    # Then every folder below, from the top down: root's and firebird's given to the account
+    # with chown -h, then made writable by the account alone, as the account, before find reads
+    # what it holds; files and links of root's given with chown -h in a folder no other account
+    # can change any more. A folder of another account met now (made since the checks) is not
+    # entered.
+    report=$(mktemp)
+    status=0
+    # shellcheck disable=SC2086
+    find "$data" -xdev -mindepth 1 \
+        \( -type d ! \( $owned \) -printf 'folder of another account: %p\n' -prune \) -o \
+        \( -type d \( $handed \) ! -execdir chown -h "$account:$group" {} \; \
+        -printf 'not handed over: %p\n' -prune \) -o \
+        \( -type d ! -execdir setpriv --reuid="$account_uid" --regid="$group_gid" --clear-groups \
+        -- chmod go-w {} \; -printf 'not made the account'"'"'s alone: %p\n' -prune \) -o \
+        -type d -o \
+        \( \( $handed \) \( -type l -o -type f -links 1 \) -printf 'handed %p\n' \
+        -execdir chown -h "$account:$group" {} + \) -o \
+        \( \( $handed \) -printf 'not handed over: %p\n' \) >"$report" || status=$?
+    handed_count=$(grep -c '^handed ' "$report" || true)
+    problems=$(grep -v '^handed ' "$report" | head -n 5 | paste -sd, -)
+    rm -f "$report"
+    [ -z "$problems" ] ||
+        fail "stopped, the data folder left writable by $account alone: $problems; remove what another account put there and run again"
+    [ "$status" -eq 0 ] || fail "stopped: a file could not be handed to $account"
+fi
+
+# What is the account's now: its files shared with the group alone, the lock folder, then the
+# data folder opened to the group last. As the account: a link leads it to nothing of root's.
+as_account find "$data" -xdev -mindepth 1 -type f -user "$account_uid" \
+    \( ! -perm -0660 -o -perm /0007 \) -execdir chmod g+rw,o-rwx {} +
+[ -L "$lock" ] && fail "$lock is a symbolic link"
+[ -d "$lock" ] || as_account mkdir "$lock"
+as_account chgrp "$group" "$lock"
+as_account chmod "$lock_mode" "$lock"
+as_account chgrp "$group" "$data"
+as_account chmod "$data_mode" "$data"
+
+case $layout in
+fresh) done_text="made" ;;
+root) done_text="handed over from a service that ran as root" ;;
+account) done_text="the account's already" ;;
+esac
+[ "$handed_count" -eq 0 ] || done_text="$done_text; $handed_count files of root's or firebird's in it handed to $account"
+if [ -n "$account_made" ]; then
+    echo "Service account $account made (system account, group $group, home $data, no login shell)"
+fi
+echo "Data folder $data: $done_text"
+echo "Service account $account (group $group), data folder $data (mode $data_mode) and lock folder $lock (mode $lock_mode) in place"

@@ -8,37 +8,27 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/OpenFileLimit.h"
-#include "common/platform/ProcessRunner.h"
 #include "common/platform/TerminationSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QStandardPaths>
 
 #include <cstdio>
 
 namespace {
 
-// The manager reads a changed unit folder of its own only after a reload.
-void ReloadServiceManager(const QString& unitFolder) {
-    if (unitFolder != tess::ServiceInstaller::DefaultUnitFolder)
-        return;
-    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
-    if (!systemctl.isEmpty())
-        tess::ProcessRunner::RunAndWait(systemctl, {QStringLiteral("daemon-reload")}, {}, 30000);
-}
-
 int InstallStep(bool install) {
+    QString done;
     QString error;
     const tess::ServiceInstaller::Installation installation =
         tess::ServiceInstaller::ForThisProgram();
-    const bool done = install ? tess::ServiceInstaller::Install(installation, error)
-                              : tess::ServiceInstaller::Uninstall(installation.unitFolder, error);
-    if (!done) {
+    const bool succeeded = install ? tess::ServiceInstaller::Install(installation, done, error)
+                                   : tess::ServiceInstaller::Uninstall(installation, done, error);
+    if (!succeeded) {
         std::fprintf(stderr, "ServiceTessaline: %s\n", qPrintable(error));
         return 1;
     }
-    ReloadServiceManager(installation.unitFolder);
+    std::printf("%s\n", qPrintable(done));
     return 0;
 }
 

@@ -64,6 +64,7 @@ protected:
         process.setProcessEnvironment(environment_);
         process.start(SERVICE_PROGRAM, arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
+        output_ = QString::fromLocal8Bit(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
@@ -71,6 +72,7 @@ protected:
     QTemporaryDir languageFolder_;
     QString dataFolder_;
     QProcessEnvironment environment_;
+    QString output_;
 };
 
 TEST_F(ServiceProgramTest, RunsItsFirstSequenceAfterTenSecondsAndEndsOnSigtermWithCodeZero) {
@@ -110,8 +112,14 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     ASSERT_FALSE(RegistryKeyExists(ServiceRegistryKey));
 
     // Without FIREBIRD_LOCK the unit names the lock folder of the data folder, as the other
-    // programs compute it.
+    // programs compute it; the installer's step made it. Both lie outside the folders the
+    // unit's private /tmp hides.
     environment_.remove("FIREBIRD_LOCK");
+    QTemporaryDir visible(QStringLiteral(TESSALINE_TEST_WORK_DIR "/public-XXXXXX"));
+    ASSERT_TRUE(visible.isValid());
+    environment_.insert("PUBLIC", visible.path());
+    dataFolder_ = visible.path() + "/Documents/Korval/Tessaline/";
+    ASSERT_TRUE(QDir().mkpath(dataFolder_ + "firebird-lock"));
     const QByteArray data = QFile::encodeName(dataFolder_);
     if (::geteuid() == 0) {
         // A data folder of root's: the service would run as root, so nothing is installed.
@@ -129,6 +137,8 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     ASSERT_NE(primary, nullptr);
     ASSERT_EQ(Run({"--install"}), 0);
     const QString unitPath = units.filePath("Service_Tessaline.service");
+    // It says what it wrote, and where.
+    EXPECT_TRUE(output_.contains("Wrote the unit " + unitPath)) << output_.toStdString();
     QFile unit(unitPath);
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(unit.readAll());
@@ -157,7 +167,7 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
         EXPECT_TRUE(service.contains("\n" + line + "\n")) << line.toStdString() << "\n"
                                                           << text.toStdString();
     EXPECT_EQ(text.count("ReadWritePaths="), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(public_.path())));
+    EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(visible.path())));
     EXPECT_TRUE(
         text.contains(QString("Environment=\"FIREBIRD_LOCK=%1firebird-lock\"\n").arg(dataFolder_)))
         << text.toStdString();

@@ -4,28 +4,34 @@
 # (PUBLIC), the registry roots (TESSALINE_REGISTRY_DIR) and the systemd unit folder (the
 # machine setting UnitFolder) all lie in it, so nothing of the machine is read or written and no
 # service manager is involved: the service is started as the unit says, under the unit's account,
-# by this script. Run as root, an account and a group of the test's own stand for tessaline and
-# are removed at the end; run as another account, that account stands for it.
+# by this script. Run as root, an account, a group and a member of the group of the test's own
+# stand for tessaline and are removed at the end; run as another account, that account stands
+# for it (and the layouts of earlier installations, which need root, are not run).
 #
 # Usage: service-install-steps.sh <source root> <programs folder> <test helpers folder>
+#                                 [<work folder>]
+# The temporary root is made in the work folder (default $TMPDIR or /tmp); the unit's private
+# /tmp hides a root in /tmp, which --install refuses.
 # Exit status 0 when every step did what the README says, 77 when the service's account cannot
-# read the built programs (a build below a folder of root's alone).
+# read the built programs (a build below a folder of root's alone) or the build lies in a folder
+# the unit's private /tmp hides.
 set -euo pipefail
 
 source_root=$1
 bin=$2
 helpers=$3
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-install-XXXXXX")
+# The unit's private /tmp would hide a root in /tmp or /var/tmp: --install refuses it.
+root=$(mktemp -d "${4:-${TMPDIR:-/tmp}}/tessaline-install-XXXXXX")
 service_pid=""
-made_account=""
+made_accounts=()
 made_group=""
 cleanup() {
     if [ -n "$service_pid" ] && kill -0 "$service_pid" 2>/dev/null; then
         kill -KILL "$service_pid" 2>/dev/null || true
         wait "$service_pid" 2>/dev/null || true
     fi
-    if [ -n "$made_account" ]; then userdel "$made_account" 2>/dev/null || true; fi
+    for made in "${made_accounts[@]}"; do userdel "$made" 2>/dev/null || true; done
     if [ -n "$made_group" ]; then groupdel "$made_group" 2>/dev/null || true; fi
     rm -rf "$root"
 }
@@ -55,20 +61,21 @@ firebird_root=${TESSALINE_FIREBIRD_ROOT:-$bin/firebird}
 as_root=""
 [ "$(id -u)" -ne 0 ] || as_root=yes
 
-# The service's own account and its group.
+# The service's own account, which the installer makes, its group and a member of the group.
+member=""
 if [ -n "$as_root" ]; then
     account="tess-svc-$$"
     group="tess-grp-$$"
+    member="tess-mbr-$$"
     made_group=$group
     groupadd --system "$group"
-    made_account=$account
-    useradd --system --gid "$group" --home-dir "$data" --no-create-home \
-        --shell /usr/sbin/nologin "$account"
+    made_accounts+=("$member" "$account")
+    useradd --system --gid "$group" --no-create-home --shell /usr/sbin/nologin "$member"
     chmod 755 "$root"
     for needed in "$bin/ServiceTessaline" "$firebird_root/firebird.conf" \
         "$source_root/install/Tessaline.sql" "$helpers/make_site"; do
-        if ! setpriv --reuid="$account" --regid="$group" --clear-groups test -r "$needed"; then
-            echo "SKIPPED: the account $account cannot read $needed" >&2
+        if ! setpriv --reuid="$member" --regid="$group" --clear-groups test -r "$needed"; then
+            echo "SKIPPED: the accounts of the group $group cannot read $needed" >&2
             exit 77
         fi
     done
@@ -100,28 +107,142 @@ cat >"$TESSALINE_REGISTRY_DIR/machine.ini" <<EOF
 UnitFolder=$units
 EOF
 
-# 1. The account, the data folder and the lock folder. As root, an upgrade from a service that
-# ran as root: the data folder, its log and the lock folder with a lock file are all root's.
+# 1. The account, the data folder and the lock folder, on every layout the installation steps
+# have made: a fresh machine (and the script run again), the layout of a service that ran as
+# root, and a data folder of the account's with a lock folder root:<group> 2770 that the members
+# wrote. Refusals change nothing; a member of the group races the hand-over.
+installer() {
+    "$source_root/install/install-service-account.sh" "${1:-$data}" "${2:-$account}" "$group" \
+        >"$root/installer.out" 2>"$root/installer.err"
+}
+owner_mode() { stat -c '%U:%G %a' "$1"; }
+expect() {
+    [ "$(owner_mode "$1")" = "$2" ] || fail "$1 is $(owner_mode "$1"), not $2"
+}
+# Owners, modes and contents of a tree, to tell that nothing changed.
+tree_state() { find "$1" -printf '%p %u:%g %m %s %y\n' | sort; }
+# What is left to the account, the group shared and other accounts shut out.
+expect_installed() {
+    expect "$data" "$account:$group 2770"
+    expect "$lock" "$account:$group 2770"
+    left=$(find "$data" ! -user "$account" ${member:+! -user "$member"} -print)
+    [ -z "$left" ] || fail "not handed to $account: $left"
+    open=$(find "$data" -type f -user "$account" \( ! -perm -0660 -o -perm /0007 \) -print)
+    [ -z "$open" ] || fail "not shared with the group alone: $open"
+}
+wipe() { rm -rf "$data"; }
+
+"$source_root/install/install-service-account.sh" 2>/dev/null && fail "no usage without arguments"
+installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
+grep -q "^Data folder $data: made$" "$root/installer.out" || fail "no word of the data folder made"
 if [ -n "$as_root" ]; then
+    grep -q "^Service account $account made (system account, group $group, home $data, no login shell)$" \
+        "$root/installer.out" || fail "no word of the account made: $(cat "$root/installer.out")"
+fi
+expect_installed
+# Run again on what is in place, it changes nothing.
+before=$(tree_state "$data")
+installer || fail "install-service-account.sh, run again: $(cat "$root/installer.err")"
+[ "$(tree_state "$data")" = "$before" ] || fail "the second run changed the data folder"
+grep -q "in place$" "$root/installer.out" || fail "the second run does not say it is in place"
+
+if [ -n "$as_root" ]; then
+    as_member() { setpriv --reuid="$member" --regid="$group" --init-groups -- "$@"; }
+    # Root's own files outside the data folder, which no step may touch.
+    install -d -m 0755 "$root/root-files"
+    for name in fb_lock_victim Tessaline.log; do
+        printf 'root only\n' >"$root/root-files/$name"
+        chmod 600 "$root/root-files/$name"
+    done
+    victims() { (cd "$root/root-files" && sha256sum -- * && stat -c '%n %U:%G %a' -- *); }
+    victims_before=$(victims)
+
+    # Refused before anything changes: an account that exists but is no service account, and a
+    # data folder below a folder that other accounts may write.
+    other="tess-usr-$$"
+    made_accounts+=("$other")
+    useradd --no-create-home --home-dir "/home/$other" --shell /bin/bash --gid "$group" "$other"
+    before=$(tree_state "$data")
+    installer "$data" "$other" && fail "install-service-account.sh took the account $other"
+    for difference in "is no system account's" "its shell /bin/bash lets it log in" \
+        "its home is /home/$other, not the data folder" "Name an account of the service's own"; do
+        grep -qF "$difference" "$root/installer.err" ||
+            fail "the refusal of $other does not say \"$difference\": $(cat "$root/installer.err")"
+    done
+    [ "$(tree_state "$data")" = "$before" ] || fail "the refused account changed the data folder"
+    install -d -m 0777 "$root/all-write"
+    installer "$root/all-write/data" && fail "install-service-account.sh took a data folder in $root/all-write"
+    grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
+        "$root/installer.err" || fail "no refusal of $root/all-write: $(cat "$root/installer.err")"
+    [ ! -e "$root/all-write/data" ] || fail "the refused data folder was made"
+
+    # The previous layout: the data folder the account's (chown <account>:), the lock folder
+    # root:<group> 2770 with lock files of root's, firebird's and a member's, and files of root's
+    # left by programs run as root.
+    wipe
+    install -d -o "$account" -g "$group" -m 0755 "$data"
+    install -d -o root -g "$group" -m 2770 "$lock"
+    printf 'gateway line\r\n' >"$data/QuorvaneTessaline.log"
+    printf '[Langue]\r\nStrLangue=FR\r\n' >"$data/Tessaline.ini"
+    chmod 644 "$data/QuorvaneTessaline.log" "$data/Tessaline.ini"
+    : >"$lock/fb_init"
+    : >"$lock/fb_snap"
+    ! getent passwd firebird >/dev/null || chown firebird "$lock/fb_snap"
+    as_member sh -c "umask 002 && : >'$lock/fb_lock_member'"
+    installer || fail "install-service-account.sh on the previous layout: $(cat "$root/installer.err")"
+    grep -q "^Data folder $data: the account's already; 4 files of root's or firebird's in it handed to $account$" \
+        "$root/installer.out" || fail "no word of the files handed: $(cat "$root/installer.out")"
+    expect_installed
+    expect "$data/QuorvaneTessaline.log" "$account:$group 660"
+    expect "$lock/fb_lock_member" "$member:$group 664"
+
+    # The layout of a service that ran as root, the lock folder root:<group> 2770. A member moved
+    # a lock file of root's into a folder of its own: refused, nothing changed.
+    wipe
     install -d -m 0755 "$data"
     printf 'older line\r\n' >"$data/Tessaline.log"
-    install -d -m 2770 "$lock"
-    : >"$lock/fb_init"
+    install -d -o root -g "$group" -m 2770 "$lock"
+    : >"$lock/fb_lock_victim"
+    as_member mkdir "$lock/mine"
+    as_member mv "$lock/fb_lock_victim" "$lock/mine/"
+    before=$(tree_state "$data")
+    installer && fail "install-service-account.sh handed over through a member's folder"
+    grep -qF "folders of other accounts in the data folder, through which nothing can be handed over safely: $lock/mine ($member)" \
+        "$root/installer.err" || fail "no refusal of the member's folder: $(cat "$root/installer.err")"
+    [ "$(tree_state "$data")" = "$before" ] || fail "the refusal changed the data folder"
+
+    # The same while the hand-over runs: once the data folder's mode changes, the member makes
+    # its folder, moves the lock file of root's into it and swaps the folder for a link to root's
+    # files, again and again, among many files of its own that make the walk long.
+    mv "$lock/mine/fb_lock_victim" "$lock/"
+    rmdir "$lock/mine"
+    as_member sh -c "cd '$lock' && seq 1 3000 | xargs touch"
+    setpriv --reuid="$member" --regid="$group" --init-groups -- sh -c "
+        for i in \$(seq 1 20000); do [ \"\$(stat -c %U '$data')\" = root ] || break; done
+        for i in \$(seq 1 500); do
+            mkdir '$lock/mine' 2>/dev/null && mv '$lock/fb_lock_victim' '$lock/mine/' 2>/dev/null
+            mv '$lock/mine' '$lock/held' 2>/dev/null && ln -s '$root/root-files' '$lock/mine' 2>/dev/null
+            rm -f '$lock/mine' 2>/dev/null && mv '$lock/held' '$lock/mine' 2>/dev/null
+        done" &
+    racer=$!
+    code=0
+    installer || code=$?
+    kill "$racer" 2>/dev/null || true
+    wait "$racer" 2>/dev/null || true
+    [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
+    if [ "$code" -ne 0 ]; then
+        # Stopped on the member's folder, the data folder left to the account alone.
+        grep -qE "folders of other accounts|stopped" "$root/installer.err" ||
+            fail "the hand-over failed without saying why: $(cat "$root/installer.err")"
+        rm -rf "$lock/mine" "$lock/held"
+        installer || fail "install-service-account.sh once the member's folder is gone: $(cat "$root/installer.err")"
+    fi
+    [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
+    expect_installed
+    wipe
+    installer || fail "install-service-account.sh on an empty data folder"
 fi
-"$source_root/install/install-service-account.sh" "$data" "$account" "$group" >/dev/null ||
-    fail "install-service-account.sh"
-for folder in "$data" "$lock"; do
-    [ "$(stat -c '%U:%G %a' "$folder")" = "$account:$group 2770" ] ||
-        fail "$folder is $(stat -c '%U:%G %a' "$folder"), not $account:$group 2770"
-done
-left=$(find "$data" ! -user "$account" -print)
-[ -z "$left" ] || fail "not handed to $account: $left"
-# Run again on what is in place, it changes nothing.
-"$source_root/install/install-service-account.sh" "$data" "$account" "$group" >/dev/null ||
-    fail "install-service-account.sh, run again"
-[ "$(stat -c '%U:%G %a' "$lock")" = "$account:$group 2770" ] || fail "the lock folder changed"
 if [ -n "$as_root" ]; then
-    rm -f "$lock/fb_init" "$data/Tessaline.log"
     # The registry folder stands for /etc/tessaline, whose machine settings the suite's accounts
     # read through the group tessaline: here the test's group.
     chgrp "$group" "$TESSALINE_REGISTRY_DIR" "$TESSALINE_REGISTRY_DIR/machine.ini"
@@ -148,8 +269,21 @@ machine_ini | grep -q '^DatabasePass=..*' || fail "no DatabasePass"
 grep -q 'masterkey' "$TESSALINE_REGISTRY_DIR/machine.ini" && fail "the password is stored in clear"
 
 # 4. The service installed: the unit, enabled at boot, and the key the workstation looks for.
-"$bin/ServiceTessaline" --install || fail "ServiceTessaline --install"
 unit="$units/Service_Tessaline.service"
+case "$(readlink -f "$bin") $(readlink -f "$root")" in
+/tmp/* | /var/tmp/* | *" /tmp/"* | *" /var/tmp/"*)
+    # A build or a data folder the unit's private /tmp would hide is refused, with what to do.
+    "$bin/ServiceTessaline" --install 2>"$root/install.err" && fail "--install took a hidden folder"
+    grep -q "lies in .*tmp, which the unit's private temporary folders (PrivateTmp=yes) hide" \
+        "$root/install.err" || fail "no refusal of the hidden folder: $(cat "$root/install.err")"
+    [ ! -e "$unit" ] || fail "the refused --install wrote the unit"
+    echo "SKIPPED: the build or the test's root lies in a folder the unit's private /tmp hides" >&2
+    exit 77
+    ;;
+esac
+"$bin/ServiceTessaline" --install >"$root/install.out" || fail "ServiceTessaline --install"
+grep -qF "Wrote the unit $unit (runs " "$root/install.out" ||
+    fail "--install does not say what it wrote: $(cat "$root/install.out")"
 [ -f "$unit" ] || fail "no unit in $units"
 [ -L "$units/multi-user.target.wants/Service_Tessaline.service" ] || fail "the unit is not enabled"
 machine_ini | grep -q 'Services\\Service_Tessaline\]' ||

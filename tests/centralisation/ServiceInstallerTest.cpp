@@ -1,0 +1,191 @@
+// The service's install step on its own: what it refuses before writing anything (folders the
+// unit would not see, a service manager it cannot reach) and what it undoes when the manager
+// refuses the unit.
+#include "centralisation/ServiceInstaller.h"
+#include "common/RegistryHelpers.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+class ServiceInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work_.isValid());
+        const QString data = work_.filePath("data");
+        ASSERT_TRUE(QDir().mkpath(data + "/firebird-lock"));
+        // The service never runs as root: the data folder is another account's, as the
+        // installer's step leaves it.
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+        installation_.unitFolder = work_.filePath("units");
+        installation_.programPath = QStringLiteral(SERVICE_PROGRAM);
+        installation_.dataFolder = data;
+        installation_.lockFolder = data + "/firebird-lock";
+        installation_.firebirdRoot = FirebirdEnvironment::Root();
+        ASSERT_FALSE(installation_.firebirdRoot.isEmpty());
+        Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey);
+    }
+    void TearDown() override { Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey); }
+
+    QString UnitPath() const { return work_.filePath("units/Service_Tessaline.service"); }
+    bool NothingInstalled() const {
+        return !QFileInfo::exists(UnitPath()) &&
+               !QFileInfo(ServiceInstaller::WantsLink(installation_.unitFolder)).isSymLink() &&
+               !RegistryKeyExists(ServiceRegistryKey);
+    }
+    // A systemctl that notes its arguments, says `said` on its error output and exits `code`.
+    QString FakeSystemctl(const QString& said, int code) {
+        const QString path = work_.filePath("systemctl");
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QString("#!/bin/sh\necho \"$@\" >>'%1'\necho \"%2\" >&2\nexit %3\n")
+                         .arg(work_.filePath("calls"), said)
+                         .arg(code)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    QString Calls() const {
+        QFile calls(work_.filePath("calls"));
+        return calls.open(QIODevice::ReadOnly) ? QString::fromUtf8(calls.readAll()) : QString();
+    }
+
+    QTemporaryDir work_{QStringLiteral(TESSALINE_TEST_WORK_DIR "/installer-XXXXXX")};
+    ServiceInstaller::Installation installation_;
+};
+
+TEST_F(ServiceInstallerTest, RefusesWhatTheUnitCannotSeeAndWritesNothing) {
+    // Folders in /tmp, as a checkout or a trial data folder may lie, and one reached through a
+    // link into it.
+    QTemporaryDir inTmp(QStringLiteral("/tmp/tessaline-installer-XXXXXX"));
+    ASSERT_TRUE(inTmp.isValid());
+    ASSERT_TRUE(QDir().mkpath(inTmp.filePath("lock")));
+    ASSERT_TRUE(QDir().mkpath(inTmp.filePath("data/firebird-lock")));
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(inTmp.filePath("data")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QDir().mkpath(inTmp.filePath("firebird")));
+    ASSERT_TRUE(QFile::copy(installation_.firebirdRoot + "/firebird.conf",
+                            inTmp.filePath("firebird/firebird.conf")));
+    ASSERT_TRUE(QFile::link(inTmp.filePath("lock"), work_.filePath("linked-lock")));
+
+    struct Case {
+        const char* name;
+        void (*change)(ServiceInstaller::Installation&, const QString& tmp, const QString& work);
+        QString expected;
+    };
+    const Case cases[] = {
+        {"program in /tmp",
+         [](auto& i, const QString& tmp, const QString&) {
+             i.programPath = tmp + "/ServiceTessaline";
+         },
+         "the service program %1/ServiceTessaline lies in /tmp, which the unit's private temporary "
+         "folders (PrivateTmp=yes) hide from the service: build or install the programs"},
+        {"program in /var/tmp",
+         [](auto& i, const QString&, const QString&) {
+             i.programPath = "/var/tmp/build/bin/ServiceTessaline";
+         },
+         "the service program /var/tmp/build/bin/ServiceTessaline lies in /var/tmp"},
+        {"Firebird root in /tmp",
+         [](auto& i, const QString& tmp, const QString&) { i.firebirdRoot = tmp + "/firebird"; },
+         "the Firebird configuration root %1/firebird lies in /tmp"},
+        {"no Firebird root",
+         [](auto& i, const QString&, const QString&) { i.firebirdRoot.clear(); },
+         "no Firebird configuration root (firebird.conf) beside the program nor in "
+         "TESSALINE_FIREBIRD_ROOT: build or install the programs"},
+        {"lock folder missing",
+         [](auto& i, const QString&, const QString&) { i.lockFolder += "-missing"; },
+         "-missing is missing: make it with install/install-service-account.sh"},
+        {"lock folder in /tmp",
+         [](auto& i, const QString& tmp, const QString&) { i.lockFolder = tmp + "/lock"; },
+         "the lock folder %1/lock lies in /tmp"},
+        {"lock folder linked into /tmp",
+         [](auto& i, const QString&, const QString& work) { i.lockFolder = work + "/linked-lock"; },
+         "the lock folder %2/linked-lock lies in /tmp"},
+        {"data folder in /tmp",
+         [](auto& i, const QString& tmp, const QString&) {
+             i.dataFolder = tmp + "/data";
+             i.lockFolder = tmp + "/data/firebird-lock";
+         },
+         "the data folder %1/data lies in /tmp"},
+    };
+    for (const Case& c : cases) {
+        ServiceInstaller::Installation installation = installation_;
+        c.change(installation, inTmp.path(), work_.path());
+        QString done;
+        QString error;
+        EXPECT_FALSE(ServiceInstaller::Install(installation, done, error)) << c.name;
+        const QString expected =
+            QString(c.expected).replace("%1", inTmp.path()).replace("%2", work_.path());
+        EXPECT_TRUE(error.contains(expected)) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.endsWith("; nothing written")) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(NothingInstalled()) << c.name;
+    }
+}
+
+TEST_F(ServiceInstallerTest, AManagerThatCannotTakeTheUnitIsAFailureWithItsReason) {
+    installation_.managerReadsUnitFolder = true;
+    QString done;
+    QString error;
+    // No systemctl at all: nothing is written.
+    EXPECT_FALSE(ServiceInstaller::Install(installation_, done, error));
+    EXPECT_TRUE(error.startsWith("systemctl not found")) << error.toStdString();
+    EXPECT_TRUE(NothingInstalled());
+
+    // A systemctl that cannot reach its manager: what was written goes again.
+    for (const QString said :
+         {QString("System has not been booted with systemd as init system (PID 1). Can't operate."),
+          QString("Failed to connect to bus: No such file or directory")}) {
+        installation_.systemctl = FakeSystemctl(said, 1);
+        error.clear();
+        EXPECT_FALSE(ServiceInstaller::Install(installation_, done, error));
+        EXPECT_TRUE(error.contains(installation_.systemctl + " daemon-reload failed: " + said))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith("removed again: the service is not installed"))
+            << error.toStdString();
+        EXPECT_TRUE(NothingInstalled()) << said.toStdString();
+    }
+
+    // A manager that reads it: the step says what it wrote and where.
+    installation_.systemctl = FakeSystemctl("", 0);
+    QFile::remove(work_.filePath("calls"));
+    ASSERT_TRUE(ServiceInstaller::Install(installation_, done, error)) << error.toStdString();
+    EXPECT_EQ(Calls(), "daemon-reload\n");
+    EXPECT_TRUE(done.startsWith("Wrote the unit " + UnitPath() + " (runs " SERVICE_PROGRAM " as "))
+        << done.toStdString();
+    EXPECT_TRUE(done.contains(ServiceInstaller::WantsLink(installation_.unitFolder)));
+    EXPECT_TRUE(done.contains(Registry::RootFile(Registry::Root::Machine)));
+    EXPECT_TRUE(done.endsWith("systemd has read it: systemctl start Service_Tessaline"));
+
+    // The uninstall tells the manager as well, and a manager it cannot reach is no success.
+    installation_.systemctl =
+        FakeSystemctl("Failed to connect to bus: No such file or directory", 1);
+    EXPECT_FALSE(ServiceInstaller::Uninstall(installation_, done, error));
+    EXPECT_TRUE(error.startsWith("Removed the boot link")) << error.toStdString();
+    EXPECT_TRUE(error.contains("but " + installation_.systemctl + " daemon-reload failed"))
+        << error.toStdString();
+    EXPECT_TRUE(NothingInstalled());
+}
+
+TEST_F(ServiceInstallerTest, ALockFolderOutsideTheDataFolderIsAnOptionalWritablePath) {
+    installation_.lockFolder = work_.filePath("elsewhere-lock");
+    const QString text = ServiceInstaller::UnitText(installation_, "svc", "grp");
+    EXPECT_TRUE(text.contains(QString("\nReadWritePaths=\"%1\"\n").arg(installation_.dataFolder)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("\nReadWritePaths=-\"%1\"\n").arg(installation_.lockFolder)))
+        << text.toStdString();
+    EXPECT_EQ(text.count("ReadWritePaths="), 2);
+}
+
+} // namespace
+} // namespace tess
