@@ -10,12 +10,13 @@
 #   <group>    default tessaline: the group of the accounts that drive the suite, made when
 #              missing (groupadd --system).
 # Afterwards the data folder and its lock folder "firebird-lock" belong to <account> and
-# <group>, modes 2770 and $lock_mode: the account and the members of the group write them, no
-# other account.
+# <group>, modes data_mode and lock_mode below (2770): the account and the members of the group
+# write them, no other account.
 #
 # Layouts it upgrades: a data folder of root's (a service that ran as root), a data folder of the
 # account's with a lock folder root:<group> 2770 in it (the members wrote it), a fresh machine, and
-# its own. What root or the firebird account (the engine, run as root, gives it its lock files)
+# its own; a Firebird server's data folder (firebird's) is refused, the server keeps it. What
+# root or the firebird account (the engine, run as root, gives it its lock files)
 # left in the data folder becomes the account's. Nothing is handed over through a folder another
 # account can change: the folders above the data folder must be root's alone, and every folder
 # below it is first made writable by its owner alone, from the top down, each before what it
@@ -147,7 +148,9 @@ if [ -e "$data" ] || [ -L "$data" ]; then
     [ -d "$data" ] || fail "$data is not a folder"
     owner=$(stat -c %U "$data")
     data_group=$(stat -c %G "$data")
-    if [ "$owner" = root ] || { [ -n "$firebird" ] && [ "$owner" = firebird ]; }; then
+    if [ -n "$firebird" ] && [ "$owner" = firebird ]; then
+        fail "$data belongs to firebird: it is a Firebird server's data folder (scripts/use-firebird-server.sh server), whose databases the server must keep; leave it to the server, ServiceTessaline --install runs the service as the folder's owner"
+    elif [ "$owner" = root ]; then
         layout=root
         others_write "$data" &&
             fail "$data belongs to $owner and may be written by its group or by every account, which could have put anything in it: take that away (chmod go-w $data), look at what it holds, and run again"

@@ -116,6 +116,8 @@ installer() {
         >"$root/installer.out" 2>"$root/installer.err"
 }
 owner_mode() { stat -c '%U:%G %a' "$1"; }
+# The lock folder's mode, as the installer names it.
+lock_mode=$(sed -n 's/^lock_mode=//p' "$source_root/install/install-service-account.sh")
 expect() {
     [ "$(owner_mode "$1")" = "$2" ] || fail "$1 is $(owner_mode "$1"), not $2"
 }
@@ -124,7 +126,7 @@ tree_state() { find "$1" -printf '%p %u:%g %m %s %y\n' | sort; }
 # What is left to the account, the group shared and other accounts shut out.
 expect_installed() {
     expect "$data" "$account:$group 2770"
-    expect "$lock" "$account:$group 2770"
+    expect "$lock" "$account:$group $lock_mode"
     left=$(find "$data" ! -user "$account" ${member:+! -user "$member"} -print)
     [ -z "$left" ] || fail "not handed to $account: $left"
     open=$(find "$data" -type f -user "$account" \( ! -perm -0660 -o -perm /0007 \) -print)
@@ -175,6 +177,17 @@ if [ -n "$as_root" ]; then
     grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
         "$root/installer.err" || fail "no refusal of $root/all-write: $(cat "$root/installer.err")"
     [ ! -e "$root/all-write/data" ] || fail "the refused data folder was made"
+
+    # A Firebird server's data folder stays the server's.
+    if getent passwd firebird >/dev/null; then
+        wipe
+        install -d -o firebird -g firebird -m 0770 "$data"
+        before=$(tree_state "$data")
+        installer && fail "install-service-account.sh took the Firebird server's data folder"
+        grep -qF "$data belongs to firebird: it is a Firebird server's data folder" \
+            "$root/installer.err" || fail "no refusal of firebird's folder: $(cat "$root/installer.err")"
+        [ "$(tree_state "$data")" = "$before" ] || fail "the refusal changed firebird's folder"
+    fi
 
     # The previous layout: the data folder the account's (chown <account>:), the lock folder
     # root:<group> 2770 with lock files of root's, firebird's and a member's, and files of root's
