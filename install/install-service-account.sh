@@ -28,6 +28,8 @@ set -eu
 # -execdir refuses a PATH with relative folders; root runs nothing from the caller's PATH.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
+# Folders made above the data folder must let the account through.
+umask 022
 
 # The modes the installation leaves: setgid, so that what the members make gets the group.
 data_mode=2770
@@ -147,6 +149,7 @@ if [ -e "$data" ] || [ -L "$data" ]; then
     [ -L "$data" ] && fail "$data is a symbolic link: name the data folder by its real path"
     [ -d "$data" ] || fail "$data is not a folder"
     owner=$(stat -c %U "$data")
+    [ "$owner" != UNKNOWN ] || owner=$(stat -c %u "$data")
     data_group=$(stat -c %G "$data")
     if [ -n "$firebird" ] && [ "$owner" = firebird ]; then
         fail "$data belongs to firebird: it is a Firebird server's data folder (scripts/use-firebird-server.sh server), whose databases the server must keep; leave it to the server, ServiceTessaline --install runs the service as the folder's owner"
