@@ -130,7 +130,8 @@ if [ "$me" -ne 0 ]; then
     [ "$(id -un)" = "$account" ] || fail "run as root (or as the account $account)"
     getent group "$group" >/dev/null || fail "no group $group: run as root"
 fi
-if getent passwd "$account" >/dev/null; then
+# Run as the account itself (a trial), it gives nothing to another account: it is taken as it is.
+if [ "$me" -eq 0 ] && getent passwd "$account" >/dev/null; then
     getent group "$group" >/dev/null ||
         fail "the account $account exists but the group $group does not: name the account's primary group"
     check_account

@@ -445,7 +445,9 @@ for name in $locks; do
 done
 
 # --uninstall removes the unit, its link and the key.
-"$bin/ServiceTessaline" --uninstall || fail "ServiceTessaline --uninstall"
+"$bin/ServiceTessaline" --uninstall >"$root/uninstall.out" || fail "ServiceTessaline --uninstall"
+grep -qF "Removed the boot link" "$root/uninstall.out" ||
+    fail "--uninstall does not say what it removed: $(cat "$root/uninstall.out")"
 [ ! -e "$unit" ] && [ ! -L "$units/multi-user.target.wants/Service_Tessaline.service" ] ||
     fail "the unit is still there"
 echo "service installation steps: passed"
