@@ -164,14 +164,13 @@ if [ -n "$as_root" ]; then
     other="tess-usr-$$"
     made_accounts+=("$other")
     useradd --no-create-home --home-dir "/home/$other" --shell /bin/bash --gid "$group" "$other"
-    before=$(tree_state "$data")
-    installer "$data" "$other" && fail "install-service-account.sh took the account $other"
+    installer "$root/other-data" "$other" && fail "install-service-account.sh took the account $other"
     for difference in "is no system account's" "its shell /bin/bash lets it log in" \
         "its home is /home/$other, not the data folder" "Name an account of the service's own"; do
         grep -qF "$difference" "$root/installer.err" ||
-            fail "the refusal of $other does not say \"$difference\": $(cat "$root/installer.err")"
+            fail "the refusal of $other does not say \"$difference\": $(cat "$root/installer.err" "$root/installer.out")"
     done
-    [ "$(tree_state "$data")" = "$before" ] || fail "the refused account changed the data folder"
+    [ ! -e "$root/other-data" ] || fail "the data folder of the refused account was made"
     install -d -m 0777 "$root/all-write"
     installer "$root/all-write/data" && fail "install-service-account.sh took a data folder in $root/all-write"
     grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
