@@ -134,6 +134,10 @@ TEST_F(ServiceInstallerTest, RefusesWhatTheUnitCannotSeeAndWritesNothing) {
 }
 
 TEST_F(ServiceInstallerTest, AManagerThatCannotTakeTheUnitIsAFailureWithItsReason) {
+    // A checkout in /tmp (as a CI clone may lie) is refused before the manager is asked.
+    if (const QString hidden = ServiceInstaller::VisibilityProblem(installation_);
+        !hidden.isEmpty())
+        GTEST_SKIP() << hidden.toStdString();
     installation_.managerReadsUnitFolder = true;
     QString done;
     QString error;

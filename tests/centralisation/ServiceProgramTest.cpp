@@ -135,6 +135,14 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     ASSERT_NE(account, nullptr);
     const group* primary = ::getgrgid(account->pw_gid);
     ASSERT_NE(primary, nullptr);
+    // A build in /tmp (as a CI clone may lie) is refused: what the unit would not see.
+    const QString program = QFileInfo(QStringLiteral(SERVICE_PROGRAM)).canonicalFilePath();
+    for (const QString& hidden : ServiceInstaller::PrivateTmpFolders)
+        if (program.startsWith(hidden + '/')) {
+            EXPECT_NE(Run({"--install"}), 0);
+            EXPECT_TRUE(QDir(units.path()).isEmpty());
+            GTEST_SKIP() << "the build lies in " << hidden.toStdString();
+        }
     ASSERT_EQ(Run({"--install"}), 0);
     const QString unitPath = units.filePath("Service_Tessaline.service");
     // It says what it wrote, and where.
