@@ -1,5 +1,6 @@
 #include "centralisation/ApplicationOutage.h"
 
+#include "centralisation/OutageCause.h"
 #include "centralisation/ServiceLog.h"
 
 #include <QMutexLocker>
@@ -13,7 +14,10 @@ void ApplicationOutage::Lost(const QString& message) {
     if (underWay_.exchange(true))
         return;
     missed_.store(0);
-    log_.WriteText(StartText, ServiceLog::Error, message);
+    // The cause in the log's language, then the client's own message.
+    log_.WriteText(
+        StartText, ServiceLog::Error,
+        OutageCause::Told(message, [this](const QString& french) { return log_.Words(french); }));
 }
 
 void ApplicationOutage::Reattached() {

@@ -5,6 +5,7 @@
 #include "common/platform/Registry.h"
 
 #include <QTcpSocket>
+#include <QThread>
 
 namespace tess {
 
@@ -478,10 +479,29 @@ void ControllerEventServer::HandOverFrame(ConnectionId connection) {
     watcher->setFuture(future_);
 }
 
+bool ControllerEventServer::WaitBounded(const QFuture<bool>& future) const {
+    const QDeadlineTimer deadline =
+        services_.waitDeadline ? services_.waitDeadline() : QDeadlineTimer(QDeadlineTimer::Forever);
+    if (deadline.isForever()) {
+        QFuture<bool>(future).waitForFinished();
+        return true;
+    }
+    // QFuture has no timed wait: short sleeps, on the rare paths that wait (a close, a
+    // connection event).
+    while (!future.isFinished()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(500);
+    }
+    return true;
+}
+
 void ControllerEventServer::WaitForEventInProgress() {
     if (!busy_)
         return;
-    future_.waitForFinished();
+    // Not processed in time: its watcher ends it once the database thread is done with it.
+    if (!WaitBounded(future_))
+        return;
     FrameProcessed(generation_, future_.resultCount() > 0 && future_.result());
 }
 
@@ -545,6 +565,16 @@ void ControllerEventServer::ArmConnectionEventTimer() {
 }
 
 void ControllerEventServer::Timer_Def_CentTimer() {
+    // A connection event that outlasted its wait is told by its future: given up for the site
+    // database, it waits with the others (unless a newer one of its controller came).
+    if (connectionEvent_.isValid()) {
+        if (!connectionEvent_.isFinished())
+            return;
+        const bool processed = connectionEvent_.resultCount() > 0 && connectionEvent_.result();
+        if (!processed && IsRefusingEvents() && pendingEvents_[connectionEventNumber_] == 0)
+            pendingEvents_[connectionEventNumber_] = connectionEventLetter_;
+        connectionEvent_ = QFuture<bool>();
+    }
     // A frame in progress goes first, and nothing goes to a site database out of service; the
     // timer tries again at its next tick.
     if (busy_ || IsRefusingEvents())
@@ -559,8 +589,12 @@ void ControllerEventServer::Timer_Def_CentTimer() {
             pendingEvents_[n] = letter;
             break;
         }
+        if (connectionEvent_.isValid())
+            break;
     }
+    // Armed while one is under way, so that frames are answered "BUSY" meanwhile.
     const bool pending =
+        connectionEvent_.isValid() ||
         std::any_of(pendingEvents_.begin(), pendingEvents_.end(), [](char c) { return c != 0; });
     if (!pending) {
         defCentArmed_ = false;
@@ -578,7 +612,12 @@ bool ControllerEventServer::RaiseConnectionEvent(int n, char letter) {
     // are few, no frame is accepted meanwhile, and a lock holds it no longer than the lock
     // time-out of the event's transaction.
     QFuture<bool> future = services_.handOver(frame, 0);
-    future.waitForFinished();
+    if (!WaitBounded(future)) {
+        connectionEvent_ = future;
+        connectionEventNumber_ = n;
+        connectionEventLetter_ = letter;
+        return true;
+    }
     return future.resultCount() > 0 && future.result();
 }
 

@@ -99,7 +99,9 @@ public:
     bool IsBusy() const { return busy_; }
     // Waits until the frame in progress has been processed, then sends its acknowledgement
     // and clears the busy flag, as its end would have. Before the databases close or the
-    // server stops, so that the event's row is written and the controller hears of it.
+    // server stops, so that the event's row is written and the controller hears of it. Waits
+    // until `waitDeadline` at most: a frame not processed by then stays in progress (answered
+    // "BUSY" to the others) and ends by itself.
     void WaitForEventInProgress();
 
     // The timer handlers (public so that the owner and tests can tick them).
@@ -179,8 +181,11 @@ private:
 
     void ControllerConnected(int slot);
     void ControllerDisconnected(int slot);
-    // True when the event was processed (stored, or not in the catalogue).
+    // True when the event was processed (stored, or not in the catalogue), or is still under
+    // way past `waitDeadline` (`connectionEvent_` then tells its end at the next ticks).
     bool RaiseConnectionEvent(int n, char letter);
+    // The future ended before `waitDeadline`.
+    bool WaitBounded(const QFuture<bool>& future) const;
     void RaiseCommunicationAlarm(int n);
     void ArmConnectionEventTimer();
 
@@ -208,6 +213,10 @@ private:
     ConnectionId lastConnection_ = 0;
     QSet<QString> rejectedAddresses_;
     std::array<char, 11> pendingEvents_{}; // index = controller number, 0 unused
+    // A connection event still under way past the wait's bound, its controller and letter.
+    QFuture<bool> connectionEvent_;
+    int connectionEventNumber_ = 0;
+    char connectionEventLetter_ = 0;
 
     // The frame in progress: the buffer, its connection, the copy handed over and its future.
     QByteArray frameBuffer_;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QString>
 #include <functional>
@@ -40,6 +41,11 @@ struct ControllerServerServices {
     // A connection or first frame refused for its address (a stranger's, or not the claimed
     // controller's): the addresses in IDENTIFICATION may have changed since they were read.
     std::function<void()> peerRefused;
+    // The longest the main thread waits for a step of the database thread (the frame in
+    // progress before a close, a connection event), asked at each wait: a step queued behind
+    // an attachment that a server holds must not hold the main thread, nor a stop. Without
+    // bound when empty.
+    std::function<QDeadlineTimer()> waitDeadline;
     // The local clock of the connection events (current local time when empty).
     std::function<QDateTime()> now;
 };

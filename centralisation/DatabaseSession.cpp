@@ -3,6 +3,7 @@
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
 
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -94,13 +95,15 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
         error = QStringLiteral("cancelled");
         return true;
     };
-    if (cancelled())
+    if (cancelled() || !LockFolderUsable(database, error))
         return false;
     const auto attached = [this] {
+        busy_->Set(&busy_->attaching, QString());
         attaching_.store(false);
         if (attachmentEnded_)
             attachmentEnded_();
     };
+    busy_->Set(&busy_->attaching, database);
     // Until the driver's open returns, its handle is unknown and nothing can end it: each
     // attachment waits at most the connect time-out (the probe's own, the driver's through the
     // client's configuration), and the watchdog leaves it be.
@@ -129,18 +132,82 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
     db.setPassword(QString());
     error = opened ? QString() : ErrorText(db.lastError());
     PublishAttachments();
+    // The engine's lock files of this attachment are watched from now on.
+    if (opened && LockFolderWatch::IsEmbedded(database))
+        lockFolder_.Record();
     attached();
     return opened;
 }
 
+bool DatabaseSession::LockFolderUsable(const QString& database, QString& error) {
+    if (!LockFolderWatch::IsEmbedded(database))
+        return true;
+    if (lockFolder_.IsHeld() && lockFolder_.Check() == LockFolderWatch::Change::None)
+        return true;
+    // Nothing goes on through the folder lost: its lock tables are let go with the last
+    // attachment, and the next attachment makes them anew in the folder at the path.
+    if (lockFolder_.IsHeld()) {
+        DetachAll();
+        lockFolder_.Forget();
+        lockFolderLostTold_ = false;
+    }
+    const QString folder =
+        lockFolder_.Folder().isEmpty() ? FirebirdEnvironment::LockFolder() : lockFolder_.Folder();
+    // The first attachment of the process goes through the folder `Prepare` checked.
+    if (lockFolder_.Folder().isEmpty())
+        return true;
+    const QString problem = FirebirdEnvironment::CheckLockFolder(folder);
+    if (problem.isEmpty()) {
+        lockFolderRefused_.clear();
+        return true;
+    }
+    // Nothing is attached until someone makes the folder fit: told once, not at each attempt.
+    error =
+        Words(QStringLiteral("Dossier des verrous Firebird refusé : %1 : %2")).arg(folder, problem);
+    if (error != lockFolderRefused_ && lockFolderTold_)
+        lockFolderTold_(error);
+    lockFolderRefused_ = error;
+    return false;
+}
+
+bool DatabaseSession::LockFolderLost(QString& line) {
+    if (lockFolderLostTold_ || lockFolder_.Check() == LockFolderWatch::Change::None)
+        return false;
+    lockFolderLostTold_ = true;
+    DetachAll();
+    line = Words(LockFolderWatch::LostText()).arg(lockFolder_.Folder());
+    if (lockFolderTold_)
+        lockFolderTold_(line);
+    return true;
+}
+
+void DatabaseSession::DetachAll() {
+    CloseConnection(cnxApplication());
+    CloseSiteStatements();
+    CloseConnection(IBDatabase1());
+    PublishAttachments();
+}
+
+QString DatabaseSession::Busy::Get() const {
+    QMutexLocker lock(&mutex_);
+    return !attaching.isEmpty() ? attaching : !site.isEmpty() ? site : application;
+}
+
+void DatabaseSession::Busy::Set(QString* field, const QString& value) {
+    QMutexLocker lock(&mutex_);
+    *field = value;
+}
+
 bool DatabaseSession::OpenApplication(const QString& database, const QString& user,
                                       const QString& password, QString& error) {
+    busy_->Set(&busy_->application, database);
     return Open(cnxApplication(), database, user, password, error);
 }
 
 bool DatabaseSession::OpenSite(const QString& database, const QString& user,
                                const QString& password, QString& error) {
     CloseSiteStatements();
+    busy_->Set(&busy_->site, database);
     return Open(IBDatabase1(), database, user, password, error);
 }
 
@@ -197,10 +264,10 @@ const QSqlRecord* DatabaseSession::FindEvent(int code) const {
 void DatabaseSession::CloseDatabases() {
     catalogue_.clear();
     catalogueOpen_ = false;
-    CloseConnection(cnxApplication());
-    CloseSiteStatements();
-    CloseConnection(IBDatabase1());
-    PublishAttachments();
+    DetachAll();
+    // The files of the databases closed are no longer this process's to watch.
+    if (lockFolder_.IsHeld() && !lockFolderLostTold_)
+        lockFolder_.Record();
 }
 
 } // namespace tess

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "common/firebird/FirebirdStatementSet.h"
+#include "common/firebird/LockFolderWatch.h"
 
 #include <QMap>
+#include <QMutex>
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace tess {
 
@@ -98,12 +101,52 @@ public:
     // `CloseDatabases`: the catalogue, `cnxApplication` and `IBDatabase1`, in this order.
     void CloseDatabases();
 
+    // The lock folder of the embedded engine, watched while a database is attached through it
+    // (`LockFolderWatch`). Once it was removed or replaced: true once, with the line that tells
+    // it (in the words of `SetWords`), and both connections detached at once (the catalogue in
+    // memory stays); the next opening goes only through a lock folder that passes
+    // `FirebirdEnvironment::CheckLockFolder`, held and watched anew. Database thread.
+    bool LockFolderLost(QString& line);
+    // Told on the database thread: the line of a lock folder lost, and that of a folder refused
+    // when the next opening found it unfit (once for refusals alike).
+    void SetLockFolderTold(std::function<void(const QString& line)> told) {
+        lockFolderTold_ = std::move(told);
+    }
+    const LockFolderWatch& LockFolder() const { return lockFolder_; }
+    // The database the session waits on, readable from any thread (also once the session is
+    // gone): the one an opening attaches now, else the site's last opened, else the
+    // application's.
+    class Busy {
+    public:
+        QString Get() const;
+        void Set(QString* field, const QString& value);
+        QString attaching;
+        QString site;
+        QString application;
+
+    private:
+        mutable QMutex mutex_;
+    };
+    std::shared_ptr<Busy> BusyRecord() const { return busy_; }
+    // Left to itself by a stop that could not wait for it (any thread): a step that returns
+    // after that touches nothing of the server that handed it over, which may be gone.
+    void Abandon() { abandoned_.store(true); }
+    bool IsAbandoned() const { return abandoned_.load(); }
+    // The translation of the session's own lines (the service log's language).
+    void SetWords(std::function<QString(const QString&)> words) { words_ = std::move(words); }
+
 private:
     void CloseSiteStatements();
     bool Open(QSqlDatabase db, const QString& database, const QString& user,
               const QString& password, QString& error);
     // The attachments that `AbortAttachments` ends, kept as they open and close.
     void PublishAttachments();
+    // Both connections closed, the catalogue kept.
+    void DetachAll();
+    // Before an embedded attachment: a lock folder lost is let go once nothing is attached
+    // through it, and the folder at its path taken only when it passes the checks.
+    bool LockFolderUsable(const QString& database, QString& error);
+    QString Words(const QString& french) const { return words_ ? words_(french) : french; }
 
     QString applicationName_;
     QString siteName_;
@@ -117,6 +160,13 @@ private:
     std::function<void()> attachmentEnded_;
     std::atomic<isc_db_handle> applicationAttachment_{0};
     std::atomic<isc_db_handle> siteAttachment_{0};
+    LockFolderWatch lockFolder_;
+    bool lockFolderLostTold_ = false;
+    QString lockFolderRefused_;
+    std::function<void(const QString&)> lockFolderTold_;
+    std::function<QString(const QString&)> words_;
+    std::shared_ptr<Busy> busy_ = std::make_shared<Busy>();
+    std::atomic<bool> abandoned_{false};
 };
 
 } // namespace tess

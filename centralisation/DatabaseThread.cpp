@@ -1,10 +1,14 @@
 #include "centralisation/DatabaseThread.h"
 
+#include "common/firebird/FirebirdUnavailableError.h"
 #include "common/platform/ExceptionChain.h"
 
 #include <QMetaObject>
+#include <QMutex>
 #include <QSqlError>
 
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace tess {
@@ -25,24 +29,58 @@ private:
 
 } // namespace
 
-DatabaseThread::DatabaseThread() : watchdog_(std::make_unique<DatabaseWatchdog>()) {
-    thread_.setObjectName(QStringLiteral("CentralisationDatabase"));
-    thread_.start();
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
+struct DatabaseThread::Core {
+    QThread thread;
+    QObject* worker = nullptr;                // lives on thread
+    QTimer* aheadTimer = nullptr;             // lives on thread, ends an unused unit
+    QTimer* lockTimer = nullptr;              // lives on thread, checks the lock folder
+    std::unique_ptr<DatabaseSession> session; // made, used and destroyed on thread
+    // Joined before the session goes, so that no expiry reaches a session destroyed.
+    std::unique_ptr<DatabaseWatchdog> watchdog = std::make_unique<DatabaseWatchdog>();
+    // Left to itself by a stop that could not wait: the steps still queued are dropped.
+    std::atomic<bool> abandoned{false};
+    // What `BusyDatabase` tells, written by the session on the database thread.
+    std::function<QString()> busyDatabase = [] { return QString(); };
+
+    // Runs on the database thread: the step inside its transactions.
+    void Execute(const Step& step, Transactions transactions);
+    // After a step of `Transactions::SiteStatements`: the next one's transaction, begun ahead.
+    void BeginAhead();
+};
+
+DatabaseThread::DatabaseThread() : core_(new Core) {
+    Core* core = core_;
+    core->thread.setObjectName(QStringLiteral("CentralisationDatabase"));
+    core->thread.start();
+    core->worker = new QObject;
+    core->worker->moveToThread(&core->thread);
     std::promise<void> made;
     QMetaObject::invokeMethod(
-        worker_,
-        [this, &made] {
-            session_ = std::make_unique<DatabaseSession>();
-            session_->SetAttachmentEnded([this] { watchdog_->Restart(); });
-            aheadTimer_ = new QTimer(worker_);
-            aheadTimer_->setSingleShot(true);
-            aheadTimer_->setInterval(AheadIdleMs);
-            QObject::connect(aheadTimer_, &QTimer::timeout, worker_, [this] {
-                const Watched watched(*watchdog_);
-                session_->SiteStatements().EndAhead();
+        core->worker,
+        [core, &made] {
+            core->session = std::make_unique<DatabaseSession>();
+            core->session->SetAttachmentEnded([core] { core->watchdog->Restart(); });
+            // Read from the main thread while the session may be gone: the session's own
+            // record, kept by a pointer that the core holds.
+            core->busyDatabase = [busy = core->session->BusyRecord()] { return busy->Get(); };
+            core->aheadTimer = new QTimer(core->worker);
+            core->aheadTimer->setSingleShot(true);
+            core->aheadTimer->setInterval(AheadIdleMs);
+            QObject::connect(core->aheadTimer, &QTimer::timeout, core->worker, [core] {
+                const Watched watched(*core->watchdog);
+                core->session->SiteStatements().EndAhead();
             });
+            // Between events too: a program that waits for no event must not stay attached
+            // through a lock folder that another program has made anew.
+            core->lockTimer = new QTimer(core->worker);
+            core->lockTimer->setInterval(LockCheckMs);
+            QObject::connect(core->lockTimer, &QTimer::timeout, core->worker, [core] {
+                if (core->abandoned.load())
+                    return;
+                QString line;
+                core->session->LockFolderLost(line);
+            });
+            core->lockTimer->start();
             made.set_value();
         },
         Qt::QueuedConnection);
@@ -50,68 +88,108 @@ DatabaseThread::DatabaseThread() : watchdog_(std::make_unique<DatabaseWatchdog>(
 }
 
 DatabaseThread::~DatabaseThread() {
-    std::promise<void> ended;
+    if (!shutDown_)
+        Shutdown(QDeadlineTimer(DestructionBoundMs));
+    // Left to itself, the core stays: the step under way still uses it.
+    if (!core_->abandoned.load())
+        delete core_;
+}
+
+bool DatabaseThread::Shutdown(QDeadlineTimer deadline) {
+    if (shutDown_)
+        return !core_->abandoned.load();
+    shutDown_ = true;
+    Core* core = core_;
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> closed = ended->get_future();
     QMetaObject::invokeMethod(
-        worker_,
-        [this, &ended] {
+        core->worker,
+        [core, ended] {
+            if (core->abandoned.load())
+                return;
             // The databases close under the watchdog's bound; then no expiry can come.
             {
-                const Watched watched(*watchdog_);
-                session_->CloseDatabases();
+                const Watched watched(*core->watchdog);
+                core->session->CloseDatabases();
             }
-            watchdog_.reset();
-            session_.reset();
-            delete worker_;
-            worker_ = nullptr;
-            ended.set_value();
+            core->watchdog.reset();
+            core->session.reset();
+            delete core->worker;
+            core->worker = nullptr;
+            ended->set_value();
         },
         Qt::QueuedConnection);
-    ended.get_future().wait();
-    thread_.quit();
-    thread_.wait();
+    const auto left = std::chrono::milliseconds(deadline.isForever() ? 24 * 3600 * 1000
+                                                                     : deadline.remainingTime());
+    if (closed.wait_for(left) != std::future_status::ready) {
+        // The step under way returns some day, or never: it finds its core as it left it.
+        core->abandoned.store(true);
+        core->session->Abandon();
+        return false;
+    }
+    core->thread.quit();
+    core->thread.wait();
+    return true;
+}
+
+QString DatabaseThread::BusyDatabase() const {
+    return core_->busyDatabase();
 }
 
 bool DatabaseThread::IsDatabaseThread() const {
-    return QThread::currentThread() == &thread_;
+    return QThread::currentThread() == &core_->thread;
 }
 
 void DatabaseThread::SetWatchdog(std::chrono::milliseconds bound, std::function<void()> expired) {
-    watchdog_->SetBound(bound, [this, expired = std::move(expired)] {
+    Core* core = core_;
+    core->watchdog->SetBound(bound, [core, expired = std::move(expired)] {
         // An attachment under way is bounded by its own time-out, and its handle is not known
         // yet: ending the other attachments would only break a connection that answers. The
         // step is watched anew once it has ended.
-        if (session_->IsAttaching())
+        if (core->abandoned.load() || core->session->IsAttaching())
             return false;
         if (expired)
             expired();
-        AbortAttachments();
+        core->session->AbortAttachments();
         return true;
     });
 }
 
+void DatabaseThread::SetLockFolderLost(std::function<void(const QString& line)> lost) {
+    Core* core = core_;
+    QMetaObject::invokeMethod(
+        core->worker,
+        [core, lost = std::move(lost)] { core->session->SetLockFolderTold(std::move(lost)); },
+        Qt::BlockingQueuedConnection);
+}
+
+// Once the thread has ended, nothing is attached and no opening runs.
 void DatabaseThread::AbortAttachments() {
-    session_->AbortAttachments();
+    if (!shutDown_)
+        core_->session->AbortAttachments();
 }
 
 void DatabaseThread::CancelOpenings() {
-    session_->CancelOpenings();
+    if (!shutDown_)
+        core_->session->CancelOpenings();
 }
 
 quint64 DatabaseThread::OpeningTicket() const {
-    return session_->OpeningTicket();
+    return shutDown_ ? 0 : core_->session->OpeningTicket();
 }
 
 void DatabaseThread::Wait(const Step& step) {
     if (IsDatabaseThread()) {
-        step(*session_);
+        step(*core_->session);
         return;
     }
+    Core* core = core_;
     std::promise<void> ended;
     QMetaObject::invokeMethod(
-        worker_,
-        [this, &step, &ended] {
+        core->worker,
+        [core, &step, &ended] {
             try {
-                Execute(step);
+                core->Execute(step, Transactions::EveryOpenConnection);
                 ended.set_value();
             } catch (...) {
                 ended.set_exception(std::current_exception());
@@ -125,57 +203,70 @@ void DatabaseThread::Post(Step step, QObject* context, Done done, Transactions t
     QPointer<QObject> target(context);
     const bool here = context == nullptr && static_cast<bool>(done);
     const bool answer = context != nullptr && static_cast<bool>(done);
+    // After the stop nothing runs any more.
+    if (shutDown_)
+        return;
+    Core* core = core_;
     QMetaObject::invokeMethod(
-        worker_,
-        [this, step = std::move(step), target, here, answer, done = std::move(done), transactions] {
+        core->worker,
+        [core, step = std::move(step), target, here, answer, done = std::move(done), transactions] {
+            // Whoever handed it over may be gone: nothing more runs for it.
+            if (core->abandoned.load())
+                return;
             std::exception_ptr error;
             try {
-                Execute(step, transactions);
+                core->Execute(step, transactions);
             } catch (...) {
                 error = std::current_exception();
             }
+            if (core->abandoned.load())
+                return;
             if (here)
                 done(error);
             else if (answer && target)
                 QMetaObject::invokeMethod(
                     target.data(), [done, error] { done(error); }, Qt::QueuedConnection);
             if (transactions == Transactions::SiteStatements)
-                BeginAhead();
+                core->BeginAhead();
         },
         Qt::QueuedConnection);
 }
 
-void DatabaseThread::BeginAhead() {
-    const Watched watched(*watchdog_);
-    FirebirdStatementSet& site = session_->SiteStatements();
+void DatabaseThread::Core::BeginAhead() {
+    const Watched watched(*watchdog);
+    FirebirdStatementSet& site = session->SiteStatements();
     QString refused;
     // Not begun (the site is closed): the next step begins its own, or fails as it would.
     if (site.IsAttached() && site.BeginAhead(refused))
-        aheadTimer_->start();
+        aheadTimer->start();
 }
 
-void DatabaseThread::Execute(const Step& step, Transactions transactions) {
+void DatabaseThread::Core::Execute(const Step& step, Transactions transactions) {
     // Every wait of the step on the server is watched, its transactions' start and end included.
-    const Watched watched(*watchdog_);
+    const Watched watched(*watchdog);
     std::vector<QSqlDatabase> started;
     std::vector<QSqlDatabase> connections;
     FirebirdStatementSet* statements = nullptr;
     if (transactions == Transactions::EveryOpenConnection)
-        connections.push_back(session_->cnxApplication());
+        connections.push_back(session->cnxApplication());
     if (transactions == Transactions::SiteStatements) {
-        FirebirdStatementSet& site = session_->SiteStatements();
+        // Nothing is written through a lock table that another program may no longer share.
+        QString line;
+        if (session->LockFolderLost(line))
+            throw FirebirdUnavailableError(line, FirebirdFailure::Unavailable);
+        FirebirdStatementSet& site = session->SiteStatements();
         QString refused;
         // Not begun (the site is closed): each statement then runs on its own, and fails.
         if (site.IsAttached() && site.Begin(refused))
             statements = &site;
     } else if (transactions != Transactions::None) {
-        connections.push_back(session_->IBDatabase1());
+        connections.push_back(session->IBDatabase1());
     }
     for (QSqlDatabase& db : connections)
         if (db.isOpen() && db.transaction())
             started.push_back(db);
     try {
-        step(*session_);
+        step(*session);
     } catch (...) {
         for (QSqlDatabase& db : started)
             if (db.isOpen())

@@ -3,6 +3,7 @@
 #include "centralisation/DatabaseSession.h"
 #include "centralisation/DatabaseWatchdog.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -50,12 +51,26 @@ public:
     // site attached again after an outage) and takes no transaction.
     enum class Transactions { EveryOpenConnection, SiteOnly, SiteStatements, None };
     static constexpr int AheadIdleMs = 50;
+    // How long the destruction waits for the databases to close when no `Shutdown` came first.
+    static constexpr int DestructionBoundMs = 8000;
 
     DatabaseThread();
-    // Closes the databases on the thread, then ends it.
+    // `Shutdown` within `DestructionBoundMs` unless it ran already. A thread that did not end
+    // by then is left to itself (see `Shutdown`).
     ~DatabaseThread();
     DatabaseThread(const DatabaseThread&) = delete;
     DatabaseThread& operator=(const DatabaseThread&) = delete;
+
+    // Closes the databases on the thread, then ends it, waiting until `deadline` at most: a
+    // step that waits on a server without any bound (an attachment that the server answered
+    // and then holds: the client bounds only the connection's handshake) never ends the stop
+    // of its program. False when the thread did not end in time: it is left to itself, the
+    // steps still queued are dropped, and nothing of it is freed; the service program then
+    // exits without waiting further. Main thread, once.
+    bool Shutdown(QDeadlineTimer deadline);
+    // The database the thread waits on now: the one an opening attaches, else the site's when
+    // it was opened, else the application's (for the line of a stop that could not wait).
+    QString BusyDatabase() const;
 
     // Runs the step and returns its result; its exception is thrown here. Called on the
     // database thread itself (from inside a step), the step runs at once.
@@ -91,19 +106,23 @@ public:
     void CancelOpenings();
     quint64 OpeningTicket() const;
 
-private:
-    void Wait(const Step& step);
-    // Runs on the database thread: the step inside its transactions.
-    void Execute(const Step& step, Transactions transactions = Transactions::EveryOpenConnection);
-    // After a step of `Transactions::SiteStatements`: the next one's transaction, begun ahead.
-    void BeginAhead();
+    // The lock folder of the embedded engine found removed or replaced under the attached
+    // databases (`DatabaseSession::LockFolderLost`), checked before each step of
+    // `Transactions::SiteStatements` (an event's) and every `LockCheckMs` meanwhile: the
+    // connections are detached at once, and `lost` runs on the database thread with the line
+    // that tells it (and with the line of a folder that the next opening refused). An event's
+    // step then fails as against a site lost, without writing. Set before the first step.
+    static constexpr int LockCheckMs = 1000;
+    void SetLockFolderLost(std::function<void(const QString& line)> lost);
 
-    QThread thread_;
-    QObject* worker_ = nullptr;                // lives on thread_
-    QTimer* aheadTimer_ = nullptr;             // lives on thread_, ends an unused unit
-    std::unique_ptr<DatabaseSession> session_; // made, used and destroyed on thread_
-    // Joined before the session goes, so that no expiry reaches a session destroyed.
-    std::unique_ptr<DatabaseWatchdog> watchdog_;
+private:
+    // Everything the thread touches, on the heap: left behind whole (never freed) when the
+    // thread does not end in time, so that the step still under way finds it when it returns.
+    struct Core;
+    void Wait(const Step& step);
+
+    Core* core_;
+    bool shutDown_ = false;
 };
 
 } // namespace tess

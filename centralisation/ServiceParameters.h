@@ -53,6 +53,11 @@ struct ServiceParameters {
     // or a site closed on the workstation waits at most that long.
     int connectTimeoutSeconds = 4;
     int answerTimeoutSeconds = 5;
+    // A stop (the service manager's, "A" is not one) ends within this, whatever the server does
+    // and whatever the client's configuration holds: the main thread waits for the database
+    // thread that long at most, then the program logs the database that did not answer and
+    // exits. Below the 10 s promised to the installer, the log line and the exit included.
+    int stopBoundMs = 8000;
 
     // The service's own settings: data folder from the environment (DataFolder()).
     static ServiceParameters Defaults();

@@ -2,8 +2,10 @@
 
 #include "centralisation/EventProcessing.h"
 #include "centralisation/LocalCommandMessage.h"
+#include "centralisation/OutageCause.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
+#include "common/firebird/ClientConfiguration.h"
 #include "common/firebird/FirebirdUnavailableError.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
@@ -66,6 +68,18 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
     database_.Run([this](DatabaseSession& session) {
         session.SetEventLockTimeout(parameters_.lockTimeoutSeconds);
         session.SetConnectTimeout(parameters_.connectTimeoutSeconds);
+        session.SetWords([this](const QString& french) { return log_.Words(french); });
+    });
+    // The lock folder removed or replaced under the attached databases: the connections are
+    // detached already; frames are answered "BUSY" until the site is attached again, through a
+    // lock folder that passes the checks. One line names the folder, also during an outage
+    // begun for another reason.
+    database_.SetLockFolderLost([this](const QString& line) {
+        if (outage_.IsUnderWay())
+            log_.WriteText(SiteOutage::StartText, ServiceLog::Error, line);
+        outage_.EventGivenUp(FirebirdFailure::Unavailable, line, false);
+        QMetaObject::invokeMethod(
+            this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
     });
     database_.SetWatchdog(std::chrono::seconds(parameters_.answerTimeoutSeconds),
                           [this] { DatabaseNotAnswering(); });
@@ -92,6 +106,8 @@ TService_Tessaline::~TService_Tessaline() {
 // ------------------------------------------------------------------ lifecycle
 
 void TService_Tessaline::ServiceStart() {
+    stopDeadline_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    stoppedInTime_ = true;
     commandPort_.SetGatewayConnection(0);
     forwarding_.SetSequence(0);
 
@@ -105,6 +121,7 @@ void TService_Tessaline::ServiceStart() {
 
     dataFolder_ = parameters_.dataFolder;
     log_.WriteText(202, ServiceLog::Information);
+    TellUnboundedConnections();
     // Read once for the server's whole life: a change counts at its next creation.
     if (log_.Variant().readsRegistryOnce) {
         ReadDatabaseRegistry();
@@ -116,6 +133,8 @@ void TService_Tessaline::ServiceStart() {
 }
 
 void TService_Tessaline::ServiceStop() {
+    if (stopDeadline_.isForever())
+        stopDeadline_ = QDeadlineTimer(parameters_.stopBoundMs);
     // An opening under way waits for no further attachment: the stop ends within one.
     database_.CancelOpenings();
     timerDemarrage_.stop();
@@ -126,10 +145,42 @@ void TService_Tessaline::ServiceStop() {
 
 int TService_Tessaline::ServiceExecute() {
     const int code = QCoreApplication::exec();
+    if (stopDeadline_.isForever())
+        stopDeadline_ = QDeadlineTimer(parameters_.stopBoundMs);
     timerDemarrage_.stop();
     StopControllerServer();
     CloseDatabases();
+    ShutDownDatabaseThread();
     return code;
+}
+
+QDeadlineTimer TService_Tessaline::WaitDeadline() const {
+    if (!stopDeadline_.isForever())
+        return stopDeadline_;
+    return QDeadlineTimer(1000 * (parameters_.answerTimeoutSeconds + 1));
+}
+
+void TService_Tessaline::ShutDownDatabaseThread() {
+    if (!stoppedInTime_ || database_.Shutdown(stopDeadline_))
+        return;
+    stoppedInTime_ = false;
+    const QString database = database_.BusyDatabase();
+    log_.WriteLog(log_.Words(QStringLiteral("Arrêt sans attendre la base de données qui ne "
+                                            "répond pas : %1"))
+                      .arg(database.isEmpty() ? QStringLiteral("?") : database),
+                  ServiceLog::Error);
+}
+
+void TService_Tessaline::TellUnboundedConnections() {
+    const QString root = qEnvironmentVariable("FIREBIRD");
+    if (root.isEmpty() || ClientConfiguration::ConnectionTimeout(root))
+        return;
+    log_.WriteLog(log_.Words(QStringLiteral("Configuration Firebird sans ConnectionTimeout (%1) : "
+                                            "une connexion à un serveur qui ne répond pas attend "
+                                            "le délai du client (180 s), un arrêt au plus %2 s"))
+                      .arg(root + QStringLiteral("/firebird.conf"))
+                      .arg(parameters_.stopBoundMs / 1000),
+                  ServiceLog::Warning);
 }
 
 void TService_Tessaline::Terminate() {
@@ -190,7 +241,10 @@ void TService_Tessaline::PostStartSequence() {
                 return;
             session.CloseDatabases();
             // A stop or a restart came meanwhile: nobody takes the result, but the log still
-            // says which database did not answer.
+            // says which database did not answer (unless the stop could not wait for it: the
+            // service may be gone).
+            if (session.IsAbandoned())
+                return;
             if (ticket != session.OpeningTicket() && reading->error != QLatin1String("cancelled"))
                 log_.WriteText(reading->failedText, ServiceLog::Error,
                                QStringLiteral(" : ") + reading->error);
@@ -202,15 +256,22 @@ void TService_Tessaline::PostStartSequence() {
                 ReadStartTables(session, peers, *reading);
         },
         this,
-        [this, reading, generation = databaseGeneration_](std::exception_ptr) {
+        [this, reading, generation = databaseGeneration_](std::exception_ptr error) {
             // A close since then ("A", a restart, the stop) leaves the result aside.
-            if (generation == databaseGeneration_)
-                StartSequenceRead(*reading);
+            if (generation != databaseGeneration_)
+                return;
+            // The reads' transaction that could not end (the step ended under the watchdog)
+            // read nothing that can be trusted.
+            if (error && reading->failedText == 0)
+                reading->ReadFailed(207, ExceptionChain(error).join(QStringLiteral(" - ")));
+            StartSequenceRead(*reading);
         });
 }
 
 void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
-    const bool running = reading.failedText == 0;
+    // Reads that failed after both openings are a failed start: the controllers would stay out
+    // with no line and no retry.
+    const bool running = reading.failedText == 0 && reading.readFailedText == 0;
     if (running) {
         // A restart during an outage attached both again; the site's outage ends once events
         // go through.
@@ -222,7 +283,13 @@ void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
         CheckSupervisionTables(reading);
         ReloadConfiguration(reading);
     } else {
-        OpeningFailed(reading.failedText, reading.error);
+        if (reading.failedText != 0) {
+            OpeningFailed(reading.failedText, reading.error);
+        } else {
+            // The databases opened: they are closed again before the next attempt.
+            CloseDatabases();
+            OpeningFailed(reading.readFailedText, reading.readError);
+        }
         // Tried again by itself until both open: a service started before its database server,
         // or while its site database is shut down or missing, starts storing once they are
         // there, with no command. The controller server stays closed meanwhile, so the
@@ -323,13 +390,20 @@ void TService_Tessaline::OpeningFailed(int text, const QString& error) {
     if (failedOpening_ == text)
         return;
     failedOpening_ = text;
-    log_.WriteText(text, ServiceLog::Error,
-                   error.isEmpty() ? QString() : QStringLiteral(" : ") + error);
+    // Text 209 ends on its own separator.
+    const QString separator = text == 209 ? QString() : QStringLiteral(" : ");
+    log_.WriteText(text, ServiceLog::Error, error.isEmpty() ? QString() : separator + error);
 }
 
 void TService_Tessaline::ReadStartTables(DatabaseSession& session, bool peers,
                                          StartReading& reading) {
+    const auto errorOf = [](const QSqlError& error) {
+        return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    };
+    // A site database always holds tables: none read is a read that failed.
     const QStringList tables = session.IBDatabase1().tables(QSql::Tables);
+    if (tables.isEmpty())
+        reading.ReadFailed(207, errorOf(session.IBDatabase1().lastError()));
     for (const QString& table : tables)
         if (table.trimmed() == QLatin1String("T_LECTEURS_SUP"))
             reading.supervision = true;
@@ -343,13 +417,21 @@ void TService_Tessaline::ReadStartTables(DatabaseSession& session, bool peers,
             reading.controllers->push_back({controllers.value(0).toInt(),
                                             controllers.value(1).toString(),
                                             controllers.value(2).toString()});
+        if (controllers.lastError().isValid()) {
+            reading.controllers.reset();
+            reading.ReadFailed(207, errorOf(controllers.lastError()));
+        }
+    } else {
+        reading.ReadFailed(207, errorOf(controllers.lastError()));
     }
 
     if (peers) {
         try {
             reading.addresses =
                 MonitoredControllerTable::ReadIdentificationAddresses(session.IBDatabase1());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            const auto* error = dynamic_cast<const TessalineError*>(&e);
+            reading.ReadFailed(207, error ? error->Message() : QString::fromLocal8Bit(e.what()));
         }
     }
 
@@ -357,15 +439,16 @@ void TService_Tessaline::ReadStartTables(DatabaseSession& session, bool peers,
     connexion.setForwardOnly(true);
     if (!connexion.exec(
             QStringLiteral("SELECT MONIT_CENT, MONIT_PORT, MONIT_SERV FROM CONNEXION"))) {
-        const QSqlError error = connexion.lastError();
-        reading.connexionError =
-            error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        reading.connexionError = errorOf(connexion.lastError());
+        reading.ReadFailed(209, reading.connexionError);
         return;
     }
     if (connexion.next())
         reading.connexion =
             ConnexionRow{connexion.value(0).toString(), connexion.value(1).toString(),
                          connexion.value(2).toString()};
+    else if (connexion.lastError().isValid())
+        reading.ReadFailed(209, errorOf(connexion.lastError()));
 }
 
 void TService_Tessaline::CheckSupervisionTables(const StartReading& reading) {
@@ -563,7 +646,8 @@ void TService_Tessaline::ReattachDatabases() {
          user = databaseUser_, password = databasePass_](DatabaseSession& session) {
             QString error;
             bool applicationBack = false;
-            if (!session.Reattach(site, application, user, password, error, &applicationBack))
+            if (!session.Reattach(site, application, user, password, error, &applicationBack) ||
+                session.IsAbandoned())
                 return false;
             // The operators' names come back with the site, before its first event: the
             // operators' outage ends in this step.
@@ -581,7 +665,8 @@ void TService_Tessaline::ReattachApplicationDatabase() {
         [this, application = ApplicationDatabaseName(), user = databaseUser_,
          password = databasePass_](DatabaseSession& session) {
             QString error;
-            if (!session.OpenApplication(application, user, password, error))
+            if (!session.OpenApplication(application, user, password, error) ||
+                session.IsAbandoned())
                 return false;
             applicationOutage_.Reattached();
             return true;
@@ -714,8 +799,13 @@ void TService_Tessaline::EventGivenUp(std::exception_ptr error, bool frame) {
     try {
         std::rethrow_exception(error);
     } catch (const FirebirdUnavailableError& unavailable) {
-        // Not logged per event: the outage has a line when it begins and one when it ends.
-        outage_.EventGivenUp(unavailable.Failure(), unavailable.Message(), frame);
+        // Not logged per event: the outage has a line when it begins and one when it ends,
+        // which says the cause in the log's language before the client's message.
+        outage_.EventGivenUp(
+            unavailable.Failure(),
+            OutageCause::Told(unavailable.Message(),
+                              [this](const QString& french) { return log_.Words(french); }),
+            frame);
         QMetaObject::invokeMethod(
             this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
         return;
@@ -732,6 +822,7 @@ ControllerServerServices TService_Tessaline::ControllerServices() {
     services.words = [this](const QString& french) { return log_.Words(french); };
     services.setControllerStatus = [this](int n, char letter) { status_.SetController(n, letter); };
     services.isStartPending = [this] { return timerDemarrage_.isActive(); };
+    services.waitDeadline = [this] { return WaitDeadline(); };
     services.isRefusingEvents = [this] { return outage_.IsRefusing(); };
     services.eventRefused = [this] { outage_.FrameRefused(); };
     services.peerRefused = [this] { ReadControllerAddressesAgain(); };

@@ -13,6 +13,7 @@
 #include "centralisation/SupervisionForwarding.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
@@ -90,6 +91,10 @@ public:
     // The service manager's stop (SIGTERM, SIGINT): `ServiceStop`, then the end of
     // `ServiceExecute`. Safe before the loop runs.
     void Terminate();
+    // False once a stop found the database thread still waiting on a server at its bound
+    // (`stopBoundMs` from the stop): the database is logged, and the program must exit without
+    // waiting further (its destruction would wait for nothing, but the thread stays).
+    bool StoppedInTime() const { return stoppedInTime_; }
 
     // ------------------------------------------------------------ start sequence
     void Timer_DemarrageTimer();
@@ -121,6 +126,17 @@ public:
         // The CONNEXION row (none: no row), or why it could not be read.
         std::optional<ConnexionRow> connexion;
         QString connexionError;
+        // The first read that failed (the step ended by the watchdog, the database shut right
+        // after its opening): the text to log (207 the controllers' tables, 209 CONNEXION) and
+        // why. A start whose reads fail is a failed start, tried again as a failed opening is.
+        int readFailedText = 0;
+        QString readError;
+        void ReadFailed(int text, const QString& why) {
+            if (readFailedText != 0)
+                return;
+            readFailedText = text;
+            readError = why;
+        }
     };
     // The databases and the account a step opens them with, taken on the main thread.
     struct DatabaseLogin {
@@ -246,6 +262,14 @@ private:
     void PostReattach(std::function<bool(DatabaseSession&)> attach, std::function<void()> attached);
     // The watchdog's: a step waited `answerTimeoutSeconds`.
     void DatabaseNotAnswering();
+    // The deadline of a wait of the main thread for the database thread: the stop's, else a
+    // step's longest wait (the watchdog's bound and a second).
+    QDeadlineTimer WaitDeadline() const;
+    // The database thread ended by the stop's deadline; else the database it waits on logged.
+    void ShutDownDatabaseThread();
+    // A client configuration that leaves an attachment to a server that does not answer
+    // without a bound of its own is told once in the log.
+    void TellUnboundedConnections();
     // Logs an opening that failed (text 205 or 206 and the database's message), once for
     // attempts that fail alike.
     void OpeningFailed(int text, const QString& error);
@@ -269,6 +293,9 @@ private:
 
     QTimer timerDemarrage_;
     bool terminating_ = false;
+    // Set by the stop: every wait of the main thread for the database thread ends by then.
+    QDeadlineTimer stopDeadline_{QDeadlineTimer::Forever};
+    bool stoppedInTime_ = true;
     // The start timer is armed to try the databases again.
     bool retryingStart_ = false;
     // The text of the opening that failed last (0: none since the last success).

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -83,5 +84,12 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &tess::TerminationSignals::Requested, &service,
                      [&service](int) { service.Terminate(); });
     service.ServiceStart();
-    return service.ServiceExecute();
+    const int code = service.ServiceExecute();
+    // The database thread still waits on a server that holds it: the stop ends now, logged,
+    // without the destruction of what that thread still uses.
+    if (!service.StoppedInTime()) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    return code;
 }

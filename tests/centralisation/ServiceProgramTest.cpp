@@ -2,8 +2,12 @@
 // its install step into a temporary unit folder.
 #include "centralisation/ServiceInstaller.h"
 #include "common/RegistryHelpers.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/IniFile.h"
 #include "common/platform/Registry.h"
 #include "tests/centralisation/ServiceFixture.h"
+#include "tests/support/FirebirdServerProcess.h"
+#include "tests/support/HoldingRelay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +22,7 @@
 
 #include <csignal>
 #include <grp.h>
+#include <iostream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,6 +206,89 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     EXPECT_FALSE(RegistryKeyExists(ServiceRegistryKey));
     // Uninstalling what is gone is no failure.
     EXPECT_EQ(Run({"--uninstall"}), 0);
+}
+
+// A Firebird configuration root of the test's own: the programs' own but for
+// `ConnectionTimeout`, left out as an installer's configuration may leave it.
+bool RootWithoutConnectionTimeout(const QString& root) {
+    const QString programs = FirebirdEnvironment::Root();
+    QFile conf(programs + "/firebird.conf");
+    QFile written(root + "/firebird.conf");
+    if (!conf.open(QIODevice::ReadOnly) || !written.open(QIODevice::WriteOnly) ||
+        !QDir().mkpath(root + "/intl"))
+        return false;
+    for (const QByteArray& line : conf.readAll().split('\n'))
+        if (!line.trimmed().startsWith("ConnectionTimeout"))
+            written.write(line + '\n');
+    for (const char* item : {"firebird.msg", "plugins", "plugins.conf", "lib", "UDF"}) {
+        const QFileInfo link(programs + '/' + item);
+        if (link.exists() && !QFile::link(link.symLinkTarget(), root + '/' + item))
+            return false;
+    }
+    // The engine loads the character sets only from a real copy inside the root.
+    for (const QString& file : QDir(programs + "/intl").entryList(QDir::Files))
+        if (!QFile::copy(programs + "/intl/" + file, root + "/intl/" + file))
+            return false;
+    return true;
+}
+
+// The program with its databases on a server that answers each connection's handshake and then
+// holds the attachment's request, under a Firebird configuration without `ConnectionTimeout`:
+// the start tells that the configuration sets no bound, and SIGTERM while the first opening
+// waits still ends the process within 10 s, the database it could not wait for logged.
+TEST_F(ServiceProgramTest, SigtermWhileAnAttachmentIsHeldAfterItsHandshakeEndsWithinTenSeconds) {
+    AddConnexion("O");
+    test::FirebirdServerProcess server(QString::fromLatin1(test::TempSiteDatabase::Password));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    site_.Connection().close();
+    const QString folder = server.DataFolder();
+    ASSERT_TRUE(QFile::copy(site_.Location() + site_.FileName(), folder + site_.FileName()));
+    ASSERT_TRUE(QFile::copy(site_.Location() + "Tessaline.fdb", folder + "Tessaline.fdb"));
+    IniFile ini(dataFolder_ + "Tessaline.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("Centralisation", "DatabasePath", folder.chopped(1));
+    ASSERT_TRUE(ini.Save());
+    test::HoldingRelay relay(server.Port());
+    ASSERT_TRUE(relay.Start());
+    relay.PassHandshakeThenHold();
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseLocal",
+                                     relay.Prefix()));
+    QTemporaryDir root;
+    ASSERT_TRUE(RootWithoutConnectionTimeout(root.path()));
+    environment_.insert("FIREBIRD", root.path());
+
+    QProcess service;
+    service.setProcessEnvironment(environment_);
+    service.setProcessChannelMode(QProcess::ForwardedChannels);
+    service.start(SERVICE_PROGRAM,
+                  {"--command-address", "127.0.0.1", "--command-port", QString::number(FreePort()),
+                   "--language-file", languageFolder_.filePath("Tessaline.ini")});
+    ASSERT_TRUE(service.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return ProgramLog().size() >= 2; }, 10000));
+    EXPECT_TRUE(ProgramLog().value(1).startsWith("Configuration Firebird sans ConnectionTimeout (" +
+                                                 root.path() + "/firebird.conf)"))
+        << ProgramLog().join('\n').toStdString();
+    // The first start sequence, ten seconds after the start: its attachment is held.
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 30000))
+        << ProgramLog().join('\n').toStdString();
+    QTest::qWait(1000);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(15000));
+    EXPECT_LT(stopping.elapsed(), 10000);
+    std::cout << "[ figures  ] SIGTERM while held after the handshake: " << stopping.elapsed()
+              << " ms\n";
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    const QStringList lines = ProgramLog();
+    EXPECT_TRUE(lines.contains("Service Tessaline arrêté")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Arrêt sans attendre la base de données qui ne répond pas : " +
+                               relay.Prefix() + folder + "Tessaline.fdb"))
+        << lines.join('\n').toStdString();
+    relay.PassAll();
+    server.Stop();
 }
 
 } // namespace

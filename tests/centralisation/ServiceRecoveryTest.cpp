@@ -527,5 +527,39 @@ TEST_F(HeldServerTest, AStartOnAServerThatHoldsTheNextConnectionKeepsThePortAnsw
     }
 }
 
+// Started while the server answers the handshake of each connection and then holds the
+// attachment's request, which no time-out of the client bounds (it bounds the handshake
+// only): the attachment still waits after every time-out, and the service manager's stop ends
+// within its bound all the same, the database it could not wait for named in the log; what the
+// database thread still uses is left to it, so the service's destruction does not wait either.
+TEST_F(HeldServerTest, AStopWhileTheAttachmentIsHeldAfterItsHandshakeEndsWithinItsBound) {
+    parameters_.stopBoundMs = 3000;
+    relay_->PassHandshakeThenHold();
+    MakeService();
+    ASSERT_TRUE(WaitFor([&] { return relay_->Held() > 0; }, 30000))
+        << LogTexts().join('\n').toStdString();
+    // Past the connect time-out of the opening and the client's `ConnectionTimeout`.
+    QTest::qWait(1000 * (parameters_.connectTimeoutSeconds + 2));
+    const QString waitedOn = service_->Database().BusyDatabase();
+    ASSERT_TRUE(waitedOn.startsWith(relay_->Prefix())) << waitedOn.toStdString();
+
+    QElapsedTimer stopping;
+    stopping.start();
+    service_->Terminate();
+    service_->ServiceExecute();
+    service_.reset();
+    EXPECT_LT(stopping.elapsed(), parameters_.stopBoundMs + 2000);
+    std::cout << "[ figures  ] stop while held after the handshake: " << stopping.elapsed()
+              << " ms\n";
+    const QStringList lines = LogTexts();
+    EXPECT_TRUE(lines.contains("Service Tessaline arrêté")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(
+        lines.contains("Arrêt sans attendre la base de données qui ne répond pas : " + waitedOn))
+        << lines.join('\n').toStdString();
+    // The held attachment fails once let go; nothing of the service it came from is touched.
+    relay_->PassAll();
+    QTest::qWait(500);
+}
+
 } // namespace
 } // namespace tess::test

@@ -11,6 +11,7 @@ namespace tess {
 namespace {
 
 using test::CommandClient;
+using test::WaitFor;
 
 class StartSequenceTest : public test::ServiceFixture {
 protected:
@@ -83,6 +84,54 @@ TEST_F(StartSequenceTest, EachFailingStepWritesItsTextAndLeavesEverythingClosed)
         QFile file(DataFolder() + "Tessaline.ini");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(ini);
+    }
+}
+
+// Reads that fail once both databases opened (a column the statement names is gone) are a
+// failed start: logged once with the database's message, the databases closed, tried again on
+// the start timer without a line more, and the service starts by itself once they succeed.
+TEST_F(StartSequenceTest, AStartWhoseReadsFailIsLoggedAndTriedAgainUntilTheyGoThrough) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* column;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"CONNEXION", "CONNEXION", "MONIT_PORT", "Erreur BD Connexion : "},
+        {"CENTRALES", "CENTRALES", "REGL_LIBELLE",
+         "Erreur lors du raffraichissement des centrales : "},
+    };
+    AddConnexion("O");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rename = [&](const QString& from, const QString& to) {
+            return site_.Exec(
+                QString("ALTER TABLE %1 ALTER COLUMN %2 TO %3").arg(c.table, from, to));
+        };
+        ASSERT_TRUE(rename(c.column, QString(c.column) + "_GONE"))
+            << site_.LastError().toStdString();
+        sequences_ = 0;
+        MakeService();
+        ASSERT_TRUE(WaitForSequences(3));
+        QStringList lines = LogTexts();
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[1].startsWith(c.line)) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(c.column)) << lines[1].toStdString();
+        EXPECT_FALSE(service_->ControllerServer().IsOpen());
+        EXPECT_TRUE(service_->IsStartTimerArmed());
+        EXPECT_FALSE(DatabasesOpen());
+
+        ASSERT_TRUE(rename(QString(c.column) + "_GONE", c.column))
+            << site_.LastError().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }, 10000))
+            << LogTexts().join('\n').toStdString();
+        lines = LogTexts();
+        ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[2], "Bases de données ouvertes, démarrage de la centralisation");
+        EXPECT_EQ(lines[3], "Serveur centralisation lancé");
+        service_.reset();
+        QFile::remove(DataFolder() + "Tessaline.log");
     }
 }
 

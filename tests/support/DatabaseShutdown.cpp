@@ -21,7 +21,16 @@ bool DatabaseShutdown::BringOnline(const QString& file, QString& error) {
     return RunGfix({QStringLiteral("-online"), file}, error);
 }
 
-bool DatabaseShutdown::RunGfix(const QStringList& arguments, QString& error) {
+bool DatabaseShutdown::Validate(const QString& file, QString& report) {
+    if (!RunGfix({QStringLiteral("-validate"), QStringLiteral("-full"),
+                  QStringLiteral("-no_update"), file},
+                 report, &report))
+        return false;
+    // A clean database: gfix says nothing.
+    return report.isEmpty();
+}
+
+bool DatabaseShutdown::RunGfix(const QStringList& arguments, QString& error, QString* output) {
     QProcess gfix;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Embedded, the engine checks no password.
@@ -41,12 +50,14 @@ bool DatabaseShutdown::RunGfix(const QStringList& arguments, QString& error) {
         error = QStringLiteral("gfix did not end");
         return false;
     }
-    const QString output = QString::fromLocal8Bit(gfix.readAll()).trimmed();
+    const QString said = QString::fromLocal8Bit(gfix.readAll()).trimmed();
     if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
         error = QStringLiteral("gfix %1: %2 %3")
-                    .arg(arguments.join(QLatin1Char(' ')), gfix.errorString(), output);
+                    .arg(arguments.join(QLatin1Char(' ')), gfix.errorString(), said);
         return false;
     }
+    if (output)
+        *output = said;
     return true;
 }
 

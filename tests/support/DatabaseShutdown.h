@@ -15,9 +15,14 @@ public:
     static bool ShutDown(const QString& file, QString& error);
     // "gfix -online".
     static bool BringOnline(const QString& file, QString& error);
+    // "gfix -validate -full -no_update": true when it ran and found nothing; `report` then
+    // holds what it said (its error summary when it found something). Wants the file to
+    // itself: every other attachment closed.
+    static bool Validate(const QString& file, QString& report);
 
 private:
-    static bool RunGfix(const QStringList& arguments, QString& error);
+    // `output`: what gfix said, when it ran well.
+    static bool RunGfix(const QStringList& arguments, QString& error, QString* output = nullptr);
 };
 
 } // namespace tess::test

@@ -33,6 +33,8 @@ bool SendAll(int fd, const char* data, ssize_t size) {
 struct Pair {
     int client;
     int server;
+    // Server answers still relayed before the pair is held (0: relayed whole).
+    int answersLeft = 0;
 };
 
 struct HeldConnection {
@@ -76,7 +78,13 @@ bool HoldingRelay::Start() {
 
 void HoldingRelay::PassAll() {
     holding_.store(false);
+    handshakeAnswers_.store(0);
     Post(Command::ReleaseHeld);
+}
+
+void HoldingRelay::PassHandshakeThenHold(int answers) {
+    holding_.store(false);
+    handshakeAnswers_.store(answers);
 }
 
 void HoldingRelay::PassOneThenHold() {
@@ -134,11 +142,13 @@ void HoldingRelay::Run() {
             releaseHeld_ = cut_ = false;
         }
 
-        // Data both ways; a side that closes closes the pair.
+        // Data both ways; a side that closes closes the pair. A pair whose handshake has been
+        // answered is held from then on, both its ends.
         std::vector<Pair> kept;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            const Pair& pair = pairs[i];
+            Pair& pair = pairs[i];
             bool open = true;
+            bool answered = false;
             for (int side = 0; side < 2 && open && 2 + 2 * i + side < polled.size(); ++side) {
                 if (!(polled[2 + 2 * i + side].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
@@ -147,11 +157,17 @@ void HoldingRelay::Run() {
                 char buffer[16384];
                 const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
                 open = got > 0 && SendAll(to, buffer, got);
+                answered = answered || (open && side == 1);
             }
-            if (open)
+            if (open && answered && pair.answersLeft > 0 && --pair.answersLeft == 0) {
+                held.push_back({pair.client, Clock::now()});
+                held.push_back({pair.server, Clock::now()});
+                ++held_;
+            } else if (open) {
                 kept.push_back(pair);
-            else
+            } else {
                 closePair(pair);
+            }
         }
         pairs.swap(kept);
 
@@ -170,7 +186,7 @@ void HoldingRelay::Run() {
                     sockaddr_in address = LoopbackAddress(serverPort_);
                     if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address),
                                                  sizeof address) == 0) {
-                        pairs.push_back({client, server});
+                        pairs.push_back({client, server, handshakeAnswers_.load()});
                         ++passed_;
                     } else {
                         if (server >= 0)

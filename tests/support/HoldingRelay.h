@@ -33,6 +33,11 @@ public:
     void PassOneThenHold();
     // Every connection passed so far is closed at once, as by a server gone.
     void CutAll();
+    // Every new connection passes until the server has answered `answers` times on it (its
+    // handshake), then nothing more goes either way and the connection is held: a server that
+    // accepts the connection and then holds the attachment's request. `PassAll` lets new ones
+    // pass whole again and closes those held.
+    void PassHandshakeThenHold(int answers = 1);
 
     int Passed() const { return passed_.load(); }
     int Held() const { return held_.load(); }
@@ -50,6 +55,7 @@ private:
     std::atomic<bool> quit_{false};
     std::atomic<bool> holding_{false};
     std::atomic<int> passBudget_{0};
+    std::atomic<int> handshakeAnswers_{0};
     std::atomic<int> passed_{0};
     std::atomic<int> held_{0};
     std::mutex mutex_;
