@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tess {
@@ -30,15 +33,32 @@ bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The lock of the log, when nobody holds it. Any account that may read the log may lock it, so
-// a held lock is never waited for.
-bool TryLock(int fd) {
+// A writer in the middle of its check and line holds the lock for a moment: so long is waited
+// for it.
+constexpr std::chrono::milliseconds LockWait(50);
+constexpr std::chrono::milliseconds LockRetry(1);
+
+// Set while another process keeps a log's lock past the wait: the lines after it do not wait
+// again, until one of them takes the lock.
+std::atomic<bool> lockKeptElsewhere{false};
+
+// The lock of the log. Any account that may read the log may hold it, so it is waited for a
+// moment only, and not at all while it is kept.
+bool TakeLock(int fd) {
+    const auto end = std::chrono::steady_clock::now() + LockWait;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockKeptElsewhere = false;
             return true;
-        if (errno != EINTR)
-            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || lockKeptElsewhere || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(LockRetry);
     }
+    lockKeptElsewhere = true;
+    return false;
 }
 
 QString WriteProblem(const QString& path) {
@@ -90,9 +110,9 @@ bool LogFile::AppendLine(const QByteArray& line) const {
         if (created)
             GiveToFolderOwner(folder, log.Get());
         // Held until the descriptor closes: another writer's check and line wait for this one.
-        // When another process holds it, the line goes in at the end all the same (an append is
-        // whole) and the bound is checked at a later line.
-        if (!TryLock(log.Get()))
+        // When another process keeps it, the line goes in at the end all the same (an append
+        // is whole) and the bound is checked at a later line that takes the lock.
+        if (!TakeLock(log.Get()))
             return Write(log.Get(), line);
         struct stat opened {};
         struct stat named {};

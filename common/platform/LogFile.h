@@ -18,9 +18,10 @@ namespace tess {
 // with ".1" appended (the previous ".1" goes), and a new log starts; at most twice the bound
 // on the disk. Where the rename cannot be made (a folder at the ".1" name), the log starts
 // again empty, and that is told. Every program writing the same log rotates it once: the
-// writers take the file's lock around the check and the line. The lock is only tried: any
-// account that may read the log may hold it, so while another process holds it the line goes
-// in without the check, which a later line makes.
+// writers take the file's lock around the check and the line. The lock is waited for a moment
+// only (a writer holds it for its line): any account that may read the log may hold it, so
+// while another process keeps it the lines go in without waiting and without the check, which
+// the first line that takes the lock again makes.
 class LogFile {
 public:
     static constexpr qint64 DefaultLimitBytes = 10 * 1024 * 1024;
