@@ -247,8 +247,8 @@ TEST_F(SharedFolderGate, APlantedFileIsNeitherFollowedNorWaitedOn) {
             ASSERT_EQ(::stat(Name(Victim()).constData(), &before), 0);
             const QString data = Data();
             const std::optional<bool> refused = AnswerOf([&] { return call.refused(data); });
-            ASSERT_TRUE(refused.has_value()) << "no answer within the bound";
-            EXPECT_TRUE(*refused);
+            EXPECT_TRUE(refused.has_value()) << "no answer within the bound";
+            EXPECT_TRUE(refused.value_or(true));
             struct stat after {};
             ASSERT_EQ(::stat(Name(Victim()).constData(), &after), 0);
             EXPECT_EQ(ReadAll(Victim()), VictimBytes);
@@ -294,9 +294,12 @@ TEST_F(SharedFolderGate, ARefusalSaysWhatStandsUnderTheName) {
         reasons.insert(LinkSafeFolder::Reason(error));
     }
     EXPECT_EQ(reasons.size(), static_cast<qsizetype>(cases.size()));
-    IniFile ini(Data() + "/pipe");
-    EXPECT_FALSE(ini.Load());
-    EXPECT_EQ(ini.Problem(), LinkSafeFolder::Reason(ENXIO));
+    const QString pipe = Data() + "/pipe";
+    EXPECT_EQ(AnswerOf([&] {
+                  IniFile ini(pipe);
+                  return !ini.Load() && ini.Problem() == LinkSafeFolder::Reason(ENXIO);
+              }),
+              std::optional<bool>(true));
 }
 
 // Any account that may read the log may hold its lock (flock -s): the line goes in all the same,
