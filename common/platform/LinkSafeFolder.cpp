@@ -147,13 +147,12 @@ void LinkSafeFolder::Open(int start, const QByteArray& path, Missing missing, mo
             if (++links > MaxLinks || ::fstat(fd_.Get(), &here) != 0 || !MayFollow(here, entry))
                 return Fail(ELOOP);
             char target[PATH_MAX];
-            const ssize_t size =
-                ::readlinkat(fd_.Get(), part.constData(), target, sizeof target);
+            const ssize_t size = ::readlinkat(fd_.Get(), part.constData(), target, sizeof target);
             if (size <= 0 || size == static_cast<ssize_t>(sizeof target))
                 return Fail(size < 0 ? errno : ENAMETOOLONG);
-            const QByteArray target_path(target, static_cast<qsizetype>(size));
-            PushFront(rest, target_path);
-            if (target_path.startsWith('/')) {
+            const QByteArray targetPath(target, static_cast<qsizetype>(size));
+            PushFront(rest, targetPath);
+            if (targetPath.startsWith('/')) {
                 fd_ = FileDescriptor(OpenRoot());
                 if (!fd_.IsOpen())
                     return Fail(errno);
@@ -214,10 +213,10 @@ FileDescriptor LinkSafeFolder::OpenForRead(const QByteArray& name) const {
         errno = refusal;
         return FileDescriptor();
     }
-    return Checked(FileDescriptor(::openat(Descriptor(), name.constData(),
-                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                                               O_CLOEXEC)),
-                   &before);
+    return Checked(
+        FileDescriptor(::openat(Descriptor(), name.constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+        &before);
 }
 
 std::optional<QByteArray> LinkSafeFolder::Read(const QByteArray& name, qint64 maxBytes) const {
@@ -235,8 +234,7 @@ std::optional<QByteArray> LinkSafeFolder::Read(const QByteArray& name, qint64 ma
     return bytes;
 }
 
-std::optional<QByteArray> LinkSafeFolder::ReadTail(const QByteArray& name,
-                                                   qint64 maxBytes) const {
+std::optional<QByteArray> LinkSafeFolder::ReadTail(const QByteArray& name, qint64 maxBytes) const {
     const FileDescriptor fd = OpenForRead(name);
     struct stat st {};
     if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
@@ -283,9 +281,9 @@ FileDescriptor LinkSafeFolder::CreateNew(const QByteArray& name, mode_t mode) co
         errno = error_;
         return FileDescriptor();
     }
-    return Checked(FileDescriptor(::openat(Descriptor(), name.constData(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                           mode)));
+    return Checked(
+        FileDescriptor(::openat(Descriptor(), name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)));
 }
 
 bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mode_t newMode,
@@ -315,7 +313,8 @@ bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mo
     bool done = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
     const int descriptor = fd.Release();
     done = ::close(descriptor) == 0 && done;
-    if (done && ::renameat(Descriptor(), temporary.constData(), Descriptor(), name.constData()) == 0)
+    if (done &&
+        ::renameat(Descriptor(), temporary.constData(), Descriptor(), name.constData()) == 0)
         return true;
     const int error = errno;
     ::unlinkat(Descriptor(), temporary.constData(), 0);

@@ -90,8 +90,9 @@ bool LogFile::Append(const QString& text, const QDateTime& when) const {
 // Told once while it lasts: a log that cannot be written says so where the program's output
 // goes (the journal, under the service manager), since its own log cannot.
 bool LogFile::Unwritten(int error) const {
-    FileProblems::Tell(WriteProblem(path_), QStringLiteral("Journal non écrit : %1 : %2")
-                                                .arg(path_, LinkSafeFolder::Reason(error)));
+    FileProblems::Tell(
+        WriteProblem(path_),
+        QStringLiteral("Journal non écrit : %1 : %2").arg(path_, LinkSafeFolder::Reason(error)));
     return false;
 }
 

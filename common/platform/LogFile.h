@@ -10,9 +10,9 @@ namespace tess {
 // lost), and is told once on the standard error while it lasts (`FileProblems`).
 //
 // The log is written through `LinkSafeFolder`: a link named after it, dangling or not, a named
-// pipe, a folder or a hard link is neither followed nor written through, and the line is lost. A log that root creates in a
-// folder another account owns is given to that account and the folder's group, so that the
-// folder's owner (the service's account) goes on writing it.
+// pipe, a folder or a hard link is neither followed nor written through, and the line is lost. A
+// log that root creates in a folder another account owns is given to that account and the folder's
+// group, so that the folder's owner (the service's account) goes on writing it.
 //
 // The log grows within a bound: the line that would take it past `limitBytes` first renames it
 // with ".1" appended (the previous ".1" goes), and a new log starts; at most twice the bound

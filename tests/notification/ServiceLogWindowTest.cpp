@@ -84,7 +84,8 @@ TEST(ServiceLogWindowTest, APlantedLogIsRefusedAndABlockedTurnOverIsSaid) {
     ASSERT_TRUE(QDir().mkpath(path + ".1"));
     ASSERT_TRUE(window.Load(path, reason)) << reason.toStdString();
     const QString text = window.Text->toPlainText();
-    EXPECT_TRUE(text.startsWith(path + ".1 : un dossier à la place du fichier\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(path + ".1 : un dossier à la place du fichier\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("15/12/2026 10:00:00\tligne")) << text.toStdString();
 }
 

@@ -15,8 +15,8 @@
 namespace {
 
 const QString SourceRoot = QStringLiteral(TESSALINE_SOURCE_DIR);
-const QStringList ProductionFolders = {"common",  "workstation", "centralisation",
-                                       "notification", "gateway", "install"};
+const QStringList ProductionFolders = {"common",       "workstation", "centralisation",
+                                       "notification", "gateway",     "install"};
 
 // The gate itself.
 const QSet<QString> Gate = {"common/platform/LinkSafeFolder.cpp"};
@@ -32,8 +32,7 @@ const QMap<QString, QString> Allowed = {
     {"common/platform/TitledWindowRegistry.cpp", RuntimeFolderChange},
     {"common/firebird/FirebirdEnvironment.cpp", RuntimeFolderChange},
     {"common/texts/TextTable.cpp", "read-only resources compiled into the program (:/texts)"},
-    {"common/texts/TextTranslation.cpp",
-     "read-only resources compiled into the program (:/texts)"},
+    {"common/texts/TextTranslation.cpp", "read-only resources compiled into the program (:/texts)"},
     {"common/ConnectionGate.cpp",
      "the kernel's list of this process's descriptors (/proc/self/fd), read-only"},
     {"common/PictureHelpers.cpp", OperatorDialog + " (a user's photo)"},
@@ -53,19 +52,20 @@ const QMap<QString, QString> Allowed = {
 const QList<QRegularExpression>& Openings() {
     static const QList<QRegularExpression> openings = [] {
         QList<QRegularExpression> list;
-        for (const char* pattern : {
-                 R"(\bQFile\s+\w+\s*[({])",
-                 R"(\bQFile\s*\()",
-                 R"(\bQFile::(remove|rename|copy|link|moveToTrash|resize|setPermissions)\s*\()",
-                 R"(\b(QSaveFile|QLockFile|QTemporaryFile|QTemporaryDir|QSettings|QDirIterator)\b)",
-                 R"(\bQDir\b[^;]*\.(mkpath|mkdir|rmdir|rmpath|remove|rename|removeRecursively|entryList|entryInfoList)\s*\()",
-                 R"(\bstd::(o|i)?fstream\b)",
-                 R"(\bstd::filesystem::(rename|remove|remove_all|create_director\w*|copy\w*|resize_file|permissions)\s*\()",
-                 R"((^|[=(,!&|?;{}]|\breturn)\s*(::)?(f?open|freopen|openat2?|creat|mkdir|mkdirat|mkfifo|mkfifoat|mknod|unlink|unlinkat|rename|renameat2?|link|linkat|symlink|symlinkat|truncate|remove|opendir)\s*\()",
-                 R"(\bQImage(Reader|Writer)\s+\w+\s*\(\s*[^&)\s])",
-                 R"(\bQPdfWriter\s+\w+\s*\()",
-                 R"(\bworkbook_new\w*\s*\()",
-             })
+        for (
+            const char* pattern : {
+                R"(\bQFile\s+\w+\s*[({])",
+                R"(\bQFile\s*\()",
+                R"(\bQFile::(remove|rename|copy|link|moveToTrash|resize|setPermissions)\s*\()",
+                R"(\b(QSaveFile|QLockFile|QTemporaryFile|QTemporaryDir|QSettings|QDirIterator)\b)",
+                R"(\bQDir\b[^;]*\.(mkpath|mkdir|rmdir|rmpath|remove|rename|removeRecursively|entryList|entryInfoList)\s*\()",
+                R"(\bstd::(o|i)?fstream\b)",
+                R"(\bstd::filesystem::(rename|remove|remove_all|create_director\w*|copy\w*|resize_file|permissions)\s*\()",
+                R"((^|[=(,!&|?;{}]|\breturn)\s*(::)?(f?open|freopen|openat2?|creat|mkdir|mkdirat|mkfifo|mkfifoat|mknod|unlink|unlinkat|rename|renameat2?|link|linkat|symlink|symlinkat|truncate|remove|opendir)\s*\()",
+                R"(\bQImage(Reader|Writer)\s+\w+\s*\(\s*[^&)\s])",
+                R"(\bQPdfWriter\s+\w+\s*\()",
+                R"(\bworkbook_new\w*\s*\()",
+            })
             list << QRegularExpression(QString::fromLatin1(pattern));
         return list;
     }();
@@ -102,8 +102,8 @@ QStringList OpeningsIn(const QString& relative, const QString& text) {
     for (qsizetype i = 0; i < lines.size(); ++i)
         for (const QRegularExpression& opening : Openings())
             if (opening.match(lines[i]).hasMatch()) {
-                found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(
-                             lines[i].trimmed());
+                found
+                    << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines[i].trimmed());
                 break;
             }
     return found;
@@ -166,7 +166,8 @@ TEST(FileOpeningScan, TellsAnOpeningFromWhatOnlyLooksLikeOne) {
 
 TEST(FileOpeningScan, ProductionCodeOpensFilesOnlyThroughTheGate) {
     const QMap<QString, QStringList> openings = ProductionOpenings();
-    ASSERT_FALSE(openings.isEmpty()) << "no production source read under " << SourceRoot.toStdString();
+    ASSERT_FALSE(openings.isEmpty())
+        << "no production source read under " << SourceRoot.toStdString();
     for (auto it = openings.cbegin(); it != openings.cend(); ++it)
         if (!Gate.contains(it.key()) && !Allowed.contains(it.key()))
             ADD_FAILURE() << "a file opened outside LinkSafeFolder:\n"

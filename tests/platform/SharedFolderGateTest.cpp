@@ -84,8 +84,8 @@ std::optional<bool> AnswerOf(const std::function<bool()>& call,
     ::close(pipe[1]);
     pollfd waiting{pipe[0], POLLIN, 0};
     char byte = 0;
-    const bool answered = ::poll(&waiting, 1, static_cast<int>(bound.count())) == 1 &&
-                          ::read(pipe[0], &byte, 1) == 1;
+    const bool answered =
+        ::poll(&waiting, 1, static_cast<int>(bound.count())) == 1 && ::read(pipe[0], &byte, 1) == 1;
     ::close(pipe[0]);
     if (!answered)
         ::kill(child, SIGKILL);
@@ -192,18 +192,14 @@ TEST_F(SharedFolderGate, APlantedFileIsNeitherFollowedNorWaitedOn) {
          [](const SharedFolderGate& t, const QString& at) {
              return ::symlink(Name(t.Dangling()).constData(), Name(at).constData());
          }},
-        {"named pipe",
-         [](const SharedFolderGate&, const QString& at) {
-             return ::mkfifo(Name(at).constData(), 0666);
-         }},
+        {"named pipe", [](const SharedFolderGate&,
+                          const QString& at) { return ::mkfifo(Name(at).constData(), 0666); }},
         {"link to /dev/zero",
          [](const SharedFolderGate&, const QString& at) {
              return ::symlink("/dev/zero", Name(at).constData());
          }},
-        {"folder",
-         [](const SharedFolderGate&, const QString& at) {
-             return ::mkdir(Name(at).constData(), 0777);
-         }},
+        {"folder", [](const SharedFolderGate&,
+                      const QString& at) { return ::mkdir(Name(at).constData(), 0777); }},
         {"hard link",
          [](const SharedFolderGate& t, const QString& at) {
              return ::link(Name(t.Victim()).constData(), Name(at).constData());
@@ -260,7 +256,8 @@ TEST_F(SharedFolderGate, APlantedFileIsNeitherFollowedNorWaitedOn) {
             // What was planted stands as it was, and nothing was left beside it.
             struct stat planted {};
             EXPECT_EQ(::lstat(Name(at).constData(), &planted), 0);
-            EXPECT_EQ(QDir(Data()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+            EXPECT_EQ(QDir(Data())
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
                           .size(),
                       1);
             if (S_ISDIR(planted.st_mode))
@@ -282,7 +279,7 @@ TEST_F(SharedFolderGate, ARefusalSaysWhatStandsUnderTheName) {
     big.write(QByteArray(100, 'x'));
     big.close();
     const std::vector<std::pair<const char*, int>> cases = {
-        {"pipe", ENXIO}, {"zero", ELOOP}, {"folder", EISDIR},
+        {"pipe", ENXIO},  {"zero", ELOOP}, {"folder", EISDIR},
         {"hard", EMLINK}, {"big", EFBIG},  {"missing", ENOENT},
     };
     QSet<QString> reasons;
@@ -386,4 +383,25 @@ TEST_F(SharedFolderGate, ALogThatCannotBeWrittenIsToldOnce) {
     ASSERT_TRUE(QDir().mkpath(path));
     told = ErrorOutputOf([&] { EXPECT_FALSE(log.Append("ligne")); });
     EXPECT_EQ(Count(told, "Journal non écrit"), 1) << told;
+    if (::geteuid() != 0)
+        return;
+    // Another account's file under the log's name, which the program's account may not write.
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(log.Append("ligne de root"));
+    ASSERT_EQ(::chmod(Name(root_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(Name(Data()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(Name(path).constData(), 0644), 0);
+    told = ErrorOutputOf([&] {
+        EXPECT_EQ(AnswerOf([&] {
+                      constexpr uid_t Nobody = 65534;
+                      if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                          return false;
+                      bool none = true;
+                      for (int i = 0; i < 3; ++i)
+                          none = !log.Append("ligne") && none;
+                      return none;
+                  }),
+                  std::optional<bool>(true));
+    });
+    EXPECT_EQ(Count(told, "Journal non écrit : " + Name(path).toStdString()), 1) << told;
 }
