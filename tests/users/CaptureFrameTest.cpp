@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,4 +135,22 @@ TEST(CapturePhotoTest, FailuresReportFalseOrANullThumbnail) {
     EXPECT_FALSE(CapturePhoto::WriteJpeg(thumbnail, "/nonexistent-folder/Capture.jpg"));
     EXPECT_FALSE(CapturePhoto::WriteJpeg(QImage(), "unused.jpg"));
     EXPECT_TRUE(CapturePhoto::Thumbnail(thumbnail, QRect(500, 500, 10, 10)).isNull());
+}
+
+// The capture is written in the current folder, which may be one every account can write: a
+// link planted under the photo's name is refused, and what it points to stays as it was.
+TEST(CapturePhotoTest, ALinkUnderThePhotosNameIsNotWrittenThrough) {
+    const QImage thumbnail = test::FakeCaptureSource::Gradient(QSize(120, 160));
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("root only\n");
+    file.close();
+    const QString path = dir.filePath(CapturePhoto::kFileName);
+    ASSERT_TRUE(QFile::link(victim, path));
+    EXPECT_FALSE(CapturePhoto::WriteJpeg(thumbnail, path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("root only\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
