@@ -1,0 +1,85 @@
+#pragma once
+
+#include "common/platform/FolderAccount.h"
+
+#include <QString>
+#include <functional>
+#include <sys/stat.h>
+
+namespace tess {
+
+// A folder reached from "/" one folder at a time through descriptors (openat), taken only when
+// no other account can replace a folder of its path: every folder on the way belongs to root,
+// to the account or (for a member of group tessaline) to that group, and no other account may
+// write it, but a sticky folder (such as /tmp) above a folder of root's or the account's own.
+// A symbolic link on the way is followed only where it lies in a folder that no other account
+// may change (never for root, never the folder itself); the folder itself is no link.
+// What the folder itself must be beyond that (its owner, its mode) is the caller's to check on
+// `Info()`, as the lock folder and the runtime folder ask for different things.
+class SafeFolderPath {
+public:
+    enum class Fault {
+        None,
+        Link,          // a symbolic link that could have been placed by another account
+        NotFolder,     // something else than a folder
+        Owner,         // a folder of another account (`FaultOwner`)
+        GroupWritable, // its group, not one the account trusts, may write it
+        WorldWritable, // every account may write it
+        CannotMake,    // missing and not made, or not opened (`Error`)
+    };
+
+    struct Options {
+        // Missing folders are made: the last one 0700, then handed to `setUpMade` through its
+        // own descriptor (opened O_RDONLY); those above it `parentMode`.
+        bool make = false;
+        mode_t parentMode = 0755;
+        std::function<void(int fd)> setUpMade;
+    };
+
+    SafeFolderPath(const QString& folder, const FolderAccount& account, const Options& options);
+    SafeFolderPath(const QString& folder, const FolderAccount& account)
+        : SafeFolderPath(folder, account, Options()) {}
+    ~SafeFolderPath();
+    SafeFolderPath(const SafeFolderPath&) = delete;
+    SafeFolderPath& operator=(const SafeFolderPath&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // The folder's descriptor (O_RDONLY, O_DIRECTORY), for the *at calls; -1 when refused.
+    int Descriptor() const { return fd_; }
+    // Hands the descriptor over to the caller.
+    int Release();
+    const struct stat& Info() const { return info_; }
+
+    Fault FaultFound() const { return fault_; }
+    // The folder at fault, as reached (a link followed shows its target's path).
+    const QString& FaultFolder() const { return faultFolder_; }
+    // True when the fault lies above the folder asked for.
+    bool FaultAbove() const { return faultAbove_; }
+    uid_t FaultOwner() const { return faultOwner_; }
+    int Error() const { return error_; }
+
+    // The path walked, links followed.
+    const QString& Path() const { return path_; }
+
+    // The fault in words: "lien symbolique", "appartient au compte nobody, ni root ni ce
+    // compte", …, for the folder itself, or "dossier parent <folder> : …" for one above it;
+    // each French text goes through `translate` when one is given.
+    using Translate = std::function<QString(const char*)>;
+    QString FaultText(const Translate& translate = {}) const;
+
+private:
+    void Walk(const QString& folder, const FolderAccount& account, const Options& options);
+    void Fail(Fault fault, const QString& folder, bool above, uid_t owner = 0, int error = 0);
+
+    int fd_ = -1;
+    struct stat info_ {};
+    Fault fault_ = Fault::None;
+    QString faultFolder_;
+    bool faultAbove_ = false;
+    uid_t faultOwner_ = 0;
+    int error_ = 0;
+    bool root_ = false;
+    QString path_;
+};
+
+} // namespace tess
