@@ -10,7 +10,6 @@
 #include "common/platform/Registry.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMetaObject>
 #include <QPromise>
 #include <QSqlError>
@@ -271,10 +270,8 @@ bool TService_Tessaline::ReadIniSettings() {
     databaseSite_.clear();
     IniFile ini(dataFolder_ + QStringLiteral("Tessaline.ini"));
     if (!ini.Load()) {
-        QFile file(ini.Path());
-        file.open(QIODevice::ReadOnly);
         log_.WriteText(211, ServiceLog::Error,
-                       ini.Path() + QStringLiteral(" : ") + file.errorString() + QLatin1Char('\n'));
+                       ini.Path() + QStringLiteral(" : ") + ini.Problem() + QLatin1Char('\n'));
         return false;
     }
     databasePath_ = ini.ReadString(CentralisationSection, QStringLiteral("DatabasePath"));

@@ -1,24 +1,17 @@
 #include "common/platform/IniFile.h"
 
 #include "common/platform/CodePage1252.h"
+#include "common/platform/FileProblems.h"
 #include "common/platform/LinkSafeFolder.h"
-#include "common/platform/LogFile.h"
 #include "common/platform/SettingsFileLock.h"
 #include "common/platform/SuiteGroup.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRandomGenerator>
-#include <QSet>
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,23 +21,15 @@ namespace {
 
 QMutex problemsMutex;
 QString problemLog;
-QSet<QString> toldProblems; // "read:" or "write:" and the path, while the problem lasts
 
 // Told on the standard error and in the program's log, once while the problem lasts.
 void TellProblem(const QString& key, const QString& text) {
     QString log;
     {
         QMutexLocker lock(&problemsMutex);
-        if (toldProblems.contains(key))
-            return;
-        toldProblems.insert(key);
         log = problemLog;
     }
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
-                                                         : QStringLiteral("Tessaline");
-    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
-    if (!log.isEmpty())
-        LogFile(log).Append(text);
+    FileProblems::Tell(key, text, log);
 }
 
 // The new file of an atomic rewrite takes the mode, owner and group of the file it replaces,
@@ -86,19 +71,6 @@ void MakeSecretFile(int fd) {
             ::fchmod(fd, 0640);
 }
 
-// A new file beside `name`, this writer's alone: nothing of its name may exist, a link
-// included.
-int CreateBeside(int folder, const QByteArray& name, mode_t mode, QByteArray& temporary) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        const int fd = ::openat(folder, temporary.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 } // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
@@ -116,46 +88,45 @@ void IniFile::Unreadable(const QString& path, const QString& reason) {
 }
 
 void IniFile::Readable(const QString& path) {
-    QMutexLocker lock(&problemsMutex);
-    toldProblems.remove(QStringLiteral("read:") + path);
+    FileProblems::Over(QStringLiteral("read:") + path);
 }
 
 void IniFile::Written(const QString& path) {
-    QMutexLocker lock(&problemsMutex);
-    toldProblems.remove(QStringLiteral("write:") + path);
+    FileProblems::Over(QStringLiteral("write:") + path);
 }
 
 bool IniFile::Load() {
     codePage1252_ = false;
+    problem_.clear();
     sections_.clear();
     sections_.push_back(Section{});
     // Only a file that is not there is an empty settings file; one that is there (or may be,
     // behind a folder this account cannot enter) but cannot be read is told, not taken as
-    // missing.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
-        const int error = errno;
+    // missing. Read through the folder's descriptor: a link, a named pipe, a device or a file
+    // past the bound under the name is refused at once, never followed nor waited on.
+    const QFileInfo info(path_);
+    const LinkSafeFolder folder(info.absolutePath());
+    std::optional<QByteArray> bytes;
+    if (folder.IsOpen())
+        bytes = folder.Read(QFile::encodeName(info.fileName()), MaxBytes);
+    if (!bytes) {
+        const int error = folder.IsOpen() ? errno : folder.Error();
         if (error == ENOENT || error == ENOTDIR) {
             Readable(path_);
             return true;
         }
-        Unreadable(path_, QString::fromLocal8Bit(std::strerror(error)));
-        return false;
-    }
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Unreadable(path_, file.errorString());
+        problem_ = LinkSafeFolder::Reason(error);
+        Unreadable(path_, problem_);
         return false;
     }
     Readable(path_);
     // Settings written by hand or carried over from Windows are often in code page 1252: bytes
     // that are not UTF-8 are read through that page, and the file goes back in it.
-    const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
+    QString text = utf8(*bytes);
     codePage1252_ = utf8.hasError();
     if (codePage1252_)
-        text = CodePage1252::Decode(bytes);
+        text = CodePage1252::Decode(*bytes);
     Parse(text);
     return true;
 }
@@ -188,53 +159,43 @@ void IniFile::Parse(const QString& content) {
 }
 
 // An atomic rewrite in the folder's descriptor: a new file beside the old one, renamed over it.
-// Nothing follows a link: a link under the file's name is refused (told, never written
-// through), and a link put there meanwhile is replaced, not followed.
+// Nothing follows a link: a link (or anything but a regular file) under the file's name is
+// refused (told, never written through), and a link put there meanwhile is replaced, not
+// followed.
 bool IniFile::Save() const {
     const QFileInfo info(path_);
-    QDir().mkpath(info.absolutePath());
-    const LinkSafeFolder folder(info.absolutePath());
-    if (!folder.IsOpen()) {
+    const LinkSafeFolder folder(info.absolutePath(), LinkSafeFolder::Missing::Create);
+    const auto refused = [this](int error) {
         TellProblem(QStringLiteral("write:") + path_,
                     QStringLiteral("Fichier de réglages non écrit : %1 : %2")
-                        .arg(path_, QString::fromLocal8Bit(std::strerror(folder.Error()))));
+                        .arg(path_, LinkSafeFolder::Reason(error)));
         return false;
-    }
-    const int at = folder.Descriptor();
-    const QByteArray name = QFile::encodeName(info.fileName());
-    struct stat old {};
-    const bool replaces = ::fstatat(at, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (replaces && !S_ISREG(old.st_mode)) {
-        TellProblem(QStringLiteral("write:") + path_,
-                    QStringLiteral("Fichier de réglages non écrit : %1 : %2")
-                        .arg(path_, S_ISLNK(old.st_mode) ? QStringLiteral("lien symbolique")
-                                                         : QStringLiteral("n'est pas un fichier")));
-        return false;
-    }
-    QByteArray temporary;
-    // A new file is made as any file of the program's (0666 less the mask) unless it holds
-    // secrets; a replacing one starts private and takes the old one's rights below.
-    const int fd = CreateBeside(at, name, replaces || holdsSecrets_ ? 0600 : 0666, temporary);
-    if (fd < 0)
-        return false;
-    if (replaces) {
-        if (holdsSecrets_ && (old.st_mode & S_IRWXO))
-            TakeOthersRights(fd, old);
-        else
-            KeepModeAndGroup(fd, old);
-    } else if (holdsSecrets_) {
-        MakeSecretFile(fd);
-    }
+    };
+    if (!folder.IsOpen())
+        return refused(folder.Error());
     // A file read in code page 1252 is written in it while every character fits; a character
     // outside the page turns the whole file to UTF-8 rather than losing it.
     const QString text = Text();
     QByteArray bytes;
     if (!codePage1252_ || !CodePage1252::Encode(text, bytes))
         bytes = text.toUtf8();
-    const bool written = LinkSafeFolder::WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::renameat(at, temporary.constData(), at, name.constData()) != 0) {
-        ::unlinkat(at, temporary.constData(), 0);
+    const bool holdsSecrets = holdsSecrets_;
+    // A new file is made as any file of the program's (0666 less the mask) unless it holds
+    // secrets; a replacing one starts private and takes the old one's rights.
+    const bool written = folder.Rewrite(
+        QFile::encodeName(info.fileName()), bytes, holdsSecrets ? 0600 : 0666,
+        [holdsSecrets](int fd, const struct stat* old) {
+            if (old && holdsSecrets && (old->st_mode & S_IRWXO))
+                TakeOthersRights(fd, *old);
+            else if (old)
+                KeepModeAndGroup(fd, *old);
+            else if (holdsSecrets)
+                MakeSecretFile(fd);
+        });
+    if (!written) {
+        const int error = errno;
+        if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK)
+            return refused(error);
         return false;
     }
     Written(path_);
@@ -242,7 +203,6 @@ bool IniFile::Save() const {
 }
 
 bool IniFile::Update(const QString& path, const std::function<void(IniFile&)>& edit) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     SettingsFileLock lock(path);
     IniFile ini(path);
     if (!ini.Load())

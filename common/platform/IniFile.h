@@ -14,12 +14,21 @@ class IniFile {
 public:
     explicit IniFile(QString path);
 
+    // The bound of a settings file's size: a larger one is not read.
+    static constexpr qint64 MaxBytes = 1024 * 1024;
+
     // Reads the file (UTF-8, or code page 1252 when its bytes are not valid UTF-8, and Save
     // writes it back in the same); a missing file is an empty settings file. False when it
-    // exists but cannot be read, which is told (see SetProblemLog).
+    // exists but cannot be read, which is told (see SetProblemLog) and kept in Problem(): a
+    // link, a named pipe, a device, a folder or a hard link under its name, a file past
+    // MaxBytes. It is read through the folder's `LinkSafeFolder`, so none of those is followed
+    // or waited on.
     bool Load();
+    // Why the last Load failed, in words (empty after a Load that did not fail).
+    const QString& Problem() const { return problem_; }
     // Writes the file back (creating its folder), atomically and never through a link: a
-    // settings file that is a link is not written, and that is told. False on any error.
+    // settings file that is a link (or anything but a regular file of one name) is not
+    // written, and that is told. False on any error.
     bool Save() const;
     // The change of a file other programs write too: reads it, applies `edit` and writes it
     // back under the file's lock, so that a concurrent writer's values are not lost. False
@@ -71,6 +80,7 @@ private:
     const Section* FindSection(const QString& name) const;
 
     QString path_;
+    QString problem_;
     bool holdsSecrets_ = false;
     bool codePage1252_ = false;     // read in code page 1252, to be written back in it
     std::vector<Section> sections_; // the first one, unnamed, holds lines before any header

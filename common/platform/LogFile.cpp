@@ -1,13 +1,17 @@
 #include "common/platform/LogFile.h"
 
+#include "common/platform/FileProblems.h"
 #include "common/platform/LinkSafeFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tess {
@@ -18,21 +22,6 @@ namespace {
 // new log rotated too.
 constexpr int OpenAttempts = 4;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Root's new log in another account's folder goes to that account, which writes the same log.
 void GiveToFolderOwner(const LinkSafeFolder& folder, int fd) {
     struct stat owner {};
@@ -42,6 +31,42 @@ void GiveToFolderOwner(const LinkSafeFolder& folder, int fd) {
 
 bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A writer in the middle of its check and line holds the lock for a moment: so long is waited
+// for it.
+constexpr std::chrono::milliseconds LockWait(50);
+constexpr std::chrono::milliseconds LockRetry(1);
+
+// Set while another process keeps a log's lock past the wait: the lines after it do not wait
+// again, until one of them takes the lock.
+std::atomic<bool> lockKeptElsewhere{false};
+
+// The lock of the log. Any account that may read the log may hold it, so it is waited for a
+// moment only, and not at all while it is kept.
+bool TakeLock(int fd) {
+    const auto end = std::chrono::steady_clock::now() + LockWait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockKeptElsewhere = false;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || lockKeptElsewhere || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(LockRetry);
+    }
+    lockKeptElsewhere = true;
+    return false;
+}
+
+QString WriteProblem(const QString& path) {
+    return QStringLiteral("write:") + path;
+}
+
+QString TurnOverProblem(const QString& path) {
+    return QStringLiteral("turn-over:") + path;
 }
 
 } // namespace
@@ -62,40 +87,65 @@ bool LogFile::Append(const QString& text, const QDateTime& when) const {
     }
 }
 
+// Told once while it lasts: a log that cannot be written says so where the program's output
+// goes (the journal, under the service manager), since its own log cannot.
+bool LogFile::Unwritten(int error) const {
+    FileProblems::Tell(WriteProblem(path_), QStringLiteral("Journal non écrit : %1 : %2")
+                                                .arg(path_, LinkSafeFolder::Reason(error)));
+    return false;
+}
+
 bool LogFile::AppendLine(const QByteArray& line) const {
     const QFileInfo info(path_);
     const LinkSafeFolder folder(info.absolutePath());
     if (!folder.IsOpen())
-        return false;
+        return Unwritten(folder.Error());
     const QByteArray name = QFile::encodeName(info.fileName());
     const QByteArray previous = QFile::encodeName(PreviousPath(info.fileName()));
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool created = false;
-        const Descriptor log(folder.OpenForAppend(name, 0640, &created));
-        if (log.Get() < 0)
-            return false;
+        const FileDescriptor log = folder.OpenForAppend(name, 0640, &created);
+        if (!log.IsOpen())
+            return Unwritten(errno);
         if (created)
             GiveToFolderOwner(folder, log.Get());
         // Held until the descriptor closes: another writer's check and line wait for this one.
-        while (::flock(log.Get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
+        // When another process keeps it, the line goes in at the end all the same (an append
+        // is whole) and the bound is checked at a later line that takes the lock.
+        if (!TakeLock(log.Get()))
+            return Write(log.Get(), line);
         struct stat opened {};
         struct stat named {};
         if (::fstat(log.Get(), &opened) != 0)
-            return false;
+            return Unwritten(errno);
         // Renamed by another writer between the opening and the lock: the new log is the one.
-        if (::fstatat(folder.Descriptor(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !IsSameFile(opened, named))
+        if (!folder.Stat(name, named) || !IsSameFile(opened, named))
             continue;
-        if (limitBytes_ > 0 && opened.st_size > 0 && opened.st_size + line.size() > limitBytes_ &&
-            ::renameat(folder.Descriptor(), name.constData(), folder.Descriptor(),
-                       previous.constData()) == 0)
-            continue;
-        // A log that cannot be renamed (a folder this account may not change) grows on rather
-        // than losing its lines.
-        return LinkSafeFolder::WriteAll(log.Get(), line);
+        if (limitBytes_ > 0 && opened.st_size > 0 && opened.st_size + line.size() > limitBytes_) {
+            if (folder.Rename(name, previous)) {
+                FileProblems::Over(TurnOverProblem(path_));
+                continue;
+            }
+            const int error = errno;
+            // Something that cannot be replaced stands at the previous log's name (a folder), or
+            // this account may not rename in the folder: the log starts again in its place
+            // rather than grow past its bound.
+            FileProblems::Tell(TurnOverProblem(path_),
+                               QStringLiteral("Journal recommencé sans être renommé en %1 : %2")
+                                   .arg(PreviousPath(path_), LinkSafeFolder::Reason(error)));
+            if (::ftruncate(log.Get(), 0) != 0)
+                return Unwritten(errno);
+        }
+        return Write(log.Get(), line);
     }
     return false;
+}
+
+bool LogFile::Write(int fd, const QByteArray& line) const {
+    if (!LinkSafeFolder::WriteAll(fd, line))
+        return Unwritten(errno);
+    FileProblems::Over(WriteProblem(path_));
+    return true;
 }
 
 } // namespace tess

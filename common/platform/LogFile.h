@@ -7,17 +7,21 @@ namespace tess {
 
 // A program log: each line is the date and time, a tab, the text and CR LF. The file is
 // created when missing (0640 at most); a failing write never stops the program (the line is
-// lost).
+// lost), and is told once on the standard error while it lasts (`FileProblems`).
 //
-// The log is written through `LinkSafeFolder`: a link named after it, dangling or not, is
-// neither followed nor written through, and the line is lost. A log that root creates in a
+// The log is written through `LinkSafeFolder`: a link named after it, dangling or not, a named
+// pipe, a folder or a hard link is neither followed nor written through, and the line is lost. A log that root creates in a
 // folder another account owns is given to that account and the folder's group, so that the
 // folder's owner (the service's account) goes on writing it.
 //
 // The log grows within a bound: the line that would take it past `limitBytes` first renames it
 // with ".1" appended (the previous ".1" goes), and a new log starts; at most twice the bound
-// on the disk. Every program writing the same log rotates it once: the writers take the
-// file's lock around the check and the line.
+// on the disk. Where the rename cannot be made (a folder at the ".1" name), the log starts
+// again empty, and that is told. Every program writing the same log rotates it once: the
+// writers take the file's lock around the check and the line. The lock is waited for a moment
+// only (a writer holds it for its line): any account that may read the log may hold it, so
+// while another process keeps it the lines go in without waiting and without the check, which
+// the first line that takes the lock again makes.
 class LogFile {
 public:
     static constexpr qint64 DefaultLimitBytes = 10 * 1024 * 1024;
@@ -35,6 +39,8 @@ public:
 
 private:
     bool AppendLine(const QByteArray& line) const;
+    bool Unwritten(int error) const;
+    bool Write(int fd, const QByteArray& line) const;
 
     QString path_;
     qint64 limitBytes_;

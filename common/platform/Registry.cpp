@@ -4,8 +4,6 @@
 #include "common/platform/SettingsFileLock.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace tess {
@@ -53,11 +51,8 @@ bool Registry::IsReadable(Root root, QString* reason) {
     IniFile ini(RootFile(root));
     if (ini.Load())
         return true;
-    if (reason) {
-        QFile file(ini.Path());
-        file.open(QIODevice::ReadOnly);
-        *reason = ini.Path() + QStringLiteral(" : ") + file.errorString();
-    }
+    if (reason)
+        *reason = ini.Path() + QStringLiteral(" : ") + ini.Problem();
     return false;
 }
 
@@ -92,7 +87,6 @@ QString Registry::ReadString(Root root, const QString& key, const QString& name,
 bool Registry::WriteValue(Root root, const QString& key, const QString& name,
                           const QString& value) {
     const QString file = RootFile(root);
-    QDir().mkpath(QFileInfo(file).absolutePath());
     // Writers of one root serialise, so that two programs never lose each other's write.
     SettingsFileLock lock(file);
     IniFile ini(file);
@@ -111,7 +105,6 @@ bool Registry::CreateKey(Root root, const QString& key) {
     if (KeyExists(root, key))
         return true;
     const QString file = RootFile(root);
-    QDir().mkpath(QFileInfo(file).absolutePath());
     // Writers of one root serialise, so that two programs never lose each other's write.
     SettingsFileLock lock(file);
     IniFile ini(file);

@@ -1,13 +1,28 @@
 #include "common/platform/SettingsFileLock.h"
 
+#include "common/platform/FileProblems.h"
+#include "common/platform/LinkSafeFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
 namespace tess {
 
-namespace {
-constexpr int LockWaitMs = 5000;
-}
-
-SettingsFileLock::SettingsFileLock(const QString& file) : lock_(file + ".lock") {
-    held_ = lock_.tryLock(LockWaitMs);
+SettingsFileLock::SettingsFileLock(const QString& file, std::chrono::milliseconds deadline) {
+    const QFileInfo info(LockPath(file));
+    const LinkSafeFolder folder(info.absolutePath(), LinkSafeFolder::Missing::Create);
+    lock_ = folder.Lock(QFile::encodeName(info.fileName()), deadline);
+    const QString problem = QStringLiteral("lock:") + info.absoluteFilePath();
+    if (lock_.IsOpen()) {
+        FileProblems::Over(problem);
+        return;
+    }
+    error_ = folder.IsOpen() ? errno : folder.Error();
+    FileProblems::Tell(problem, QStringLiteral("Verrou de réglages non pris : %1 : %2 ; "
+                                               "réglages écrits sans lui")
+                                    .arg(info.absoluteFilePath(), LinkSafeFolder::Reason(error_)));
 }
 
 } // namespace tess

@@ -13,7 +13,6 @@
 #include "gateway/config/QuorvaneConfigTexts.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +31,9 @@ const QString DatabaseLocalValue = QStringLiteral("DatabaseLocal");
 const QString FrontalSection = QStringLiteral("Frontal");
 const QString VideoSection = QStringLiteral("Video");
 
-// Why a file cannot be read, as the system says it.
-QString ReadFailure(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return path + QStringLiteral(" : lecture impossible");
-    return path + QStringLiteral(" : ") + file.errorString();
+// Why a settings file cannot be read.
+QString ReadFailure(const IniFile& ini) {
+    return ini.Path() + QStringLiteral(" : ") + ini.Problem();
 }
 
 } // namespace
@@ -148,7 +144,7 @@ void TForm_QuorvaneTessaline::ReadSettings() {
     IniFile ini(IniPath());
     if (!ini.Load()) {
         // The controls keep what they show and the database port is not read.
-        ShowFailure(QuorvaneConfigTexts::IniReadError, ReadFailure(ini.Path()));
+        ShowFailure(QuorvaneConfigTexts::IniReadError, ReadFailure(ini));
         return;
     }
     LabeledEdit_PortQuorvane->setText(ini.ReadString(FrontalSection, QStringLiteral("SupervPort")));
@@ -214,7 +210,7 @@ void TForm_QuorvaneTessaline::WriteSettings() {
     IniFile ini(IniPath());
     // A file that cannot be read is not written over: its other sections would be lost.
     if (!ini.Load()) {
-        ShowFailure(QuorvaneConfigTexts::IniWriteError, ReadFailure(ini.Path()));
+        ShowFailure(QuorvaneConfigTexts::IniWriteError, ReadFailure(ini));
         return;
     }
     ini.WriteString(FrontalSection, QStringLiteral("SupervPort"), LabeledEdit_PortQuorvane->text());

@@ -4,10 +4,12 @@
 #include "common/platform/CodePage1252.h"
 #include "notification/ServiceLogText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tess::test {
 namespace {
@@ -60,6 +62,30 @@ TEST(ServiceLogWindowTest, AnEightBitLineAndACutCharacterGarbleNoOtherLine) {
     }
     EXPECT_GT(accentedLines, 1000);
     EXPECT_FALSE(window.Text->toPlainText().contains(QChar::ReplacementCharacter));
+}
+
+// Another account's named pipe as the log is refused at once, with the reason, never waited on;
+// a folder at the previous log's name (which keeps the log from turning over) is said on the
+// window's first line.
+TEST(ServiceLogWindowTest, APlantedLogIsRefusedAndABlockedTurnOverIsSaid) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Tessaline.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    ServiceLogWindow window;
+    QString reason;
+    EXPECT_FALSE(window.Load(path, reason));
+    EXPECT_EQ(reason, "Historique illisible : " + path +
+                          " : fichier spécial (tube nommé, socket ou périphérique) refusé");
+    ASSERT_TRUE(QFile::remove(path));
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("15/12/2026 10:00:00\tligne\r\n");
+    log.close();
+    ASSERT_TRUE(QDir().mkpath(path + ".1"));
+    ASSERT_TRUE(window.Load(path, reason)) << reason.toStdString();
+    const QString text = window.Text->toPlainText();
+    EXPECT_TRUE(text.startsWith(path + ".1 : un dossier à la place du fichier\n")) << text;
+    EXPECT_TRUE(text.contains("15/12/2026 10:00:00\tligne")) << text;
 }
 
 TEST(ServiceLogWindowTest, EachLineIsDecodedOnItsOwn) {

@@ -225,6 +225,8 @@ TEST(IniFile, SaveNeverWritesThroughALinkUnderTheFilesName) {
             LinesWith(log.path, "Fichier de réglages non écrit : " + path + " : lien symbolique"),
             1);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
+    // The settings lock's file stays (a lock dies with its holder, its file is never removed).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"Tessaline.ini", "Tessaline.ini.lock", "Tessaline.log", "victim"}))
         << "no file left beside it";
 }

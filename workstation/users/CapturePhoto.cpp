@@ -1,7 +1,11 @@
 #include "workstation/users/CapturePhoto.h"
 
+#include "common/platform/LinkSafeFolder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace tess {
 
@@ -17,18 +21,20 @@ QImage CapturePhoto::Thumbnail(const QImage& picture, const QRect& source) {
 bool CapturePhoto::WriteJpeg(const QImage& thumbnail, const QString& path) {
     if (thumbnail.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(kJpegQuality);
     writer.setProgressiveScanWrite(false);
     writer.setOptimizedWrite(false);
-    if (!writer.write(thumbnail.convertToFormat(QImage::Format_RGB32))) {
-        file.cancelWriting();
+    if (!writer.write(thumbnail.convertToFormat(QImage::Format_RGB32)))
         return false;
-    }
-    return file.commit();
+    // The current folder may be one every account can write (a program started from /tmp): a
+    // link planted under the photo's name is refused, never written through.
+    const QFileInfo info(path);
+    return LinkSafeFolder(info.absolutePath())
+        .Rewrite(QFile::encodeName(info.fileName()), jpeg, 0666);
 }
 
 } // namespace tess

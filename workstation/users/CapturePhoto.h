@@ -20,7 +20,8 @@ public:
     static QImage Thumbnail(const QImage& picture, const QRect& source);
 
     // Writes the thumbnail to path through a temporary file, so that a failure leaves no
-    // half-written photo behind; false when it could not be encoded or written.
+    // half-written photo behind, and never through a link (`LinkSafeFolder::Rewrite`); false
+    // when it could not be encoded or written.
     static bool WriteJpeg(const QImage& thumbnail, const QString& path);
 };
 

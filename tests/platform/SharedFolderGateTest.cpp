@@ -1,0 +1,386 @@
+// What another account may plant in a shared folder (the data folder, a registry folder, the
+// runtime folder) under the name of a settings, lock, pid or log file: a link to a file of
+// someone else, a dangling link, a named pipe, a link to /dev/zero, a folder, a hard link. None
+// is followed, written through or waited on: each call comes back at once, refused.
+// Each call runs in a child process, so that one that would wait forever or read without end
+// is ended (and fails) instead of holding the test.
+#include "common/platform/FileProblems.h"
+#include "common/platform/IniFile.h"
+#include "common/platform/LinkSafeFolder.h"
+#include "common/platform/LogFile.h"
+#include "common/platform/Registry.h"
+#include "common/platform/SettingsFileLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using tess::FileDescriptor;
+using tess::IniFile;
+using tess::LinkSafeFolder;
+using tess::LogFile;
+using tess::SettingsFileLock;
+
+namespace {
+
+// As the programs must answer: a refusal takes no wait at all, so a second is ample even on a
+// loaded machine; a call that waits on a pipe or reads /dev/zero never comes back.
+constexpr auto AnswerBound = 1s;
+
+const QByteArray VictimBytes = "root-only content\n";
+
+QByteArray Name(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs `call` in a child process: its answer, or nothing when it did not answer within the
+// bound (the child is then ended). The child cannot take more than a bounded amount of memory,
+// so a read without end fails there rather than on the machine.
+std::optional<bool> AnswerOf(const std::function<bool()>& call,
+                             std::chrono::milliseconds bound = AnswerBound) {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const rlimit memory{512L << 20, 512L << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::alarm(30);
+        bool answer = false;
+        try {
+            answer = call();
+        } catch (...) {
+            ::_exit(3);
+        }
+        const char byte = answer ? '1' : '0';
+        (void)!::write(pipe[1], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    pollfd waiting{pipe[0], POLLIN, 0};
+    char byte = 0;
+    const bool answered = ::poll(&waiting, 1, static_cast<int>(bound.count())) == 1 &&
+                          ::read(pipe[0], &byte, 1) == 1;
+    ::close(pipe[0]);
+    if (!answered)
+        ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!answered)
+        return std::nullopt;
+    return byte == '1';
+}
+
+// A process that holds a lock on `path` (shared or exclusive) until it is ended, as `flock -s`
+// run by another account would.
+class LockHolder {
+public:
+    LockHolder(const QString& path, int operation) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::open(Name(path).constData(), O_RDONLY | O_CLOEXEC);
+            const bool locked = fd >= 0 && ::flock(fd, operation) == 0;
+            const char byte = locked ? '1' : '0';
+            (void)!::write(ready[1], &byte, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        held_ = ::read(ready[0], &byte, 1) == 1 && byte == '1';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { Release(); }
+    bool Held() const { return held_; }
+    void Release() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+    }
+
+private:
+    pid_t child_ = -1;
+    bool held_ = false;
+};
+
+// What standard error got while `call` ran.
+std::string ErrorOutputOf(const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    call();
+    return testing::internal::GetCapturedStderr();
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class SharedFolderGate : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(Data()));
+        ASSERT_TRUE(QDir().mkpath(Elsewhere()));
+        QFile victim(Victim());
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write(VictimBytes);
+        victim.close();
+        ASSERT_EQ(::chmod(Name(Victim()).constData(), 0600), 0);
+    }
+
+public:
+    QString Data() const { return root_.filePath("data"); }
+    QString Elsewhere() const { return root_.filePath("elsewhere"); }
+    QString Victim() const { return Elsewhere() + "/victim"; }
+    QString Dangling() const { return Elsewhere() + "/made-through-the-link"; }
+
+protected:
+    QTemporaryDir root_;
+};
+
+struct Plant {
+    const char* kind;
+    std::function<int(const SharedFolderGate&, const QString&)> make;
+};
+
+struct Call {
+    const char* what;
+    const char* name; // the file planted, in the data folder
+    // True when the call refused (or failed without touching anything).
+    std::function<bool(const QString& data)> refused;
+};
+
+} // namespace
+
+TEST_F(SharedFolderGate, APlantedFileIsNeitherFollowedNorWaitedOn) {
+    const std::vector<Plant> plants = {
+        {"link to another's file",
+         [](const SharedFolderGate& t, const QString& at) {
+             return ::symlink(Name(t.Victim()).constData(), Name(at).constData());
+         }},
+        {"dangling link",
+         [](const SharedFolderGate& t, const QString& at) {
+             return ::symlink(Name(t.Dangling()).constData(), Name(at).constData());
+         }},
+        {"named pipe",
+         [](const SharedFolderGate&, const QString& at) {
+             return ::mkfifo(Name(at).constData(), 0666);
+         }},
+        {"link to /dev/zero",
+         [](const SharedFolderGate&, const QString& at) {
+             return ::symlink("/dev/zero", Name(at).constData());
+         }},
+        {"folder",
+         [](const SharedFolderGate&, const QString& at) {
+             return ::mkdir(Name(at).constData(), 0777);
+         }},
+        {"hard link",
+         [](const SharedFolderGate& t, const QString& at) {
+             return ::link(Name(t.Victim()).constData(), Name(at).constData());
+         }},
+    };
+    const std::vector<Call> calls = {
+        {"settings read", "Tessaline.ini",
+         [](const QString& data) { return !IniFile(data + "/Tessaline.ini").Load(); }},
+        {"settings write", "Tessaline.ini",
+         [](const QString& data) {
+             IniFile ini(data + "/Tessaline.ini");
+             ini.WriteString("Centralisation", "DatabaseSite", "ATTAQUE.FDB");
+             return !ini.Save();
+         }},
+        {"settings lock", "Tessaline.ini.lock",
+         [](const QString& data) { return !SettingsFileLock(data + "/Tessaline.ini").IsHeld(); }},
+        {"registry root read", "machine.ini",
+         [](const QString& data) {
+             ::setenv("TESSALINE_REGISTRY_DIR", Name(data).constData(), 1);
+             return !tess::Registry::IsReadable(tess::Registry::Root::Machine);
+         }},
+        {"pid file read", "4321.pid",
+         [](const QString& data) { return !LinkSafeFolder(data).Read("4321.pid", 64); }},
+        {"single-instance lock", "Service_Tessaline.lock",
+         [](const QString& data) {
+             return !LinkSafeFolder(data).Lock("Service_Tessaline.lock", 0ms).IsOpen();
+         }},
+        {"pid file write", "4321.pid",
+         [](const QString& data) {
+             return !LinkSafeFolder(data).CreateNew("4321.pid", 0600).IsOpen();
+         }},
+        {"log line", "Tessaline.log",
+         [](const QString& data) { return !LogFile(data + "/Tessaline.log").Append("ligne"); }},
+    };
+    for (const Call& call : calls)
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(std::string(call.what) + " / " + plant.kind);
+            const QString at = Data() + '/' + call.name;
+            ASSERT_EQ(plant.make(*this, at), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(Name(Victim()).constData(), &before), 0);
+            const QString data = Data();
+            const std::optional<bool> refused = AnswerOf([&] { return call.refused(data); });
+            ASSERT_TRUE(refused.has_value()) << "no answer within the bound";
+            EXPECT_TRUE(*refused);
+            struct stat after {};
+            ASSERT_EQ(::stat(Name(Victim()).constData(), &after), 0);
+            EXPECT_EQ(ReadAll(Victim()), VictimBytes);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_FALSE(QFileInfo::exists(Dangling()));
+            // What was planted stands as it was, and nothing was left beside it.
+            struct stat planted {};
+            EXPECT_EQ(::lstat(Name(at).constData(), &planted), 0);
+            EXPECT_EQ(QDir(Data()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                          .size(),
+                      1);
+            if (S_ISDIR(planted.st_mode))
+                ASSERT_EQ(::rmdir(Name(at).constData()), 0);
+            else
+                ASSERT_EQ(::unlink(Name(at).constData()), 0);
+        }
+}
+
+// The refusals are said in words, each its own.
+TEST_F(SharedFolderGate, ARefusalSaysWhatStandsUnderTheName) {
+    const LinkSafeFolder folder(Data());
+    ASSERT_EQ(::mkfifo(Name(Data() + "/pipe").constData(), 0666), 0);
+    ASSERT_EQ(::symlink("/dev/zero", Name(Data() + "/zero").constData()), 0);
+    ASSERT_EQ(::mkdir(Name(Data() + "/folder").constData(), 0777), 0);
+    ASSERT_EQ(::link(Name(Victim()).constData(), Name(Data() + "/hard").constData()), 0);
+    QFile big(Data() + "/big");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(100, 'x'));
+    big.close();
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"pipe", ENXIO}, {"zero", ELOOP}, {"folder", EISDIR},
+        {"hard", EMLINK}, {"big", EFBIG},  {"missing", ENOENT},
+    };
+    QSet<QString> reasons;
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_FALSE(folder.Read(name, 64));
+        EXPECT_EQ(errno, error);
+        reasons.insert(LinkSafeFolder::Reason(error));
+    }
+    EXPECT_EQ(reasons.size(), static_cast<qsizetype>(cases.size()));
+    IniFile ini(Data() + "/pipe");
+    EXPECT_FALSE(ini.Load());
+    EXPECT_EQ(ini.Problem(), LinkSafeFolder::Reason(ENXIO));
+}
+
+// Any account that may read the log may hold its lock (flock -s): the line goes in all the same,
+// and the turn-over the lock guards waits for a line that takes the lock again.
+TEST_F(SharedFolderGate, ALogHeldByAnotherProcessTakesItsLine) {
+    const QString path = Data() + "/Tessaline.log";
+    constexpr qint64 Limit = 200;
+    const QDateTime when(QDate(2026, 12, 15), QTime(10, 0));
+    const LogFile log(path, Limit);
+    ASSERT_TRUE(log.Append("avant", when));
+    LockHolder holder(path, LOCK_SH);
+    ASSERT_TRUE(holder.Held());
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<bool> written =
+            AnswerOf([&] { return log.Append(QStringLiteral("pendant %1").arg(i), when); });
+        ASSERT_TRUE(written.has_value()) << "the line waited for the lock";
+        EXPECT_TRUE(*written);
+    }
+    EXPECT_EQ(ReadAll(path).count("pendant"), 6);
+    EXPECT_FALSE(QFileInfo::exists(LogFile::PreviousPath(path))) << "turned over without the lock";
+    holder.Release();
+    ASSERT_TRUE(log.Append("après", when));
+    EXPECT_EQ(ReadAll(LogFile::PreviousPath(path)).count("pendant"), 6);
+    EXPECT_EQ(ReadAll(path), LogFile::FormatLine("après", when).toUtf8());
+}
+
+// A settings lock kept by another process is given up at its deadline, which is said; the write
+// is made all the same (atomic, only a concurrent change may be lost).
+TEST_F(SharedFolderGate, ASettingsLockHeldElsewhereIsGivenUpAtItsDeadline) {
+    const QString settings = Data() + "/Tessaline.ini";
+    QFile(SettingsFileLock::LockPath(settings)).open(QIODevice::WriteOnly);
+    LockHolder holder(SettingsFileLock::LockPath(settings), LOCK_EX);
+    ASSERT_TRUE(holder.Held());
+    const std::optional<bool> gaveUp = AnswerOf([&] {
+        const SettingsFileLock lock(settings, 100ms);
+        return !lock.IsHeld() && lock.Error() == ETIMEDOUT;
+    });
+    ASSERT_TRUE(gaveUp.has_value()) << "the lock was waited for past its deadline";
+    EXPECT_TRUE(*gaveUp);
+    const std::string told = ErrorOutputOf([&] {
+        EXPECT_TRUE(IniFile::Update(settings, [](IniFile& ini) {
+            ini.WriteString("Centralisation", "DatabaseSite", "S1.FDB");
+        }));
+    });
+    EXPECT_EQ(Count(told, Name(SettingsFileLock::LockPath(settings)).toStdString()), 1) << told;
+    IniFile written(settings);
+    ASSERT_TRUE(written.Load());
+    EXPECT_EQ(written.ReadString("Centralisation", "DatabaseSite"), "S1.FDB");
+    holder.Release();
+    EXPECT_TRUE(SettingsFileLock(settings, 0ms).IsHeld());
+}
+
+// A folder at the previous log's name keeps the log from being renamed: it starts again in its
+// place, within its bound, and that is told once.
+TEST_F(SharedFolderGate, AFolderAtThePreviousNameKeepsTheBound) {
+    const QString path = Data() + "/Tessaline.log";
+    ASSERT_TRUE(QDir().mkpath(LogFile::PreviousPath(path) + "/inside"));
+    constexpr qint64 Limit = 500;
+    const LogFile log(path, Limit);
+    const std::string told = ErrorOutputOf([&] {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(log.Append(QStringLiteral("ligne %1").arg(i)));
+            ASSERT_LE(QFileInfo(path).size(), Limit);
+        }
+    });
+    EXPECT_TRUE(ReadAll(path).contains("ligne 99"));
+    EXPECT_EQ(Count(told, Name(LogFile::PreviousPath(path)).toStdString()), 1) << told;
+}
+
+// A log that cannot be written (another account's file under its name, a folder) is told once
+// while it lasts, and again when it comes back after lines went in.
+TEST_F(SharedFolderGate, ALogThatCannotBeWrittenIsToldOnce) {
+    const QString path = Data() + "/Tessaline.log";
+    ASSERT_TRUE(QDir().mkpath(path));
+    const LogFile log(path);
+    std::string told = ErrorOutputOf([&] {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FALSE(log.Append("ligne"));
+    });
+    EXPECT_EQ(Count(told, "Journal non écrit : " + Name(path).toStdString()), 1) << told;
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(log.Append("ligne"));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    told = ErrorOutputOf([&] { EXPECT_FALSE(log.Append("ligne")); });
+    EXPECT_EQ(Count(told, "Journal non écrit"), 1) << told;
+}
