@@ -32,18 +32,20 @@ QString Text(const char* french) {
     return TextTranslation::Localised(QString::fromUtf8(french));
 }
 
-// Gives the folder just made its owner and mode through its own descriptor, never by its name
-// again: root's stays root's alone; another account's is shared with the suite's accounts by
-// group tessaline when the account is one of them, as the installer makes it.
-void SetUpMadeFolder(int made, const FirebirdEnvironment::Account& who) {
+// Gives the folder just made its owner and mode, by its name in the folder above, held: that
+// folder passed the check, so no other account can have put anything else under the name.
+// Root's stays root's alone; another account's is shared with the suite's accounts by group
+// tessaline when the account is one of them, as the installer makes it.
+void SetUpMadeFolder(int parent, const QByteArray& name, const FirebirdEnvironment::Account& who) {
     if (who.uid != 0 && who.inSuiteGroup && who.suiteGroup != NoGroup &&
-        ::fchown(made, static_cast<uid_t>(-1), who.suiteGroup) == 0) {
-        ::fchmod(made, 02770);
+        ::fchownat(parent, name.constData(), static_cast<uid_t>(-1), who.suiteGroup,
+                   AT_SYMLINK_NOFOLLOW) == 0) {
+        ::fchmodat(parent, name.constData(), 02770, 0);
         return;
     }
     if (who.uid == 0)
-        ::fchown(made, 0, 0);
-    ::fchmod(made, 0700);
+        ::fchownat(parent, name.constData(), 0, 0, AT_SYMLINK_NOFOLLOW);
+    ::fchmodat(parent, name.constData(), 0700, 0);
 }
 
 } // namespace
@@ -92,7 +94,9 @@ QString FirebirdEnvironment::CheckLockFolder(const QString& folder, const Accoun
     // and a folder above it that another account could swap would bring that account's links.
     SafeFolderPath::Options options;
     options.make = true;
-    options.setUpMade = [&account](int made) { SetUpMadeFolder(made, account); };
+    options.setUpMade = [&account](int parent, const QByteArray& name) {
+        SetUpMadeFolder(parent, name, account);
+    };
     const SafeFolderPath walked(folder, account, options);
     if (!walked.IsOpen()) {
         const QString problem = walked.FaultText(Text);

@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -20,10 +18,6 @@
 namespace tess {
 
 namespace {
-
-QString SystemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Why `info` is no folder of this account alone, empty when it is.
 QString NotOwnProblem(const struct stat& info) {
@@ -36,44 +30,35 @@ QString NotOwnProblem(const struct stat& info) {
     return QString();
 }
 
-// The folder `name` in `parent`, made 0700 when missing; it must be this account's, no link,
-// and (`alone`) open to no other account, else -1 and `problem`.
-int OwnChild(int parent, const QByteArray& name, bool alone, QString* problem) {
-    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
-        *problem = QStringLiteral("impossible à créer (%1)").arg(SystemText(errno));
-        return -1;
+// The folder `name` in `parent`, made 0700 when missing; it must be this account's; `alone`:
+// no link, and open to no other account (an older version's, made with the umask's rights, is
+// closed), else at least writable by no other account.
+std::optional<LinkSafeFolder> OwnChild(const LinkSafeFolder& parent, const QByteArray& name,
+                                       bool alone, QString* problem) {
+    // A link is followed only to a folder that holds others (the home's .cache, as the gate
+    // follows it), never to the private folder itself.
+    struct stat named {};
+    if (alone && parent.Stat(name, named) && S_ISLNK(named.st_mode)) {
+        *problem = QStringLiteral("lien symbolique");
+        return std::nullopt;
     }
-    const int fd =
-        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat named {};
-        const int error = errno;
-        if (::fstatat(parent, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0)
-            *problem = S_ISLNK(named.st_mode)    ? QStringLiteral("lien symbolique")
-                       : !S_ISDIR(named.st_mode) ? QStringLiteral("n'est pas un dossier")
-                                                 : SystemText(error);
-        else
-            *problem = SystemText(error);
-        return -1;
-    }
+    LinkSafeFolder child(parent, name, LinkSafeFolder::Missing::Create, 0700);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        *problem = SystemText(errno);
-        ::close(fd);
-        return -1;
+    if (!child.IsOpen() || ::fstat(child.Descriptor(), &info) != 0) {
+        *problem = LinkSafeFolder::Reason(child.IsOpen() ? errno : child.Error());
+        return std::nullopt;
     }
-    // An older version made its folders with the umask's rights: this account's own are closed.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 077) && alone && ::fchmod(fd, 0700) == 0)
+    if (alone && info.st_uid == ::geteuid() && (info.st_mode & 077) &&
+        ::fchmodat(parent.Descriptor(), name.constData(), 0700, 0) == 0)
         info.st_mode &= ~static_cast<mode_t>(077);
     QString wrong = NotOwnProblem(info);
     if (!alone && info.st_uid == ::geteuid() && !(info.st_mode & 022))
         wrong.clear();
     if (!wrong.isEmpty()) {
         *problem = wrong;
-        ::close(fd);
-        return -1;
+        return std::nullopt;
     }
-    return fd;
+    return child;
 }
 
 QString HomeOfThisAccount() {
@@ -102,23 +87,6 @@ QByteArray HostName() {
 
 } // namespace
 
-PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), problem_(std::move(other.problem_)) {
-    other.fd_ = -1;
-}
-
-PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    std::swap(path_, other.path_);
-    std::swap(problem_, other.problem_);
-    return *this;
-}
-
-PrivateFolder::~PrivateFolder() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 PrivateFolder PrivateFolder::Refused(const QString& problem) {
     PrivateFolder folder;
     folder.problem_ = problem;
@@ -138,14 +106,13 @@ PrivateFolder PrivateFolder::RuntimeFrom(const QString& runtimeDir, const QStrin
     for (const QString& candidate : candidates) {
         const SafeFolderPath walked(candidate, FolderAccount::AloneOfThisProcess());
         QString problem = walked.IsOpen() ? NotOwnProblem(walked.Info()) : walked.FaultText();
-        int fd = -1;
-        if (problem.isEmpty())
-            fd = OwnChild(walked.Descriptor(), "tessaline", true, &problem);
-        if (fd >= 0) {
-            PrivateFolder folder;
-            folder.fd_ = fd;
-            folder.path_ = walked.Path() + QStringLiteral("/tessaline");
-            return folder;
+        if (problem.isEmpty()) {
+            if (auto own = OwnChild(walked.Folder(), "tessaline", true, &problem)) {
+                PrivateFolder folder;
+                folder.folder_.emplace(std::move(*own));
+                folder.path_ = walked.Path() + QStringLiteral("/tessaline");
+                return folder;
+            }
         }
         // A missing /run/user folder (no session of the account) is no fault worth telling.
         if (walked.IsOpen() || walked.FaultFound() != SafeFolderPath::Fault::CannotMake ||
@@ -164,14 +131,11 @@ PrivateFolder PrivateFolder::RuntimeFrom(const QString& runtimeDir, const QStrin
         QString at = home;
         if (problem.isEmpty()) {
             at = walked.Path() + QStringLiteral("/.cache");
-            const int cache = OwnChild(walked.Descriptor(), ".cache", false, &problem);
-            if (cache >= 0) {
+            if (auto cache = OwnChild(walked.Folder(), ".cache", false, &problem)) {
                 at += QLatin1Char('/') + QFile::decodeName(runName);
-                const int fd = OwnChild(cache, runName, true, &problem);
-                ::close(cache);
-                if (fd >= 0) {
+                if (auto own = OwnChild(*cache, runName, true, &problem)) {
                     PrivateFolder folder;
-                    folder.fd_ = fd;
+                    folder.folder_.emplace(std::move(*own));
                     folder.path_ = at;
                     return folder;
                 }
@@ -185,7 +149,7 @@ PrivateFolder PrivateFolder::RuntimeFrom(const QString& runtimeDir, const QStrin
 
 PrivateFolder PrivateFolder::Runtime(const QString& sub) {
     const QString userRun = QStringLiteral("/run/user/%1").arg(::geteuid());
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     PrivateFolder base =
         RuntimeFrom(runtime, runtime == userRun ? QString() : userRun, HomeOfThisAccount());
     if (!base.IsOpen()) {
@@ -202,81 +166,25 @@ PrivateFolder PrivateFolder::Runtime(const QString& sub) {
 }
 
 PrivateFolder PrivateFolder::Below(const QString& sub) const {
-    if (fd_ < 0)
+    if (!IsOpen())
         return Refused(problem_);
     PrivateFolder folder;
-    folder.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     folder.path_ = path_;
+    const LinkSafeFolder* current = &*folder_;
+    std::optional<LinkSafeFolder> held;
     for (const QString& name : sub.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         QString problem;
         folder.path_ += QLatin1Char('/') + name;
-        const int next = OwnChild(folder.fd_, QFile::encodeName(name), true, &problem);
-        if (next < 0)
+        auto next = OwnChild(*current, QFile::encodeName(name), true, &problem);
+        if (!next)
             return Refused(folder.path_ + QStringLiteral(" : ") + problem);
-        ::close(folder.fd_);
-        folder.fd_ = next;
+        held.emplace(std::move(*next));
+        current = &*held;
     }
+    if (!held)
+        held.emplace(*current, QByteArray("."));
+    folder.folder_.emplace(std::move(*held));
     return folder;
-}
-
-int PrivateFolder::OpenFile(const QByteArray& name, bool truncate) const {
-    if (fd_ < 0) {
-        errno = ENOENT;
-        return -1;
-    }
-    // O_NOFOLLOW: a link is refused (ELOOP), dangling or not, even where O_CREAT would make its
-    // target; O_NONBLOCK: a named pipe does not hold the program.
-    constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        struct stat named {};
-        const bool exists = ::fstatat(fd_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!exists || (S_ISREG(named.st_mode) && named.st_nlink == 1)) {
-            const int fd = ::openat(fd_, name.constData(), flags, 0600);
-            struct stat info {};
-            if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-                info.st_uid == ::geteuid()) {
-                if (truncate && ::ftruncate(fd, 0) != 0) {
-                    ::close(fd);
-                    return -1;
-                }
-                return fd;
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
-        // Something else under the name: removed, never opened.
-        if (!Remove(name))
-            break;
-    }
-    errno = EPERM;
-    return -1;
-}
-
-bool PrivateFolder::Remove(const QByteArray& name) const {
-    if (fd_ < 0)
-        return false;
-    if (::unlinkat(fd_, name.constData(), 0) == 0)
-        return true;
-    return errno == EISDIR && ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0;
-}
-
-QList<QByteArray> PrivateFolder::Names(const QByteArray& suffix) const {
-    QList<QByteArray> names;
-    const int fd = fd_ < 0 ? -1 : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    while (const struct dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && name.endsWith(suffix))
-            names << name;
-    }
-    ::closedir(dir);
-    return names;
 }
 
 } // namespace tess

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -37,21 +38,14 @@ SafeFolderPath::SafeFolderPath(const QString& folder, const FolderAccount& accou
     Walk(folder, account, options);
 }
 
-SafeFolderPath::~SafeFolderPath() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-int SafeFolderPath::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+LinkSafeFolder SafeFolderPath::Release() {
+    LinkSafeFolder folder = std::move(*folder_);
+    folder_.reset();
+    return folder;
 }
 
 void SafeFolderPath::Fail(Fault fault, const QString& folder, bool above, uid_t owner, int error) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    folder_.reset();
     fault_ = fault;
     faultFolder_ = folder;
     faultAbove_ = above;
@@ -90,13 +84,14 @@ void SafeFolderPath::Walk(const QString& folder, const FolderAccount& account,
         Fail(allWrite ? Fault::WorldWritable : Fault::GroupWritable, parentPath, true);
         return false;
     };
+    const auto start = [this](struct stat& info) {
+        folder_.emplace(QStringLiteral("/"));
+        return folder_->IsOpen() && ::fstat(folder_->Descriptor(), &info) == 0;
+    };
 
-    int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0)
-        return Fail(Fault::CannotMake, QStringLiteral("/"), false, 0, errno);
-    fd_ = current;
     struct stat currentInfo {};
-    ::fstat(fd_, &currentInfo);
+    if (!start(currentInfo))
+        return Fail(Fault::CannotMake, QStringLiteral("/"), false, 0, errno);
     QString walked = QStringLiteral("/");
     int links = 0;
     while (!rest.empty()) {
@@ -107,93 +102,70 @@ void SafeFolderPath::Walk(const QString& folder, const FolderAccount& account,
             // Only a link's target holds one: the walk starts again from "/" down to the folder
             // above, checking each again.
             const QByteArray up = QFile::encodeName(QFileInfo(walked).path());
-            ::close(fd_);
-            fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd_ < 0)
+            if (!start(currentInfo))
                 return Fail(Fault::CannotMake, walked, !last, 0, errno);
-            ::fstat(fd_, &currentInfo);
             walked = QStringLiteral("/");
             PushFront(rest, up);
             continue;
         }
         const QString path = Joined(walked, name);
-        const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int next = ::openat(fd_, name.constData(), flags);
-        if (next < 0 && errno == ENOENT && options.make) {
+        const LinkSafeFolder& current = *folder_;
+        struct stat named {};
+        bool exists = current.Stat(name, named);
+        if (!exists && errno == ENOENT && options.make) {
             // Nothing is made in a folder that another account could change: what this walk
             // makes is the account's own.
             struct stat made {};
             made.st_uid = account.uid;
             if (!check(currentInfo, walked, made, path, last))
                 return;
-            const mode_t mode = last ? 0700 : options.parentMode;
-            if (::mkdirat(fd_, name.constData(), mode) == 0) {
-                if (last && options.setUpMade) {
-                    const int madeFd = ::openat(fd_, name.constData(),
-                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (madeFd >= 0) {
-                        options.setUpMade(madeFd);
-                        ::close(madeFd);
-                    }
-                }
-            } else if (errno != EEXIST) {
-                return Fail(Fault::CannotMake, path, !last, 0, errno);
-            }
-            next = ::openat(fd_, name.constData(), flags);
+            const LinkSafeFolder making(current, name, LinkSafeFolder::Missing::Create,
+                                        last ? 0700 : options.parentMode);
+            if (!making.IsOpen())
+                return Fail(Fault::CannotMake, path, !last, 0, making.Error());
+            if (last && options.setUpMade)
+                options.setUpMade(current.Descriptor(), name);
+            exists = current.Stat(name, named);
         }
-        if (next < 0) {
-            const int error = errno;
-            struct stat named {};
-            if (::fstatat(fd_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-                return Fail(Fault::CannotMake, path, !last, 0, error);
-            if (S_ISLNK(named.st_mode)) {
-                // Followed only where nobody but root and this account could have put it, and
-                // never by root nor for the folder itself.
-                const bool folderSafe =
-                    account.TrustsOwner(currentInfo.st_uid) &&
-                    (!(currentInfo.st_mode & (S_IWGRP | S_IWOTH)) ||
-                     ((currentInfo.st_mode & S_ISVTX) && account.TrustsOwner(named.st_uid)));
-                if (root || last || !folderSafe || ++links > MaxLinks)
-                    return Fail(Fault::Link, path, !last);
-                char target[PATH_MAX];
-                const ssize_t size = ::readlinkat(fd_, name.constData(), target, sizeof target);
-                if (size <= 0 || size == static_cast<ssize_t>(sizeof target))
-                    return Fail(Fault::Link, path, !last);
-                const QByteArray to(target, static_cast<qsizetype>(size));
-                PushFront(rest, to);
-                if (to.startsWith('/')) {
-                    ::close(fd_);
-                    fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                    if (fd_ < 0)
-                        return Fail(Fault::CannotMake, path, !last, 0, errno);
-                    ::fstat(fd_, &currentInfo);
-                    walked = QStringLiteral("/");
-                }
-                continue;
+        if (!exists)
+            return Fail(Fault::CannotMake, path, !last, 0, errno);
+        if (S_ISLNK(named.st_mode)) {
+            // Followed only where nobody but root and this account could have put it, and
+            // never by root nor for the folder itself.
+            const bool folderSafe =
+                account.TrustsOwner(currentInfo.st_uid) &&
+                (!(currentInfo.st_mode & (S_IWGRP | S_IWOTH)) ||
+                 ((currentInfo.st_mode & S_ISVTX) && account.TrustsOwner(named.st_uid)));
+            if (root || last || !folderSafe || ++links > MaxLinks)
+                return Fail(Fault::Link, path, !last);
+            char target[PATH_MAX];
+            const ssize_t size =
+                ::readlinkat(current.Descriptor(), name.constData(), target, sizeof target);
+            if (size <= 0 || size == static_cast<ssize_t>(sizeof target))
+                return Fail(Fault::Link, path, !last);
+            const QByteArray to(target, static_cast<qsizetype>(size));
+            PushFront(rest, to);
+            if (to.startsWith('/')) {
+                if (!start(currentInfo))
+                    return Fail(Fault::CannotMake, path, !last, 0, errno);
+                walked = QStringLiteral("/");
             }
-            if (!S_ISDIR(named.st_mode))
-                return Fail(Fault::NotFolder, path, !last);
-            return Fail(Fault::CannotMake, path, !last, 0, error);
+            continue;
         }
+        if (!S_ISDIR(named.st_mode))
+            return Fail(Fault::NotFolder, path, !last);
+        LinkSafeFolder next(current, name);
         struct stat info {};
-        if (::fstat(next, &info) != 0) {
-            const int error = errno;
-            ::close(next);
-            return Fail(Fault::CannotMake, path, !last, 0, error);
-        }
-        ::close(fd_);
-        fd_ = next;
+        if (!next.IsOpen() || ::fstat(next.Descriptor(), &info) != 0)
+            return Fail(next.IsOpen()           ? Fault::CannotMake
+                        : next.Error() == ELOOP ? Fault::Link
+                                                : Fault::CannotMake,
+                        path, !last, 0, next.IsOpen() ? errno : next.Error());
         if (!check(currentInfo, walked, info, path, last))
             return;
+        folder_.emplace(std::move(next));
         currentInfo = info;
         walked = path;
-    }
-    // The caller works in the folder: a descriptor that lists and changes it, where it may be
-    // read; else the walk's own, enough for the *at calls.
-    const int opened = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened >= 0) {
-        ::close(fd_);
-        fd_ = opened;
     }
     info_ = currentInfo;
     path_ = walked;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "common/platform/FolderAccount.h"
+#include "common/platform/LinkSafeFolder.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tess {
 
-// A folder reached from "/" one folder at a time through descriptors (openat), taken only when
+// A folder reached from "/" one folder at a time through descriptors (each a LinkSafeFolder
+// opened in the one above), taken only when
 // no other account can replace a folder of its path: every folder on the way belongs to root,
 // to the account or (for a member of group tessaline) to that group, and no other account may
 // write it, but a sticky folder (such as /tmp) above a folder of root's or the account's own.
@@ -29,25 +32,24 @@ public:
     };
 
     struct Options {
-        // Missing folders are made: the last one 0700, then handed to `setUpMade` through its
-        // own descriptor (opened O_RDONLY); those above it `parentMode`.
+        // Missing folders are made: the last one 0700, then handed to `setUpMade` (the folder
+        // above, held, and its name in it) for its owner and mode; those above it `parentMode`.
         bool make = false;
         mode_t parentMode = 0755;
-        std::function<void(int fd)> setUpMade;
+        std::function<void(int parent, const QByteArray& name)> setUpMade;
     };
 
     SafeFolderPath(const QString& folder, const FolderAccount& account, const Options& options);
     SafeFolderPath(const QString& folder, const FolderAccount& account)
         : SafeFolderPath(folder, account, Options()) {}
-    ~SafeFolderPath();
     SafeFolderPath(const SafeFolderPath&) = delete;
     SafeFolderPath& operator=(const SafeFolderPath&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
-    // The folder's descriptor (O_RDONLY, O_DIRECTORY), for the *at calls; -1 when refused.
-    int Descriptor() const { return fd_; }
-    // Hands the descriptor over to the caller.
-    int Release();
+    bool IsOpen() const { return folder_.has_value(); }
+    // The folder, for the files in it; only when open.
+    const LinkSafeFolder& Folder() const { return *folder_; }
+    // Hands the folder over to the caller.
+    LinkSafeFolder Release();
     const struct stat& Info() const { return info_; }
 
     Fault FaultFound() const { return fault_; }
@@ -71,7 +73,7 @@ private:
     void Walk(const QString& folder, const FolderAccount& account, const Options& options);
     void Fail(Fault fault, const QString& folder, bool above, uid_t owner = 0, int error = 0);
 
-    int fd_ = -1;
+    std::optional<LinkSafeFolder> folder_;
     struct stat info_ {};
     Fault fault_ = Fault::None;
     QString faultFolder_;

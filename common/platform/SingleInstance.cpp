@@ -2,13 +2,10 @@
 
 #include "common/platform/PrivateFolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
-#include <sys/file.h>
-#include <unistd.h>
+#include <chrono>
 
 namespace tess {
 
@@ -19,44 +16,37 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::Acquire() {
-    if (fd_ >= 0)
+    if (IsHeld())
         return true;
     problem_.clear();
-    const PrivateFolder folder = PrivateFolder::Runtime();
-    if (!folder.IsOpen()) {
-        problem_ = folder.Problem();
+    const PrivateFolder runtime = PrivateFolder::Runtime();
+    if (!runtime.IsOpen()) {
+        problem_ = runtime.Problem();
         return false;
     }
+    const LinkSafeFolder& folder = runtime.Folder();
     const QByteArray file = QFile::encodeName(name_) + ".lock";
-    const int fd = folder.OpenFile(file, false);
-    if (fd < 0) {
-        problem_ = QStringLiteral("%1/%2 : %3")
-                       .arg(folder.Path(), QFile::decodeName(file),
-                            QString::fromLocal8Bit(std::strerror(errno)));
+    FileDescriptor lock = folder.Lock(file, std::chrono::milliseconds(0), 0600);
+    // Anything but a lock file under the name (only this account or root could have put it in
+    // this account's own folder) is taken away, not followed, and the lock made anew.
+    if (!lock.IsOpen() && errno != ETIMEDOUT && errno != EISDIR && folder.Remove(file))
+        lock = folder.Lock(file, std::chrono::milliseconds(0), 0600);
+    if (!lock.IsOpen()) {
+        // Held by another running process: no problem, the program is running.
+        if (errno != ETIMEDOUT)
+            problem_ =
+                QStringLiteral("%1/%2 : %3")
+                    .arg(runtime.Path(), QFile::decodeName(file), LinkSafeFolder::Reason(errno));
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error != EWOULDBLOCK)
-            problem_ = QString::fromLocal8Bit(std::strerror(error));
-        return false;
-    }
-    // For whoever looks: the holder. The lock, not this text, decides.
-    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), holder.size(), 0) < 0) {
-        // Nothing: the text is for people only.
-    }
-    fd_ = fd;
+    lock_ = std::move(lock);
     return true;
 }
 
 void SingleInstance::Release() {
     // The file stays: a process that opened it to wait for the lock must lock the same file
     // the next one makes.
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    lock_.Close();
 }
 
 } // namespace tess

@@ -33,15 +33,20 @@ QByteArray EntryName(qint64 pid) {
     return QByteArray::number(pid) + ".pid";
 }
 
-// The first bytes of a /proc file: what is looked for lies in them.
+void RemoveEntry(const QString& title, qint64 pid) {
+    const PrivateFolder folder = TitleFolder(title);
+    if (folder.IsOpen())
+        folder.Folder().Remove(EntryName(pid));
+}
+
+// The first bytes of a file of the kernel's about the process: what is looked for lies in them.
 QByteArray ReadProc(qint64 pid, const char* name) {
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + '/' + name;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const LinkSafeFolder process(QStringLiteral("/proc/%1").arg(pid));
+    const FileDescriptor fd = process.OpenForRead(name);
+    if (!fd.IsOpen())
         return QByteArray();
     QByteArray bytes(4096, Qt::Uninitialized);
-    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
-    ::close(fd);
+    const ssize_t got = ::read(fd.Get(), bytes.data(), bytes.size());
     bytes.resize(got > 0 ? got : 0);
     return bytes;
 }
@@ -83,28 +88,34 @@ QString TitledWindowRegistry::EntryFile(const QString& title, qint64 pid) {
 
 bool TitledWindowRegistry::Register(const QString& title) {
     const PrivateFolder folder = TitleFolder(title);
-    const int fd = folder.OpenFile(EntryName(QCoreApplication::applicationPid()), true);
-    if (fd < 0)
+    if (!folder.IsOpen())
         return false;
-    const bool written = ::write(fd, title.toUtf8().constData(), title.toUtf8().size()) >= 0;
-    ::close(fd);
-    return written;
+    // A stale entry of this pid, or whatever else stands under its name, goes (a link as a
+    // link); the entry is made anew, never opened through what was there.
+    const QByteArray name = EntryName(QCoreApplication::applicationPid());
+    folder.Folder().Remove(name);
+    const FileDescriptor fd = folder.Folder().CreateNew(name, 0600);
+    return fd.IsOpen() && LinkSafeFolder::WriteAll(fd.Get(), title.toUtf8());
 }
 
 void TitledWindowRegistry::Unregister(const QString& title) {
-    TitleFolder(title).Remove(EntryName(QCoreApplication::applicationPid()));
+    const PrivateFolder folder = TitleFolder(title);
+    if (folder.IsOpen())
+        folder.Folder().Remove(EntryName(QCoreApplication::applicationPid()));
 }
 
 QList<qint64> TitledWindowRegistry::Owners(const QString& title) {
     QList<qint64> owners;
     const PrivateFolder folder = TitleFolder(title);
-    for (const QByteArray& name : folder.Names(".pid")) {
+    if (!folder.IsOpen())
+        return owners;
+    for (const QByteArray& name : folder.Folder().List(".pid")) {
         bool ok = false;
         const qint64 pid = name.chopped(4).toLongLong(&ok);
         if (ok && IsAlive(pid))
             owners << pid;
         else
-            folder.Remove(name);
+            folder.Folder().Remove(name);
     }
     return owners;
 }
@@ -117,7 +128,7 @@ QList<qint64> TitledWindowRegistry::Owners(const QString& title,
         if (IsOurs(pid, executableNames))
             owners << pid;
         else if (pid != self)
-            TitleFolder(title).Remove(EntryName(pid));
+            RemoveEntry(title, pid);
     }
     return owners;
 }
@@ -165,7 +176,7 @@ int TitledWindowRegistry::EndOwners(const QString& title, const QStringList& exe
         }
         ::close(handle);
         if (!IsAlive(pid)) {
-            TitleFolder(title).Remove(EntryName(pid));
+            RemoveEntry(title, pid);
             ++ended;
         }
     }

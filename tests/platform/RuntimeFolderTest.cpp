@@ -121,12 +121,15 @@ enum class Planted { Link, DanglingLink, Fifo, DevZero, Folder, HardLink };
 struct PlantedCase {
     const char* name;
     Planted kind;
+    // Whether the lock is then taken and the pid file written: what stands there is taken away
+    // (a link as a link), but a folder, which is refused and said.
+    bool taken;
 };
 
 const PlantedCase PlantedCases[] = {
-    {"link to a victim", Planted::Link}, {"dangling link", Planted::DanglingLink},
-    {"named pipe", Planted::Fifo},       {"link to /dev/zero", Planted::DevZero},
-    {"folder", Planted::Folder},         {"hard link to a victim", Planted::HardLink},
+    {"link to a victim", Planted::Link, true}, {"dangling link", Planted::DanglingLink, true},
+    {"named pipe", Planted::Fifo, true},       {"link to /dev/zero", Planted::DevZero, true},
+    {"folder", Planted::Folder, false},        {"hard link to a victim", Planted::HardLink, true},
 };
 
 void Plant(Planted kind, const QString& path, const QString& victim) {
@@ -186,9 +189,14 @@ TEST(RuntimeFolder, APlantedLockOrPidFileIsNeitherFollowedNorWaitedOn) {
         const QString lockName = QStringLiteral("KORVAL_TEST_PLANTED");
         const QString lock = runtime + "/" + lockName + ".lock";
         Plant(c.kind, lock, victim);
-        EXPECT_EQ(AnswerOf([&lockName] { return SingleInstance(lockName).Acquire(); }), "yes")
+        EXPECT_EQ(AnswerOf([&lockName] {
+                      SingleInstance instance(lockName);
+                      // Refused, it says why: never "already running".
+                      return instance.Acquire() || instance.Problem().isEmpty();
+                  }),
+                  c.taken ? "yes" : "no")
             << c.name;
-        EXPECT_TRUE(S_ISREG(StatOf(lock).st_mode)) << c.name;
+        EXPECT_EQ(S_ISREG(StatOf(lock).st_mode), c.taken) << c.name;
         EXPECT_EQ(Contents(victim), "root's own 0600 file\n") << c.name;
 
         // The pid file of a registered window, at the pid of the child that registers: it waits
@@ -207,14 +215,16 @@ TEST(RuntimeFolder, APlantedLockOrPidFileIsNeitherFollowedNorWaitedOn) {
         Plant(c.kind, entry, victim);
         for (int i = 0; i < 500 && !child.Done(); ++i)
             QThread::msleep(20);
-        EXPECT_EQ(child.Done() ? child.Report() : QByteArray("hung"), "yes") << c.name;
+        EXPECT_EQ(child.Done() ? child.Report() : QByteArray("hung"), c.taken ? "yes" : "no")
+            << c.name;
         child.Kill();
         const struct stat registered = StatOf(entry);
-        EXPECT_TRUE(S_ISREG(registered.st_mode) && registered.st_nlink == 1) << c.name;
+        EXPECT_EQ(S_ISREG(registered.st_mode) && registered.st_nlink == 1, c.taken) << c.name;
         EXPECT_EQ(Contents(victim), "root's own 0600 file\n") << c.name;
         EXPECT_EQ(StatOf(victim).st_mode & 07777, 0600u) << c.name;
-        QFile::remove(entry);
-        QFile::remove(lock);
+        for (const QString& planted : {entry, lock})
+            if (!QFile::remove(planted))
+                QDir().rmdir(planted);
     }
 }
 
