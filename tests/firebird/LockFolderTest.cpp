@@ -325,6 +325,9 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
     ASSERT_TRUE(MakeFolder(base + "/group", 0775, 0, SuiteGroup));
     ASSERT_TRUE(MakeFolder(base + "/nobodys/firebird-lock", 0700, Outsider, Outsider));
     ASSERT_TRUE(MakeFolder(base + "/nobodys", 0755, Nobody, Nobody));
+    // Its group's members may write it, and the account is that group's only member.
+    ASSERT_TRUE(MakeFolder(base + "/own-group/firebird-lock", 0700, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(base + "/own-group", 0770, Outsider, Outsider));
     ASSERT_TRUE(MakeFolder(shared + "/mine/real", 0700, Outsider, Outsider));
     ASSERT_TRUE(MakeFolder(shared + "/mine", 0700, Outsider, Outsider));
     ASSERT_TRUE(QFile::link(shared + "/mine/real", shared + "/mine/alias"));
@@ -350,12 +353,13 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
          "dossier parent " + shared + "/planted : lien symbolique"},
         {"own folder in the sticky folder", shared + "/mine/firebird-lock", QString()},
         {"own link in its own folder", shared + "/mine/alias/firebird-lock", QString()},
+        {"parent its own group may write", base + "/own-group/firebird-lock", QString()},
     };
     ActingAs outsider(Outsider, {Outsider});
     ASSERT_TRUE(outsider.ok());
     for (const Case& c : cases) {
-        const QString problem =
-            FirebirdEnvironment::CheckLockFolder(c.lock, Account{Outsider, SuiteGroup, false});
+        const QString problem = FirebirdEnvironment::CheckLockFolder(
+            c.lock, Account{Outsider, SuiteGroup, false, static_cast<gid_t>(Outsider)});
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
         } else {
