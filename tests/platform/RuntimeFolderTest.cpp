@@ -116,7 +116,7 @@ TEST(RuntimeFolder, IsAlwaysAFolderOfTheAccountsOwn) {
 }
 
 // What another account's run (or an old version) left under the name of a lock or pid file.
-enum class Planted { Link, DanglingLink, Fifo, DevZero, Folder, HardLink };
+enum class Planted { Link, DanglingLink, Fifo, DevZero, Folder, HardLink, OtherHost };
 
 struct PlantedCase {
     const char* name;
@@ -127,9 +127,14 @@ struct PlantedCase {
 };
 
 const PlantedCase PlantedCases[] = {
-    {"link to a victim", Planted::Link, true}, {"dangling link", Planted::DanglingLink, true},
-    {"named pipe", Planted::Fifo, true},       {"link to /dev/zero", Planted::DevZero, true},
-    {"folder", Planted::Folder, false},        {"hard link to a victim", Planted::HardLink, true},
+    {"link to a victim", Planted::Link, true},
+    {"dangling link", Planted::DanglingLink, true},
+    {"named pipe", Planted::Fifo, true},
+    {"link to /dev/zero", Planted::DevZero, true},
+    {"folder", Planted::Folder, false},
+    {"hard link to a victim", Planted::HardLink, true},
+    // A lock left by a run on another host that shares the folder (or a copy of it).
+    {"lock naming another host", Planted::OtherHost, true},
 };
 
 void Plant(Planted kind, const QString& path, const QString& victim) {
@@ -153,15 +158,21 @@ void Plant(Planted kind, const QString& path, const QString& victim) {
     case Planted::HardLink:
         ASSERT_EQ(::link(QFile::encodeName(victim).constData(), name.constData()), 0);
         break;
+    case Planted::OtherHost: {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("4242\nQuorvaneTessaline\notherhost.example\n");
+        break;
+    }
     }
 }
 
 // Runs `work` in a child process and gives its report, or "hung" when it does not answer in
 // time (a program held by a pipe would wait forever).
-QByteArray AnswerOf(const std::function<bool()>& work) {
+QByteArray AnswerOf(const std::function<const char*()>& work) {
     ForeignChild child;
     if (!child.Start(::geteuid(), ::getegid(), [&work](int report) {
-            const char* answer = work() ? "yes" : "no";
+            const char* answer = work();
             return ::write(report, answer, std::strlen(answer)) > 0 ? 0 : 1;
         }))
         return "not started";
@@ -192,9 +203,11 @@ TEST(RuntimeFolder, APlantedLockOrPidFileIsNeitherFollowedNorWaitedOn) {
         EXPECT_EQ(AnswerOf([&lockName] {
                       SingleInstance instance(lockName);
                       // Refused, it says why: never "already running".
-                      return instance.Acquire() || instance.Problem().isEmpty();
+                      return instance.Acquire()             ? "taken"
+                             : instance.Problem().isEmpty() ? "already running"
+                                                            : "refused";
                   }),
-                  c.taken ? "yes" : "no")
+                  c.taken ? "taken" : "refused")
             << c.name;
         EXPECT_EQ(S_ISREG(StatOf(lock).st_mode), c.taken) << c.name;
         EXPECT_EQ(Contents(victim), "root's own 0600 file\n") << c.name;
