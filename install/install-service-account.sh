@@ -85,6 +85,6 @@ elif [ "$owner" -eq "$account_uid" ]; then
     as_account chgrp "$group" "$lock"
     as_account chmod 2770 "$lock"
 else
-    fail "$data belongs to account $owner, neither root nor $account"
+    fail "$data belongs to account $(getent passwd "$owner" | cut -d: -f1 | grep . || echo "$owner"), neither root nor $account"
 fi
 echo "Service account $account (group $group), data folder $data and lock folder $lock in place"
