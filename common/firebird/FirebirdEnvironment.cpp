@@ -115,6 +115,33 @@ QString FirebirdEnvironment::CheckLockFolder(const QString& folder, const Accoun
     return QString();
 }
 
+QString FirebirdEnvironment::CheckDataFolder(const QString& folder, const Account& account) {
+    const bool root = account.uid == 0;
+    const auto refuse = [&folder, root](const QString& problem) {
+        const QString text = Text("dossier des données %1 : %2").arg(folder, problem);
+        return root ? Text("%1 ; lancez le programme sous un compte du groupe tessaline pour "
+                           "partager les bases avec les comptes de la suite")
+                          .arg(text)
+                    : text;
+    };
+    const SafeFolderPath walked(folder, account);
+    if (!walked.IsOpen()) {
+        // Missing: whoever makes it makes it below the folders that passed.
+        if (walked.FaultFound() == SafeFolderPath::Fault::CannotMake && walked.Error() == ENOENT)
+            return QString();
+        return refuse(walked.FaultText(Text));
+    }
+    const struct stat& info = walked.Info();
+    if (!account.TrustsOwner(info.st_uid) && !account.TrustsGroup(info.st_gid))
+        return refuse(Text("appartient au compte %1, ni root ni ce compte")
+                          .arg(FolderAccount::Name(info.st_uid)));
+    if (info.st_mode & S_IWOTH)
+        return refuse(Text("modifiable par tous les comptes"));
+    if ((info.st_mode & S_IWGRP) && !account.TrustsGroup(info.st_gid))
+        return refuse(Text("modifiable par les comptes de son groupe"));
+    return QString();
+}
+
 void FirebirdEnvironment::Prepare(const QString& logName) {
     static std::once_flag once;
     std::call_once(once, [&logName] {
@@ -124,7 +151,11 @@ void FirebirdEnvironment::Prepare(const QString& logName) {
                 qputenv("FIREBIRD", QFile::encodeName(root));
         }
         const QString folder = LockFolder();
-        const QString problem = CheckLockFolder(folder);
+        QString problem = CheckLockFolder(folder);
+        // The lock folder's own check walks the data folder's path when it lies in it.
+        const QString data = QDir::cleanPath(DataFolder());
+        if (problem.isEmpty() && !QDir::cleanPath(folder).startsWith(data + QLatin1Char('/')))
+            problem = CheckDataFolder(data, Account::OfThisProcess());
         if (problem.isEmpty()) {
             qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
             return;

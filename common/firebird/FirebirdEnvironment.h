@@ -27,10 +27,11 @@ public:
     using Account = FolderAccount;
 
     // The first call decides for the whole process; later calls do nothing. A refused lock
-    // folder is told on standard error and in `logName` in the data folder, and FIREBIRD_LOCK
-    // then names a path where no lock file can be made, so that every embedded attachment fails
-    // instead of writing through the folder (a server prefix needs no lock folder). No other
-    // folder is taken instead: two lock folders on one database file corrupt it.
+    // folder (or data folder, when the lock folder lies outside it) is told on standard error and
+    // in `logName` in the data folder, and FIREBIRD_LOCK then names a path where no lock file can
+    // be made, so that every embedded attachment fails instead of writing through the folder (a
+    // server prefix needs no lock folder). No other folder is taken instead: two lock folders on
+    // one database file corrupt it.
     static void Prepare(const QString& logName = QStringLiteral("Tessaline.log"));
     // The Firebird client installs its own SIGINT and SIGTERM handlers at a process's first
     // attachment, and on those signals shuts itself down, closing every connection. Called after
@@ -56,6 +57,10 @@ public:
     // tessaline.
     static QString CheckLockFolder(const QString& folder);
     static QString CheckLockFolder(const QString& folder, const Account& account);
+    // The data folder by the same rules, when the lock folder lies elsewhere (FIREBIRD_LOCK):
+    // the engine opens the databases in it by name. Empty when it may serve (a missing one is
+    // made later by the account, below a folder that passed), else why not, naming it.
+    static QString CheckDataFolder(const QString& folder, const Account& account);
 };
 
 } // namespace tess

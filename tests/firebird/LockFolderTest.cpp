@@ -368,6 +368,28 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
             EXPECT_FALSE(problem.contains("tessaline")) << c.name << ": " << problem.toStdString();
         }
     }
+    // The data folder by the same rules, for a lock folder named elsewhere.
+    struct DataCase {
+        const char* name;
+        QString data;
+        QString refusal; // empty: accepted
+    } dataCases[] = {
+        {"trial folder another account made", shared + "/trial/data",
+         "dossier des données " + shared + "/trial/data : dossier parent " + shared +
+             "/trial : appartient au compte nobody"},
+        {"open to every account", base + "/open",
+         "dossier des données " + base + "/open : modifiable par tous les comptes"},
+        {"its own", shared + "/mine/real", QString()},
+        {"missing below its own", shared + "/mine/real/new/data", QString()},
+    };
+    for (const DataCase& c : dataCases) {
+        const QString problem = FirebirdEnvironment::CheckDataFolder(
+            c.data, Account{Outsider, SuiteGroup, false, static_cast<gid_t>(Outsider)});
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.startsWith(c.refusal)) << c.name << ": " << problem.toStdString();
+    }
     // Nothing was made below the trial folder of another account.
     EXPECT_FALSE(QFileInfo::exists(shared + "/trial/data/firebird-lock"));
     EXPECT_TRUE(QFileInfo(shared + "/mine/real/firebird-lock").isDir());
