@@ -333,6 +333,8 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
     ASSERT_TRUE(QFile::link(shared + "/mine/real", shared + "/mine/alias"));
     ASSERT_EQ(::lchown(QFile::encodeName(shared + "/mine/alias").constData(), Outsider, Outsider),
               0);
+    ASSERT_EQ(::symlink("../mine/real", QFile::encodeName(shared + "/mine/up").constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "/mine/up").constData(), Outsider, Outsider), 0);
     ASSERT_TRUE(QFile::link(shared + "/mine", shared + "/planted"));
     ASSERT_EQ(::lchown(QFile::encodeName(shared + "/planted").constData(), Nobody, Nobody), 0);
 
@@ -354,6 +356,7 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
         {"own folder in the sticky folder", shared + "/mine/firebird-lock", QString()},
         {"own link in its own folder", shared + "/mine/alias/firebird-lock", QString()},
         {"parent its own group may write", base + "/own-group/firebird-lock", QString()},
+        {"own link going up and down again", shared + "/mine/up/firebird-lock", QString()},
     };
     ActingAs outsider(Outsider, {Outsider});
     ASSERT_TRUE(outsider.ok());
