@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/platform/FolderAccount.h"
+
 #include <QString>
 #include <sys/types.h>
 
@@ -22,22 +24,14 @@ namespace tess {
 class FirebirdEnvironment {
 public:
     // The account a lock folder is checked for. Tests stand for other accounts through it.
-    struct Account {
-        uid_t uid = 0;
-        // The group tessaline, and whether the account is one of its members (primary or
-        // supplementary group); `suiteGroup` is (gid_t)-1 when the machine has no such group.
-        gid_t suiteGroup = static_cast<gid_t>(-1);
-        bool inSuiteGroup = false;
-
-        // The effective account of this process, with its groups.
-        static Account OfThisProcess();
-    };
+    using Account = FolderAccount;
 
     // The first call decides for the whole process; later calls do nothing. A refused lock
-    // folder is told on standard error and in `logName` in the data folder, and FIREBIRD_LOCK
-    // then names a path where no lock file can be made, so that every embedded attachment fails
-    // instead of writing through the folder (a server prefix needs no lock folder). No other
-    // folder is taken instead: two lock folders on one database file corrupt it.
+    // folder (or data folder, when the lock folder lies outside it) is told on standard error and
+    // in `logName` in the data folder, and FIREBIRD_LOCK then names a path where no lock file can
+    // be made, so that every embedded attachment fails instead of writing through the folder (a
+    // server prefix needs no lock folder). No other folder is taken instead: two lock folders on
+    // one database file corrupt it.
     static void Prepare(const QString& logName = QStringLiteral("Tessaline.log"));
     // The Firebird client installs its own SIGINT and SIGTERM handlers at a process's first
     // attachment, and on those signals shuts itself down, closing every connection. Called after
@@ -49,18 +43,24 @@ public:
     // of the machine names the same folder, or embedded access by several processes breaks.
     static QString LockFolder();
     // Makes the folder when it is missing, then checks it: empty when it may serve as the lock
-    // folder, else why not. The path is walked one folder at a time through descriptors, and the
-    // folder made and given its owner and mode through its own descriptor:
-    // - root: every folder of the path is root's, no symbolic link, and none but the last's
-    //   parent may be written by another account, except a sticky one (such as /tmp) above a
-    //   folder of root's; the folder itself is writable by root alone. A missing one is made
-    //   0700. A refusal ends on the hint to run the program under an account of group tessaline.
-    // - any other account: the folder itself is no symbolic link, belongs to root, to the
-    //   account, or to group tessaline when the account is one of its members, and is not
-    //   writable by every account. A missing one is made 2770 with group tessaline when the
-    //   account is a member, else 0700.
+    // folder, else why not. The path is walked one folder at a time through descriptors
+    // (SafeFolderPath), and the folder made and given its owner and mode through its own
+    // descriptor. For every account, no folder of the path may be replaced by another account:
+    // each belongs to root, to the account or (for a member) to group tessaline, and no other
+    // account may write it, but a sticky one (such as /tmp) above a folder of root's or the
+    // account's own; a link is followed only where no other account could have placed it (never
+    // by root, never the lock folder itself). The folder itself belongs to root, the account, or
+    // group tessaline when the account is a member, and is not writable by every account (for
+    // root: by no other account). A missing one is made 0700 (root's: root's alone), 2770 with
+    // group tessaline when the account is a member. The refusal names the folder at fault and
+    // its owner by name; root's ends on the hint to run the program under an account of group
+    // tessaline.
     static QString CheckLockFolder(const QString& folder);
     static QString CheckLockFolder(const QString& folder, const Account& account);
+    // The data folder by the same rules, when the lock folder lies elsewhere (FIREBIRD_LOCK):
+    // the engine opens the databases in it by name. Empty when it may serve (a missing one is
+    // made later by the account, below a folder that passed), else why not, naming it.
+    static QString CheckDataFolder(const QString& folder, const Account& account);
 };
 
 } // namespace tess

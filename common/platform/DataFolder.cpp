@@ -1,9 +1,10 @@
 #include "common/platform/DataFolder.h"
 
+#include "common/platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace tess {
 
@@ -18,12 +19,7 @@ QString DataFolder() {
 }
 
 QString RuntimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = runtime.isEmpty()
-                               ? QDir::tempPath() + QStringLiteral("/tessaline-%1").arg(getuid())
-                               : runtime + QStringLiteral("/tessaline");
-    QDir().mkpath(folder);
-    return folder;
+    return PrivateFolder::Runtime().Path();
 }
 
 QString UserDocumentsFolder() {

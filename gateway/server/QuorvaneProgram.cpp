@@ -26,7 +26,11 @@ QuorvaneProgram::~QuorvaneProgram() {
 
 bool QuorvaneProgram::Start() {
     if (!instance_.Acquire()) {
-        messages_.Information(StringResources::Localised(AlreadyRunningText));
+        // No safe place for the lock is no running copy: the reason is told instead.
+        if (!instance_.Problem().isEmpty())
+            messages_.Error(instance_.Problem());
+        else
+            messages_.Information(StringResources::Localised(AlreadyRunningText));
         return false;
     }
     form_ = std::make_unique<TForm_Quorvane>(options_);

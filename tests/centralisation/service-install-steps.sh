@@ -416,7 +416,7 @@ if [ -n "$as_root" ]; then
         ln -s "$root/victims/$name" "$root/shared/$name"
         ln -s "$root/victims/$name" "$root/writable/lock/$name"
     done
-    refusals+=("$lock:dossier parent $data : appartient au compte $(id -u "$account")"
+    refusals+=("$lock:dossier parent $data : appartient au compte $account,"
         "$root/shared:modifiable par les comptes de son groupe"
         "$root/writable/lock:dossier parent $root/writable : modifiable par d'autres comptes que root")
 fi

@@ -121,7 +121,7 @@ TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
         const QString other = base + "/other";
         ASSERT_TRUE(MakeFolder(other, 0700, Nobody, Nobody));
         EXPECT_TRUE(
-            FirebirdEnvironment::CheckLockFolder(other).contains("appartient au compte 65534"));
+            FirebirdEnvironment::CheckLockFolder(other).contains("appartient au compte nobody"));
     }
 }
 
@@ -147,12 +147,16 @@ TEST(LockFolder, MakesAMissingFolderForThisAccountAloneOrItsGroup) {
     }
     EXPECT_EQ(QFileInfo(folder).ownerId(), ::geteuid());
 
-    // A folder that cannot be made is refused with the system's reason.
+    // A folder that cannot be made is refused with the reason, naming what is in the way.
     QFile file(scratch.path() + "/file");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(file.fileName() + "/lock")
-                    .startsWith(QString::fromUtf8("impossible à créer")));
+    const QString belowFile = FirebirdEnvironment::CheckLockFolder(file.fileName() + "/lock");
+    EXPECT_TRUE(
+        belowFile.startsWith("dossier parent " + file.fileName() + " : n'est pas un dossier"))
+        << belowFile.toStdString();
+    EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder("/proc/1/no-such-folder/lock")
+                    .contains(QString::fromUtf8("impossible à créer")));
 }
 
 // As root, each folder of the path from / down: a folder that another account owns or may
@@ -174,12 +178,12 @@ TEST(LockFolder, AsRootRefusesAPathAnotherAccountCouldWriteOrSwap) {
         const char* refusal; // nullptr: accepted
     } cases[] = {
         {"installer-like", 0755, 0, 02770, 0, "modifiable par les comptes de son groupe"},
-        {"parent-of-another", 0755, Nobody, 0700, 0, "appartient au compte 65534"},
+        {"parent-of-another", 0755, Nobody, 0700, 0, "data : appartient au compte nobody"},
         {"parent-group-writable", 0775, 0, 0700, 0, "modifiable par d'autres comptes que root"},
         {"parent-world-writable", 0777, 0, 0700, 0, "modifiable par d'autres comptes que root"},
         {"sticky-parent", 01777, 0, 0700, 0, nullptr},
-        {"sticky-parent-another-lock", 01777, 0, 0700, Nobody, "modifiable par d'autres comptes"},
-        {"missing-under-another", 0755, Nobody, 0, 0, "appartient au compte 65534"},
+        {"sticky-parent-another-lock", 01777, 0, 0700, Nobody, "appartient au compte nobody"},
+        {"missing-under-another", 0755, Nobody, 0, 0, "data : appartient au compte nobody"},
         {"missing-under-group-writable", 02770, 0, 0, 0, "modifiable par d'autres comptes"},
         {"missing", 0755, 0, 0, 0, nullptr},
     };
@@ -278,15 +282,120 @@ TEST(LockFolder, AFolderMadeByOneSuiteMemberServesAnother) {
         ASSERT_TRUE(outsider.ok());
         const QString problem =
             FirebirdEnvironment::CheckLockFolder(lock, Account{Outsider, SuiteGroup, false});
-        EXPECT_TRUE(problem.contains("appartient au compte 47111")) << problem.toStdString();
+        EXPECT_TRUE(problem.contains("dossier parent " + data +
+                                     " : modifiable par les comptes de son groupe"))
+            << problem.toStdString();
     }
     // Root shares nothing its group's members could write.
     EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(lock, Account{0, SuiteGroup, false})
                     .contains(QString::fromUtf8(RootHint)));
+    // The lock folder watched for new entries (sticky, new files in the group) serves members.
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 03770), 0);
+    {
+        ActingAs second(SecondMember, {SuiteGroup});
+        ASSERT_TRUE(second.ok());
+        const QString problem =
+            FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true});
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
     // The same folder with "other" write serves no member.
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 02777), 0);
     EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true})
                     .contains("modifiable par tous"));
+}
+
+// Any account, not root alone: a folder of the path that another account owns or may write
+// (but a sticky one above the account's own) could be swapped, after the check, for one whose
+// lock files are links to the account's files. The refusal names that folder and the cause.
+TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other accounts";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = scratch.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    const QString shared = base + "/tmp";
+    ASSERT_TRUE(MakeFolder(shared, 01777, 0, 0));
+    // As the README's old trial run found it: another account made the tree first.
+    ASSERT_TRUE(MakeFolder(shared + "/trial/data", 0777, Nobody, Nobody));
+    ASSERT_TRUE(MakeFolder(shared + "/trial", 0777, Nobody, Nobody));
+    ASSERT_TRUE(MakeFolder(base + "/open/firebird-lock", 0700, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(base + "/open", 0777, 0, 0));
+    ASSERT_TRUE(MakeFolder(base + "/group/firebird-lock", 0700, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(base + "/group", 0775, 0, SuiteGroup));
+    ASSERT_TRUE(MakeFolder(base + "/nobodys/firebird-lock", 0700, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(base + "/nobodys", 0755, Nobody, Nobody));
+    // Its group's members may write it, and the account is that group's only member.
+    ASSERT_TRUE(MakeFolder(base + "/own-group/firebird-lock", 0700, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(base + "/own-group", 0770, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(shared + "/mine/real", 0700, Outsider, Outsider));
+    ASSERT_TRUE(MakeFolder(shared + "/mine", 0700, Outsider, Outsider));
+    ASSERT_TRUE(QFile::link(shared + "/mine/real", shared + "/mine/alias"));
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "/mine/alias").constData(), Outsider, Outsider),
+              0);
+    ASSERT_EQ(::symlink("../mine/real", QFile::encodeName(shared + "/mine/up").constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "/mine/up").constData(), Outsider, Outsider), 0);
+    ASSERT_TRUE(QFile::link(shared + "/mine", shared + "/planted"));
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "/planted").constData(), Nobody, Nobody), 0);
+
+    struct Case {
+        const char* name;
+        QString lock;
+        QString refusal; // empty: accepted
+    } cases[] = {
+        {"trial folder another account made", shared + "/trial/data/firebird-lock",
+         "dossier parent " + shared + "/trial : appartient au compte nobody, ni root ni ce compte"},
+        {"parent every account may write", base + "/open/firebird-lock",
+         "dossier parent " + base + "/open : modifiable par tous les comptes"},
+        {"parent a group of others may write", base + "/group/firebird-lock",
+         "dossier parent " + base + "/group : modifiable par les comptes de son groupe"},
+        {"parent of another account", base + "/nobodys/firebird-lock",
+         "dossier parent " + base + "/nobodys : appartient au compte nobody"},
+        {"a link another account placed", shared + "/planted/firebird-lock",
+         "dossier parent " + shared + "/planted : lien symbolique"},
+        {"own folder in the sticky folder", shared + "/mine/firebird-lock", QString()},
+        {"own link in its own folder", shared + "/mine/alias/firebird-lock", QString()},
+        {"parent its own group may write", base + "/own-group/firebird-lock", QString()},
+        {"own link going up and down again", shared + "/mine/up/firebird-lock", QString()},
+    };
+    ActingAs outsider(Outsider, {Outsider});
+    ASSERT_TRUE(outsider.ok());
+    for (const Case& c : cases) {
+        const QString problem = FirebirdEnvironment::CheckLockFolder(
+            c.lock, Account{Outsider, SuiteGroup, false, static_cast<gid_t>(Outsider)});
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.startsWith(c.refusal)) << c.name << ": " << problem.toStdString();
+            // An account outside the group is not told to join it.
+            EXPECT_FALSE(problem.contains("tessaline")) << c.name << ": " << problem.toStdString();
+        }
+    }
+    // The data folder by the same rules, for a lock folder named elsewhere.
+    struct DataCase {
+        const char* name;
+        QString data;
+        QString refusal; // empty: accepted
+    } dataCases[] = {
+        {"trial folder another account made", shared + "/trial/data",
+         "dossier des données " + shared + "/trial/data : dossier parent " + shared +
+             "/trial : appartient au compte nobody"},
+        {"open to every account", base + "/open",
+         "dossier des données " + base + "/open : modifiable par tous les comptes"},
+        {"its own", shared + "/mine/real", QString()},
+        {"missing below its own", shared + "/mine/real/new/data", QString()},
+    };
+    for (const DataCase& c : dataCases) {
+        const QString problem = FirebirdEnvironment::CheckDataFolder(
+            c.data, Account{Outsider, SuiteGroup, false, static_cast<gid_t>(Outsider)});
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.startsWith(c.refusal)) << c.name << ": " << problem.toStdString();
+    }
+    // Nothing was made below the trial folder of another account.
+    EXPECT_FALSE(QFileInfo::exists(shared + "/trial/data/firebird-lock"));
+    EXPECT_TRUE(QFileInfo(shared + "/mine/real/firebird-lock").isDir());
 }
 
 } // namespace

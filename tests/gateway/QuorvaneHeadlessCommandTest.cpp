@@ -18,6 +18,9 @@ protected:
         ASSERT_TRUE(public_.isValid());
         ASSERT_TRUE(QDir().mkpath(DataFolder()));
         ASSERT_TRUE(QDir().mkpath(public_.path() + "/runtime"));
+        // The account's own 0700 folder, or the program takes another.
+        ASSERT_TRUE(QFile::setPermissions(public_.path() + "/runtime",
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     void TearDown() override {

@@ -47,6 +47,9 @@ protected:
         ASSERT_TRUE(public_.isValid());
         ASSERT_TRUE(QDir().mkpath(DataFolder()));
         ASSERT_TRUE(QDir().mkpath(public_.path() + "/runtime"));
+        // The account's own 0700 folder, or the program takes another.
+        ASSERT_TRUE(QFile::setPermissions(public_.path() + "/runtime",
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // Installed as the README has it: with a supervision port (a free one).
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));

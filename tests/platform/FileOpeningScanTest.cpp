@@ -21,16 +21,10 @@ const QStringList ProductionFolders = {"common",       "workstation", "centralis
 // The gate itself.
 const QSet<QString> Gate = {"common/platform/LinkSafeFolder.cpp"};
 
-const QString RuntimeFolderChange = QStringLiteral("routed by the runtime-folder change");
 const QString OperatorDialog = QStringLiteral("a path the operator chooses in a dialog");
 
 // The files that open paths themselves, and why.
 const QMap<QString, QString> Allowed = {
-    {"common/platform/DataFolder.cpp", RuntimeFolderChange},
-    {"common/platform/SingleInstance.h", RuntimeFolderChange},
-    {"common/platform/SingleInstance.cpp", RuntimeFolderChange},
-    {"common/platform/TitledWindowRegistry.cpp", RuntimeFolderChange},
-    {"common/firebird/FirebirdEnvironment.cpp", RuntimeFolderChange},
     {"common/texts/TextTable.cpp", "read-only resources compiled into the program (:/texts)"},
     {"common/texts/TextTranslation.cpp", "read-only resources compiled into the program (:/texts)"},
     {"common/ConnectionGate.cpp",

@@ -4,6 +4,7 @@
 // without the close question, with exit code 0, the site closed (76) and the session ended
 // (78) in the journal, and the single-instance guard released.
 #include "common/platform/DataFolder.h"
+#include "common/platform/SingleInstance.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/WorkstationApplication.h"
@@ -67,10 +68,6 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("journal"));
         return actions;
     }
-
-    static QString GuardFile() {
-        return RuntimeFolder() + '/' + WorkstationApplication::InstanceName + ".lock";
-    }
 };
 
 TEST_P(WorkstationSignalTest, EndsItsSessionClosesItsSiteAndExitsZero) {
@@ -98,7 +95,8 @@ TEST_P(WorkstationSignalTest, EndsItsSessionClosesItsSiteAndExitsZero) {
         QThread::msleep(100);
     ASSERT_EQ(program.state(), QProcess::Running);
     ASSERT_EQ(locks.entryList({"fb_lock_*"}, QDir::Files).size(), 2);
-    EXPECT_TRUE(QFile::exists(GuardFile()));
+    // Its single-instance guard is held.
+    EXPECT_FALSE(SingleInstance(WorkstationApplication::InstanceName).Acquire());
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), GetParam()), 0);
     const bool ended = program.waitForFinished(60000);
@@ -109,7 +107,8 @@ TEST_P(WorkstationSignalTest, EndsItsSessionClosesItsSiteAndExitsZero) {
     ASSERT_TRUE(ended) << "still running after the signal";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(GuardFile())) << "the single-instance guard was left behind";
+    EXPECT_TRUE(SingleInstance(WorkstationApplication::InstanceName).Acquire())
+        << "the single-instance guard was left held";
 
     // The session and its site opened, then the site closed as the session ended.
     const QList<int> journal = Journal();

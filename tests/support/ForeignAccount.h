@@ -50,6 +50,8 @@ public:
     // True once the child has closed its end (it ended or is about to).
     bool Done();
     void Kill();
+    // The child's pid (-1 before Start or after Kill).
+    pid_t Pid() const { return pid_; }
 
 private:
     bool OpenPipe();

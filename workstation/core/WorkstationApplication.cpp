@@ -60,8 +60,11 @@ bool WorkstationApplication::Start() {
                             .arg(TessalineBlackStyle::Name));
 
     if (!instance_.Acquire()) {
-        // Read from the table itself: no window exists yet.
-        messages_.Information(MessageTable::Textes(TextAlreadyRunning));
+        // No safe place for the lock is no running copy: the reason is told instead.
+        if (!instance_.Problem().isEmpty())
+            messages_.Error(instance_.Problem());
+        else // Read from the table itself: no window exists yet.
+            messages_.Information(MessageTable::Textes(TextAlreadyRunning));
         return false;
     }
 
