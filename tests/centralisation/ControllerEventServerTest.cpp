@@ -51,8 +51,8 @@ qint64 MonotonicMs() {
 // A stranger in a process of its own (this account), connecting to the port from `from` as fast
 // as it can for `ms`: with `frame` empty it sends nothing and keeps its last `held` connections
 // open (a churner keeping the address's places young); else it sends the frame on each
-// connection, waits up to 100 ms for an answer or the close, and closes (a guesser, or with
-// `held` 0 and no frame a connect-and-close flood). The report is the connections it made.
+// connection, waits up to 100 ms for an answer or the close, and closes (a guesser). The report
+// is the connections it made.
 class Stranger {
 public:
     Stranger(quint16 port, const char* from, int ms, int held = 0, QByteArray frame = {}) {
@@ -890,8 +890,7 @@ INSTANTIATE_TEST_SUITE_P(Strangers, SharedAddressStrangerTest,
 // one turn took them all, for seconds under such a flood), and the controller binds after.
 TEST_F(PeerCheckTest, AFloodOfRefusedConnectionsLeavesTheEventLoopTicking) {
     constexpr int SpanMs = 2000;
-    Stranger a(server->Port(), "127.0.0.9", SpanMs);
-    Stranger b(server->Port(), "127.0.0.9", SpanMs);
+    ForeignFlood flood(server->Port(), 2, 100000000, SpanMs, geteuid(), getegid(), "127.0.0.9");
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -903,12 +902,12 @@ TEST_F(PeerCheckTest, AFloodOfRefusedConnectionsLeavesTheEventLoopTicking) {
         last = now;
     });
     tick.start(10);
-    const qint64 made = a.Wait(SpanMs + 5000) + b.Wait(5000);
+    const qint64 made = flood.Wait(SpanMs + 5000);
     tick.stop();
     RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
     RecordProperty("flood_connections", static_cast<int>(made));
     EXPECT_GT(made, 1000) << "not much of a flood";
-    EXPECT_LT(longestGap, 300);
+    EXPECT_LT(longestGap, 150);
     EXPECT_LE(log.filter("Connexions centrales refusées").size(), 1);
     auto genuine = Bound(2, "127.0.0.2");
     EXPECT_EQ(status[2], 'C');
