@@ -60,6 +60,9 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
     // Refusals from many addresses (a scan, a flood), those of the bounds included, cost one
     // line a minute, not one each.
     gate_.SetRefusals(&refusals_);
+    // Under a flood the bound controllers' frames get at least half of the main thread; a
+    // controller reconnecting meanwhile waits its turn in the system's queue, and tries again.
+    pacing_.SetRestAfterCutTurn(true);
     clock_.start();
     server_.setListenBacklogSize(ListenBacklog);
     gate_.SetLogWords(services_.words);

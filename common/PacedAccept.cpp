@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tess {
 
 PacedAccept::PacedAccept(QTcpServer& server, std::function<void(QTcpSocket*)> take, int turnMs,
@@ -14,6 +16,8 @@ PacedAccept::PacedAccept(QTcpServer& server, std::function<void(QTcpSocket*)> ta
 }
 
 void PacedAccept::Take() {
+    if (resting_)
+        return;
     if (!turnOpen_) {
         turnOpen_ = true;
         cut_ = false;
@@ -36,6 +40,19 @@ void PacedAccept::Take() {
 
 void PacedAccept::EndTurn() {
     turnOpen_ = false;
+    if (!cut_ || !restAfterCut_) {
+        if (server_.hasPendingConnections())
+            Take();
+        return;
+    }
+    // The turn was cut: a rest as long as the turn before the next one.
+    resting_ = true;
+    QTimer::singleShot(std::max<int>(1, static_cast<int>(turnNs_ / (1000 * 1000))),
+                       Qt::PreciseTimer, this, &PacedAccept::EndRest);
+}
+
+void PacedAccept::EndRest() {
+    resting_ = false;
     if (server_.hasPendingConnections())
         Take();
 }

@@ -15,7 +15,12 @@ namespace tess {
 // after a look at it would stay in that loop for as long as the flood lasts. Here a turn takes
 // connections for at most `turnMs`; what is left waits (in the server's own list, up to its
 // maximum of pending connections, then in the system's queue) for the next turn, which starts
-// once the event loop has served everything else that was ready.
+// once the event loop has served everything else that was ready. With `SetRestAfterCutTurn`, a
+// turn that left connections waiting (a flood) is followed by a rest as long as the turn, during
+// which nothing is taken, so that the thread's other work (a port's established peers) gets at
+// least half of it whatever the flood's rate; the price is a longer wait in the system's queue
+// for a new peer, so a port whose newcomers must be answered at once (the command port) goes
+// without.
 class PacedAccept : public QObject {
     Q_OBJECT
 public:
@@ -26,16 +31,20 @@ public:
 
     // Turns that ended with connections still waiting.
     int CutTurns() const { return cutTurns_; }
+    void SetRestAfterCutTurn(bool rest) { restAfterCut_ = rest; }
 
 private:
     void Take();
     void EndTurn();
+    void EndRest();
 
     QTcpServer& server_;
     std::function<void(QTcpSocket*)> take_;
     qint64 turnNs_;
     QElapsedTimer turn_;
     bool turnOpen_ = false;
+    bool resting_ = false;
+    bool restAfterCut_ = false;
     bool cut_ = false;
     int cutTurns_ = 0;
 };
