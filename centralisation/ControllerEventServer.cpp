@@ -60,9 +60,9 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
     // Refusals from many addresses (a scan, a flood), those of the bounds included, cost one
     // line a minute, not one each.
     gate_.SetRefusals(&refusals_);
-    // Under a flood the bound controllers' frames get at least half of the main thread; a
-    // controller reconnecting meanwhile waits its turn in the system's queue, and tries again.
-    pacing_.SetRestAfterCutTurn(true);
+    // Under a flood of refused connections the bound controllers' frames get at least half of
+    // the main thread.
+    pacing_.SetRestAfterRefusals(true);
     clock_.start();
     server_.setListenBacklogSize(ListenBacklog);
     gate_.SetLogWords(services_.words);
@@ -149,6 +149,7 @@ char ControllerEventServer::PendingConnectionEvent(int n) const {
 void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* socket) {
     const QString address = PeerAddressText(socket);
     if (RefuseAtAccept(address)) {
+        pacing_.NoteRefused();
         socket->abort();
         socket->deleteLater();
         return;
@@ -161,8 +162,10 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* soc
     const bool addressFull = gate_.Bounds().Count(address) >= perAddress;
     if (addressFull || sockets_.size() >= ControllerConnectionTable::Size)
         EvictUnidentified(address, addressFull);
-    if (!gate_.Admit(socket, address, perAddress))
+    if (!gate_.Admit(socket, address, perAddress)) {
+        pacing_.NoteRefused();
         return;
+    }
     const ConnectionId connection = ++lastConnection_;
     sockets_.insert(connection, socket);
     if (sockets_.size() > ControllerConnectionTable::Size) {

@@ -21,6 +21,8 @@ void PacedAccept::Take() {
     if (!turnOpen_) {
         turnOpen_ = true;
         cut_ = false;
+        takenInTurn_ = 0;
+        refusedInTurn_ = 0;
         turn_.start();
         // The turn ends once the event loop has gone round: whatever is ready meanwhile (other
         // sockets, timers) runs before the next connection is taken.
@@ -30,6 +32,7 @@ void PacedAccept::Take() {
         QTcpSocket* socket = server_.nextPendingConnection();
         if (!socket)
             return;
+        ++takenInTurn_;
         take_(socket);
     }
     if (!cut_ && server_.hasPendingConnections()) {
@@ -40,12 +43,12 @@ void PacedAccept::Take() {
 
 void PacedAccept::EndTurn() {
     turnOpen_ = false;
-    if (!cut_ || !restAfterCut_) {
+    if (!cut_ || !restAfterRefusals_ || 2 * refusedInTurn_ <= takenInTurn_) {
         if (server_.hasPendingConnections())
             Take();
         return;
     }
-    // The turn was cut: a rest as long as the turn before the next one.
+    // A turn cut short by a flood of refusals: a rest as long as the turn before the next one.
     resting_ = true;
     QTimer::singleShot(std::max<int>(1, static_cast<int>(turnNs_ / (1000 * 1000))),
                        Qt::PreciseTimer, this, &PacedAccept::EndRest);

@@ -847,27 +847,46 @@ protected:
 TEST_P(SharedAddressStrangerTest, AReconnectingControllerIsBoundEveryTimeWithinAFewSeconds) {
     const SharedAddressStrangerCase& c = GetParam();
     constexpr int Reconnections = 5;
-    Stranger stranger(server->Port(), "127.0.0.2", 3000, c.held,
+    constexpr qint64 BindWithinMs = 5000;
+    Stranger stranger(server->Port(), "127.0.0.2", 4000, c.held,
                       c.siteCode ? Short(2, c.siteCode) : QByteArray());
     // The stranger is at work before the controller comes.
     QTest::qWait(300);
     const int refusedBefore = static_cast<int>(server->Refusals().PortRefusals());
     qint64 longest = 0;
+    int attempts = 0;
     for (int i = 0; i < Reconnections; ++i) {
         server->Timer_Def_CentTimer();
         QElapsedTimer took;
         took.start();
-        auto controller = std::make_unique<EventControllerSimulator>();
-        controller->SetBusyRetry(10, 1000);
-        controller->SetLocalAddress(QHostAddress("127.0.0.2"));
-        ASSERT_TRUE(controller->ConnectTo(server->Port())) << i;
-        controller->SendEvent(Short(2, 7777, static_cast<quint16>(i + 1)));
-        EXPECT_TRUE(controller->WaitForAcknowledgement(3000)) << "reconnection " << i;
+        // As a controller does, it connects again when its connection is closed before its
+        // frame was acknowledged (a place given to a newcomer before its frame was read).
+        std::unique_ptr<EventControllerSimulator> controller;
+        bool bound = false;
+        while (!bound && took.elapsed() < BindWithinMs) {
+            ++attempts;
+            controller = std::make_unique<EventControllerSimulator>();
+            controller->SetBusyRetry(10, 1000);
+            controller->SetLocalAddress(QHostAddress("127.0.0.2"));
+            if (!controller->ConnectTo(server->Port(), QHostAddress(QHostAddress::LocalHost),
+                                       static_cast<int>(BindWithinMs - took.elapsed())))
+                break;
+            controller->SendEvent(Short(2, 7777, static_cast<quint16>(i + 1)));
+            WaitFor(
+                [&] {
+                    return controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0 ||
+                           !controller->IsConnected();
+                },
+                static_cast<int>(std::max<qint64>(1, BindWithinMs - took.elapsed())));
+            bound = controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0;
+        }
+        EXPECT_TRUE(bound) << "reconnection " << i;
         longest = std::max(longest, took.elapsed());
-        EXPECT_EQ(status[2], 'C') << i;
+        EXPECT_EQ(status[2], bound ? 'C' : 'D') << i;
         controller.reset();
         ASSERT_TRUE(WaitFor([&] { return status[2] == 'D'; })) << i;
     }
+    RecordProperty("attempts", attempts);
     RecordProperty("longest_bind_ms", static_cast<int>(longest));
     const qint64 made = stranger.Wait(10000);
     EXPECT_GT(made, 100) << "not much of a stranger";
