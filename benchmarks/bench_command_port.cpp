@@ -8,6 +8,11 @@
 // (asked every half second, each answer awaited up to 15 s), the connections the flood made and
 // the refusal lines the log got for them.
 //
+// Its sibling floods the controller event port instead, from a stranger's address (127.0.0.9,
+// the address of no controller), with connections it refuses at accept: the same controller's
+// acknowledgements under that flood against the quiet figure of the same run (goal: at least
+// 0.5), and the refusals counted.
+//
 // Runs as root (the flood plays another account). TESSALINE_BENCH_SPAN_S sets each span (12 s by
 // default), TESSALINE_BENCH_HELD_PAIRS the pairs held (20 000), TESSALINE_BENCH_FLOOD_LOOPS the
 // flooding processes (4).
@@ -254,6 +259,56 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommandPortUnderRefusedFlood)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_EventPortUnderRefusedFlood(benchmark::State& state) {
+    const int spanMs = Setting("TESSALINE_BENCH_SPAN_S", 12) * 1000;
+    const int loops = std::max(1, Setting("TESSALINE_BENCH_FLOOD_LOOPS", 4));
+    for (auto _ : state) {
+        ServiceSite site;
+        QString error;
+        if (!site.Prepare(error)) {
+            state.SkipWithError(("the site could not be prepared: " + error).toStdString().c_str());
+            return;
+        }
+        tess::TService_Tessaline service(site.Parameters());
+        bool running = false;
+        QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
+                         [&](bool ok) { running = ok; });
+        service.ServiceStart();
+        if (!WaitFor([&] { return running && service.ControllerServer().IsOpen(); }, 30000)) {
+            state.SkipWithError("the service did not start");
+            return;
+        }
+        std::atomic<qint64> acknowledged{0};
+        std::atomic<bool> stop{false};
+        ControllerThread controller(service.ControllerServer().Port(), acknowledged, stop);
+        controller.start();
+        WaitFor([&] { return acknowledged.load() > 0; }, 10000);
+        const qint64 quiet = AcknowledgedDuring(spanMs, acknowledged);
+
+        tess::RefusalCountLog& refusals = service.ControllerServer().Refusals();
+        const qint64 refusedBefore = refusals.PortRefusals();
+        tess::test::ForeignFlood flood(service.ControllerServer().Port(), loops, 100000000, spanMs,
+                                       geteuid(), getegid(), "127.0.0.9");
+        const qint64 underFlood = AcknowledgedDuring(spanMs, acknowledged);
+        const qint64 made = flood.Wait(10000);
+        stop = true;
+        controller.wait(10000);
+        const qint64 refused = refusals.PortRefusals() - refusedBefore;
+        service.ServiceStop();
+        if (controller.failed) {
+            state.SkipWithError("the controller lost its connection");
+            return;
+        }
+        state.counters["quiet_events"] = double(quiet);
+        state.counters["flood_events"] = double(underFlood);
+        state.counters["ratio_to_quiet"] = quiet ? double(underFlood) / double(quiet) : 0;
+        state.counters["span_s"] = spanMs / 1000.0;
+        state.counters["flood_connections"] = double(made);
+        state.counters["refused"] = double(refused);
+    }
+}
+BENCHMARK(BM_EventPortUnderRefusedFlood)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -7,12 +7,25 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sys/ioctl.h>
+#include <tuple>
+
 namespace tess {
 
 namespace {
 
 constexpr int kAlarmTicks = MonitoredControllerTable::AlarmTicks;
 constexpr int kSilenceTicks = ControllerConnectionTable::SilenceTicks;
+
+// True when the peer's data waits in the system, not yet read.
+bool HasDataWaiting(const QTcpSocket& socket) {
+    if (socket.bytesAvailable() > 0)
+        return true;
+    int waiting = 0;
+    return socket.socketDescriptor() >= 0 &&
+           ioctl(static_cast<int>(socket.socketDescriptor()), FIONREAD, &waiting) == 0 &&
+           waiting > 0;
+}
 
 // The remote address as dotted IPv4 text, also when the socket reports it IPv4-mapped.
 QString PeerAddressText(const QTcpSocket* socket) {
@@ -42,9 +55,15 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
             [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
       refusals_(QString::fromUtf8(RefusalTitle),
                 [this](const QString& line) { Log(line, ControllerServerServices::Warning); }),
+      pacing_(server_,
+              [this](QTcpSocket* socket) { ServerSocket_MonitoringClientConnect(socket); }),
       frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
-    // Refusals from many addresses (a scan, a flood) cost one line a minute, not one each.
-    refusals_.SetOneLineForAllPeers(QStringLiteral("adresses"));
+    // Refusals from many addresses (a scan, a flood), those of the bounds included, cost one
+    // line a minute, not one each.
+    gate_.SetRefusals(&refusals_);
+    // Under a flood of refused connections the bound controllers' frames get at least half of
+    // the main thread.
+    pacing_.SetRestAfterRefusals(true);
     clock_.start();
     server_.setListenBacklogSize(ListenBacklog);
     gate_.SetLogWords(services_.words);
@@ -54,8 +73,6 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
     connect(&tempoTimer_, &QTimer::timeout, this,
             &ControllerEventServer::Timer_Tempo_ConnexionTimer);
     connect(&defCentTimer_, &QTimer::timeout, this, &ControllerEventServer::Timer_Def_CentTimer);
-    connect(&server_, &QTcpServer::newConnection, this,
-            &ControllerEventServer::ServerSocket_MonitoringClientConnect);
 }
 
 ControllerEventServer::~ControllerEventServer() {
@@ -130,41 +147,43 @@ char ControllerEventServer::PendingConnectionEvent(int n) const {
 
 // --- Socket handlers -------------------------------------------------------------------------
 
-void ControllerEventServer::ServerSocket_MonitoringClientConnect() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        const QString address = PeerAddressText(socket);
-        if (RefuseAtAccept(address)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // Without the peer check the slots are the bound (an 11th connection gets none).
-        const int perAddress = checkPeers_ ? monitored_.MonitoredAt(address) + 1 : TotalConnections;
-        // Connections of the address that never identified themselves do not keep a new one
-        // out, whether the address is at its bound or the slots are all taken.
-        if (gate_.Bounds().Count(address) >= perAddress ||
-            sockets_.size() >= ControllerConnectionTable::Size)
-            EvictUnidentified(address);
-        if (!gate_.Admit(socket, address, perAddress))
-            continue;
-        const ConnectionId connection = ++lastConnection_;
-        sockets_.insert(connection, socket);
-        if (sockets_.size() > ControllerConnectionTable::Size) {
-            // An 11th connection gets no slot and no log line.
-            CloseSocket(connection);
-            continue;
-        }
-        connect(socket, &QTcpSocket::readyRead, this,
-                [this, connection] { ServerSocket_MonitoringClientRead(connection); });
-        connect(socket, &QTcpSocket::disconnected, this,
-                [this, connection] { ServerSocket_MonitoringClientDisconnect(connection); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, connection](QAbstractSocket::SocketError error) {
-                    ServerSocket_MonitoringClientError(connection, error);
-                });
-        AddConnection(address, connection);
-        emit ConnectionAdded(connection);
+void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* socket) {
+    const QString address = PeerAddressText(socket);
+    if (RefuseAtAccept(address)) {
+        pacing_.NoteRefused();
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    // Without the peer check the slots are the bound (an 11th connection gets none).
+    const int perAddress = checkPeers_ ? monitored_.MonitoredAt(address) + 1 : TotalConnections;
+    // Connections of the address that never identified themselves do not keep a new one out:
+    // whatever their age once the address holds all it may (a stranger reopening connections
+    // at a controller's address), past the grace when the slots are all taken.
+    const bool addressFull = gate_.Bounds().Count(address) >= perAddress;
+    if (addressFull || sockets_.size() >= ControllerConnectionTable::Size)
+        EvictUnidentified(address, addressFull);
+    if (!gate_.Admit(socket, address, perAddress)) {
+        pacing_.NoteRefused();
+        return;
+    }
+    const ConnectionId connection = ++lastConnection_;
+    sockets_.insert(connection, socket);
+    if (sockets_.size() > ControllerConnectionTable::Size) {
+        // An 11th connection gets no slot and no log line.
+        CloseSocket(connection);
+        return;
+    }
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, connection] { ServerSocket_MonitoringClientRead(connection); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, connection] { ServerSocket_MonitoringClientDisconnect(connection); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, connection](QAbstractSocket::SocketError error) {
+                ServerSocket_MonitoringClientError(connection, error);
+            });
+    AddConnection(address, connection);
+    emit ConnectionAdded(connection);
 }
 
 bool ControllerEventServer::RefuseAtAccept(const QString& address) {
@@ -173,39 +192,27 @@ bool ControllerEventServer::RefuseAtAccept(const QString& address) {
         PeerRefused();
         return true;
     }
-    if (IsAddressBlocked(address)) {
-        Refuse(address, QStringLiteral("adresse bloquée"));
-        return true;
-    }
     return false;
 }
 
-bool ControllerEventServer::IsAddressBlocked(const QString& address) const {
-    bool any = false;
-    for (int n = 1; n <= MonitoredControllerTable::Size; ++n) {
-        const id_cent& controller = monitored_.Entry(n);
-        if (!controller.monitored || (checkPeers_ && controller.address != address))
-            continue;
-        if (!throttle_.IsBlocked(address, n))
-            return false;
-        any = true;
-    }
-    return any;
-}
-
-bool ControllerEventServer::EvictUnidentified(const QString& address) {
+bool ControllerEventServer::EvictUnidentified(const QString& address, bool anyAge) {
     const qint64 now = clock_.elapsed();
+    // A decoy first, then one that never sent anything, then one that polled; the oldest.
+    const auto rank = [](const TConnexion& entry) {
+        return std::make_tuple(entry.decoy ? 0 : entry.heard ? 2 : 1, entry.openedMs);
+    };
     int chosen = -1;
     for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
         const TConnexion& entry = connections_.Slot(slot);
         if (entry.IsFree() || entry.IsBound() || entry.address != address ||
-            now - entry.openedMs < evictionGraceMs_)
+            (!anyAge && now - entry.openedMs < evictionGraceMs_))
             continue;
-        if (chosen < 0)
-            chosen = slot;
-        const TConnexion& best = connections_.Slot(chosen);
-        // One that never sent anything goes before one that polled; then the oldest.
-        if (std::make_pair(entry.heard, entry.openedMs) < std::make_pair(best.heard, best.openedMs))
+        // A controller that has just connected has sent its frame: it is read before anyone
+        // may take its place.
+        const QTcpSocket* socket = sockets_.value(entry.connection);
+        if (!entry.decoy && socket && HasDataWaiting(*socket))
+            continue;
+        if (chosen < 0 || rank(entry) < rank(connections_.Slot(chosen)))
             chosen = slot;
     }
     if (chosen < 0)
@@ -228,11 +235,23 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
     const QByteArray data = socket->readAll();
     if (data.isEmpty())
         return;
-    if (const int slot = connections_.SlotOf(connection); slot >= 0)
+    const int slot = connections_.SlotOf(connection);
+    if (slot >= 0)
         connections_.Slot(slot).heard = true;
     // Until the start sequence has run, the configuration is not loaded: no answer at all.
     if (services_.isStartPending && services_.isStartPending())
         return;
+    // A guesser's decoy: every poll and frame answered as a bound controller's would be,
+    // nothing processed or kept.
+    if (slot >= 0 && connections_.Slot(slot).decoy) {
+        Send(connection, ControllerEventFrame::IsPolling(data)
+                             ? ControllerEventFrame::AckPoll()
+                             : ControllerEventFrame::Acknowledgement(
+                                   data.left(ControllerEventFrame::MaxFrameBytes)
+                                       .leftJustified(ControllerEventFrame::BufferSize,
+                                                      ControllerEventFrame::Filler)));
+        return;
+    }
     if (AnswerPolling(data, connection))
         return;
     frameBuffer_.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
@@ -359,8 +378,13 @@ bool ControllerEventServer::IdentifyController(const QByteArray& frame, Connecti
         return true;
     }
     const int n = ControllerEventFrame::ControllerNumber(frame);
-    if (CheckControllerNumber(n, slot) || CheckBlockedClaim(n, slot) ||
-        CheckSiteCode(frame, slot) || (checkPeers_ && CheckControllerPeer(n, slot))) {
+    if (CheckControllerNumber(n, slot)) {
+        CloseConnection(slot);
+        return false;
+    }
+    if (CheckHeldClaim(frame, slot))
+        return false;
+    if (CheckSiteCode(frame, slot) || (checkPeers_ && CheckControllerPeer(n, slot))) {
         CloseConnection(slot);
         return false;
     }
@@ -384,12 +408,24 @@ bool ControllerEventServer::CheckControllerNumber(int n, int slot) {
     return true;
 }
 
-bool ControllerEventServer::CheckBlockedClaim(int n, int slot) {
-    const QString& address = connections_.Slot(slot).address;
-    if (!throttle_.IsBlocked(address, n))
+bool ControllerEventServer::CheckHeldClaim(const QByteArray& frame, int slot) {
+    const int n = ControllerEventFrame::ControllerNumber(frame);
+    const QString address = connections_.Slot(slot).address;
+    if (!throttle_.IsBlocked(address, n) ||
+        ControllerEventFrame::SiteCodeText(frame) == monitored_.Entry(n).siteCode)
         return false;
-    Refuse(address, QStringLiteral("adresse bloquée"));
+    Decoy(frame, slot);
     return true;
+}
+
+void ControllerEventServer::Decoy(const QByteArray& frame, int slot) {
+    TConnexion& entry = connections_.Slot(slot);
+    // Still counted, and each wrong code holds the claim again: a guesser learns nothing more
+    // until it has kept quiet for the whole hold.
+    Refuse(entry.address, QStringLiteral("code site erroné"));
+    throttle_.Fail(entry.address, ControllerEventFrame::ControllerNumber(frame));
+    entry.decoy = true;
+    Send(entry.connection, ControllerEventFrame::Acknowledgement(frame));
 }
 
 bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
@@ -443,11 +479,11 @@ void ControllerEventServer::RemoveRejectedAddress(const QString& address) {
 
 void ControllerEventServer::Refuse(const QString& address, const QString& reason,
                                    const QString& ownLine, int level) {
-    if (!ownLine.isEmpty() && refusals_.IsQuiet(address)) {
+    if (!ownLine.isEmpty() && refusals_.IsPortQuiet()) {
         Log(ownLine, level);
-        refusals_.RefuseLogged(address, reason);
+        refusals_.RefuseAtPortLogged(address, QString(), reason);
     } else {
-        refusals_.Refuse(address, reason);
+        refusals_.RefuseAtPort(address, QString(), reason);
     }
     AddRejectedAddress(address);
 }

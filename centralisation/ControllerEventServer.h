@@ -5,6 +5,7 @@
 #include "centralisation/MonitoredControllerTable.h"
 #include "common/AddressThrottle.h"
 #include "common/ConnectionGate.h"
+#include "common/PacedAccept.h"
 #include "common/RefusalCountLog.h"
 
 #include <QAbstractSocket>
@@ -57,7 +58,9 @@ public:
     // a flood of a thousand attempts a second (the system caps it at net.core.somaxconn).
     static constexpr int ListenBacklog = 4096;
     // A connection that has not identified itself for this long may be closed to make room
-    // for a new one from its address (a controller reconnecting, or kept out by idle ones).
+    // for a new one from its address when the slots are all taken (a controller reconnecting,
+    // or kept out by idle ones). Once the address holds all it may, its connections that sent
+    // nothing valid give way to a newcomer whatever their age.
     static constexpr int DefaultEvictionGraceMs = 1000;
     // A closed connection whose peer reads nothing is aborted after this long.
     static constexpr int ClosingMs = 5000;
@@ -114,8 +117,10 @@ public:
     const QByteArray& FrameBuffer() const { return frameBuffer_; }
     char PendingConnectionEvent(int n) const;
     bool IsRejectedAddress(const QString& address) const;
-    // The brake on site-code guessing: an address that sent a few wrong site codes within a
-    // minute is refused at accept for a while (tests move its clock).
+    // The brake on site-code guessing: once an address has sent a few wrong site codes for a
+    // controller within a minute, its wrong codes for that controller are answered for a
+    // while as if they were right and their frames dropped, so that nothing it tries tells it
+    // anything more; the controller's own code still binds at once (tests move its clock).
     AddressThrottle& Throttle() { return throttle_; }
     const ConnectionGate& Gate() const { return gate_; }
     // The count of refusals (tests move its clock and write what is due).
@@ -131,17 +136,19 @@ signals:
     void FrameAcknowledged(ConnectionId connection);
 
 private:
-    void ServerSocket_MonitoringClientConnect();
-    // Closes a connection that may not take a slot: a stranger's address with the peer check,
-    // an address every controller of which is refused for guessing. Counted in the refusal log.
+    // A new connection, taken a few milliseconds of them at a time (`PacedAccept`), so that a
+    // flood of connections never holds the controllers' frames.
+    void ServerSocket_MonitoringClientConnect(QTcpSocket* socket);
+    // Closes a connection that may not take a slot: a stranger's address with the peer check.
+    // Counted in the refusal log.
     bool RefuseAtAccept(const QString& address);
-    // True when every controller a connection from the address could claim is refused for
-    // guessing there (none: false).
-    bool IsAddressBlocked(const QString& address) const;
-    // Room for a new connection from the address: closes its oldest connection that has not
-    // identified itself within the grace, one that never sent anything first. True when one
-    // was closed.
-    bool EvictUnidentified(const QString& address);
+    // Room for a new connection from the address: closes one of its connections that has not
+    // identified itself (any age when `anyAge`, else past the grace): a guesser's decoy first,
+    // then one that never sent anything, then one that polled, the oldest of each; never one
+    // whose data waits to be read. True when one was closed.
+    bool EvictUnidentified(const QString& address, bool anyAge);
+    // A wrong site code of a guesser: its connection becomes a decoy.
+    void Decoy(const QByteArray& frame, int slot);
     void ServerSocket_MonitoringClientRead(ConnectionId connection);
     void ServerSocket_MonitoringClientDisconnect(ConnectionId connection);
     void ServerSocket_MonitoringClientError(ConnectionId connection,
@@ -161,8 +168,9 @@ private:
     bool IdentifyController(const QByteArray& frame, ConnectionId connection);
     bool CheckControllerNumber(int n, int slot);
     bool CheckSiteCode(const QByteArray& frame, int slot);
-    // The claimed number is refused from this address for guessing.
-    bool CheckBlockedClaim(int n, int slot);
+    // The claim is held for guessing at this address and the code is wrong: the connection is
+    // made a decoy (true).
+    bool CheckHeldClaim(const QByteArray& frame, int slot);
     bool CheckControllerPeer(int n, int slot);
     bool CheckBoundFrame(const QByteArray& frame, int slot);
     void HandOverFrame(ConnectionId connection);
@@ -199,6 +207,7 @@ private:
     ConnectionGate gate_;
     RefusalCountLog refusals_;
     AddressThrottle throttle_;
+    PacedAccept pacing_;
     QTimer tempoTimer_;   // Timer_Tempo_Connexion
     QTimer defCentTimer_; // Timer_Def_Cent
     bool manualTicks_ = false;

@@ -1,8 +1,6 @@
 #include "centralisation/LocalCommandPort.h"
 
 #include "centralisation/SocketErrorTexts.h"
-#include "common/LoopbackPeerAccount.h"
-#include "common/SuiteAccounts.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -14,19 +12,16 @@ namespace tess {
 LocalCommandPort::LocalCommandPort(QObject* parent)
     : QObject(parent), gate_(server_, ConnectionBounds(TotalConnections, ConnectionsPerAccount),
                              [this](const QString& line) { emit Refused(line); }),
-      lookup_([](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); }),
-      policy_(&SuiteAccounts::MayDriveTheSuite),
       refusals_(QString::fromUtf8(RefusalTitle),
                 [this](const QString& line) { emit Refused(line); }),
-      pacing_(server_, [this](QTcpSocket* socket) { Accept(socket); }) {
-    clock_.start();
+      accounts_(refusals_), pacing_(server_, [this](QTcpSocket* socket) { Accept(socket); }) {
     server_.setListenBacklogSize(ListenBacklog);
+    gate_.SetRefusals(&refusals_);
+    gate_.SetRoomForEveryPeer(true);
 }
 
 void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy policy) {
-    lookup_ = std::move(lookup);
-    policy_ = std::move(policy);
-    refusedAccounts_.clear();
+    accounts_.Set(std::move(lookup), std::move(policy));
 }
 
 void LocalCommandPort::SetLogWords(LogWords words) {
@@ -35,30 +30,14 @@ void LocalCommandPort::SetLogWords(LogWords words) {
     words_ = std::move(words);
 }
 
-bool LocalCommandPort::AcceptsAccount(const QTcpSocket& socket, QString& account) {
-    const std::optional<uint> uid = lookup_ ? lookup_(socket) : std::nullopt;
-    if (!uid) {
-        account = QStringLiteral("inconnu");
-        refusals_.RefuseAtPort(socket.peerAddress().toString(), QString(),
-                               QStringLiteral("compte inconnu"));
-        return false;
+void LocalCommandPort::SetGatewayConnection(int connectionId) {
+    if (connectionId == 0) {
+        logins_.clear();
+    } else {
+        logins_.removeOne(connectionId);
+        logins_.append(connectionId);
     }
-    // An account refused lately is refused on the kernel's answer alone: a flood of its
-    // connections never reaches the account base (user and group files, a directory).
-    const qint64 now = clock_.elapsed();
-    auto refused = refusedAccounts_.find(*uid);
-    if (refused == refusedAccounts_.end() || now - refused->askedMs >= RefusedAccountMemoryMs) {
-        account = QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid);
-        if (policy_ && policy_(*uid)) {
-            refusedAccounts_.remove(*uid);
-            return true;
-        }
-        refused = refusedAccounts_.insert(*uid, RefusedAccount{now, account});
-    }
-    account = refused->name;
-    refusals_.RefuseAtPort(socket.peerAddress().toString(), account,
-                           QStringLiteral("compte non autorisé"));
-    return false;
+    gateway_.store(connectionId);
 }
 
 LocalCommandPort::~LocalCommandPort() {
@@ -82,7 +61,7 @@ bool LocalCommandPort::IsLocalPeer(const QHostAddress& peer) {
 
 void LocalCommandPort::Accept(QTcpSocket* socket) {
     QString account;
-    if (!IsLocalPeer(socket->peerAddress()) || !AcceptsAccount(*socket, account)) {
+    if (!IsLocalPeer(socket->peerAddress()) || !accounts_.Accepts(*socket, account)) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -105,8 +84,11 @@ void LocalCommandPort::Accept(QTcpSocket* socket) {
         sockets_.remove(id);
         dropping_.remove(id);
         socket->deleteLater();
+        // An earlier login still open is the gateway's again: a login that came and went never
+        // leaves the genuine gateway without its records.
+        logins_.removeOne(id);
         int expected = id;
-        gateway_.compare_exchange_strong(expected, 0);
+        gateway_.compare_exchange_strong(expected, logins_.isEmpty() ? 0 : logins_.last());
         emit ClientDisconnected(id);
     });
 }

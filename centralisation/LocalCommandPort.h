@@ -3,11 +3,12 @@
 #include "common/ConnectionGate.h"
 #include "common/PacedAccept.h"
 #include "common/RefusalCountLog.h"
+#include "common/SuiteAccountCheck.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QTcpServer>
@@ -22,20 +23,19 @@ namespace tess {
 
 // `ServerSocket_Tessaline`: the transport of the local command port. It accepts connections
 // from "127.0.0.1" only (any other peer is closed at once, without a log line) and, among them,
-// only from an account allowed to drive the suite (root, the server's own account, a member of
-// the group `tessaline`): the command port stops and restarts the server and hands the event
-// records to whoever logs in as the gateway, so another account of the machine is closed at
-// once. The account is the kernel's answer for the peer's socket alone (`LoopbackPeerAccount`),
-// the same cost however many sockets the machine holds; an account once refused is refused
-// again for a minute on that answer alone, without asking the account base. Refusals are
-// counted in one line a minute for the port (`RefusalCountLog`), whatever the number of
-// accounts. New connections are taken a few milliseconds at a time (`PacedAccept`), so that a
-// flood of them never keeps the thread from the controllers. It holds at most
-// `TotalConnections` connections, at most
-// `ConnectionsPerAccount` of one account, and survives running out of descriptors
-// (`ConnectionGate`). It gives each connection a number (the socket handle of the protocol: never
-// 0, never reused), hands each read to `DataReceived` as one piece and keeps the gateway's
-// connection number. What the data means is the service's
+// only from an account allowed to drive the suite (`SuiteAccountCheck`: root, the server's own
+// account, a member of the group `tessaline`): the command port stops and restarts the server
+// and hands the event records to whoever logs in as the gateway, so another account of the
+// machine is closed at once. Refusals are counted in one line a minute for the port
+// (`RefusalCountLog`), whatever the number of accounts. New connections are taken a few
+// milliseconds at a time (`PacedAccept`), so that a flood of them never keeps the thread from
+// the controllers. It holds at most `TotalConnections` connections, at most
+// `ConnectionsPerAccount` of one account, makes room for an account holding fewer than another,
+// and survives running out of descriptors (`ConnectionGate`). It gives each connection a number
+// (the socket handle of the protocol: never 0, never reused), hands each read to `DataReceived`
+// as one piece and keeps the gateway's connection number: the newest login's, and when that
+// connection closes, the newest earlier login still open, so that the genuine gateway is fed
+// again once another login has come and gone. What the data means is the service's
 // (`TService_Tessaline::ServerSocket_TessalineClientRead`).
 //
 // Writes never block and never pile up without end: a write that would push a connection's
@@ -51,14 +51,12 @@ public:
     // Waiting connections the system keeps for the port: room for a flood's backlog, so that
     // a genuine client waits its turn rather than for a retry of its connection request.
     static constexpr int ListenBacklog = 1024;
-    // How long a refused account stays refused without a new look at the account base.
-    static constexpr int RefusedAccountMemoryMs = 60 * 1000;
     static constexpr char RefusalTitle[] = "Connexions au port de commande refusées";
 
     // The seams of the account check: who owns the peer's end of an accepted connection
     // (nothing when it cannot be told: refused), and whether that account may drive the suite.
-    using AccountLookup = std::function<std::optional<uint>(const QTcpSocket&)>;
-    using AccountPolicy = std::function<bool(uint)>;
+    using AccountLookup = SuiteAccountCheck::Lookup;
+    using AccountPolicy = SuiteAccountCheck::Policy;
 
     explicit LocalCommandPort(QObject* parent = nullptr);
     ~LocalCommandPort() override;
@@ -85,9 +83,10 @@ public:
     // there is none. Safe from any thread (the write happens on the port's thread).
     void SendToLocalClient(const QByteArray& bytes, int connectionId);
 
-    // The connection that last sent the gateway login, 0 when none.
+    // The connection that last sent the gateway login and is still open, 0 when none.
     int GatewayConnection() const { return gateway_.load(); }
-    void SetGatewayConnection(int connectionId) { gateway_.store(connectionId); }
+    // A login on the connection (it becomes the gateway's); 0 forgets every login.
+    void SetGatewayConnection(int connectionId);
 
     // The most unsent bytes a connection may hold (tests lower it).
     void SetWriteLimit(qint64 bytes) { writeLimit_ = bytes; }
@@ -107,23 +106,13 @@ signals:
 
 private:
     void Accept(QTcpSocket* socket);
-    // True when the peer's account may use the port; a refusal is counted.
-    bool AcceptsAccount(const QTcpSocket& socket, QString& account);
     void Write(const QByteArray& bytes, int connectionId);
 
     QTcpServer server_;
     ConnectionGate gate_;
     LogWords words_;
-    AccountLookup lookup_;
-    AccountPolicy policy_;
     RefusalCountLog refusals_;
-    // Accounts refused lately: when (on `clock_`) the account base was last asked, the name.
-    struct RefusedAccount {
-        qint64 askedMs = 0;
-        QString name;
-    };
-    QHash<uint, RefusedAccount> refusedAccounts_;
-    QElapsedTimer clock_;
+    SuiteAccountCheck accounts_;
     PacedAccept pacing_;
     QHash<int, QTcpSocket*> sockets_;
     int lastConnection_ = 0;
@@ -132,6 +121,8 @@ private:
     // Connections whose dropping was reported and that took no write since.
     QSet<int> dropping_;
     std::atomic<int> gateway_{0};
+    // The connections that logged in and are still open, oldest first.
+    QList<int> logins_;
 };
 
 } // namespace tess

@@ -22,15 +22,18 @@ bool AddressThrottle::Fail(const QString& address) {
     if (entries_.size() > kSweepAbove)
         Prune(now);
     Entry& entry = entries_[address];
-    if (entry.blockedUntil > now)
+    // A failure while held holds it again: the guesser must keep quiet for the whole hold.
+    if (entry.blockedUntil > now) {
+        entry.blockedUntil = now + blockMs_;
         return true;
+    }
     if (entry.failures == 0 || now - entry.windowStart >= windowMs_) {
         entry.windowStart = now;
         entry.failures = 0;
     }
     if (++entry.failures < limit_)
         return false;
-    // Refused for the block's time; the failures after it count from nothing.
+    // Held for the block's time; the failures after it count from nothing.
     entry.blockedUntil = now + blockMs_;
     entry.failures = 0;
     return true;

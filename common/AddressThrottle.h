@@ -8,9 +8,11 @@
 namespace tess {
 
 // The guessing brake of a server: an address (or a claim made from it) that fails `limit` times
-// within `windowMs` (a wrong site code, a wrong key) is refused for `blockMs`, whatever it sends
-// meanwhile. A four-digit code found in a few hundred tries from one address then takes days, and
-// every refusal is counted in the log. The clock is a seam: tests move it by hand.
+// within `windowMs` (a wrong site code, a wrong key) is held for `blockMs` from its last failure;
+// what holding means is the server's (the controller event server answers a held claim's wrong
+// codes as if they were right, so that they teach nothing, and never refuses its right one). A
+// guesser then learns from `limit` tries per `blockMs` at most: a four-digit code takes weeks,
+// and every try is counted in the log. The clock is a seam: tests move it by hand.
 class AddressThrottle {
 public:
     static constexpr int DefaultLimit = 5;
@@ -20,9 +22,9 @@ public:
     explicit AddressThrottle(int limit = DefaultLimit, qint64 windowMs = DefaultWindowMs,
                              qint64 blockMs = DefaultBlockMs, std::function<qint64()> clock = {});
 
-    // Notes a failure of the address; true when the address is refused from now on.
+    // Notes a failure of the address; true when the address is held from now on.
     bool Fail(const QString& address);
-    // True while the address is refused.
+    // True while the address is held.
     bool IsBlocked(const QString& address) const;
     // The same for what a peer claims to be at the address (a controller number): one
     // claim's failures refuse that claim alone, so that the others behind the same address

@@ -12,6 +12,21 @@ class CommandKey {
 public:
     static constexpr int Length = 16;
     static QString Draw();
+
+    // The schema's factory default, which every installation knows: every site made before
+    // keys were drawn holds it until a workstation opens it again.
+    static constexpr char Published[] = "4827316590482731";
+    // Where a machine may set another schema default (the site defaults, value "CommandKey").
+    static constexpr char MachineDefaultsKey[] = "Software\\KORVAL\\TESSALINE\\SiteDefaults";
+    static constexpr char MachineDefaultValue[] = "CommandKey";
+
+    // True for a default key: the published one, this machine's schema default, or the
+    // column's own default as the site database gives it (`columnDefault`, empty when unknown).
+    // No command is taken under such a key: anyone may know it.
+    static bool IsDefault(const QString& key, const QString& columnDefault);
+    // The statement that reads the column's default source text, and the key it names.
+    static QString ColumnDefaultQuery();
+    static QString ColumnDefaultFrom(const QString& defaultSource);
 };
 
 } // namespace tess

@@ -1,5 +1,6 @@
 #include "common/ConnectionGate.h"
 
+#include "common/RefusalCountLog.h"
 #include "common/platform/OpenFileLimit.h"
 
 #include <QPointer>
@@ -9,6 +10,18 @@
 #include <dirent.h>
 
 namespace tess {
+
+namespace {
+
+// The remote address as dotted IPv4 text, also when the socket reports it IPv4-mapped.
+QString PeerAddressText(const QTcpSocket& socket) {
+    const QHostAddress peer = socket.peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : peer.toString();
+}
+
+} // namespace
 
 ConnectionGate::ConnectionGate(QTcpServer& server, ConnectionBounds bounds,
                                std::function<void(const QString&)> log, QObject* parent)
@@ -48,29 +61,55 @@ bool ConnectionGate::Admit(QTcpSocket* socket, const QString& peer, int perPeer)
         socket->deleteLater();
         return false;
     }
+    if (roomForEveryPeer_ && bounds_.Count() >= bounds_.Total())
+        MakeRoomFor(peer);
     if (!bounds_.Admit(peer, perPeer)) {
         ++refused_;
-        if (!overBound_.contains(peer)) {
-            overBound_.insert(peer);
-            if (log_)
-                log_(InLogLanguage(words_,
-                                   QStringLiteral("Connexion refusée, trop de connexions : %1 (%2 "
-                                                  "en tout, %3 de ce correspondant)"))
-                         .arg(peer)
-                         .arg(bounds_.Count())
-                         .arg(bounds_.Count(peer)));
+        if (refusals_) {
+            const QString address = PeerAddressText(*socket);
+            refusals_->RefuseAtPort(address, peer == address ? QString() : peer,
+                                    QStringLiteral("trop de connexions"));
         }
         socket->abort();
         socket->deleteLater();
         return false;
     }
-    overBound_.remove(peer);
     // The count follows the descriptor: it ends when the socket object is gone.
+    held_[peer].append(socket);
     QPointer<ConnectionGate> self(this);
-    connect(socket, &QObject::destroyed, this, [self, peer] {
-        if (self)
+    connect(socket, &QObject::destroyed, this, [self, peer](QObject* gone) {
+        if (self && self->Forget(gone, peer))
             self->bounds_.Release(peer);
     });
+    return true;
+}
+
+bool ConnectionGate::Forget(QObject* socket, const QString& peer) {
+    const auto it = held_.find(peer);
+    if (it == held_.end() || !it->removeOne(socket))
+        return false;
+    if (it->isEmpty())
+        held_.erase(it);
+    return true;
+}
+
+bool ConnectionGate::MakeRoomFor(const QString& peer) {
+    QString most;
+    int mostHeld = 0;
+    for (auto it = held_.cbegin(); it != held_.cend(); ++it)
+        if (it->size() > mostHeld) {
+            most = it.key();
+            mostHeld = static_cast<int>(it->size());
+        }
+    if (mostHeld < bounds_.Count(peer) + 2)
+        return false;
+    auto* oldest = qobject_cast<QTcpSocket*>(held_[most].first());
+    Forget(oldest, most);
+    bounds_.Release(most);
+    ++madeRoom_;
+    // Its owner sees it disconnected and lets it go, as when its peer closes.
+    if (oldest)
+        oldest->abort();
     return true;
 }
 

@@ -3,9 +3,11 @@
 #include "common/ConnectionBounds.h"
 #include "common/texts/LogWords.h"
 
+#include <QHash>
+#include <QList>
+
 #include <QAbstractSocket>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -15,10 +17,17 @@ class QTcpSocket;
 
 namespace tess {
 
+class RefusalCountLog;
+
 // What every listening server of the suite does with the connections it accepts:
 // - bounds them (`ConnectionBounds`): a connection beyond the total or its peer's bound is
-//   closed at once, logged once per peer until that peer is admitted again; an admitted one
-//   counts until its socket is destroyed, that is for as long as it holds a descriptor;
+//   closed at once and counted ("trop de connexions") in the port's one line a minute
+//   (`RefusalCountLog::RefuseAtPort`, given by `SetRefusals`); an admitted one counts until its
+//   socket is destroyed, that is for as long as it holds a descriptor;
+// - with `SetRoomForEveryPeer`, keeps any peer from keeping another out: when the total is
+//   reached, a newcomer whose peer holds fewer connections than the one holding most (by two or
+//   more) closes that peer's oldest connection and takes its place, so that idle connections of
+//   a few peers never fill the port for the others;
 // - never spins for want of descriptors. Qt's server tries `accept` again at every turn of the
 //   event loop while a connection waits and no descriptor is free, at full processor. So the
 //   gate stops the accepting before that: when an accepted connection took one of the last
@@ -41,6 +50,12 @@ public:
     bool Admit(QTcpSocket* socket, const QString& peer);
     bool Admit(QTcpSocket* socket, const QString& peer, int perPeer);
 
+    // The port's count of refusals, where a connection refused by a bound is counted.
+    void SetRefusals(RefusalCountLog* refusals) { refusals_ = refusals; }
+    void SetRoomForEveryPeer(bool room) { roomForEveryPeer_ = room; }
+    // Connections closed to make room for another peer's so far.
+    int MadeRoom() const { return madeRoom_; }
+
     ConnectionBounds& Bounds() { return bounds_; }
     const ConnectionBounds& Bounds() const { return bounds_; }
     void SetCheckMs(int ms) { watch_.setInterval(ms); }
@@ -59,13 +74,22 @@ private:
     void Watch();
     void Pause(const QString& why);
     void AcceptFailed(QAbstractSocket::SocketError error);
+    // Closes the oldest connection of the peer holding most, when it holds at least two more
+    // than `peer`; true when one was closed.
+    bool MakeRoomFor(const QString& peer);
+    // The socket's count ended (destroyed, or closed to make room); false when it had already.
+    bool Forget(QObject* socket, const QString& peer);
 
     QTcpServer& server_;
     ConnectionBounds bounds_;
     std::function<void(const QString&)> log_;
     LogWords words_;
     QTimer watch_;
-    QSet<QString> overBound_;
+    RefusalCountLog* refusals_ = nullptr;
+    bool roomForEveryPeer_ = false;
+    int madeRoom_ = 0;
+    // The admitted connections of each peer, oldest first.
+    QHash<QString, QList<QObject*>> held_;
     bool paused_ = false;
     int refused_ = 0;
     int pauses_ = 0;

@@ -184,17 +184,4 @@ std::optional<uint> LoopbackPeerAccount::ReadAnswer(const QByteArray& answer,
     return std::nullopt;
 }
 
-QString LoopbackPeerAccount::PeerKey(const QTcpSocket& accepted, const Lookup& lookup) {
-    const QHostAddress peer = accepted.peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = peer.toIPv4Address(&isV4);
-    const QHostAddress address = isV4 ? QHostAddress(v4) : peer;
-    if (address.isLoopback()) {
-        const std::optional<uint> owner = lookup ? lookup(accepted) : Find(accepted);
-        if (owner)
-            return QStringLiteral("compte %1").arg(*owner);
-    }
-    return address.toString();
-}
-
 } // namespace tess

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QTcpSocket;
@@ -37,12 +36,6 @@ public:
     static QByteArray Request(const Connection& connection, int family, quint32 sequence);
     static std::optional<uint> ReadAnswer(const QByteArray& answer, const Connection& connection,
                                           quint32 sequence);
-
-    // Who a peer is, for the bounds a server keeps per peer: the account ("compte <number>")
-    // of a peer on a loopback address, whose address every local account shares, else its
-    // address. `lookup` stands for `Find` (tests).
-    using Lookup = std::function<std::optional<uint>(const QTcpSocket&)>;
-    static QString PeerKey(const QTcpSocket& accepted, const Lookup& lookup = {});
 };
 
 } // namespace tess

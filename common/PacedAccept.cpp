@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tess {
 
 PacedAccept::PacedAccept(QTcpServer& server, std::function<void(QTcpSocket*)> take, int turnMs,
@@ -14,9 +16,13 @@ PacedAccept::PacedAccept(QTcpServer& server, std::function<void(QTcpSocket*)> ta
 }
 
 void PacedAccept::Take() {
+    if (resting_)
+        return;
     if (!turnOpen_) {
         turnOpen_ = true;
         cut_ = false;
+        takenInTurn_ = 0;
+        refusedInTurn_ = 0;
         turn_.start();
         // The turn ends once the event loop has gone round: whatever is ready meanwhile (other
         // sockets, timers) runs before the next connection is taken.
@@ -26,6 +32,7 @@ void PacedAccept::Take() {
         QTcpSocket* socket = server_.nextPendingConnection();
         if (!socket)
             return;
+        ++takenInTurn_;
         take_(socket);
     }
     if (!cut_ && server_.hasPendingConnections()) {
@@ -36,6 +43,19 @@ void PacedAccept::Take() {
 
 void PacedAccept::EndTurn() {
     turnOpen_ = false;
+    if (!cut_ || !restAfterRefusals_ || 2 * refusedInTurn_ <= takenInTurn_) {
+        if (server_.hasPendingConnections())
+            Take();
+        return;
+    }
+    // A turn cut short by a flood of refusals: a rest as long as the turn before the next one.
+    resting_ = true;
+    QTimer::singleShot(std::max<int>(1, static_cast<int>(turnNs_ / (1000 * 1000))),
+                       Qt::PreciseTimer, this, &PacedAccept::EndRest);
+}
+
+void PacedAccept::EndRest() {
+    resting_ = false;
     if (server_.hasPendingConnections())
         Take();
 }

@@ -38,51 +38,23 @@ void RefusalCountLog::RefuseLogged(const QString& peer, const QString& reason) {
     Count(peer, reason, true);
 }
 
-void RefusalCountLog::SetOneLineForAllPeers(const QString& peersWord, int named) {
-    oneLine_ = true;
-    peersWord_ = peersWord;
-    named_ = named;
-}
-
 qint64 RefusalCountLog::Now() const {
     return now_ ? now_() : clock_.elapsed();
 }
 
 bool RefusalCountLog::IsQuiet(const QString& peer) const {
-    const auto it = peers_.constFind(StateKey(peer));
+    const auto it = peers_.constFind(peer);
     return it == peers_.cend() ||
            ((it->lastLineMs < 0 || Now() - it->lastLineMs >= periodMs_) && it->pending.empty());
 }
 
-QString RefusalCountLog::PeersText(const QString& peer, Peer& state) const {
-    if (!oneLine_)
-        return peer;
-    const int count = static_cast<int>(state.peers.size());
-    QString text =
-        count <= 1
-            ? (state.named.isEmpty() ? peer : state.named.first())
-            : QStringLiteral("%1%2 %3 (%4%5)")
-                  .arg(count >= MaxCountedPeers ? QStringLiteral(">= ") : QString())
-                  .arg(count)
-                  .arg(InLogLanguage(words_, peersWord_), state.named.join(QStringLiteral(", ")),
-                       count > state.named.size() ? QStringLiteral(", ...") : QString());
-    state.named.clear();
-    state.peers.clear();
-    return text;
-}
-
 void RefusalCountLog::Count(const QString& peer, const QString& reason, bool logged) {
-    Peer& state = peers_[StateKey(peer)];
+    Peer& state = peers_[peer];
     const qint64 now = Now();
     if (logged && (state.lastLineMs < 0 || now - state.lastLineMs >= periodMs_) &&
         state.pending.empty()) {
         state.lastLineMs = now;
         return;
-    }
-    if (oneLine_ && state.peers.size() < MaxCountedPeers && !state.peers.contains(peer)) {
-        state.peers.insert(peer);
-        if (state.named.size() < named_)
-            state.named << peer;
     }
     AddCount(state.pending, reason);
     if (state.lastLineMs < 0 || now - state.lastLineMs >= periodMs_) {
@@ -104,10 +76,9 @@ void RefusalCountLog::WriteLine(const QString& peer, Peer& state) {
     }
     state.pending.clear();
     state.lastLineMs = Now();
-    const QString named = PeersText(peer, state);
     if (write_)
         write_(QStringLiteral("%1 : %2 : %3 (%4)")
-                   .arg(InLogLanguage(words_, title_), named)
+                   .arg(InLogLanguage(words_, title_), peer)
                    .arg(total)
                    .arg(parts.join(QStringLiteral(", "))));
 }
@@ -133,6 +104,7 @@ void RefusalCountLog::WriteDue() {
     }
     if (next >= 0)
         due_.start(static_cast<int>(next));
+    WritePortDue();
 }
 
 void RefusalCountLog::Flush() {
@@ -149,10 +121,32 @@ void RefusalCountLog::Flush() {
 
 void RefusalCountLog::RefuseAtPort(const QString& address, const QString& account,
                                    const QString& reason) {
+    CountAtPort(address, account, reason, false);
+}
+
+void RefusalCountLog::RefuseAtPortLogged(const QString& address, const QString& account,
+                                         const QString& reason) {
+    CountAtPort(address, account, reason, true);
+}
+
+bool RefusalCountLog::IsPortQuiet() const {
+    return port_.pending.empty() && (port_.lastLineMs < 0 || Now() - port_.lastLineMs >= periodMs_);
+}
+
+void RefusalCountLog::CountAtPort(const QString& address, const QString& account,
+                                  const QString& reason, bool logged) {
     ++portRefusals_;
+    const qint64 now = Now();
+    if (logged && IsPortQuiet()) {
+        // Its own line stands for it: the period opens without a count line.
+        port_.lastLineMs = now;
+        return;
+    }
     AddCount(port_.pending, reason);
+    // Each distinct peer is kept until the line, up to a bound: a flood of addresses costs at
+    // most that many strings a period.
     const auto note = [](QSet<QString>& seen, QStringList& named, const QString& peer) {
-        if (peer.isEmpty() || seen.contains(peer))
+        if (peer.isEmpty() || seen.size() >= MaxCountedPeers || seen.contains(peer))
             return;
         seen.insert(peer);
         if (named.size() < NamedPeers)
@@ -160,7 +154,6 @@ void RefusalCountLog::RefuseAtPort(const QString& address, const QString& accoun
     };
     note(port_.addresses, port_.namedAddresses, address);
     note(port_.accounts, port_.namedAccounts, account);
-    const qint64 now = clock_.elapsed();
     if (port_.lastLineMs < 0 || now - port_.lastLineMs >= periodMs_) {
         portDue_.stop();
         WritePortLine();
@@ -179,7 +172,10 @@ void RefusalCountLog::WritePortLine() {
     }
     const auto peers = [this](const QString& kind, const QSet<QString>& seen,
                               const QStringList& named) {
-        QString text = QStringLiteral("%1 %2").arg(InLogLanguage(words_, kind)).arg(seen.size());
+        const QString count = seen.size() >= MaxCountedPeers
+                                  ? QStringLiteral(">= %1").arg(seen.size())
+                                  : QString::number(seen.size());
+        QString text = QStringLiteral("%1 %2").arg(InLogLanguage(words_, kind), count);
         if (!named.isEmpty())
             text += QStringLiteral(" : %1%2").arg(named.join(QStringLiteral(", ")),
                                                   seen.size() > named.size() ? QStringLiteral(", …")
@@ -196,14 +192,21 @@ void RefusalCountLog::WritePortLine() {
         line += QStringLiteral(" ; ") +
                 peers(QStringLiteral("comptes"), port_.accounts, port_.namedAccounts);
     port_ = Port{};
-    port_.lastLineMs = clock_.elapsed();
+    port_.lastLineMs = Now();
     if (write_)
         write_(line);
 }
 
 void RefusalCountLog::WritePortDue() {
-    if (!port_.pending.empty())
+    if (port_.pending.empty())
+        return;
+    const qint64 wait = port_.lastLineMs + periodMs_ - Now();
+    if (wait <= 0) {
+        portDue_.stop();
         WritePortLine();
+    } else if (!portDue_.isActive()) {
+        portDue_.start(static_cast<int>(wait));
+    }
 }
 
 } // namespace tess

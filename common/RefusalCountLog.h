@@ -15,11 +15,14 @@
 
 namespace tess {
 
-// A log of refusals counted per peer: one line per peer at most once a period (a minute), the
-// title, the peer, the total and how many each reason refused, in the order the reasons first
-// came. The first refusal of a quiet peer is written at once; what follows within the period
-// is counted and written when the period is over, or at the closing (`Flush`). So a peer that
-// tries thousands of times costs a line a minute, and the installer still sees how many.
+// A log of refusals, in one of two shapes. Per peer (`Refuse`): one line per peer at most once
+// a period (a minute), the title, the peer, the total and how many each reason refused, in the
+// order the reasons first came; for the refusals of peers a port already admits, who are few.
+// Per port (`RefuseAtPort`): one line a period for every peer together, the one way every port
+// of the suite writes the refusals of peers it does not know, however many they are. Either
+// way the first refusal of a quiet peer (or port) is written at once; what follows within the
+// period is counted and written when the period is over, or at the closing (`Flush`). So a peer
+// that tries thousands of times costs a line a minute, and the installer still sees how many.
 class RefusalCountLog : public QObject {
     Q_OBJECT
 public:
@@ -38,14 +41,8 @@ public:
     // log they go to (the process language without).
     void SetLogWords(LogWords words) { words_ = std::move(words); }
 
-    // One line a period for all peers together instead of one per peer, for a port that many
-    // addresses may try: the peer alone when one was refused, else how many peers (`peersWord`,
-    // "adresses") with the first `named` of them, and the counts by reason. The first refusal
-    // of a quiet period is still written at once.
-    void SetOneLineForAllPeers(const QString& peersWord, int named = DefaultNamedPeers);
-    // True when a refusal of the peer now would be written at once (its period, or the log's
-    // with one line for all, is over): a caller with its own words writes them and calls
-    // `RefuseLogged`, else it calls `Refuse`.
+    // True when a refusal of the peer now would be written at once (its period is over): a
+    // caller with its own words writes them and calls `RefuseLogged`, else it calls `Refuse`.
     bool IsQuiet(const QString& peer) const;
     // The clock in milliseconds (tests move it by hand, then call `WriteDue`); the process's
     // elapsed time when empty.
@@ -53,18 +50,22 @@ public:
     // Writes the counts whose period is over (the period's timer calls it).
     void WriteDue();
 
-    static constexpr int DefaultNamedPeers = 5;
-    // Distinct peers counted in one line at most; beyond, the line says "at least".
-    static constexpr int MaxCountedPeers = 100000;
-
-    // The whole port in one line a period rather than one per peer: a refusal counted with
-    // `RefuseAtPort` names its address and, for a local peer, its account. The first refusal
-    // of a quiet port is written at once; what follows within the period goes out as one line
-    // when the period is over (or at `Flush`): the total, each reason's count, how many
-    // addresses and accounts, the first `NamedPeers` of each named. So thousands of addresses
-    // or accounts cost a line a minute.
+    // The whole port in one line a period rather than one per peer, for a port that many
+    // addresses or local accounts may try: a refusal counted with `RefuseAtPort` names its
+    // address and, for a local peer, its account. The first refusal of a quiet port is written
+    // at once; what follows within the period goes out as one line when the period is over
+    // (or at `Flush`): the total, each reason's count, how many addresses and accounts, the
+    // first `NamedPeers` of each named. The memory is bounded: beyond `MaxCountedPeers`
+    // distinct addresses (or accounts) in a period the line says "at least" that many. So
+    // thousands of addresses or accounts cost a line a minute and a few hundred kilobytes.
     static constexpr int NamedPeers = 3;
+    static constexpr int MaxCountedPeers = 4096;
     void RefuseAtPort(const QString& address, const QString& account, const QString& reason);
+    // True when a refusal at the port now would be written at once; a caller with its own words
+    // for it then writes them and calls `RefuseAtPortLogged`, which opens the port's period
+    // without a line of its own (else it is counted like any other).
+    bool IsPortQuiet() const;
+    void RefuseAtPortLogged(const QString& address, const QString& account, const QString& reason);
     void SetPeriodMs(int periodMs) { periodMs_ = periodMs; }
     int PeriodMs() const { return periodMs_; }
     // Refusals counted with `RefuseAtPort` since the log was made.
@@ -72,19 +73,12 @@ public:
 
 private:
     struct Peer {
-        qint64 lastLineMs = -1; // on clock_, -1 before the first line
+        qint64 lastLineMs = -1; // on the clock, -1 before the first line
         std::vector<std::pair<QString, int>> pending;
-        // With one line for all peers: the peers counted since the last line, the first named.
-        QStringList named;
-        QSet<QString> peers;
     };
     void Count(const QString& peer, const QString& reason, bool logged);
     void WriteLine(const QString& peer, Peer& state);
     qint64 Now() const;
-    // The key of the peer's state: the peer, or one key for all.
-    QString StateKey(const QString& peer) const { return oneLine_ ? QString() : peer; }
-    // What the line names: the peer, or with one line for all the peers counted.
-    QString PeersText(const QString& peer, Peer& state) const;
 
     QString title_;
     std::function<void(const QString&)> write_;
@@ -94,9 +88,6 @@ private:
     QHash<QString, Peer> peers_;
     QTimer due_;
     std::function<qint64()> now_;
-    bool oneLine_ = false;
-    QString peersWord_;
-    int named_ = DefaultNamedPeers;
 
     // The port's line: its period, counts and the peers seen within it.
     struct Port {
@@ -107,6 +98,8 @@ private:
         QStringList namedAddresses;
         QStringList namedAccounts;
     };
+    void CountAtPort(const QString& address, const QString& account, const QString& reason,
+                     bool logged);
     void WritePortLine();
     void WritePortDue();
     Port port_;

@@ -1,6 +1,7 @@
 #include "gateway/server/CommandKeySource.h"
 
 #include "common/CentralisationIni.h"
+#include "common/CommandKey.h"
 #include "common/DatabaseMachineSettings.h"
 #include "gateway/server/TFrameExploitation.h"
 
@@ -37,6 +38,8 @@ void CommandKeySource::Read(const QString& source) {
     gateway::TFrameExploitation frame(dataFolder_, nullptr, false, nullptr);
     readable_ = frame.IsSiteOpen();
     key_ = readable_ ? frame.ReadCommandKey() : QString();
+    defaultKey_ =
+        !key_.isEmpty() && CommandKey::IsDefault(key_, frame.ReadCommandKeyColumnDefault());
     source_ = source;
     read_ = true;
     sinceRead_.start();
@@ -47,7 +50,9 @@ CommandKeySource::Result CommandKeySource::Compare(const QString& receivedKey) c
     if (!readable_)
         return Result::Unreadable;
     // An empty or missing key never matches.
-    return !key_.isEmpty() && key_ == receivedKey ? Result::Match : Result::Mismatch;
+    if (key_.isEmpty() || key_ != receivedKey)
+        return Result::Mismatch;
+    return defaultKey_ ? Result::DefaultKey : Result::Match;
 }
 
 } // namespace tess

@@ -17,7 +17,9 @@ class CommandKeySource {
 public:
     static constexpr int DefaultRefreshMs = 1000;
 
-    enum class Result { Match, Mismatch, Unreadable };
+    // `DefaultKey`: the frame carries the stored key, but that key is a default one that anyone
+    // may know (`CommandKey::IsDefault`): no command is taken under it.
+    enum class Result { Match, Mismatch, Unreadable, DefaultKey };
 
     explicit CommandKeySource(QString dataFolder, int refreshMs = DefaultRefreshMs);
 
@@ -38,6 +40,7 @@ private:
     bool read_ = false;
     bool readable_ = false;
     QString key_;
+    bool defaultKey_ = false;
     QString source_;
     QElapsedTimer sinceRead_;
     int reads_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/LoopbackPeerAccount.h"
+#include "common/SuiteAccountCheck.h"
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 
@@ -31,12 +31,13 @@ struct GatewayOptions {
     int refusedFramePeriodMs = RefusedFrameLog::DefaultPeriodMs;
 
     // Test seams, never set by the programs: a SupervPort missing or 0 listens on a port the
-    // system chooses (where the gateway itself opens no supervision server), and who owns a
-    // local supervision client's end, for the bound per peer (empty: the kernel's answer,
-    // `LoopbackPeerAccount::Find`).
+    // system chooses (where the gateway itself opens no supervision server), who owns a local
+    // supervision client's end (empty: the kernel's answer, `LoopbackPeerAccount::Find`) and
+    // whether that account may use the port (empty: `SuiteAccounts::MayDriveTheSuite`).
     struct TestSeams {
         bool anySupervisionPort = false;
-        LoopbackPeerAccount::Lookup peerAccount;
+        SuiteAccountCheck::Lookup peerAccount;
+        SuiteAccountCheck::Policy accountPolicy;
     };
     TestSeams testSeams;
 };

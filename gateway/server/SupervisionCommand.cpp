@@ -1,5 +1,6 @@
 #include "gateway/server/SupervisionCommand.h"
 
+#include "common/CommandKey.h"
 #include "common/commands/TCommandAnswer.h"
 #include "common/commands/TCommandFrame.h"
 #include "common/commands/TCommandTargets.h"
@@ -95,6 +96,10 @@ void SupervisionCommand::ReadCrisisCommand() {
 
 void SupervisionCommand::ReadKeyAndTargets() {
     storedKey_ = frameExploitation_.ReadCommandKey();
+    // A default key that anyone may know takes no command.
+    if (!storedKey_.isEmpty() &&
+        CommandKey::IsDefault(storedKey_, frameExploitation_.ReadCommandKeyColumnDefault()))
+        storedKey_.clear();
     if (storedKey_.isEmpty())
         return;
     waiting_ = false;

@@ -1,6 +1,5 @@
 #include "gateway/server/TForm_Quorvane.h"
 
-#include "common/LoopbackPeerAccount.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
@@ -46,6 +45,8 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), log_(QString()),
       refusedFrames_([this](const QString& line) { WriteLog(line); },
                      options_.refusedFramePeriodMs),
+      defaultKeyRefusals_(QString::fromUtf8(DefaultKeyTitle),
+                          [this](const QString& line) { WriteLog(line); }),
       Label_Connect_Centralisation(InitialLabel),
       queue_(options_.forwardIntervalMs, [this] { ForwardOldestRecord(); }),
       supervisionGate_(ServerSocket_Frontal,
@@ -53,9 +54,13 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
                        [this](const QString& line) { WriteLog(line); }),
       refusedConnections_(QString::fromUtf8(RefusedConnectionsTitle),
                           [this](const QString& line) { WriteLog(line); }),
+      supervisionAccounts_(refusedConnections_),
       supervisionPacing_(ServerSocket_Frontal,
                          [this](QTcpSocket* client) { ServerSocket_FrontalAccept(client); }) {
     setObjectName(QStringLiteral("Form_Quorvane"));
+    supervisionGate_.SetRefusals(&refusedConnections_);
+    supervisionGate_.SetRoomForEveryPeer(true);
+    supervisionAccounts_.Set(options_.testSeams.peerAccount, options_.testSeams.accountPolicy);
     Timer_ClientSocket_Centralisation.setInterval(options_.reconnectIntervalMs);
     Timer_ClientSocket_Video.setInterval(options_.reconnectIntervalMs);
     connect(&Timer_ClientSocket_Centralisation, &QTimer::timeout, this,
@@ -116,6 +121,7 @@ void TForm_Quorvane::FormClose() {
     frontalClients_.clear();
     refusedFrames_.Flush();
     refusedConnections_.Flush();
+    defaultKeyRefusals_.Flush();
     if (ServerSocket_Frontal.isListening()) {
         ServerSocket_Frontal.close();
         LogText(ServiceStopped);
@@ -284,20 +290,27 @@ bool TForm_Quorvane::WriteWithinLimit(QTcpSocket& socket, const QByteArray& byte
 
 void TForm_Quorvane::ServerSocket_FrontalAccept(QTcpSocket* client) {
     const QHostAddress peer = client->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    const QHostAddress address = isV4 ? QHostAddress(v4) : peer;
     if (!settings_.AcceptsPeer(peer)) {
         // Counted for the port, a line a minute whatever the number of addresses.
-        bool isV4 = false;
-        const quint32 v4 = peer.toIPv4Address(&isV4);
-        refusedConnections_.RefuseAtPort(isV4 ? QHostAddress(v4).toString() : peer.toString(),
-                                         QString(), QStringLiteral("adresse non autorisée"));
+        refusedConnections_.RefuseAtPort(address.toString(), QString(),
+                                         QStringLiteral("adresse non autorisée"));
         client->abort();
         client->deleteLater();
         return;
     }
-    // A local client counts per account: every local account shares 127.0.0.1, and one that
-    // opens connections by the thousand must not take the bound of the others.
-    if (!supervisionGate_.Admit(
-            client, LoopbackPeerAccount::PeerKey(*client, options_.testSeams.peerAccount)))
+    // A client on this machine shares its address with every local account: it is let in by
+    // the command port's rule (root, the service's account, the group `tessaline`), and counts
+    // against its account's bound rather than the address's.
+    QString peerKey = address.toString();
+    if (address.isLoopback() && !supervisionAccounts_.Accepts(*client, peerKey)) {
+        client->abort();
+        client->deleteLater();
+        return;
+    }
+    if (!supervisionGate_.Admit(client, peerKey))
         return;
     client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     frontalClients_.append(client);
@@ -336,6 +349,12 @@ void TForm_Quorvane::ReceiveSupervisionFrame(const QByteArray& bytes, const QHos
         return;
     case CommandKeySource::Result::Unreadable:
         refusedFrames_.Refuse(peer, RefusedFrameLog::Reason::KeyUnreadable);
+        return;
+    case CommandKeySource::Result::DefaultKey:
+        // The supervision system holds the right key, but one anyone may know: the installer
+        // must open the site from a workstation, which draws the site's own.
+        defaultKeyRefusals_.RefuseAtPort(QHostAddress(peer.toIPv4Address()).toString(), QString(),
+                                         QStringLiteral("clé par défaut"));
         return;
     }
     commandFrame_ = bytes;

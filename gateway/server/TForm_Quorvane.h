@@ -3,6 +3,7 @@
 #include "common/ConnectionGate.h"
 #include "common/PacedAccept.h"
 #include "common/RefusalCountLog.h"
+#include "common/SuiteAccountCheck.h"
 #include "common/platform/LogFile.h"
 #include "gateway/server/EventRecordBuffer.h"
 #include "gateway/server/EventRecordQueue.h"
@@ -35,10 +36,15 @@ public:
     static constexpr qint64 DefaultWriteLimit = 1024 * 1024;
     // Supervision connections held at most, in all and from one peer (an address, or the
     // account of a local client): beyond them a connection is closed at once, so that idle
-    // connections never take the descriptors nor keep the other clients out.
+    // connections never take the descriptors; a peer holding fewer than another makes room
+    // for itself, so that no peer keeps the others out.
     static constexpr int SupervisionConnections = 64;
     static constexpr int SupervisionConnectionsPerPeer = 16;
     static constexpr char RefusedConnectionsTitle[] = "Connexions supervision refusées";
+    // Commands under a default key: the first at once, then a line a minute with their count.
+    static constexpr char DefaultKeyTitle[] =
+        "Commandes supervision refusées, clé par défaut du site (ouvrir le site depuis un poste "
+        "de travail pour en tirer une)";
 
     using Options = GatewayOptions;
 
@@ -80,6 +86,8 @@ public:
     const ConnectionGate& SupervisionGate() const { return supervisionGate_; }
     // The count of refused supervision connections, a line a minute (tests shorten it).
     RefusalCountLog& SupervisionRefusals() { return refusedConnections_; }
+    // The count of commands refused for the site's default key.
+    RefusalCountLog& DefaultKeyRefusals() { return defaultKeyRefusals_; }
     bool IsServiceConnected() const;
     bool IsServiceTimerActive() const { return Timer_ClientSocket_Centralisation.isActive(); }
     bool IsVideoConnected() const;
@@ -134,6 +142,7 @@ private:
     QString dataFolder_;
     LogFile log_;
     RefusedFrameLog refusedFrames_;
+    RefusalCountLog defaultKeyRefusals_;
     GatewaySettings settings_;
     bool messages_ = true;
     bool serviceErrorReported_ = false;
@@ -149,6 +158,8 @@ private:
     ConnectionGate supervisionGate_;
     QList<QPointer<QTcpSocket>> frontalClients_;
     RefusalCountLog refusedConnections_;
+    // A client on this machine: only an account allowed to drive the suite.
+    SuiteAccountCheck supervisionAccounts_;
     PacedAccept supervisionPacing_;
     QTcpSocket ClientSocket_Video;
     QTimer Timer_ClientSocket_Video;

@@ -152,6 +152,38 @@ TEST_F(CommandPortTest, TheGatewayLoginIsNeverAnsweredAndItsDataIsNoCommand) {
     EXPECT_EQ(gateway.Ask("C", 11), QByteArray("CDDDDDDDDDD"));
 }
 
+// A connection logs in while the gateway is connected (a member of the group playing the
+// gateway), takes the records, and goes: the gateway's connection, still open, is fed again.
+// Two logins on top of it: the newest wins, and each closing hands back to the one before.
+TEST_F(CommandPortTest, TheOlderGatewayConnectionIsFedAgainWhenTheNewerCloses) {
+    MakeService();
+    LocalCommandPort& port = service_->CommandPort();
+    CommandClient gateway(port.Port());
+    gateway.SendAndListen("LOGIN FRONTAL");
+    const int gatewayId = port.GatewayConnection();
+    ASSERT_NE(gatewayId, 0);
+    int secondId = 0;
+    {
+        CommandClient impostor(port.Port());
+        impostor.SendAndListen("LOGIN FRONTAL");
+        secondId = port.GatewayConnection();
+        ASSERT_NE(secondId, gatewayId);
+        {
+            CommandClient third(port.Port());
+            third.SendAndListen("LOGIN FRONTAL");
+            ASSERT_NE(port.GatewayConnection(), secondId);
+            service_->SendToLocalClient("THIRD1", port.GatewayConnection());
+            EXPECT_EQ(third.Ask("", 6), QByteArray("THIRD1"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return port.GatewayConnection() == secondId; }));
+        service_->SendToLocalClient("SECOND", port.GatewayConnection());
+        EXPECT_EQ(impostor.Ask("", 6), QByteArray("SECOND"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return port.GatewayConnection() == gatewayId; }));
+    service_->SendToLocalClient("RECORD", port.GatewayConnection());
+    EXPECT_EQ(gateway.Ask("", 6), QByteArray("RECORD"));
+}
+
 TEST_F(CommandPortTest, TheGatewaysDisconnectionEndsItsRecords) {
     MakeService();
     {
@@ -307,10 +339,12 @@ TEST_F(CommandPortTest, AFloodOfRefusedLocalConnectionsLeavesAControllersEventsF
     QElapsedTimer asked;
     asked.start();
     CommandClient root(service_->CommandPort().Port());
-    // Root's status query waits behind the flood's connections in the system's queue; its wait
-    // is reported, not yet bounded.
+    // Root's status query waits behind the flood's connections in the system's queue, taken a
+    // few milliseconds of them at a time: it is answered within its second.
     const bool rootAnswered = root.Ask("C", 11, 5000) == QByteArray("CDCDDDDDDDD");
     const qint64 rootWaitMs = asked.elapsed();
+    EXPECT_TRUE(rootAnswered);
+    EXPECT_LT(rootWaitMs, 1000);
     RecordProperty("root_answered", rootAnswered ? 1 : 0);
     const qint64 made = flood.Wait(SpanMs + 5000);
     const int underFlood = acknowledged;

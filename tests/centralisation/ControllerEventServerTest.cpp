@@ -4,11 +4,22 @@
 #include "tests/centralisation/EventServerFixture.h"
 
 #include "common/platform/Registry.h"
+#include "tests/support/ForeignAccount.h"
+#include "tests/support/LoopbackAddress.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -30,6 +41,71 @@ std::unique_ptr<QTcpSocket> RawConnection(const QString& from, quint16 port) {
     EXPECT_TRUE(socket->waitForConnected(3000));
     return socket;
 }
+
+qint64 MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A stranger in a process of its own (this account), connecting to the port from `from` as fast
+// as it can for `ms`: with `frame` empty it sends nothing and keeps its last `held` connections
+// open (a churner keeping the address's places young); else it sends the frame on each
+// connection, waits up to 100 ms for an answer or the close, and closes (a guesser). The report
+// is the connections it made.
+class Stranger {
+public:
+    Stranger(quint16 port, const char* from, int ms, int held = 0, QByteArray frame = {}) {
+        child_.Start(geteuid(), getegid(), [&](int report) {
+            sockaddr_in local = LoopbackAddress(0);
+            inet_pton(AF_INET, from, &local.sin_addr);
+            const sockaddr_in server = LoopbackAddress(port);
+            std::deque<int> open;
+            qint64 made = 0;
+            const qint64 end = MonotonicMs() + ms;
+            while (MonotonicMs() < end) {
+                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                if (fd < 0)
+                    break;
+                if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+                    connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+                    close(fd);
+                    usleep(1000);
+                    continue;
+                }
+                ++made;
+                if (!frame.isEmpty()) {
+                    if (send(fd, frame.constData(), static_cast<size_t>(frame.size()), 0) > 0) {
+                        pollfd ready{fd, POLLIN, 0};
+                        char answer[64];
+                        if (poll(&ready, 1, 100) > 0)
+                            (void)recv(fd, answer, sizeof answer, 0);
+                    }
+                    close(fd);
+                    continue;
+                }
+                open.push_back(fd);
+                while (static_cast<int>(open.size()) > held) {
+                    close(open.front());
+                    open.pop_front();
+                }
+            }
+            for (int fd : open)
+                close(fd);
+            const QByteArray text = QByteArray::number(made);
+            (void)write(report, text.constData(), static_cast<size_t>(text.size()));
+            return 0;
+        });
+    }
+    // Runs the event loop until the child is done; the connections it made.
+    qint64 Wait(int ms) {
+        EventControllerSimulator::WaitUntil([this] { return child_.Done(); }, ms);
+        return child_.Report().toLongLong();
+    }
+
+private:
+    ForeignChild child_;
+};
 
 bool ClosedByServer(QTcpSocket& socket) {
     return EventControllerSimulator::WaitUntil(
@@ -159,8 +235,8 @@ TEST_P(RefusalTest, FirstFrameIsRefusedLoggedAtOnceThenCountedForEveryAddress) {
     EXPECT_TRUE(other->WaitForDisconnected());
     EXPECT_EQ(log, QStringList{c.logLine});
     server->Close();
-    EXPECT_EQ(log.last(), QStringLiteral("Connexions centrales refusées : 2 adresses (127.0.0.5, "
-                                         "127.0.0.6) : 2 (%1 2)")
+    EXPECT_EQ(log.last(), QStringLiteral("Connexions centrales refusées : 2 (%1 2) ; adresses 2 : "
+                                         "127.0.0.5, 127.0.0.6")
                               .arg(c.reason));
 }
 
@@ -228,7 +304,9 @@ TEST_F(ControllerEventServerTest, RefusalIsLoggedInItsOwnWordsAgainOnceAQuietMin
 
     now += RefusalCountLog::DefaultPeriodMs;
     server->Refusals().WriteDue();
-    EXPECT_EQ(log.last(), "Connexions centrales refusées : 127.0.0.4 : 1 (Erreur centrale n° 0 1)");
+    EXPECT_EQ(
+        log.last(),
+        "Connexions centrales refusées : 1 (Erreur centrale n° 0 1) ; adresses 1 : 127.0.0.4");
     now += RefusalCountLog::DefaultPeriodMs;
     server->Refusals().WriteDue();
     auto third = Connect("127.0.0.4");
@@ -469,8 +547,8 @@ TEST_F(PeerCheckTest, AStrangersConnectionIsClosedAtAcceptAndLoggedOnce) {
         forger->write(Short(2));
         EXPECT_TRUE(ClosedByServer(*forger)) << attempt;
     }
-    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 127.0.0.9 : 1 "
-                               "(adresse d'aucune centrale 1)"});
+    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 1 (adresse d'aucune centrale 1) ; "
+                               "adresses 1 : 127.0.0.9"});
     EXPECT_TRUE(handed.isEmpty());
     EXPECT_EQ(server->ActiveConnectionCount(), 0);
 
@@ -478,8 +556,8 @@ TEST_F(PeerCheckTest, AStrangersConnectionIsClosedAtAcceptAndLoggedOnce) {
     EXPECT_EQ(status[2], 'C');
     // The count of the others goes out with the server.
     server->Close();
-    EXPECT_EQ(LogCount("Connexions centrales refusées : 127.0.0.9 : 1 "
-                       "(adresse d'aucune centrale 1)"),
+    EXPECT_EQ(LogCount("Connexions centrales refusées : 1 (adresse d'aucune centrale 1) ; "
+                       "adresses 1 : 127.0.0.9"),
               2);
 }
 
@@ -515,12 +593,15 @@ TEST_F(PeerCheckTest, TenIdleStrangersDoNotKeepTheControllerOut) {
     auto genuine = Bound(2, "127.0.0.2");
     EXPECT_EQ(status[2], 'C');
 
-    // The controller's own address is bounded too: one connection more than its controllers.
+    // The controller's own address is bounded too: one connection more than its controllers;
+    // a newcomer takes the place of one that sent nothing, whatever its age.
     auto second = RawConnection("127.0.0.2", server->Port());
+    ASSERT_TRUE(WaitFor([&] { return server->ActiveConnectionCount() == 2; }));
     auto third = RawConnection("127.0.0.2", server->Port());
-    EXPECT_TRUE(ClosedByServer(*third));
-    EXPECT_EQ(second->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(ClosedByServer(*second));
+    EXPECT_EQ(third->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server->ActiveConnectionCount(), 2);
+    EXPECT_EQ(status[2], 'C');
 }
 
 TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
@@ -542,36 +623,49 @@ TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
     EXPECT_EQ(log.last(), "Centrale 2 déconnectée");
 }
 
-TEST_F(ControllerEventServerTest, SiteCodeGuessingIsThrottledAndCountedInOneLine) {
+// A guesser reconnecting from one address with a new code each time: five wrong codes are
+// refused, then the claim is held and every wrong code is answered as if it were right (nothing
+// of it kept), so that trying teaches nothing more; the controller's own code still binds.
+TEST_F(ControllerEventServerTest, SiteCodeGuessingIsHeldTeachesNothingAndIsCountedInOneLine) {
     qint64 now = 0;
     server->Throttle().SetClock([&now] { return now; });
-    // Each wrong code ends its connection; the guesser connects again, 50 times.
+    // True when the guess was acknowledged as a right code would be.
     const auto guess = [this](int code) {
-        auto guesser = RawConnection("127.0.0.9", server->Port());
-        guesser->write(Short(2, code));
-        return ClosedByServer(*guesser);
+        bool acknowledged = false;
+        {
+            auto guesser = RawConnection("127.0.0.9", server->Port());
+            guesser->write(Short(2, code));
+            WaitFor([&] {
+                return guesser->bytesAvailable() >= 11 ||
+                       guesser->state() == QAbstractSocket::UnconnectedState;
+            });
+            acknowledged = guesser->read(8) == "ACK EVEN";
+        }
+        WaitFor([this] { return server->ActiveConnectionCount() == 0; });
+        return acknowledged;
     };
-    for (int code = 1000; code < 1050; ++code)
-        EXPECT_TRUE(guess(code)) << code;
+    for (int code = 1000; code < 1000 + AddressThrottle::DefaultLimit; ++code)
+        EXPECT_FALSE(guess(code)) << code;
     EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.9", 2));
-    EXPECT_EQ(log, QStringList{"Erreur code site : 1000, centrale n° 2"});
+    for (int code = 1000 + AddressThrottle::DefaultLimit; code < 1050; ++code)
+        EXPECT_TRUE(guess(code)) << code;
     EXPECT_EQ(handed.size(), 0);
-
-    // Refused even with the right code while blocked; another address binds meanwhile.
-    EXPECT_TRUE(guess(7777));
     EXPECT_EQ(status[2], 'D');
-    auto genuine = Bound(3, "127.0.0.3");
-    EXPECT_EQ(status[3], 'C');
+    EXPECT_EQ(log, QStringList{"Erreur code site : 1000, centrale n° 2"});
+
+    // The right code binds at once from that very address.
+    auto genuine = Bound(2, "127.0.0.9");
+    EXPECT_EQ(status[2], 'C');
+    EXPECT_FALSE(handed.isEmpty());
 
     // The count of the minute: one line, written when its minute is over or at the close.
     server->Close();
-    EXPECT_EQ(LogCount("Connexions centrales refusées : 127.0.0.9 : 50 "
-                       "(code site erroné 4, adresse bloquée 46)"),
-              1);
-    // The line of the first wrong code, and the count.
-    EXPECT_EQ(log.size(), 2 + 2) << log.join('\n').toStdString(); // + controller 3 came and went
+    EXPECT_EQ(LogCount("Connexions centrales refusées : 49 (code site erroné 49) ; adresses 1 : "
+                       "127.0.0.9"),
+              1)
+        << log.join('\n').toStdString();
 
-    // A while later the address may try again.
+    // Each wrong code held the claim again: a while after the last one it is free.
     now += AddressThrottle::DefaultBlockMs;
     EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.9", 2));
 }
@@ -594,8 +688,8 @@ TEST_F(PeerCheckTest, RefusalsFromAThousandAddressesGiveOneLineAMinute) {
     };
     refuse(0, 1000);
     // The first at once, the 999 others counted.
-    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 127.1.0.1 : 1 "
-                               "(adresse d'aucune centrale 1)"});
+    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 1 (adresse d'aucune centrale 1) ; "
+                               "adresses 1 : 127.1.0.1"});
 
     now += RefusalCountLog::DefaultPeriodMs - 1;
     server->Refusals().WriteDue();
@@ -603,9 +697,8 @@ TEST_F(PeerCheckTest, RefusalsFromAThousandAddressesGiveOneLineAMinute) {
     now += 1;
     server->Refusals().WriteDue();
     ASSERT_EQ(log.size(), 2);
-    EXPECT_EQ(log[1],
-              "Connexions centrales refusées : 999 adresses (127.1.0.2, 127.1.0.3, "
-              "127.1.0.4, 127.1.0.5, 127.1.0.6, ...) : 999 (adresse d'aucune centrale 999)");
+    EXPECT_EQ(log[1], "Connexions centrales refusées : 999 (adresse d'aucune centrale 999) ; "
+                      "adresses 999 : 127.1.0.2, 127.1.0.3, 127.1.0.4, …");
 
     // The next minute: the same addresses and others, one line at its end.
     refuse(500, 1500);
@@ -613,7 +706,8 @@ TEST_F(PeerCheckTest, RefusalsFromAThousandAddressesGiveOneLineAMinute) {
     now += RefusalCountLog::DefaultPeriodMs;
     server->Refusals().WriteDue();
     ASSERT_EQ(log.size(), 3);
-    EXPECT_TRUE(log[2].startsWith("Connexions centrales refusées : 1000 adresses (127.1.2.1, "))
+    EXPECT_TRUE(log[2].startsWith("Connexions centrales refusées : 1000 (adresse d'aucune centrale "
+                                  "1000) ; adresses 1000 : 127.1.2.1, "))
         << log[2].toStdString();
     EXPECT_EQ(server->ActiveConnectionCount(), 0);
     // The controller is not kept out.
@@ -644,22 +738,28 @@ TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtIts
     EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.3", 2));
     EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.3", 3));
 
-    // Controller 3 at the same address connects and stores; 2 is refused even with its code.
+    // Controller 3 at the same address connects and stores; 2's wrong codes teach nothing more
+    // (answered as if right, nothing kept) and its right code binds.
     auto other = Bound(3, "127.0.0.3");
     EXPECT_EQ(status[3], 'C');
     other->SendEvent(Short(3, 7777, 2));
     EXPECT_TRUE(other->WaitForAcknowledgement());
-    auto blocked = Connect("127.0.0.3");
-    blocked->SendRaw(Short(2));
-    EXPECT_TRUE(blocked->WaitForDisconnected());
+    const auto before = handed.size();
+    auto held = Connect("127.0.0.3");
+    held->SendRaw(Short(2, 1234));
+    ASSERT_TRUE(held->WaitForAnswers(1));
+    EXPECT_EQ(held->Answers().last().kind, Kind::AckEven);
+    EXPECT_EQ(handed.size(), before);
     EXPECT_EQ(status[2], 'D');
+    held.reset();
+    ASSERT_TRUE(WaitFor([&] { return server->ActiveConnectionCount() == 1; }));
+    auto genuine = Bound(2, "127.0.0.3");
+    EXPECT_EQ(status[2], 'C');
 
-    // A new configuration ("R", a new start sequence) lifts the block.
+    // A new configuration ("R", a new start sequence) lifts the hold.
     server->Close();
     server->ResetConnections();
-    ASSERT_TRUE(server->Open(0, QHostAddress(QHostAddress::LocalHost)));
-    auto again = Bound(2, "127.0.0.3");
-    EXPECT_EQ(status[2], 'C');
+    EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.3", 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(PeerCheck, SharedAddressThrottleTest, ::testing::Bool(),
@@ -667,16 +767,13 @@ INSTANTIATE_TEST_SUITE_P(PeerCheck, SharedAddressThrottleTest, ::testing::Bool()
                              return info.param ? "On" : "Off";
                          });
 
-TEST_F(PeerCheckTest, EveryControllerOfAnAddressBlockedRefusesItAtAccept) {
-    qint64 now = 0;
-    server->Throttle().SetClock([&now] { return now; });
+TEST_F(PeerCheckTest, AHeldAddressIsStillAcceptedAndItsControllerBinds) {
     for (int i = 0; i < AddressThrottle::DefaultLimit; ++i)
         server->Throttle().Fail("127.0.0.2", 2);
-    auto refused = RawConnection("127.0.0.2", server->Port());
-    EXPECT_TRUE(ClosedByServer(*refused));
-    EXPECT_EQ(server->ActiveConnectionCount(), 0);
-    EXPECT_EQ(log, QStringList{"Connexions centrales refusées : 127.0.0.2 : 1 "
-                               "(adresse bloquée 1)"});
+    ASSERT_TRUE(server->Throttle().IsBlocked("127.0.0.2", 2));
+    auto genuine = Bound(2, "127.0.0.2");
+    EXPECT_EQ(status[2], 'C');
+    EXPECT_TRUE(log.filter("Connexions centrales refusées").isEmpty());
 }
 
 // Connections from a controller's address that never identify themselves do not keep the
@@ -726,6 +823,116 @@ INSTANTIATE_TEST_SUITE_P(PeerCheck, IdleConnectionsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "On" : "Off";
                          });
+
+// A stranger at a controller's own address (a shared address translation) who knows no code:
+// reopening connections as fast as it can and sending nothing, or trying a wrong site code on
+// each. The controller, reconnecting again and again meanwhile, is bound every time within a
+// few seconds.
+struct SharedAddressStrangerCase {
+    const char* name;
+    int held;        // connections the stranger keeps open
+    qint32 siteCode; // the code it tries (0: it sends nothing)
+};
+
+class SharedAddressStrangerTest : public EventServerFixture,
+                                  public ::testing::WithParamInterface<SharedAddressStrangerCase> {
+protected:
+    void SetUp() override {
+        EventServerFixture::SetUp();
+        monitored.SetAddress(2, "127.0.0.2");
+        server->SetCheckControllerPeers(true);
+    }
+};
+
+TEST_P(SharedAddressStrangerTest, AReconnectingControllerIsBoundEveryTimeWithinAFewSeconds) {
+    const SharedAddressStrangerCase& c = GetParam();
+    constexpr int Reconnections = 5;
+    constexpr qint64 BindWithinMs = 5000;
+    Stranger stranger(server->Port(), "127.0.0.2", 4000, c.held,
+                      c.siteCode ? Short(2, c.siteCode) : QByteArray());
+    // The stranger is at work before the controller comes.
+    QTest::qWait(300);
+    const int refusedBefore = static_cast<int>(server->Refusals().PortRefusals());
+    qint64 longest = 0;
+    int attempts = 0;
+    for (int i = 0; i < Reconnections; ++i) {
+        server->Timer_Def_CentTimer();
+        QElapsedTimer took;
+        took.start();
+        // As a controller does, it connects again when its connection is closed before its
+        // frame was acknowledged (a place given to a newcomer before its frame was read).
+        std::unique_ptr<EventControllerSimulator> controller;
+        bool bound = false;
+        while (!bound && took.elapsed() < BindWithinMs) {
+            ++attempts;
+            controller = std::make_unique<EventControllerSimulator>();
+            controller->SetBusyRetry(10, 1000);
+            controller->SetLocalAddress(QHostAddress("127.0.0.2"));
+            if (!controller->ConnectTo(server->Port(), QHostAddress(QHostAddress::LocalHost),
+                                       static_cast<int>(BindWithinMs - took.elapsed())))
+                break;
+            controller->SendEvent(Short(2, 7777, static_cast<quint16>(i + 1)));
+            WaitFor(
+                [&] {
+                    return controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0 ||
+                           !controller->IsConnected();
+                },
+                static_cast<int>(std::max<qint64>(1, BindWithinMs - took.elapsed())));
+            bound = controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0;
+        }
+        EXPECT_TRUE(bound) << "reconnection " << i;
+        longest = std::max(longest, took.elapsed());
+        EXPECT_EQ(status[2], bound ? 'C' : 'D') << i;
+        controller.reset();
+        ASSERT_TRUE(WaitFor([&] { return status[2] == 'D'; })) << i;
+    }
+    RecordProperty("attempts", attempts);
+    RecordProperty("longest_bind_ms", static_cast<int>(longest));
+    const qint64 made = stranger.Wait(10000);
+    EXPECT_GT(made, 100) << "not much of a stranger";
+    // Its refusals went to the port's one line a minute, never a line each.
+    EXPECT_GE(server->Refusals().PortRefusals(), refusedBefore);
+    EXPECT_LE(log.filter("Connexions centrales refusées").size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("trop de connexions").size() <= 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, SharedAddressStrangerTest,
+                         ::testing::Values(SharedAddressStrangerCase{"Churner", 4, 0},
+                                           SharedAddressStrangerCase{"Guesser", 0, 1234}),
+                         [](const ::testing::TestParamInfo<SharedAddressStrangerCase>& info) {
+                             return info.param.name;
+                         });
+
+// A stranger's address connecting and closing as fast as two processes can: the server takes
+// the refused connections a few milliseconds at a time, so the event loop keeps ticking (before,
+// one turn took them all, for seconds under such a flood), and the controller binds after.
+TEST_F(PeerCheckTest, AFloodOfRefusedConnectionsLeavesTheEventLoopTicking) {
+    constexpr int SpanMs = 2000;
+    ForeignFlood flood(server->Port(), 2, 100000000, SpanMs, geteuid(), getegid(), "127.0.0.9");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    tick.start(10);
+    const qint64 made = flood.Wait(SpanMs + 5000);
+    tick.stop();
+    RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
+    RecordProperty("flood_connections", static_cast<int>(made));
+    // Taken at a measured pace, the flood soon waits on the system's queue: a few hundred
+    // connections at least, thousands when the machine is quiet.
+    EXPECT_GT(made, 200) << "not much of a flood";
+    EXPECT_LT(longestGap, 150);
+    EXPECT_LE(log.filter("Connexions centrales refusées").size(), 1);
+    auto genuine = Bound(2, "127.0.0.2");
+    EXPECT_EQ(status[2], 'C');
+}
 
 TEST_F(ControllerEventServerTest, WithoutThePeerCheckLaterFramesAreNotCheckedAgain) {
     auto controller = Bound(2);

@@ -190,8 +190,8 @@ TEST_F(ServiceControllerEventsTest, PeerCheckIsOnByDefaultAndAForgedFrameIsNeith
         EXPECT_TRUE(forger->WaitForDisconnected());
         EXPECT_TRUE(forger->Answers().isEmpty());
     }
-    EXPECT_EQ(CountLog("Connexions centrales refusées : 127.0.0.3 : 1 "
-                       "(adresse d'aucune centrale 1)"),
+    EXPECT_EQ(CountLog("Connexions centrales refusées : 1 (adresse d'aucune centrale 1) ; "
+                       "adresses 1 : 127.0.0.3"),
               1);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(service_->Status().Bytes().at(2), 'D');
@@ -286,18 +286,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangedAddressCase{"NotWithinTheInterval", 600000, false}),
     [](const ::testing::TestParamInfo<ChangedAddressCase>& info) { return info.param.name; });
 
-TEST_F(ServicePeerCheckTest, RestartCommandLiftsAGuessingBlock) {
+TEST_F(ServicePeerCheckTest, AGuessingHoldKeepsNoWrongCodeAndLetsTheControllerStore) {
     Start();
     for (int attempt = 0; attempt < AddressThrottle::DefaultLimit; ++attempt)
         EXPECT_FALSE(Stores("127.0.0.2", 1234)) << attempt;
     EXPECT_TRUE(service_->ControllerServer().Throttle().IsBlocked("127.0.0.2", 2));
-    EXPECT_FALSE(Stores("127.0.0.2"));
+    // Held: a wrong code is answered as a right one would be, and nothing of it is stored.
+    const int rows = Rows();
+    EXPECT_TRUE(Stores("127.0.0.2", 4321));
+    EXPECT_EQ(Rows(), rows);
+    // The controller's own code stores at once.
+    EXPECT_TRUE(Stores("127.0.0.2"));
+    EXPECT_TRUE(test::WaitFor([&] { return Rows() > rows; }));
 
+    // "R" lifts the hold.
     CommandClient client(service_->CommandPort().Port());
     EXPECT_EQ(client.Ask("R", 1), QByteArray("R"));
     ASSERT_TRUE(WaitForSequences(2));
-    EXPECT_TRUE(Stores("127.0.0.2"));
-    EXPECT_EQ(service_->Status().Bytes().at(2), 'C');
+    EXPECT_FALSE(service_->ControllerServer().Throttle().IsBlocked("127.0.0.2", 2));
 }
 
 TEST_F(ServicePeerCheckTest, ControllersWhoseAddressCanNeverMatchAreLoggedOnceAtLoad) {

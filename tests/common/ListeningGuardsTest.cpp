@@ -57,7 +57,7 @@ TEST(ConnectionBoundsTest, TotalAndPerPeerBoundsRefuseBeyondThemAndFreeOnRelease
     EXPECT_FALSE(bounds.Admit("e"));
 }
 
-TEST(AddressThrottleTest, AFewFailuresWithinTheWindowRefuseTheAddressForTheBlock) {
+TEST(AddressThrottleTest, AFewFailuresWithinTheWindowHoldTheAddressForTheBlockFromTheLast) {
     qint64 now = 0;
     AddressThrottle throttle(3, 60000, 600000, [&now] { return now; });
     EXPECT_FALSE(throttle.Fail("a"));
@@ -72,7 +72,16 @@ TEST(AddressThrottleTest, AFewFailuresWithinTheWindowRefuseTheAddressForTheBlock
     EXPECT_FALSE(throttle.IsBlocked("b")) << "another address is its own";
     now += 599999;
     EXPECT_TRUE(throttle.IsBlocked("a"));
-    EXPECT_TRUE(throttle.Fail("a")) << "failures while blocked change nothing";
+    now += 1;
+    EXPECT_FALSE(throttle.IsBlocked("a"));
+    EXPECT_FALSE(throttle.Fail("a"));
+    EXPECT_FALSE(throttle.Fail("a"));
+    EXPECT_TRUE(throttle.Fail("a"));
+    // A failure while held holds it again, for the whole block.
+    now += 599999;
+    EXPECT_TRUE(throttle.Fail("a"));
+    now += 599999;
+    EXPECT_TRUE(throttle.IsBlocked("a"));
     now += 1;
     EXPECT_FALSE(throttle.IsBlocked("a"));
     EXPECT_FALSE(throttle.Fail("a")) << "counted from nothing after the block";
@@ -204,7 +213,6 @@ TEST(LoopbackPeerAccountTest, TheRealLookupNamesThePeersAccountAmongTwentyThousa
         ASSERT_TRUE(accepted->waitForReadyRead(5000));
         EXPECT_EQ(LoopbackPeerAccount::Find(*accepted),
                   std::optional<uint>(test::ForeignAccount::NobodyUid));
-        EXPECT_EQ(LoopbackPeerAccount::PeerKey(*accepted), QStringLiteral("compte 65534"));
 
         QTcpSocket own;
         own.connectToHost(QHostAddress::LocalHost, server.serverPort());

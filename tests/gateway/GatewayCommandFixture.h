@@ -30,7 +30,8 @@ public:
     using GatewayFixture::folder_;
     using GatewayFixture::SetSetting;
 
-    static constexpr const char* FirstKey = "4827316590482731";
+    // A key drawn for this site (never a default one: no command is taken under those).
+    static constexpr const char* FirstKey = "5093817264019283";
     static constexpr const char* OperatorCode = "4242";
     static constexpr int OperatorId = 1;
     static constexpr int WaitMs = 15000;
@@ -54,6 +55,7 @@ public:
              {QStringLiteral("Site de l'Est")});
         ASSERT_TRUE(ReplaceConnexionRow(site_, "O", "OOOOOOOOOO"))
             << site_.LastError().toStdString();
+        Exec("UPDATE CONNEXION SET CLE_QUORVANE = ?", {QString::fromLatin1(FirstKey)});
         for (int n = 1; n <= 3; ++n) {
             const QString label = QStringLiteral("Centrale %1").arg(n);
             ASSERT_TRUE(InsertCentralesRow(site_, n, label));

@@ -50,6 +50,7 @@ protected:
         // SupervPort missing or 0 listens on a free port here; the gateway itself opens none.
         options.testSeams.anySupervisionPort = true;
         options.testSeams.peerAccount = peerAccount_;
+        options.testSeams.accountPolicy = accountPolicy_;
         return options;
     }
 
@@ -91,8 +92,10 @@ protected:
     CommandPortStandIn standIn_;
     RecordingMessageSink messages_;
     int forwardIntervalMs_ = TForm_Quorvane::Options::ForwardIntervalMs;
-    // Stands for the owner of a local client's end when set (the bound per account).
-    LoopbackPeerAccount::Lookup peerAccount_;
+    // Stand for the owner of a local client's end and for the accounts that may use the port,
+    // when set.
+    SuiteAccountCheck::Lookup peerAccount_;
+    SuiteAccountCheck::Policy accountPolicy_;
     std::unique_ptr<TForm_Quorvane> form_;
 };
 

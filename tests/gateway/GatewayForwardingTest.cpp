@@ -3,6 +3,9 @@
 #include "tests/gateway/GatewayFixture.h"
 #include "tests/simulators/StalledPeer.h"
 #include "tests/support/ConnectionFlood.h"
+#include "tests/support/ForeignAccount.h"
+
+#include "common/SuiteAccounts.h"
 
 #include <QElapsedTimer>
 
@@ -237,6 +240,75 @@ TEST_F(GatewayForwardingTest, AClientThatReadsNoMoreNeverHoldsMoreThanTheWriteLi
     ASSERT_TRUE(standIn_.PushToGateway(Records(1, 1).first()));
     ASSERT_TRUE(reading.WaitForRecords(1));
     EXPECT_EQ(reading.Records(), Records(1, 1));
+}
+
+// A supervision program on this machine, for real under the account nobody: the kernel's answer
+// for its socket names the account, which may not drive the suite, so it is closed at once and
+// counted in the port's line; once a member of the allowed group (a group nobody is in for real
+// stands for `tessaline`), it is admitted and gets the records.
+class SupervisionAccountTest : public GatewayForwardingTest,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SupervisionAccountTest, ALocalClientIsAdmittedOnlyUnderAnAccountAllowedToDriveTheSuite) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    const bool member = GetParam();
+    if (member)
+        accountPolicy_ = [](uint account) { return SuiteAccounts::IsInGroup(account, "nogroup"); };
+    else
+        ASSERT_FALSE(SuiteAccounts::MayDriveTheSuite(ForeignAccount::NobodyUid));
+    CreateLoggedIn();
+    const QByteArray record = Record(3, 7, 201, 1);
+    ForeignClient nobody(form_->SupervisionServerPort(), QByteArray(), 10, 3000);
+    if (member) {
+        ASSERT_TRUE(WaitForClients(1));
+        ASSERT_TRUE(standIn_.PushToGateway(record));
+    }
+    ASSERT_TRUE(nobody.Wait());
+    EXPECT_TRUE(nobody.Connected());
+    EXPECT_EQ(nobody.ClosedByServer(), !member);
+    EXPECT_EQ(nobody.Answer(), member ? record : QByteArray());
+    const QString refused =
+        QStringLiteral("Connexions supervision refusées : 1 (compte non autorisé 1) ; adresses 1 : "
+                       "127.0.0.1 ; comptes 1 : %1 (65534)")
+            .arg(SuiteAccounts::AccountName(ForeignAccount::NobodyUid));
+    EXPECT_EQ(LogCount(refused), member ? 0 : 1) << LogTexts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, SupervisionAccountTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Member" : "Stranger";
+                         });
+
+// Group members holding idle connections by the dozen never keep another out: once the port is
+// full, a newcomer's account holding fewer takes the place of the oldest connection of the
+// account holding most.
+TEST_F(GatewayForwardingTest, IdleClientsOfSomeAccountsNeverKeepAnotherAccountOut) {
+    // Every connection stands for an account of its own group of 16 (four accounts fill the
+    // port), but those from the genuine client's port.
+    QTcpSocket genuine;
+    ASSERT_TRUE(genuine.bind(QHostAddress::LocalHost, 0));
+    const quint16 genuinePort = genuine.localPort();
+    int next = 0;
+    peerAccount_ = [genuinePort, &next](const QTcpSocket& socket) -> std::optional<uint> {
+        if (socket.peerPort() == genuinePort)
+            return 0;
+        return 5000 + next++ / TForm_Quorvane::SupervisionConnectionsPerPeer;
+    };
+    accountPolicy_ = [](uint) { return true; };
+    CreateLoggedIn();
+    constexpr int Idle = TForm_Quorvane::SupervisionConnections;
+    ConnectionFlood idle(form_->SupervisionServerPort(), Idle, QHostAddress::LocalHost,
+                         [&] { return form_->SupervisionClientCount(); });
+    ASSERT_TRUE(WaitForClients(Idle));
+    genuine.connectToHost(QHostAddress::LocalHost, form_->SupervisionServerPort());
+    ASSERT_TRUE(genuine.waitForConnected(3000));
+    ASSERT_TRUE(WaitUntil([&] { return form_->SupervisionGate().MadeRoom() == 1; }));
+    EXPECT_EQ(form_->SupervisionClientCount(), Idle);
+    const QByteArray record = Record(3, 7, 201, 1);
+    ASSERT_TRUE(standIn_.PushToGateway(record));
+    ASSERT_TRUE(WaitUntil([&] { return genuine.bytesAvailable() >= 10; }));
+    EXPECT_EQ(genuine.readAll(), record);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/gateway/GatewayCommandFixture.h"
 
 #include "common/LoopbackPeerAccount.h"
+#include "common/SuiteAccounts.h"
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 #include "tests/support/ConnectionFlood.h"
@@ -137,6 +138,10 @@ TEST_F(GatewayRefusalTest, ElevenHundredIdleLocalConnectionsLeaveTheRightCommand
         return socket.peerPort() == genuinePort ? LoopbackPeerAccount::Find(socket)
                                                 : std::optional<uint>(4242);
     };
+    // An account of the group `tessaline`.
+    accountPolicy_ = [](uint account) {
+        return account == 4242 || SuiteAccounts::MayDriveTheSuite(account);
+    };
     StartGateway();
     const quint16 port = form_->SupervisionServerPort();
     const double quiet = test::CpuShareWhileRunning(1000);
@@ -151,7 +156,14 @@ TEST_F(GatewayRefusalTest, ElevenHundredIdleLocalConnectionsLeaveTheRightCommand
         },
         20000));
     EXPECT_EQ(form_->SupervisionClientCount(), TForm_Quorvane::SupervisionConnectionsPerPeer);
-    EXPECT_EQ(LogTexts().filter("trop de connexions : compte 4242").size(), 1);
+    // The first refusal at once, the others counted for the minute.
+    EXPECT_EQ(LogTexts()
+                  .filter(QRegularExpression("^Connexions supervision refusées : 1 \\(trop "
+                                             "de connexions 1\\) ; adresses 1 : 127.0.0.1 ; "
+                                             "comptes 1 : [^ ]+ \\(4242\\)$"))
+                  .size(),
+              1)
+        << LogTexts().join('\n').toStdString();
     // Once the closings are over, the held connections cost nothing: the process takes no more
     // than it took before the flood (the test's own simulators and timers), 5 % at most.
     QTest::qWait(500);
@@ -238,6 +250,55 @@ TEST_F(GatewayRefusalTest, AFrameDuringACommandIsCountedForItsPeer) {
     EXPECT_EQ(RefusedFrameLines(),
               QStringList{RefusedFramesLine + "127.0.0.1 : 1 (commande en cours 1)"});
 }
+
+// A site whose key is still a default one anyone may know (the published key of every site
+// made before keys were drawn, or the column's default in this site's schema): a frame under
+// it is taken as no command, nothing is sent or written, and the log says what to do, the
+// first at once, then in one line a minute. Once a workstation has drawn the site's key, a
+// command under that one runs.
+struct DefaultKeyCase {
+    const char* name;
+    const char* key;
+    bool columnDefault; // the key is made the column's default first
+};
+
+class GatewayDefaultKeyTest : public GatewayRefusalTest,
+                              public ::testing::WithParamInterface<DefaultKeyCase> {};
+
+TEST_P(GatewayDefaultKeyTest, ACommandUnderADefaultKeyIsRefusedAndSaysToOpenTheSite) {
+    const DefaultKeyCase& c = GetParam();
+    if (c.columnDefault)
+        Exec(
+            QStringLiteral("ALTER TABLE CONNEXION ALTER CLE_QUORVANE SET DEFAULT '%1'").arg(c.key));
+    Exec("UPDATE CONNEXION SET CLE_QUORVANE = ?", {QString::fromLatin1(c.key)});
+    StartGateway();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(SendAndRun(ReaderFrame(2, 130, c.key))) << i;
+    QTest::qWait(200);
+    EXPECT_TRUE(NothingSent());
+    EXPECT_EQ(Keys(), QStringList{QString::fromLatin1(c.key)});
+    EXPECT_TRUE(Journal().isEmpty());
+    const QString title = QString::fromUtf8(TForm_Quorvane::DefaultKeyTitle);
+    EXPECT_EQ(LogTexts().filter(title),
+              QStringList{title + " : 1 (clé par défaut 1) ; adresses 1 : 127.0.0.1"});
+    EXPECT_TRUE(title.contains("ouvrir le site depuis un poste de travail"));
+    EXPECT_TRUE(RefusedFrameLines().isEmpty());
+
+    // The site opened from a workstation: its own key, drawn.
+    Exec("UPDATE CONNEXION SET CLE_QUORVANE = ?", {QString::fromLatin1(FirstKey)});
+    QTest::qWait(1100); // the gateway reads a key again at most once a second
+    ASSERT_TRUE(SendAndRun(ReaderFrame(2, 130)));
+    EXPECT_EQ(Heads(2), QList<QByteArray>{QByteArray::fromHex("0802014F0002")});
+    form_->FormClose();
+    EXPECT_EQ(LogTexts().filter(title).last(),
+              title + " : 2 (clé par défaut 2) ; adresses 1 : 127.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GatewayDefaultKeyTest,
+    ::testing::Values(DefaultKeyCase{"Published", "4827316590482731", false},
+                      DefaultKeyCase{"ColumnDefault", "3141592653589793", true}),
+    [](const ::testing::TestParamInfo<DefaultKeyCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace tess::test

@@ -205,17 +205,26 @@ QByteArray ForeignClient::Answer() {
 
 // --- ForeignFlood
 
-ForeignFlood::ForeignFlood(quint16 port, int loops, int count, int ms, uid_t uid, gid_t gid) {
+ForeignFlood::ForeignFlood(quint16 port, int loops, int count, int ms, uid_t uid, gid_t gid,
+                           const char* from) {
     for (int i = 0; i < loops; ++i) {
         auto child = std::make_unique<ForeignChild>();
         child->Start(uid, gid, [&](int report) {
             const sockaddr_in server = LoopbackAddress(port);
+            sockaddr_in local = LoopbackAddress(0);
+            if (from)
+                inet_pton(AF_INET, from, &local.sin_addr);
             const qint64 end = MonotonicMs() + ms;
             qint64 made = 0;
             for (int n = 0; n < count && MonotonicMs() < end; ++n) {
                 const int fd = socket(AF_INET, SOCK_STREAM, 0);
                 if (fd < 0)
                     break;
+                if (from &&
+                    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+                    close(fd);
+                    continue;
+                }
                 if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0)
                     ++made;
                 close(fd);

@@ -89,11 +89,12 @@ private:
 };
 
 // `loops` children of the account, each connecting to 127.0.0.1:port and closing at once, again
-// and again, until `count` connections each or `ms` passed.
+// and again, until `count` connections each or `ms` passed; from the loopback address `from`
+// (127.0.0.1 when empty: a stranger's address for a port that checks its peers' addresses).
 class ForeignFlood {
 public:
     ForeignFlood(quint16 port, int loops, int count, int ms, uid_t uid = ForeignAccount::NobodyUid,
-                 gid_t gid = ForeignAccount::NogroupGid);
+                 gid_t gid = ForeignAccount::NogroupGid, const char* from = nullptr);
     // Runs the event loop until every child is done; the connections they made in all.
     qint64 Wait(int ms);
     void Stop();

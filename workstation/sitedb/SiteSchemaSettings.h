@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CommandKey.h"
+
 #include <QString>
 
 namespace tess {
@@ -14,12 +16,12 @@ namespace tess {
 // default.
 class SiteSchemaSettings {
 public:
-    static constexpr const char* Key = "Software\\KORVAL\\TESSALINE\\SiteDefaults";
+    static constexpr const char* Key = CommandKey::MachineDefaultsKey;
 
     static constexpr const char* DefaultControllerKey = "Harbinger 596302";
     static constexpr const char* DefaultRemoteAccessCode = "596302";
     static constexpr const char* DefaultUserCode = "803417";
-    static constexpr const char* DefaultCommandKey = "4827316590482731";
+    static constexpr const char* DefaultCommandKey = CommandKey::Published;
     static constexpr const char* DefaultSiteCode = "7777";
 
     // Key text of the controller link cipher: `SEC_ENCRYPT` of `CENTRALES`, `ENCRYPT` of

@@ -255,19 +255,14 @@ bool SiteSchemaUpgrade::DefaultCommandKeys(QStringList& keys) {
     keys = QStringList{QLatin1String(SiteSchemaSettings::DefaultCommandKey), settings_.commandKey};
     QSqlQuery query(connection_);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
-            "RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$RELATION_NAME = 'CONNEXION' AND RF.RDB$FIELD_NAME = 'CLE_QUORVANE'"))) {
+    if (!query.exec(CommandKey::ColumnDefaultQuery())) {
         lastError_ = query.lastError().text();
         return false;
     }
     if (query.next()) {
-        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
-        const QRegularExpressionMatch match = quoted.match(query.value(0).toString());
-        if (match.hasMatch() && !match.captured(1).isEmpty())
-            keys << match.captured(1);
+        const QString columnDefault = CommandKey::ColumnDefaultFrom(query.value(0).toString());
+        if (!columnDefault.isEmpty())
+            keys << columnDefault;
     }
     keys.removeDuplicates();
     return true;

@@ -1,0 +1,59 @@
+#include "common/SuiteAccountCheck.h"
+
+#include "common/LoopbackPeerAccount.h"
+#include "common/RefusalCountLog.h"
+#include "common/SuiteAccounts.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace tess {
+
+namespace {
+
+QString AddressText(const QTcpSocket& socket) {
+    bool isV4 = false;
+    const quint32 v4 = socket.peerAddress().toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : socket.peerAddress().toString();
+}
+
+} // namespace
+
+SuiteAccountCheck::SuiteAccountCheck(RefusalCountLog& refusals) : refusals_(refusals) {
+    clock_.start();
+    Set({}, {});
+}
+
+void SuiteAccountCheck::Set(Lookup lookup, Policy policy) {
+    lookup_ = lookup ? std::move(lookup)
+                     : [](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); };
+    policy_ = policy ? std::move(policy) : Policy(&SuiteAccounts::MayDriveTheSuite);
+    refused_.clear();
+}
+
+bool SuiteAccountCheck::Accepts(const QTcpSocket& socket, QString& account) {
+    const std::optional<uint> uid = lookup_(socket);
+    if (!uid) {
+        account = QStringLiteral("inconnu");
+        refusals_.RefuseAtPort(AddressText(socket), QString(), QStringLiteral("compte inconnu"));
+        return false;
+    }
+    // An account refused lately is refused on the kernel's answer alone: a flood of its
+    // connections never reaches the account base.
+    const qint64 now = clock_.elapsed();
+    auto refused = refused_.find(*uid);
+    if (refused == refused_.end() || now - refused->askedMs >= RefusedAccountMemoryMs) {
+        account = QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid);
+        if (policy_(*uid)) {
+            refused_.remove(*uid);
+            lastAccount_ = *uid;
+            return true;
+        }
+        refused = refused_.insert(*uid, Refused{now, account});
+    }
+    account = refused->name;
+    refusals_.RefuseAtPort(AddressText(socket), account, QStringLiteral("compte non autorisé"));
+    return false;
+}
+
+} // namespace tess
