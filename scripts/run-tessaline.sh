@@ -36,6 +36,14 @@ esac
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
+# Another account's build folder (the checkout root built from): this account builds in a
+# clone of its own, or runs the programs already built there, writing nothing into it.
+if [ -e "$build" ] && [ ! -w "$build" ]; then
+  echo "$build belongs to another account ($(stat -c %U "$build")): run the program built there," >&2
+  echo "  $build/bin/Tessaline" >&2
+  echo "or build in a clone of your own: git clone $root ~/tessaline && ~/tessaline/scripts/run-tessaline.sh" >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh"
 # Only what this script runs: the workstation and the notification program it starts when a
 # site opens. The database installer needs the Firebird root that configuring makes, and the

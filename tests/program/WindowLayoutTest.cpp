@@ -16,6 +16,7 @@
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/access/ListWindowBase.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/TdlgLangues.h"
 #include "workstation/core/TdlgOperateurIdentification.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmParentChild.h"
@@ -32,14 +33,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -641,6 +647,49 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
                 states.contains(ImportPreviewModel::Existing));
     wizard->close();
     delete window.data();
+}
+
+// The language dialog and Qt's file dialog, read as the audit reads every window: no French
+// text with a Spanish wording, no English note, and the file dialog's own words (a folder's
+// kind, the column titles, the buttons) in the program's language.
+TEST_P(WindowLayoutTest, TheLanguageDialogAndTheFileDialogReadInTheProgramsLanguage) {
+    const bool spanish = QString::fromLatin1(GetParam()) == QLatin1String("ESP");
+    {
+        TdlgLangues dialog(home_.get());
+        dialog.show();
+        Pump();
+        const QStringList faults = WindowAudit::Faults(&dialog);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        if (spanish)
+            EXPECT_EQ(WindowAudit::FrenchTexts(&dialog), QStringList());
+        const QString note = dialog.findChild<QPlainTextEdit*>()->toPlainText();
+        EXPECT_FALSE(note.contains(QStringLiteral("language setting"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(spanish ? QStringLiteral("idioma") : QStringLiteral("langue")))
+            << note.toStdString();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sous-dossier")));
+    QFileDialog dialog(home_.get(), QString(), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex folder = model->index(dir.filePath(QStringLiteral("sous-dossier")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model->index(dir.path()).isValid() && model->rowCount(model->index(dir.path())) > 0;
+    }));
+    const QString kind = model->index(folder.row(), 2, folder.parent()).data().toString();
+    EXPECT_EQ(kind, spanish ? QStringLiteral("Carpeta") : QStringLiteral("Dossier"));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(),
+              spanish ? QStringLiteral("Nombre") : QStringLiteral("Nom"));
+    // The standard buttons come from Qt's translations.
+    QStringList buttons;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+        buttons << button->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(buttons.contains(spanish ? QStringLiteral("Cancelar") : QStringLiteral("Annuler")))
+        << buttons.join(", ").toStdString();
+    dialog.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLayoutTest, ::testing::Values("FR", "ESP"),

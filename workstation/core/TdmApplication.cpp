@@ -140,6 +140,7 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     DecryptPassword(password);
 
     FirebirdEnvironment::Prepare();
+    connectionRefusal_.clear();
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (db.isOpen())
         db.close();
@@ -152,6 +153,11 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     if (!opened) {
         const QSqlError error = db.lastError();
         errorText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        // Without a server prefix the attachment went through the lock folder: once refused,
+        // the engine's error names only the path standing for it, and the operator is told
+        // the refusal itself.
+        if (folder == DataFolder())
+            connectionRefusal_ = lockRefusal_ ? lockRefusal_() : FirebirdEnvironment::Refusal();
         return ErrorCode(error);
     }
     errorText.clear();

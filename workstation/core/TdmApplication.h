@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tess {
@@ -53,6 +54,13 @@ public:
     // 0 when connected (GROUP_RIGHTS is then brought in line with the defaults), else the
     // driver's error code with its message in `errorText`.
     qint32 ConnectApplicationDatabase(QString& errorText);
+    // Why the last failed connection could not be made when the cause is the machine's set-up
+    // rather than the database (a refused lock folder under an embedded connection), with what
+    // to do, in the operator's language; empty otherwise.
+    const QString& ConnectionRefusal() const { return connectionRefusal_; }
+    // Where the refusal of the lock folder is read (the process's, FirebirdEnvironment); tests
+    // stand for a refused folder through it.
+    void SetLockRefusalSource(std::function<QString()> source) { lockRefusal_ = std::move(source); }
     void CloseApplicationDatabase();
     bool IsConnected() const;
     // The connection, for the session, rights and catalogue reads of this thread.
@@ -129,6 +137,8 @@ private:
     QString languageCode_;
     qint32 languageOffset_ = 0;
     std::unique_ptr<Session> currentSession_;
+    QString connectionRefusal_;
+    std::function<QString()> lockRefusal_;
 };
 
 } // namespace tess

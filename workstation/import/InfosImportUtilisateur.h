@@ -104,7 +104,8 @@ public:
     bool IsValid(IdentifierNumberCheck& numbers);
 
     // The text of the field's error as the preview and the run's report give it: the character
-    // and the field's title (`title`) for `NotStorable`, `ImportErrorText` for the others.
+    // and the field's title (`title`) for `NotStorable`, `ImportErrorText` followed by the
+    // accepted values for a type or status outside its list, `ImportErrorText` for the others.
     QString FieldErrorText(Champs field, const QString& title) const;
     // The character set of the site column a text field goes to: the label's (`UTI_LIBELLE`,
     // the ASCII label domain), the details row's for the names and free fields (ISO 8859-1).

@@ -137,7 +137,12 @@ void TwizImportUtilisateur::EnterImportPage() {
     // "<< Précédent" comes back only once the second fill has walked the new list.
     if (recordsRead_)
         btnPrecedent->setEnabled(true);
+    // Nothing to import: said at once, rather than a run that finds nothing.
+    const bool noUser = recordsRead_ && ImportRecords.isEmpty();
+    ButtonImport->setEnabled(importChosen_ && !noUser);
     EndWalk();
+    if (noUser)
+        messages_.Warning(NoUserLineText);
 }
 
 void TwizImportUtilisateur::BuildColumnMap() {
@@ -224,12 +229,13 @@ void TwizImportUtilisateur::FillPreImportGrid() {
 }
 
 void TwizImportUtilisateur::CheckBoxIgnoreErrorsClick() {
-    ButtonImport->setEnabled(!HasInvalidRows || CheckBoxIgnoreErrors->isChecked());
+    importChosen_ = !HasInvalidRows || CheckBoxIgnoreErrors->isChecked();
+    ButtonImport->setEnabled(importChosen_ && !ImportRecords.isEmpty());
 }
 
 void TwizImportUtilisateur::ButtonImportClick() {
     // A run started from inside the build would walk a list that is still growing.
-    if (walking_)
+    if (walking_ || !ButtonImport->isEnabled())
         return;
     RunImport();
 }
