@@ -69,6 +69,10 @@ bool DateFieldTyping::HasWords(const QString& format) {
 }
 
 int DateFieldTyping::WidestDateWidth(const QDateTimeEdit* field) {
+    return WidestDateWidth(field, field->displayFormat());
+}
+
+int DateFieldTyping::WidestDateWidth(const QDateTimeEdit* field, const QString& format) {
     const QLocale locale = field->locale();
     const QFontMetrics metrics = field->fontMetrics();
     int widest = 0;
@@ -76,7 +80,7 @@ int DateFieldTyping::WidestDateWidth(const QDateTimeEdit* field) {
     for (int month = 1; month <= 12; ++month)
         for (int day = 22; day <= 28; ++day)
             widest = std::max(widest, metrics.horizontalAdvance(locale.toString(
-                                          QDate(2028, month, day), field->displayFormat())));
+                                          QDate(2028, month, day), format)));
     QStyleOptionSpinBox option;
     option.initFrom(field);
     option.buttonSymbols = field->buttonSymbols();
@@ -106,6 +110,15 @@ void DateFieldTyping::StartTyping(QDateTimeEdit* field) {
 
 bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QDateTimeEdit*>(watched);
+    const QEvent::Type type = event->type();
+    if (field && (type == QEvent::FontChange || type == QEvent::StyleChange ||
+                  type == QEvent::LocaleChange)) {
+        // The window's font, style or language came after the field was made: its width again.
+        const QString words = wordsFormat_.isEmpty() ? field->displayFormat() : wordsFormat_;
+        if (HasWords(words))
+            field->setMinimumWidth(WidestDateWidth(field, words));
+        return false;
+    }
     if (field && event->type() == QEvent::FocusOut && !wordsFormat_.isEmpty()) {
         // Typed: the date in words again.
         field->setDisplayFormat(std::exchange(wordsFormat_, QString()));

@@ -34,6 +34,7 @@ public:
     static bool HasWords(const QString& format);
     // The width a field needs to show every date of its format whole, in its locale.
     static int WidestDateWidth(const QDateTimeEdit* field);
+    static int WidestDateWidth(const QDateTimeEdit* field, const QString& format);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
