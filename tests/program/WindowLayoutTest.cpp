@@ -10,6 +10,7 @@
 #include "common/LanguageSettings.h"
 #include "common/ProgramLanguage.h"
 #include "common/TessalineBlackStyle.h"
+#include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/program/HomeWindowNames.h"
 #include "tests/program/WindowAudit.h"
@@ -586,10 +587,16 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
     ASSERT_TRUE(folder.isValid());
     QFile file(folder.filePath(QStringLiteral("import.csv")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // The header line names the fields; the second record's type is unknown, so it is refused.
-    file.write("nom;prenom;badge;type;statut\n"
-               "Dupont;Jean;41001;Badge;Actif\n"
-               "Durand;Paul;41002;Inconnu;Actif\n");
+    // The header line names the fields; the first record's type and status are those of the
+    // program's language; the second record's type is unknown, so it is refused, and the third's
+    // type and status both, whose reasons, naming the values accepted, wrap in their column.
+    const QString type = MessageTable::Textes(70);
+    const QString status = MessageTable::Textes(74);
+    file.write(("Nom;Prénom;Numéro Badge 1;Type Badge 1;Statut Badge 1\n"
+                "Dupont;Jean;41001;" + type + ";" + status + "\n" +
+                "Durand;Paul;41002;Inconnu;" + status + "\n" +
+                "Martin;Léa;41003;Carte;Perdue\n")
+                   .toUtf8());
     file.close();
     QPointer<QWidget> window(home_->WindowFactory().Create(QStringLiteral("TwizImportUtilisateur"),
                                                            home_.get(), app_->CurrentSession(), 0));
@@ -611,7 +618,7 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
     QTableView* grid = wizard->sgPreImport;
     ImportPreviewModel* preview = wizard->PreviewModel;
     ASSERT_TRUE(grid->isVisible());
-    ASSERT_EQ(preview->rowCount(), 2);
+    ASSERT_EQ(preview->rowCount(), 3);
     ASSERT_TRUE(preview->HasRefusalColumn());
     const int columns = preview->columnCount();
     EXPECT_EQ(preview->headerData(columns - 1, Qt::Horizontal).toString(),
@@ -636,7 +643,11 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
             states.insert(preview->State(row, column));
             const QRect cell = grid->visualRect(index);
             ASSERT_TRUE(grid->viewport()->rect().contains(cell));
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + 2 * margin, cell.width());
+            // Whole on its line, or wrapped within the row's height.
+            const QRect needed = grid->fontMetrics().boundingRect(
+                QRect(0, 0, cell.width() - 2 * margin, 10000), Qt::TextWordWrap, text);
+            EXPECT_LE(needed.width() + 2 * margin, cell.width());
+            EXPECT_LE(needed.height(), cell.height());
             const QRect area = cell.adjusted(margin, 1, -margin, -1)
                                    .translated(grid->viewport()->mapTo(wizard, QPoint()));
             EXPECT_GE(PaintedTextContrast(image, area), ReadingContrast);

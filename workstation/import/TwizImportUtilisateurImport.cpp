@@ -34,6 +34,8 @@ constexpr int InfoUsersFound = 78;
 constexpr int InfoImported = 79;
 
 constexpr int PreviewWidth = 1592;
+// The least width of the refusal column when its reasons wrap.
+constexpr int MinimumReasonWidth = 320;
 constexpr int PreviewHeight = 455;
 
 QLabel* LegendLabel(const QString& text, const QColor& colour, QWidget* parent) {
@@ -219,6 +221,15 @@ void TwizImportUtilisateur::FillPreImportGrid() {
             std::max(header->sectionSizeHint(c),
                      static_cast<const QAbstractItemView*>(sgPreImport)->sizeHintForColumn(c));
         total += widths[c];
+    }
+    // Reasons too long for the room left (several fields refused, each naming the values it
+    // accepts) wrap within it (rows take the height of their text), so that the grid never
+    // scrolls sideways in the fixed window.
+    const bool wrapReasons = PreviewModel->HasRefusalColumn() && total > inner && columns > 1;
+    if (wrapReasons) {
+        const int others = total - widths[columns - 1];
+        widths[columns - 1] = std::max(MinimumReasonWidth, inner - others);
+        total = others + widths[columns - 1];
     }
     const int extra = columns > 0 && total < inner ? (inner - total) / columns : 0;
     for (int c = 0; c < columns; ++c)
