@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 
@@ -44,15 +45,18 @@ protected:
         return lines;
     }
     // The users' label, surname, first name, second free field and first badge number, by
-    // label, user 1 left out.
+    // label: user 1 and the copy of user 1 an import makes left out.
     QStringList Users() {
         QStringList users;
         QSqlQuery query(Db().Connection());
-        EXPECT_TRUE(query.exec("SELECT u.UTI_LIBELLE, i.IFU_NOM, i.IFU_PRENOM, i.IFU_LIBRE2, "
-                               "b.BDG_NUMERO FROM T_UTILISATEURS_UTI u "
-                               "LEFT JOIN T_INFOS_UTILISATEURS_IFU i ON i.UTI_ID = u.NUMERO "
-                               "LEFT JOIN T_BADGES_BDG b ON b.UTI_ID = u.NUMERO "
-                               "WHERE u.NUMERO > 1 ORDER BY u.UTI_LIBELLE"));
+        query.prepare("SELECT u.UTI_LIBELLE, i.IFU_NOM, i.IFU_PRENOM, i.IFU_LIBRE2, "
+                      "b.BDG_NUMERO FROM T_UTILISATEURS_UTI u "
+                      "LEFT JOIN T_INFOS_UTILISATEURS_IFU i ON i.UTI_ID = u.NUMERO "
+                      "LEFT JOIN T_BADGES_BDG b ON b.UTI_ID = u.NUMERO "
+                      "WHERE u.NUMERO > 1 AND u.UTI_LIBELLE IS DISTINCT FROM "
+                      "(SELECT UTI_LIBELLE FROM T_UTILISATEURS_UTI WHERE NUMERO = 1) "
+                      "ORDER BY u.UTI_LIBELLE");
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
         while (query.next()) {
             QStringList fields;
             for (int i = 0; i < 5; ++i)
@@ -79,21 +83,26 @@ TEST_F(ImportReadBackTest, AUserExportReadsBackWholeWhateverItsLineEnds) {
         {2, "M2", "Dupont", "Jean", "Compta", "71002"},
         {3, "M3", "Durand", "Zoé", "Atelier", "71003"},
         {4, "M4", "Lefèvre", "Léa", "Accueil", "71004"},
+        // No identifier: the export writes "Badge" and "Actif" for its empty slot.
+        {5, "M5", "Petit", "Luc", "Accueil", ""},
     };
     for (const auto& u : users) {
-        Exec("INSERT INTO T_BADGES_BDG (BDG_NUMERO, BDG_TYPE, BDG_STATUT, BDG_SOCIETES, UTI_ID) "
-             "VALUES (?, 0, 0, 1, ?)",
-             {QString::fromLatin1(u.badge), u.number});
+        const QString badge = QString::fromLatin1(u.badge);
+        if (!badge.isEmpty())
+            Exec("INSERT INTO T_BADGES_BDG (BDG_NUMERO, BDG_TYPE, BDG_STATUT, BDG_SOCIETES, "
+                 "UTI_ID) VALUES (?, 0, 0, 1, ?)",
+                 {badge, u.number});
         Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_SOCIETE, BDG_NUMERO1, "
              "BDG_TYPE1, BDG_STATUT1) VALUES (?, ?, 1, ?, 0, 0)",
-             {u.number, QString::fromLatin1(u.label), QString::fromLatin1(u.badge)});
+             {u.number, QString::fromLatin1(u.label),
+              badge.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(badge)});
         Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM, IFU_PRENOM, IFU_LIBRE2) "
              "VALUES (?, ?, ?, ?)",
              {u.number, QString::fromUtf8(u.surname), QString::fromUtf8(u.firstName),
               QString::fromLatin1(u.service)});
     }
     const QStringList exported = Users();
-    ASSERT_EQ(exported.size(), 3);
+    ASSERT_EQ(exported.size(), 4);
 
     // The file as "Exporter" writes it, every column checked.
     QList<UserExportRow> rows;
@@ -139,13 +148,14 @@ TEST_F(ImportReadBackTest, AUserExportReadsBackWholeWhateverItsLineEnds) {
         EXPECT_EQ(ColumnTitles().value(3), "Prénom");
         EXPECT_EQ(ColumnTitles().value(11), "Numéro Badge 1");
         EXPECT_EQ(ColumnTitles().value(19), "Service");
-        // User 1 and the three users.
-        ASSERT_EQ(W().ImportRecords.size(), 4);
+        // User 1 and the four users, each written: user 1 comes back as a new user, as every
+        // line of a file does.
+        ASSERT_EQ(W().ImportRecords.size(), 5);
+        EXPECT_FALSE(W().HasInvalidRows);
         ASSERT_TRUE(W().ButtonImport->isEnabled());
         W().ButtonImport->click();
-        ASSERT_FALSE(sink_.Texts().isEmpty());
-        EXPECT_TRUE(sink_.Texts().first().startsWith("3" + MessageTable::Infos(79)))
-            << sink_.Texts().first().toStdString();
+        ASSERT_EQ(sink_.Texts().size(), 1);
+        EXPECT_EQ(sink_.Texts().first(), "5" + MessageTable::Infos(79));
         EXPECT_EQ(Users(), exported);
     }
 }

@@ -52,6 +52,19 @@ bool InfosImportUtilisateur::IsEmpty() const {
     return true;
 }
 
+void InfosImportUtilisateur::ClearExportedEmptySlots() {
+    for (int n = 0; n < IdentifierCount; ++n) {
+        Field& type = Fields[TypeField(n)];
+        Field& status = Fields[StatusField(n)];
+        if (FieldValue(NumberField(n)).isEmpty() &&
+            type.first == MessageTable::Textes(FirstTypeText) &&
+            status.first == MessageTable::Textes(FirstStatusText)) {
+            type = Field(QString(), NoError);
+            status = Field(QString(), NoError);
+        }
+    }
+}
+
 void InfosImportUtilisateur::ApplyDefaultBadgeType(int index) {
     ApplyDefault(0, 2, FirstTypeText + index);
 }

@@ -96,6 +96,11 @@ public:
     void SetFieldValue(Champs field, const QString& text);
     // True when every text is empty; errors play no part.
     bool IsEmpty() const;
+    // Clears the type and status of every identifier slot that has no number and the first
+    // type and status ("Badge", "Actif"): what the user export writes for a slot without an
+    // identifier (its columns' defaults), which names no identifier to import. Any other text of
+    // a slot without a number stays, and validation refuses it.
+    void ClearExportedEmptySlots();
 
     // --- validation (InfosImportUtilisateurValidation.cpp)
     // Each runs the whole validation again; `numbers` answers whether a number exists.
