@@ -23,6 +23,9 @@ A trial run that keeps out of the machine's folders:
   PUBLIC=/tmp/tessaline-trial TESSALINE_REGISTRY_DIR=/tmp/tessaline-trial/registry \
       scripts/run-tessaline.sh
 It needs a display (DISPLAY or WAYLAND_DISPLAY); the first build takes several minutes.
+A member of group tessaline runs it without sudo in a clone of its own (its build/ and its
+compiler cache ~/.cache/tessaline-ccache); in a checkout whose build/ is another account's it
+stops and names the program built there.
 
   -h, --help   print this text and do nothing else
 USAGE
