@@ -79,8 +79,8 @@ int DateFieldTyping::WidestDateWidth(const QDateTimeEdit* field, const QString& 
     // Every day name with every month name, on the widest day numbers.
     for (int month = 1; month <= 12; ++month)
         for (int day = 22; day <= 28; ++day)
-            widest = std::max(widest, metrics.horizontalAdvance(locale.toString(
-                                          QDate(2028, month, day), format)));
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          locale.toString(QDate(2028, month, day), format)));
     QStyleOptionSpinBox option;
     option.initFrom(field);
     option.buttonSymbols = field->buttonSymbols();

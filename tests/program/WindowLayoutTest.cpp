@@ -593,8 +593,8 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
     const QString type = MessageTable::Textes(70);
     const QString status = MessageTable::Textes(74);
     file.write(("Nom;Prénom;Numéro Badge 1;Type Badge 1;Statut Badge 1\n"
-                "Dupont;Jean;41001;" + type + ";" + status + "\n" +
-                "Durand;Paul;41002;Inconnu;" + status + "\n" +
+                "Dupont;Jean;41001;" +
+                type + ";" + status + "\n" + "Durand;Paul;41002;Inconnu;" + status + "\n" +
                 "Martin;Léa;41003;Carte;Perdue\n")
                    .toUtf8());
     file.close();
