@@ -287,6 +287,34 @@ TEST_F(HomeWindowTest, ARefusedLockFolderIsToldWithItsRemedyInTheWindow) {
     EXPECT_NE(MessageTable::Textes(32, 0), MessageTable::Textes(32, 1000));
 }
 
+// A data folder the program cannot write its settings into: the same window, the folder, why
+// and what to do, in the program's language.
+TEST_F(HomeWindowTest, ARefusedDataFolderIsToldWithItsRemedyInTheWindow) {
+    const QString folder = tess::DataFolder();
+    const QString kept = QDir::cleanPath(folder) + ".kept";
+    ASSERT_TRUE(QDir().rename(QDir::cleanPath(folder), kept));
+    // A file where the folder should be: refused to every account, root included.
+    {
+        QFile file(QDir::cleanPath(folder));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Show();
+    ASSERT_EQ(sink_.Texts().size(), 1);
+    const QString shown = sink_.Texts().first();
+    EXPECT_TRUE(shown.startsWith(MessageTable::Textes(32) +
+                                 "\n\nDossier de données refusé : " + folder + " : "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("lancez le programme sous un compte qui peut y écrire"))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Erreur de base"));
+    EXPECT_TRUE(home_->LabelConnectionState->isVisible());
+    EXPECT_EQ(home_->LabelConnectionState->text(), shown);
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+    home_.reset();
+    QFile::remove(QDir::cleanPath(folder));
+    ASSERT_TRUE(QDir().rename(kept, QDir::cleanPath(folder)));
+}
+
 // Any other failure keeps the engine's code and text, worded in the program's language.
 TEST_F(HomeWindowTest, AnotherFailureKeepsTheEnginesErrorInTheProgramsLanguage) {
     QFile::remove(tess::DataFolder() + "Tessaline.fdb");

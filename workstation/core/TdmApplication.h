@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PasswordCipher.h"
+#include "common/platform/ExceptionChain.h"
 #include "workstation/core/FicheOperateur.h"
 
 #include <QDateTime>
@@ -46,8 +47,17 @@ public:
 
     // --- settings and connection
 
+    // The data folder refused: Tessaline.ini cannot be written there. Its message names the
+    // folder, why, and what to do, in the program's language.
+    class DataFolderError : public TessalineError {
+    public:
+        using TessalineError::TessalineError;
+    };
+    // What a connection that could not read its settings returns.
+    static constexpr qint32 DataFolderRefused = -1;
+
     // Reads the language (and writes it as StrLangue into Tessaline.ini) and the database
-    // settings of the machine. Throws when Tessaline.ini cannot be written.
+    // settings of the machine. Throws DataFolderError when Tessaline.ini cannot be written.
     void LoadDatabaseSettings();
     // Reloads the settings, then gives them.
     void GetDatabaseSettings(QString& user, QString& encipheredPassword, QString& folder);
