@@ -3,6 +3,8 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 #include <utility>
 
@@ -50,19 +52,87 @@ bool IsSeparator(QChar c) {
 } // namespace
 
 void DateFieldTyping::Install(QDateTimeEdit* field) {
-    if (field)
-        field->installEventFilter(new DateFieldTyping(field));
+    if (!field)
+        return;
+    field->installEventFilter(new DateFieldTyping(field));
+    // Every date whole, the longest day and month names of its language included.
+    if (HasWords(field->displayFormat()))
+        field->setMinimumWidth(WidestDateWidth(field));
+}
+
+QString DateFieldTyping::TypedFormat() {
+    return QStringLiteral("dd/MM/yyyy");
+}
+
+bool DateFieldTyping::HasWords(const QString& format) {
+    return format.contains(QLatin1String("ddd")) || format.contains(QLatin1String("MMM"));
+}
+
+int DateFieldTyping::WidestDateWidth(const QDateTimeEdit* field) {
+    return WidestDateWidth(field, field->displayFormat());
+}
+
+int DateFieldTyping::WidestDateWidth(const QDateTimeEdit* field, const QString& format) {
+    const QLocale locale = field->locale();
+    const QFontMetrics metrics = field->fontMetrics();
+    int widest = 0;
+    // Every day name with every month name, on the widest day numbers.
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          locale.toString(QDate(2028, month, day), format)));
+    QStyleOptionSpinBox option;
+    option.initFrom(field);
+    option.buttonSymbols = field->buttonSymbols();
+    option.frame = field->hasFrame();
+    // The cursor's room and the line edit's margins, as the spin box's own size hint adds.
+    const QSize text(widest + 2 + 4, field->sizeHint().height());
+    return field->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, field).width() +
+           (field->calendarPopup() ? field->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+}
+
+void DateFieldTyping::StartTyping(QDateTimeEdit* field) {
+    auto* line = field->findChild<QLineEdit*>();
+    const bool all = line && line->hasSelectedText() && line->selectedText() == line->text();
+    QDateTimeEdit::Section section = field->currentSection();
+    // The day's name stands for the day.
+    if (section == QDateTimeEdit::NoSection)
+        section = QDateTimeEdit::DaySection;
+    wordsFormat_ = field->displayFormat();
+    field->setDisplayFormat(TypedFormat());
+    if (all) {
+        field->selectAll();
+        return;
+    }
+    field->setCurrentSection(section);
+    field->setSelectedSection(section);
 }
 
 bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QDateTimeEdit*>(watched);
+    const QEvent::Type type = event->type();
+    if (field && (type == QEvent::FontChange || type == QEvent::StyleChange ||
+                  type == QEvent::LocaleChange)) {
+        // The window's font, style or language came after the field was made: its width again.
+        const QString words = wordsFormat_.isEmpty() ? field->displayFormat() : wordsFormat_;
+        if (HasWords(words))
+            field->setMinimumWidth(WidestDateWidth(field, words));
+        return false;
+    }
+    if (field && event->type() == QEvent::FocusOut && !wordsFormat_.isEmpty()) {
+        // Typed: the date in words again.
+        field->setDisplayFormat(std::exchange(wordsFormat_, QString()));
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    auto* field = qobject_cast<QDateTimeEdit*>(watched);
     auto* line = field ? field->findChild<QLineEdit*>() : nullptr;
     const int typedInto = std::exchange(lastDigitSection_, -1);
     if (!line || key->text().size() != 1)
         return false;
+    if (key->text().at(0).isDigit() && wordsFormat_.isEmpty() && HasWords(field->displayFormat()))
+        StartTyping(field);
     const QString text = line->text();
     const int cursor = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
     if (!key->text().at(0).isDigit()) {

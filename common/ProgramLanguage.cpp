@@ -1,6 +1,7 @@
 #include "common/ProgramLanguage.h"
 
 #include "common/LanguageSettings.h"
+#include "common/QtMissingTexts.h"
 #include "common/WindowTextTranslator.h"
 #include "common/texts/TextLanguage.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct Installed {
     QString code = QStringLiteral("FR");
     std::unique_ptr<QTranslator> qtTranslator;
+    std::unique_ptr<QTranslator> qtMissing;
     std::unique_ptr<WindowTextTranslator> windowTexts;
     bool qtLoaded = false;
 };
@@ -47,10 +49,11 @@ void ProgramLanguage::Apply(const QString& code) {
     QLocale::setDefault(locale);
 
     QCoreApplication* application = QCoreApplication::instance();
-    if (installed.qtTranslator) {
-        if (application)
-            QCoreApplication::removeTranslator(installed.qtTranslator.get());
-        installed.qtTranslator.reset();
+    for (std::unique_ptr<QTranslator>* translator :
+         {&installed.qtMissing, &installed.qtTranslator}) {
+        if (*translator && application)
+            QCoreApplication::removeTranslator(translator->get());
+        translator->reset();
     }
     installed.windowTexts.reset();
     installed.qtLoaded = false;
@@ -65,6 +68,9 @@ void ProgramLanguage::Apply(const QString& code) {
         installed.qtTranslator = std::move(translator);
         installed.qtLoaded = true;
     }
+    // Asked before Qt's own, for the few words they lack.
+    installed.qtMissing = std::make_unique<QtMissingTexts>(spanish);
+    QCoreApplication::installTranslator(installed.qtMissing.get());
     // French is the language the windows are written in.
     if (spanish && qobject_cast<QApplication*>(application))
         installed.windowTexts = std::make_unique<WindowTextTranslator>();

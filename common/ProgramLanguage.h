@@ -13,7 +13,8 @@ namespace tess {
 // - the default locale is French (France) or Spanish (Spain): dates, numbers, day and month
 //   names;
 // - Qt's own texts (standard buttons, file dialogs, the system menu of MDI windows) come from
-//   Qt's translations of that language (qtbase_fr, qtbase_es);
+//   Qt's translations of that language (qtbase_fr, qtbase_es), and the few words they lack
+//   (the file dialogs' "Folder") from QtMissingTexts;
 // - in a program with windows, the French texts written in place in the windows are shown in
 //   Spanish (WindowTextTranslator).
 // Every program calls SetUp before it creates its first window.

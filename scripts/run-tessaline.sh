@@ -28,6 +28,9 @@ A trial run that keeps out of the machine's folders, in a new folder of this acc
   PUBLIC=$trial TESSALINE_REGISTRY_DIR=$trial/registry scripts/run-tessaline.sh
 (the data folder is then $trial/Documents/Korval/Tessaline; the script prints it).
 It needs a display (DISPLAY or WAYLAND_DISPLAY); the first build takes several minutes.
+A member of group tessaline runs it without sudo in a clone of its own (its build/ and its
+compiler cache ~/.cache/tessaline-ccache); in a checkout whose build/ is another account's it
+stops and names the program built there.
 
   -h, --help   print this text and do nothing else
 USAGE
@@ -133,6 +136,14 @@ check_data_folder() {
 check_data_folder
 echo "Data folder: $data"
 
+# Another account's build folder (the checkout root built from): this account builds in a
+# clone of its own, or runs the programs already built there, writing nothing into it.
+if [ -e "$build" ] && [ ! -w "$build" ]; then
+  echo "$build belongs to another account ($(stat -c %U "$build")): run the program built there," >&2
+  echo "  $build/bin/Tessaline" >&2
+  echo "or build in a clone of your own: git clone $root ~/tessaline && ~/tessaline/scripts/run-tessaline.sh" >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh"
 # Only what this script runs: the workstation and the notification program it starts when a
 # site opens. The database installer needs the Firebird root that configuring makes, and the

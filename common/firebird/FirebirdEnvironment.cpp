@@ -28,6 +28,16 @@ constexpr char RefusedLockFolder[] = "/dev/null/tessaline-firebird-lock-refused"
 
 constexpr gid_t NoGroup = static_cast<gid_t>(-1);
 
+// Written once, under Prepare()'s once flag, before any reader can see a refusal.
+QString& StoredRefusal() {
+    static QString refusal;
+    return refusal;
+}
+
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QString Text(const char* french) {
     return TextTranslation::Localised(QString::fromUtf8(french));
 }
@@ -161,13 +171,21 @@ void FirebirdEnvironment::Prepare(const QString& logName) {
             return;
         }
         qputenv("FIREBIRD_LOCK", RefusedLockFolder);
-        const QString text =
-            Text("Dossier des verrous Firebird refusé : %1 : %2").arg(folder, problem);
+        const QString text = RefusalText(folder, problem);
+        StoredRefusal() = text;
         const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
                                                              : QStringLiteral("Tessaline");
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
         LogFile(DataFolder() + logName).Append(text);
     });
+}
+
+QString FirebirdEnvironment::Refusal() {
+    return StoredRefusal();
+}
+
+QString FirebirdEnvironment::RefusalText(const QString& folder, const QString& problem) {
+    return Text("Dossier des verrous Firebird refusé : %1 : %2").arg(folder, problem);
 }
 
 void FirebirdEnvironment::SettleClientSignals() {

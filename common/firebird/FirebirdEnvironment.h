@@ -33,6 +33,13 @@ public:
     // server prefix needs no lock folder). No other folder is taken instead: two lock folders on
     // one database file corrupt it.
     static void Prepare(const QString& logName = QStringLiteral("Tessaline.log"));
+    // What Prepare() told of a refused lock folder (the folder, why, and for root what to do),
+    // in the language of the process when Prepare() ran; empty when the folder was taken or
+    // Prepare() has not run. A program shows it where an operator looks: the engine's own
+    // error then names only the path that stands for the refused folder.
+    static QString Refusal();
+    // The sentence of a refused folder: the folder and the problem CheckLockFolder gave.
+    static QString RefusalText(const QString& folder, const QString& problem);
     // The Firebird client installs its own SIGINT and SIGTERM handlers at a process's first
     // attachment, and on those signals shuts itself down, closing every connection. Called after
     // Prepare() and before the program installs its TerminationSignals, this makes the client

@@ -2,8 +2,11 @@
 // the title, the session tile, the tiles gated by rights, the site and operator popups, the
 // navigation bar and help contexts, list windows, the close question and the two mends
 // (operator 1 edited from another session, an operator deleting himself).
+#include "common/LanguageSettings.h"
 #include "common/PasswordCipher.h"
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/Registry.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/AlwaysOpenSites.h"
@@ -21,11 +24,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -230,6 +235,98 @@ TEST_F(HomeWindowTest, AFailedConnectionLeavesTheFormsTilesAndShowsWhy) {
     EXPECT_FALSE(home_->home_operators->isEnabled());
     EXPECT_TRUE(home_->home_settings->isEnabled());
     EXPECT_TRUE(home_->home_help->isEnabled());
+}
+
+// A refused lock folder: every embedded attachment fails with an engine error that names only
+// the path standing for the folder. The message and the home window give the refusal and its
+// remedy instead, in the program's language, for an operator who sees no standard error.
+TEST_F(HomeWindowTest, ARefusedLockFolderIsToldWithItsRemedyInTheWindow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("firebird-lock");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Every account may write it: refused to root, with the remedy.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    FirebirdEnvironment::Account root;
+    root.uid = 0;
+    const struct {
+        const char* code;
+        const char* remedy;
+        const char* engine;
+    } languages[] = {
+        {"FR", "lancez le programme sous un compte du groupe tessaline", "Erreur de base"},
+        {"ESP", "ejecute el programa con una cuenta del grupo tessaline", "Error de base"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        Registry::WriteValue(Registry::Root::User, LanguageSettings::RegistryKey,
+                             QString::fromLatin1(ProgramPath), QString::fromLatin1(language.code));
+        // Worded when the program checks its folder, in the language it runs in by then.
+        QString refusal;
+        app_->SetLockRefusalSource([&] {
+            refusal = FirebirdEnvironment::RefusalText(
+                folder, FirebirdEnvironment::CheckLockFolder(folder, root));
+            return refusal;
+        });
+        // The attachment fails, as it does through the path that stands for a refused folder.
+        QFile::remove(tess::DataFolder() + "Tessaline.fdb");
+        sink_.Clear();
+        Show();
+        ASSERT_TRUE(refusal.contains(QString::fromUtf8(language.remedy))) << refusal.toStdString();
+        ASSERT_EQ(sink_.Texts().size(), 1);
+        const QString shown = sink_.Texts().first();
+        EXPECT_EQ(shown, MessageTable::Textes(32) + "\n\n" + refusal);
+        EXPECT_FALSE(shown.contains("/dev/null"));
+        EXPECT_FALSE(shown.contains(QString::fromLatin1(language.engine)));
+        // The home window keeps saying it.
+        EXPECT_TRUE(home_->LabelConnectionState->isVisible());
+        EXPECT_EQ(home_->LabelConnectionState->text(), MessageTable::Textes(32) + "\n\n" + refusal);
+        EXPECT_FALSE(home_->home_sites->isEnabled());
+        home_.reset();
+    }
+    EXPECT_NE(MessageTable::Textes(32, 0), MessageTable::Textes(32, 1000));
+}
+
+// A data folder the program cannot write its settings into: the same window, the folder, why
+// and what to do, in the program's language.
+TEST_F(HomeWindowTest, ARefusedDataFolderIsToldWithItsRemedyInTheWindow) {
+    const QString folder = tess::DataFolder();
+    const QString kept = QDir::cleanPath(folder) + ".kept";
+    ASSERT_TRUE(QDir().rename(QDir::cleanPath(folder), kept));
+    // A file where the folder should be: refused to every account, root included.
+    {
+        QFile file(QDir::cleanPath(folder));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Show();
+    ASSERT_EQ(sink_.Texts().size(), 1);
+    const QString shown = sink_.Texts().first();
+    EXPECT_TRUE(shown.startsWith(MessageTable::Textes(32) +
+                                 "\n\nDossier de données refusé : " + folder + " : "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("lancez le programme sous un compte qui peut y écrire"))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Erreur de base"));
+    EXPECT_TRUE(home_->LabelConnectionState->isVisible());
+    EXPECT_EQ(home_->LabelConnectionState->text(), shown);
+    EXPECT_EQ(app_->CurrentSession(), nullptr);
+    home_.reset();
+    QFile::remove(QDir::cleanPath(folder));
+    ASSERT_TRUE(QDir().rename(kept, QDir::cleanPath(folder)));
+}
+
+// Any other failure keeps the engine's code and text, worded in the program's language.
+TEST_F(HomeWindowTest, AnotherFailureKeepsTheEnginesErrorInTheProgramsLanguage) {
+    QFile::remove(tess::DataFolder() + "Tessaline.fdb");
+    Registry::WriteValue(Registry::Root::User, LanguageSettings::RegistryKey,
+                         QString::fromLatin1(ProgramPath), QStringLiteral("ESP"));
+    app_->SetLockRefusalSource([] { return QString(); });
+    Show();
+    ASSERT_EQ(sink_.Texts().size(), 1);
+    EXPECT_TRUE(
+        sink_.Texts().first().startsWith(MessageTable::Textes(32) + "\n\nError de base de datos "))
+        << sink_.Texts().first().toStdString();
+    EXPECT_EQ(home_->LabelConnectionState->text(), MessageTable::Textes(32));
 }
 
 TEST_F(HomeWindowTest, TitleIsTheOperatorThenTheSiteOrTheProgramNameForAnEmptyName) {

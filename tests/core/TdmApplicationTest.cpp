@@ -207,13 +207,20 @@ TEST_F(TdmApplicationTest, FailedConnectionGivesTheDriversCodeAndText) {
     EXPECT_FALSE(QFile::exists(DataFolder() + "Tessaline.fdb")) << "never created by a program";
 }
 
-TEST_F(TdmApplicationTest, UnwritableSettingsFileRaises) {
+// The settings cannot be written: reading them raises; the connection says why instead, as a
+// refusal the window shows.
+TEST_F(TdmApplicationTest, UnwritableSettingsFileRaisesAndTheConnectionSaysWhy) {
     QDir(DataFolder()).removeRecursively();
     QFile blocker(DataFolder().chopped(1));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
+    EXPECT_THROW(app_->LoadDatabaseSettings(), TdmApplication::DataFolderError);
     QString error;
-    EXPECT_THROW(app_->ConnectApplicationDatabase(error), std::exception);
+    EXPECT_EQ(app_->ConnectApplicationDatabase(error), TdmApplication::DataFolderRefused);
+    EXPECT_EQ(app_->ConnectionRefusal(), error);
+    EXPECT_TRUE(error.startsWith("Dossier de données refusé : " + DataFolder()))
+        << error.toStdString();
+    EXPECT_FALSE(app_->IsConnected());
     QFile::remove(DataFolder().chopped(1));
 }
 

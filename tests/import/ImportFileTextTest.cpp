@@ -41,9 +41,12 @@ TEST(ImportFileTextTest, LinesAndFieldsAreCutAsTheFileSays) {
     EXPECT_EQ(ImportFileText::Lines(""), QStringList());
     EXPECT_EQ(ImportFileText::Lines("a\n\nb\n"), QStringList({"a", "", "b"}));
     EXPECT_EQ(ImportFileText::Lines("a\nb"), QStringList({"a", "b"}));
-    // One carriage return that ends a line goes; one inside a line stays.
-    EXPECT_EQ(ImportFileText::Lines("a;b\r\nc\rd\r\n"), QStringList({"a;b", "c\rd"}));
-    EXPECT_EQ(ImportFileText::Lines("a\r\r\n"), QStringList({"a\r"}));
+    // A carriage return alone, a line feed and both end a line, as a text control loads them.
+    EXPECT_EQ(ImportFileText::Lines("a;b\r\nc\rd\r\n"), QStringList({"a;b", "c", "d"}));
+    EXPECT_EQ(ImportFileText::Lines("a\r\r\n"), QStringList({"a", ""}));
+    EXPECT_EQ(ImportFileText::Lines("a\rb\r"), QStringList({"a", "b"}));
+    EXPECT_EQ(ImportFileText::Lines("a\n\rb"), QStringList({"a", "", "b"}));
+    EXPECT_EQ(ImportFileText::Lines("\r"), QStringList({""}));
 
     const QChar semicolon(';');
     EXPECT_EQ(ImportFileText::Fields("a;;b;", semicolon), QStringList({"a", "", "b"}));

@@ -167,17 +167,21 @@ TEST_F(ImportPageTest, ThePreviewShowsEveryRecordWithItsStates) {
     EXPECT_EQ(PreviewData(1, 0, Qt::DisplayRole).toString(), "Dupont");
     EXPECT_EQ(PreviewData(1, 1, Qt::DisplayRole).toString(), "12A");
 
-    // A letter in the number: a red cell with its error; the name beside it stays green.
-    EXPECT_EQ(Background(1, 0), QColor("#008000"));
+    // A letter in the number: a red cell with its error.
     EXPECT_EQ(Background(1, 1), QColor("#FF0000"));
     EXPECT_EQ(PreviewData(1, 1, Qt::ToolTipRole).toString(), "La donnée n'est pas un entier.");
     EXPECT_EQ(PreviewData(1, 1, ImportPreviewModel::ErrorRole).toInt(), Record::NotAnInteger);
-    EXPECT_FALSE(PreviewData(1, 0, Qt::ToolTipRole).isValid());
     // The missing type and status have no column: the last column says so, with the number.
     const QString reason = PreviewData(1, 2, Qt::DisplayRole).toString();
     EXPECT_EQ(reason, "Type Badge 1 : " + MessageTable::Infos(82) +
                           " ; Numéro Badge 1 : " + MessageTable::Infos(81) +
                           " ; Statut Badge 1 : " + MessageTable::Infos(83));
+    // The run leaves the record out: the name beside it is red too, the reason as its tip,
+    // without an error of its own.
+    EXPECT_EQ(Background(1, 0), QColor("#FF0000"));
+    EXPECT_EQ(PreviewData(1, 0, Qt::ToolTipRole).toString(), reason);
+    EXPECT_FALSE(PreviewData(1, 0, ImportPreviewModel::ErrorRole).isValid());
+    EXPECT_EQ(Preview().Error(1, 0), Record::NoError);
     EXPECT_EQ(PreviewData(1, 2, Qt::ToolTipRole).toString(), reason);
     EXPECT_FALSE(PreviewData(1, 2, ImportPreviewModel::ErrorRole).isValid());
     EXPECT_EQ(Background(2, 0), QColor("#FF0000"));
@@ -415,7 +419,7 @@ TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
     // A header, then badge numbers without type or status, and no default chosen: the run
     // refuses every record, so the preview says so on every row and the report names them.
     W().show();
-    OpenMapping("Matricule;Nom;Tel;Badge\n"
+    OpenMapping("Code;Nom;Tel;Badge\n"
                 "M1;Dupont;Jean;1001\n"
                 "M2;Durand;Zoé;1002\n"
                 "M3;Martin;Léa;1003\n"
@@ -434,7 +438,10 @@ TEST_F(ImportPageTest, ARecordTheRunRefusesShowsWhyInThePreviewAndInTheReport) {
         SCOPED_TRACE(r);
         // The file line of each row, the header being line 1.
         EXPECT_EQ(Preview().headerData(r, Qt::Vertical).toInt(), r + 2);
-        EXPECT_EQ(Background(r, 1), QColor("#008000"));
+        // The numbers are good, yet the run refuses the record: red, as the run will say.
+        EXPECT_EQ(Background(r, 0), QColor("#FF0000"));
+        EXPECT_EQ(Background(r, 1), QColor("#FF0000"));
+        EXPECT_EQ(PreviewData(r, 1, Qt::ToolTipRole).toString(), why);
         EXPECT_EQ(PreviewData(r, 2, Qt::DisplayRole).toString(), why);
         EXPECT_EQ(Background(r, 2), QColor("#FF0000"));
         EXPECT_EQ(Preview().State(r, 2), ImportPreviewModel::Invalid);
@@ -498,9 +505,13 @@ TEST_F(ImportPageTest, ThePreviewRefusesWhatTheRunRefusesSoTheirCountsAgree) {
     int valid = 0;
     for (const auto& e : expected) {
         SCOPED_TRACE(e.row);
-        for (int c = 0; c < 5; ++c)
-            EXPECT_EQ(Preview().State(e.row, c) == ImportPreviewModel::Invalid, c == e.column)
+        for (int c = 0; c < 5; ++c) {
+            // A refused record is red across its row; its own error marks the field.
+            EXPECT_EQ(Preview().State(e.row, c) == ImportPreviewModel::Invalid, e.column >= 0)
                 << "column " << c;
+            EXPECT_EQ(Preview().Error(e.row, c) != Record::NoError, c == e.column)
+                << "column " << c;
+        }
         EXPECT_EQ(PreviewData(e.row, reasonColumn, Qt::DisplayRole).toString(), e.reason);
         if (e.column >= 0)
             EXPECT_EQ(PreviewData(e.row, e.column, Qt::ToolTipRole).toString(), e.tip);

@@ -182,10 +182,15 @@ TEST_F(ImportWizardTest, BackKeepsTheAssociationsOfTheSameFile) {
     W().btnSuivantClick();
     EXPECT_EQ(ColumnTitles(), (QMap<int, QString>{{0, "Matricule"}, {1, "Nom"}, {2, "Prénom"}}));
 
-    // Another file (its shown line differs): the preset of that file.
+    // Another file (its shown line differs): the preset of that file, and a first column that
+    // names a title exactly takes it.
     W().btnPrecedentClick();
     W().btnPrecedentClick();
     ChooseCsv(WriteFile("other.csv", "Matricule;Nom;Prénom;Badge\nM1;Dupont;Jean;12\n"));
+    W().btnSuivantClick();
+    EXPECT_EQ(Column(1), QStringList({"Matricule", "Nom", "Prénom", "Numéro Badge 1"}));
+    W().btnPrecedentClick();
+    ChooseCsv(WriteFile("third.csv", "Code;Nom;Prénom;Badge\nM1;Dupont;Jean;12\n"));
     W().btnSuivantClick();
     EXPECT_EQ(Column(1), QStringList({"", "Nom", "Prénom", "Numéro Badge 1"}));
 }

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -387,6 +388,9 @@ QStringList HeldTexts(const QWidget* widget) {
     } else if (auto* tree = qobject_cast<const QTreeView*>(widget)) {
         texts << LiteralTexts(tree->header());
     }
+    // A note shown in a text box (the language dialog's).
+    if (auto* note = qobject_cast<const QPlainTextEdit*>(widget))
+        texts << note->toPlainText();
     for (const QAction* action : widget->actions())
         texts << action->text();
     return texts;

@@ -10,12 +10,14 @@
 #include "common/LanguageSettings.h"
 #include "common/ProgramLanguage.h"
 #include "common/TessalineBlackStyle.h"
+#include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/program/HomeWindowNames.h"
 #include "tests/program/WindowAudit.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/access/ListWindowBase.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/TdlgLangues.h"
 #include "workstation/core/TdlgOperateurIdentification.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmParentChild.h"
@@ -32,14 +34,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -580,10 +587,16 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
     ASSERT_TRUE(folder.isValid());
     QFile file(folder.filePath(QStringLiteral("import.csv")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // The header line names the fields; the second record's type is unknown, so it is refused.
-    file.write("nom;prenom;badge;type;statut\n"
-               "Dupont;Jean;41001;Badge;Actif\n"
-               "Durand;Paul;41002;Inconnu;Actif\n");
+    // The header line names the fields; the first record's type and status are those of the
+    // program's language; the second record's type is unknown, so it is refused, and the third's
+    // type and status both, whose reasons, naming the values accepted, wrap in their column.
+    const QString type = MessageTable::Textes(70);
+    const QString status = MessageTable::Textes(74);
+    file.write(("Nom;Prénom;Numéro Badge 1;Type Badge 1;Statut Badge 1\n"
+                "Dupont;Jean;41001;" +
+                type + ";" + status + "\n" + "Durand;Paul;41002;Inconnu;" + status + "\n" +
+                "Martin;Léa;41003;Carte;Perdue\n")
+                   .toUtf8());
     file.close();
     QPointer<QWidget> window(home_->WindowFactory().Create(QStringLiteral("TwizImportUtilisateur"),
                                                            home_.get(), app_->CurrentSession(), 0));
@@ -605,7 +618,7 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
     QTableView* grid = wizard->sgPreImport;
     ImportPreviewModel* preview = wizard->PreviewModel;
     ASSERT_TRUE(grid->isVisible());
-    ASSERT_EQ(preview->rowCount(), 2);
+    ASSERT_EQ(preview->rowCount(), 3);
     ASSERT_TRUE(preview->HasRefusalColumn());
     const int columns = preview->columnCount();
     EXPECT_EQ(preview->headerData(columns - 1, Qt::Horizontal).toString(),
@@ -630,7 +643,11 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
             states.insert(preview->State(row, column));
             const QRect cell = grid->visualRect(index);
             ASSERT_TRUE(grid->viewport()->rect().contains(cell));
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + 2 * margin, cell.width());
+            // Whole on its line, or wrapped within the row's height.
+            const QRect needed = grid->fontMetrics().boundingRect(
+                QRect(0, 0, cell.width() - 2 * margin, 10000), Qt::TextWordWrap, text);
+            EXPECT_LE(needed.width() + 2 * margin, cell.width());
+            EXPECT_LE(needed.height(), cell.height());
             const QRect area = cell.adjusted(margin, 1, -margin, -1)
                                    .translated(grid->viewport()->mapTo(wizard, QPoint()));
             EXPECT_GE(PaintedTextContrast(image, area), ReadingContrast);
@@ -641,6 +658,49 @@ TEST_P(WindowLayoutTest, TheImportPreviewShowsItsColumnsWholeAndReadable) {
                 states.contains(ImportPreviewModel::Existing));
     wizard->close();
     delete window.data();
+}
+
+// The language dialog and Qt's file dialog, read as the audit reads every window: no French
+// text with a Spanish wording, no English note, and the file dialog's own words (a folder's
+// kind, the column titles, the buttons) in the program's language.
+TEST_P(WindowLayoutTest, TheLanguageDialogAndTheFileDialogReadInTheProgramsLanguage) {
+    const bool spanish = QString::fromLatin1(GetParam()) == QLatin1String("ESP");
+    {
+        TdlgLangues dialog(home_.get());
+        dialog.show();
+        Pump();
+        const QStringList faults = WindowAudit::Faults(&dialog);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        if (spanish)
+            EXPECT_EQ(WindowAudit::FrenchTexts(&dialog), QStringList());
+        const QString note = dialog.findChild<QPlainTextEdit*>()->toPlainText();
+        EXPECT_FALSE(note.contains(QStringLiteral("language setting"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(spanish ? QStringLiteral("idioma") : QStringLiteral("langue")))
+            << note.toStdString();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sous-dossier")));
+    QFileDialog dialog(home_.get(), QString(), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex folder = model->index(dir.filePath(QStringLiteral("sous-dossier")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model->index(dir.path()).isValid() && model->rowCount(model->index(dir.path())) > 0;
+    }));
+    const QString kind = model->index(folder.row(), 2, folder.parent()).data().toString();
+    EXPECT_EQ(kind, spanish ? QStringLiteral("Carpeta") : QStringLiteral("Dossier"));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(),
+              spanish ? QStringLiteral("Nombre") : QStringLiteral("Nom"));
+    // The standard buttons come from Qt's translations.
+    QStringList buttons;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+        buttons << button->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(buttons.contains(spanish ? QStringLiteral("Cancelar") : QStringLiteral("Annuler")))
+        << buttons.join(", ").toStdString();
+    dialog.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLayoutTest, ::testing::Values("FR", "ESP"),

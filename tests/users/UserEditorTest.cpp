@@ -2,6 +2,8 @@
 // sectors, the full site, the values shown, the read-only view, the validity dates, the checks
 // of a save with their pages, the rows written together (or not at all), the user record sent
 // live, the busy live update, a dropped new user and the modal window of the home factory.
+#include "common/DateFieldTyping.h"
+#include "common/ProgramLanguage.h"
 #include "common/link/TLoginFrame.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -312,6 +315,83 @@ TEST_F(UserEditorTest, TickingDebutTakesTheCreationDayAndTheTimeOfDay) {
     EXPECT_TRUE(page->dtpFin->isHidden());
     EXPECT_TRUE(page->dtpDebut->isHidden());
     EXPECT_TRUE(editor->Modified);
+}
+
+// The validity dates name their day and month in words; a date is typed in them as in the
+// other date fields, with or without its separators, over the whole text or into the section
+// clicked, and shows whole at the window's size, in both languages.
+TEST_F(UserEditorTest, ValidityDatesTakeATypedDateInEitherLanguage) {
+    enum Start { Whole, Day, Weekday, Month, Year };
+    struct Case {
+        const char* name;
+        Start start;
+        const char* keys;
+        QDate expected;
+    };
+    // From Saturday 10 July 2027.
+    const Case cases[] = {
+        {"whole_date_with_slashes", Whole, "30/11/2027", QDate(2027, 11, 30)},
+        {"whole_date_digits_alone", Whole, "25062031", QDate(2031, 6, 25)},
+        {"whole_date_short_sections", Whole, "1/7/2028", QDate(2028, 7, 1)},
+        {"day_of_thirty_one", Day, "31", QDate(2027, 7, 31)},
+        {"day_then_month_and_year", Day, "30/11/2027", QDate(2027, 11, 30)},
+        {"weekday_goes_to_the_day", Weekday, "14", QDate(2027, 7, 14)},
+        {"month_in_words_takes_digits", Month, "11", QDate(2027, 11, 10)},
+        {"year", Year, "2031", QDate(2031, 7, 10)},
+    };
+    AddUser(7, "Seven");
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        QPointer<Editor> editor = Show(7);
+        ASSERT_TRUE(IsOpen(editor));
+        UserIdentityPage* page = editor->Identity();
+        page->chkDebutValidite->click();
+        page->chkFinValidite->click();
+        for (QDateEdit* field : {page->dtpDebut, page->dtpFin}) {
+            const QString format = field->displayFormat();
+            ASSERT_TRUE(DateFieldTyping::HasWords(format));
+            // The widest date of the language shows whole at the window's size.
+            EXPECT_GE(field->width(), DateFieldTyping::WidestDateWidth(field));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                field->setDate(QDate(2027, 7, 10));
+                field->setFocus();
+                auto* line = field->findChild<QLineEdit*>();
+                ASSERT_NE(line, nullptr);
+                switch (c.start) {
+                case Whole:
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    break;
+                case Day:
+                    field->setCurrentSection(QDateTimeEdit::DaySection);
+                    break;
+                case Weekday:
+                    line->setCursorPosition(1);
+                    break;
+                case Month:
+                    field->setCurrentSection(QDateTimeEdit::MonthSection);
+                    break;
+                case Year:
+                    field->setCurrentSection(QDateTimeEdit::YearSection);
+                    break;
+                }
+                QTest::keyClicks(field, QString::fromLatin1(c.keys));
+                // Leaving the field names the date in words again.
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(field, &out);
+                EXPECT_EQ(field->date(), c.expected) << field->text().toStdString();
+                EXPECT_EQ(field->displayFormat(), format);
+                EXPECT_EQ(field->text(), field->locale().toString(c.expected, format));
+            }
+        }
+        // Closed without saving.
+        sink_.ScriptAnswer(MessageAnswer::No);
+        editor->parentWidget()->close();
+        Pump();
+        EXPECT_FALSE(IsOpen(editor));
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
 }
 
 TEST_F(UserEditorTest, AnEmptyLabelAndNoAccompanistShowOnlyTheAccompanistText) {

@@ -1,6 +1,7 @@
 // The pages of the controller editor and their controls, in tab order.
 #include "workstation/access/TfrmCentraleEdition.h"
 
+#include "common/DateFieldTyping.h"
 #include "common/IpAddressControl.h"
 #include "common/WindowTextTranslator.h"
 #include "workstation/access/ControllerEditorRules.h"
@@ -343,6 +344,7 @@ QWidget* TfrmCentraleEdition::BuildClockPage() {
     for (QDateEdit* date : {dateEte, dateHiver}) {
         date->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
         date->setCalendarPopup(true);
+        DateFieldTyping::Install(date);
     }
     summerLayout->addRow(QString::fromUtf8("Date heure d'été :"), dateEte);
     summerLayout->addRow(QString::fromUtf8("Date heure d'hiver :"), dateHiver);

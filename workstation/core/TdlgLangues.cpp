@@ -1,6 +1,7 @@
 #include "workstation/core/TdlgLangues.h"
 
 #include "common/LanguageSettings.h"
+#include "common/texts/TextTranslation.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,11 +27,9 @@ TdlgLangues::TdlgLangues(QWidget* owner) : QDialog(owner) {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     Memo1->setFont(font);
-    Memo1->setPlainText(QStringLiteral("Le changement de langue sera pris en compte \n"
-                                       "au prochain démarrage de l'application\n"
-                                       "\n"
-                                       "The language setting will be available on next \n"
-                                       "application start."));
+    // In the language the program runs in: the two it offers are both its own.
+    Memo1->setPlainText(TextTranslation::Localised(QString::fromUtf8(
+        "Le changement de langue sera pris en compte au prochain démarrage de l'application.")));
 
     btnValider = new QPushButton(QStringLiteral("Valider"), this);
     btnValider->setDefault(true);

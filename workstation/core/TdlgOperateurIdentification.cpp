@@ -1,5 +1,7 @@
 #include "workstation/core/TdlgOperateurIdentification.h"
 
+#include "workstation/core/ApplicationConnectionError.h"
+
 #include "common/WindowTitleWidth.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -15,7 +17,6 @@ namespace tess {
 
 namespace {
 // lstTextes of the dialog.
-constexpr int TextApplicationDatabaseFailed = 32;
 constexpr int TextInvalidPassword = 50;
 } // namespace
 
@@ -94,7 +95,7 @@ void TdlgOperateurIdentification::btnValiderClick() {
     switch (login_.CheckPassword(id, OperatorListItems::ChosenStoredName(*cbOperateurs),
                                  EditMDP->text())) {
     case OperatorLogin::Check::DatabaseClosed:
-        messages_.Error(MessageTable::Textes(TextApplicationDatabaseFailed));
+        messages_.Error(ApplicationConnectionError::State(application_.ConnectionRefusal()));
         return;
     case OperatorLogin::Check::EmptyPassword:
         return;

@@ -9,16 +9,21 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/core/DefaultRights.h"
 #include "workstation/core/Session.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <unistd.h>
 #include <utility>
 
 namespace tess {
@@ -87,6 +92,24 @@ TdmApplication::~TdmApplication() {
 
 // ------------------------------------------------------------------ settings and connection
 
+namespace {
+
+// Why this account cannot write its settings into the data folder, and what to do.
+QString DataFolderRefusal(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    const QString reason =
+        ::access(path.constData(), W_OK) != 0
+            ? QString::fromLocal8Bit(std::strerror(errno))
+            : TextTranslation::Localised(QString::fromUtf8("Tessaline.ini ne peut pas être écrit"));
+    return TextTranslation::Localised(
+               QString::fromUtf8("Dossier de données refusé : %1 : %2 ; lancez le programme sous "
+                                 "un compte qui peut y écrire, un compte du groupe tessaline une "
+                                 "fois le service installé"))
+        .arg(folder, reason);
+}
+
+} // namespace
+
 void TdmApplication::LoadDatabaseSettings() {
     databaseUser_.clear();
     encipheredPassword_.clear();
@@ -108,7 +131,7 @@ void TdmApplication::LoadDatabaseSettings() {
             ini.WriteString(QStringLiteral("Centralisation"), QStringLiteral("StrLangue"),
                             languageCode_);
         }))
-        throw TessalineError(QStringLiteral("Impossible d'écrire le fichier %1").arg(iniPath));
+        throw DataFolderError(DataFolderRefusal(folder));
 
     QString serverPrefix;
     try {
@@ -136,7 +159,15 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     QString user;
     QString password;
     QString folder;
-    GetDatabaseSettings(user, password, folder);
+    connectionRefusal_.clear();
+    try {
+        GetDatabaseSettings(user, password, folder);
+    } catch (const DataFolderError& refused) {
+        // Said in the window like a refused lock folder: nothing can be connected without it.
+        connectionRefusal_ = refused.Message();
+        errorText = refused.Message();
+        return DataFolderRefused;
+    }
     DecryptPassword(password);
 
     FirebirdEnvironment::Prepare();
@@ -152,6 +183,11 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     if (!opened) {
         const QSqlError error = db.lastError();
         errorText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        // Without a server prefix the attachment went through the lock folder: once refused,
+        // the engine's error names only the path standing for it, and the operator is told
+        // the refusal itself.
+        if (folder == DataFolder())
+            connectionRefusal_ = lockRefusal_ ? lockRefusal_() : FirebirdEnvironment::Refusal();
         return ErrorCode(error);
     }
     errorText.clear();

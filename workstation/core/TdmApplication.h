@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PasswordCipher.h"
+#include "common/platform/ExceptionChain.h"
 #include "workstation/core/FicheOperateur.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tess {
@@ -45,14 +47,30 @@ public:
 
     // --- settings and connection
 
+    // The data folder refused: Tessaline.ini cannot be written there. Its message names the
+    // folder, why, and what to do, in the program's language.
+    class DataFolderError : public TessalineError {
+    public:
+        using TessalineError::TessalineError;
+    };
+    // What a connection that could not read its settings returns.
+    static constexpr qint32 DataFolderRefused = -1;
+
     // Reads the language (and writes it as StrLangue into Tessaline.ini) and the database
-    // settings of the machine. Throws when Tessaline.ini cannot be written.
+    // settings of the machine. Throws DataFolderError when Tessaline.ini cannot be written.
     void LoadDatabaseSettings();
     // Reloads the settings, then gives them.
     void GetDatabaseSettings(QString& user, QString& encipheredPassword, QString& folder);
     // 0 when connected (GROUP_RIGHTS is then brought in line with the defaults), else the
     // driver's error code with its message in `errorText`.
     qint32 ConnectApplicationDatabase(QString& errorText);
+    // Why the last failed connection could not be made when the cause is the machine's set-up
+    // rather than the database (a refused lock folder under an embedded connection), with what
+    // to do, in the operator's language; empty otherwise.
+    const QString& ConnectionRefusal() const { return connectionRefusal_; }
+    // Where the refusal of the lock folder is read (the process's, FirebirdEnvironment); tests
+    // stand for a refused folder through it.
+    void SetLockRefusalSource(std::function<QString()> source) { lockRefusal_ = std::move(source); }
     void CloseApplicationDatabase();
     bool IsConnected() const;
     // The connection, for the session, rights and catalogue reads of this thread.
@@ -129,6 +147,8 @@ private:
     QString languageCode_;
     qint32 languageOffset_ = 0;
     std::unique_ptr<Session> currentSession_;
+    QString connectionRefusal_;
+    std::function<QString()> lockRefusal_;
 };
 
 } // namespace tess

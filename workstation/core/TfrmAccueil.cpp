@@ -8,6 +8,7 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "common/texts/TextTranslation.h"
+#include "workstation/core/ApplicationConnectionError.h"
 #include "workstation/core/ConstantEnabler.h"
 #include "workstation/core/HomeRefreshRules.h"
 #include "workstation/core/PlaceholderSiteDialogs.h"
@@ -120,7 +121,6 @@ constexpr int TextSiteCloseFailed = 10;
 constexpr int TextSaveError = 5;
 constexpr int TextDeleteError = 6;
 constexpr int TextQuit = 29;
-constexpr int TextApplicationDatabaseFailed = 32;
 constexpr int TextManualMissing = 33;
 constexpr int TextDeleteAdministratorPassword = 51;
 constexpr int TextDeleteOperator = 52;
@@ -334,6 +334,12 @@ void TfrmAccueil::BuildForm() {
     LabelChoix->setObjectName(QStringLiteral("LabelChoix"));
     LabelChoix->setStyleSheet(QStringLiteral("color: #8a939c; font-size: 37px;"));
     LabelChoix->move(24, 16);
+    LabelConnectionState = new QLabel(PanelFond);
+    LabelConnectionState->setObjectName(QStringLiteral("LabelConnectionState"));
+    LabelConnectionState->setWordWrap(true);
+    LabelConnectionState->setAlignment(Qt::AlignCenter);
+    LabelConnectionState->setStyleSheet(QStringLiteral("color: #ffc46b; font-size: 15px;"));
+    LabelConnectionState->hide();
     ListBoxFormAccueil = new QListWidget(PanelFond);
     ListBoxFormAccueil->setObjectName(QStringLiteral("ListBoxFormAccueil"));
     ListBoxFormAccueil->addItems(HomeTexts);
@@ -713,10 +719,16 @@ bool TfrmAccueil::ConnectApplicationDatabase() {
     applicationDatabaseFile_ = databaseFolder_ + QStringLiteral("/Tessaline.fdb");
     QString driverMessage;
     const qint32 code = application_.ConnectApplicationDatabase(driverMessage);
+    // The home window keeps saying why its boards stay closed, the refusal's remedy included,
+    // for an operator who started it from a launcher and sees no standard error.
+    LabelConnectionState->setText(
+        code == 0 ? QString()
+                  : ApplicationConnectionError::State(application_.ConnectionRefusal()));
+    LabelConnectionState->setVisible(code != 0);
+    PlaceConnectionState();
     if (code != 0)
-        messages_.Error(MessageTable::Textes(TextApplicationDatabaseFailed) +
-                        QStringLiteral("\n\nErreur de base de données %1").arg(code) +
-                        QStringLiteral("\n\n") + driverMessage);
+        messages_.Error(ApplicationConnectionError::Message(code, driverMessage,
+                                                            application_.ConnectionRefusal()));
     nav_home->setChecked(true);
     tileNavigationClick(nav_home);
     return code == 0;
@@ -1070,8 +1082,16 @@ void TfrmAccueil::ArrangeChildren() {
             child->resize(child->width(), mdiArea->height());
 }
 
+void TfrmAccueil::PlaceConnectionState() {
+    const int width = std::max(200, PanelFond->width() - 96);
+    const int height = LabelConnectionState->heightForWidth(width);
+    LabelConnectionState->setGeometry((PanelFond->width() - width) / 2,
+                                      PanelFond->height() - height - 24, width, height);
+}
+
 void TfrmAccueil::AdvMetroFormResize() {
     imgLogo->move((PanelFond->width() - imgLogo->width()) / 2, 25);
+    PlaceConnectionState();
     for (QWidget* board :
          {panelCentrage, panelCentrageCommandes, panelCentrageParametrage, panelCentrageConnexion})
         board->move((PanelFond->width() - board->width()) / 2,
@@ -1219,7 +1239,7 @@ void TfrmAccueil::operators_addClick() {
 void TfrmAccueil::operators_modifyClick() {
     ClosePopups();
     if (!application_.IsConnected()) {
-        messages_.Error(MessageTable::Textes(TextApplicationDatabaseFailed));
+        messages_.Error(ApplicationConnectionError::State(application_.ConnectionRefusal()));
         return;
     }
     qint32 id = 0;

@@ -121,6 +121,8 @@ public:
     void ArrangeChildren();
     // Logo and boards centred, then `ArrangeChildren`.
     void AdvMetroFormResize();
+    // The connection state at the foot of the background, as wide as the window allows.
+    void PlaceConnectionState();
     // Back from a list window: the equipment window again after the output-group or lift-group
     // list, else the navigation bar and background.
     void RestoreNavigation();
@@ -157,6 +159,8 @@ public:
     QWidget* PanelFond = nullptr;
     QLabel* imgLogo = nullptr;
     QLabel* LabelChoix = nullptr;
+    // Why the application database is not connected, and what to do; hidden once connected.
+    QLabel* LabelConnectionState = nullptr;
     QListWidget* ListBoxFormAccueil = nullptr;
     QWidget* panelCentrage = nullptr;
     QWidget* panelCentrageCommandes = nullptr;

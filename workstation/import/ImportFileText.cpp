@@ -40,14 +40,16 @@ QStringList ImportFileText::Lines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        const bool lastLine = end < 0;
-        if (lastLine)
-            end = text.size();
-        QString line = text.mid(start, end - start);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        lines << line;
+        // A carriage return alone ends a line as a line feed does: the suite's own user export
+        // ends its lines so.
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
+               text.at(end) != QLatin1Char('\r'))
+            ++end;
+        lines << text.mid(start, end - start);
+        if (end + 1 < text.size() && text.at(end) == QLatin1Char('\r') &&
+            text.at(end + 1) == QLatin1Char('\n'))
+            ++end;
         start = end + 1;
     }
     return lines;

@@ -21,10 +21,10 @@ public:
     // opened or read.
     static bool Read(const QString& path, QString& text, QString& error);
 
-    // The lines of a text, cut at every line feed (which belongs to no line). One carriage
-    // return that ends a line is removed, so a CRLF file gives the fields of its LF twin.
-    // Text after the last line feed is a last line only when it is not empty; an empty line
-    // between two line feeds is a line.
+    // The lines of a text, each ended by a line feed, a carriage return alone or both (which
+    // belong to no line), as a text control loads a file: a CR, an LF and a CRLF file give the
+    // same lines. Text after the last line end is a last line only when it is not empty; an
+    // empty line between two line ends is a line.
     static QStringList Lines(const QString& text);
 
     // The fields of a line, cut at every separator: each separator ends one field, which may

@@ -86,6 +86,18 @@ QString ImportMapping::ResolveTitle(const QString& text) const {
     return QString();
 }
 
+QString ImportMapping::ExactTitle(const QString& text) const {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    if (positions_.value(trimmed) != 0)
+        return trimmed;
+    for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
+        if (it.value() != 0 && TextTranslation::Localised(it.key()) == trimmed)
+            return it.key();
+    return QString();
+}
+
 void ImportMapping::SetUsed(const QList<int>& positions) {
     used_.clear();
     for (const int p : positions)

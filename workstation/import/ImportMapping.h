@@ -65,6 +65,10 @@ public:
     // "Nom"); else, for the words a header gives the first identifier's columns ("badge",
     // "numero", "type", "statut"), that identifier's title; else the empty text (no field).
     QString ResolveTitle(const QString& text) const;
+    // The title a text of a column the preset leaves alone names as it is written, in French or
+    // in the window's language ("Nom", "Service" as the site labels it); empty for any other
+    // text, "Aucun" included.
+    QString ExactTitle(const QString& text) const;
 
     void ClearUsed() { used_.clear(); }
     // The used positions of every row (`positions`, every row's association), as the page

@@ -52,7 +52,8 @@ void ImportPreviewModel::Fill(TdmSite& site, const QList<Column>& columns,
         const ImportRefusal::Titles fieldTitles = GetImportFieldTitles(site);
         for (qsizetype i = 0; i < records.size(); ++i) {
             InfosImportUtilisateur copy = records.at(i);
-            copy.Validate(numbers);
+            // The run's own verdict: a row is red exactly when the run leaves its record out.
+            const QString reason = ImportRefusal::Judge(copy, numbers, fieldTitles);
             Row row;
             row.line = copy.Line;
             row.cells.reserve(fields.size() + 1);
@@ -75,9 +76,15 @@ void ImportPreviewModel::Fill(TdmSite& site, const QList<Column>& columns,
             for (const auto& [field, value] : copy.Fields)
                 if (value.second != InfosImportUtilisateur::NoError)
                     ++errors;
-            const QString reason = ImportRefusal::Reason(copy, fieldTitles);
             if (!reason.isEmpty()) {
                 refusals = true;
+                // A refused record is red across its row, whichever field refused it, shown or
+                // not; a cell of its own error keeps that error as its tip.
+                for (Cell& cell : row.cells)
+                    if (cell.state != Invalid) {
+                        cell.state = Invalid;
+                        cell.hint = reason;
+                    }
                 row.cells.push_back(Cell{reason, Invalid, InfosImportUtilisateur::NoError, reason});
             } else if (!copy.Imported) {
                 // The run writes this record and stores its numbers: a later record that

@@ -29,6 +29,8 @@ bool ImportRecordBuilder::Build(const QString& text, const Options& options,
             value.remove(QLatin1Char('"'));
             record.SetFieldValue(field.value(), value);
         }
+        // The export's own lines read back: its empty identifier slots are no identifiers.
+        record.ClearExportedEmptySlots();
         if (!record.IsEmpty()) {
             if (options.defaultType >= 0)
                 record.ApplyDefaultBadgeType(options.defaultType);

@@ -26,6 +26,15 @@ QString LineRanges(const QList<int>& lines) {
 
 } // namespace
 
+QString ImportRefusal::Judge(InfosImportUtilisateur& record, IdentifierNumberCheck& numbers,
+                             const Titles& titles) {
+    if (record.IsValid(numbers))
+        return QString();
+    const QString reason = Reason(record, titles);
+    // An error kind without words still refuses the record.
+    return reason.isEmpty() ? ImportErrorText(InfosImportUtilisateur::UnknownError) : reason;
+}
+
 QString ImportRefusal::Reason(const InfosImportUtilisateur& validated, const Titles& titles) {
     QStringList parts;
     for (const auto& [field, value] : validated.Fields) {
@@ -76,7 +85,9 @@ QString ImportRefusal::Report(const QList<Refused>& refused) {
     for (qsizetype i = 0; i < reasons.size(); ++i) {
         QList<int>& group = lines[i];
         std::sort(group.begin(), group.end());
-        report += QLatin1Char('\n') + QString::fromUtf8(group.size() == 1 ? "Ligne " : "Lignes ") +
+        report += QLatin1Char('\n') +
+                  TextTranslation::Localised(
+                      QString::fromUtf8(group.size() == 1 ? "Ligne " : "Lignes ")) +
                   LineRanges(group) + QStringLiteral(" : ") + reasons.at(i);
     }
     return report;

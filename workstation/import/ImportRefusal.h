@@ -8,10 +8,18 @@
 
 namespace tess {
 
+class IdentifierNumberCheck;
+
 // Why the import run leaves a record out, in the words the preview and the run's report share:
 // each field error under the field's title, or what the writing met.
 class ImportRefusal {
 public:
+    // The verdict of the preview and of the run on one record: validates it against `numbers`
+    // and gives why the run leaves it out, empty when the run writes it. Both go through this,
+    // so that a row the preview shows as written is one the run writes.
+    static QString Judge(InfosImportUtilisateur& record, IdentifierNumberCheck& numbers,
+                         const std::map<InfosImportUtilisateur::Champs, QString>& titles);
+
     // The title of each field (`GetImportFieldTitles`).
     using Titles = std::map<InfosImportUtilisateur::Champs, QString>;
 

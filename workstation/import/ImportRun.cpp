@@ -13,8 +13,7 @@ int ImportRun::Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, 
     // that carries one, so nothing is written on an unchecked number.
     IdentifierNumberSet numbers;
     numbers.Load(site);
-    const ImportRefusal::Titles titles =
-        refused ? GetImportFieldTitles(site) : ImportRefusal::Titles();
+    const ImportRefusal::Titles titles = GetImportFieldTitles(site);
     // Prepared once for the whole run; each record still commits alone.
     ImportStatements statements(site.ConnexionSite(), ImportStatements::Mode::Kept);
     int count = 0;
@@ -22,9 +21,10 @@ int ImportRun::Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, 
         InfosImportUtilisateur copy = records.at(i);
         // A record made otherwise than from a file line is named by its place in the list.
         const int line = copy.Line > 0 ? copy.Line : int(i) + 1;
-        if (!copy.IsValid(numbers)) {
+        const QString reason = ImportRefusal::Judge(copy, numbers, titles);
+        if (!reason.isEmpty()) {
             if (refused)
-                refused->append({line, ImportRefusal::Reason(copy, titles)});
+                refused->append({line, reason});
             continue;
         }
         if (copy.Imported)

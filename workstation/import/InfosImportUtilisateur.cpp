@@ -1,6 +1,7 @@
 #include "workstation/import/InfosImportUtilisateur.h"
 
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 
 namespace tess {
 
@@ -51,6 +52,19 @@ bool InfosImportUtilisateur::IsEmpty() const {
     return true;
 }
 
+void InfosImportUtilisateur::ClearExportedEmptySlots() {
+    for (int n = 0; n < IdentifierCount; ++n) {
+        Field& type = Fields[TypeField(n)];
+        Field& status = Fields[StatusField(n)];
+        if (FieldValue(NumberField(n)).isEmpty() &&
+            type.first == MessageTable::Textes(FirstTypeText) &&
+            status.first == MessageTable::Textes(FirstStatusText)) {
+            type = Field(QString(), NoError);
+            status = Field(QString(), NoError);
+        }
+    }
+}
+
 void InfosImportUtilisateur::ApplyDefaultBadgeType(int index) {
     ApplyDefault(0, 2, FirstTypeText + index);
 }
@@ -78,6 +92,13 @@ QString InfosImportUtilisateur::FieldErrorText(Champs field, const QString& titl
     const auto it = Fields.find(field);
     if (it == Fields.end())
         return QString();
+    // A value outside a list names the list's values, in the language the records are read in.
+    if (it->second.second == TypeNotImportable || it->second.second == StatusUnknown)
+        return ImportErrorText(it->second.second) + QLatin1Char(' ') +
+               TextTranslation::Localised(QString::fromUtf8("Valeurs acceptées : ")) +
+               (it->second.second == TypeNotImportable ? ImportableTypeTexts() : StatusTexts())
+                   .join(QStringLiteral(", ")) +
+               QLatin1Char('.');
     if (it->second.second != NotStorable)
         return ImportErrorText(it->second.second);
     return SiteTextCheck::RefusalText(

@@ -96,6 +96,11 @@ public:
     void SetFieldValue(Champs field, const QString& text);
     // True when every text is empty; errors play no part.
     bool IsEmpty() const;
+    // Clears the type and status of every identifier slot that has no number and the first
+    // type and status ("Badge", "Actif"): what the user export writes for a slot without an
+    // identifier (its columns' defaults), which names no identifier to import. Any other text of
+    // a slot without a number stays, and validation refuses it.
+    void ClearExportedEmptySlots();
 
     // --- validation (InfosImportUtilisateurValidation.cpp)
     // Each runs the whole validation again; `numbers` answers whether a number exists.
@@ -104,7 +109,8 @@ public:
     bool IsValid(IdentifierNumberCheck& numbers);
 
     // The text of the field's error as the preview and the run's report give it: the character
-    // and the field's title (`title`) for `NotStorable`, `ImportErrorText` for the others.
+    // and the field's title (`title`) for `NotStorable`, `ImportErrorText` followed by the
+    // accepted values for a type or status outside its list, `ImportErrorText` for the others.
     QString FieldErrorText(Champs field, const QString& title) const;
     // The character set of the site column a text field goes to: the label's (`UTI_LIBELLE`,
     // the ASCII label domain), the details row's for the names and free fields (ISO 8859-1).

@@ -27,6 +27,9 @@ const QString TwizImportUtilisateur::MissingFileText =
     QStringLiteral("Fichier inexistant ou chemin incorrect");
 const QString TwizImportUtilisateur::EmptySeparatorText =
     QStringLiteral("Indiquez le caractère séparateur après « Autre: ».");
+const QString TwizImportUtilisateur::NoUserLineText =
+    QStringLiteral("Aucune ligne d'utilisateur trouvée dans le fichier : vérifiez le séparateur, "
+                   "la ligne de début et les colonnes associées.");
 
 namespace {
 
@@ -106,6 +109,10 @@ TwizImportUtilisateur::TwizImportUtilisateur(QWidget* owner, TdmSite& site, Mess
     PanelStat->setObjectName(QStringLiteral("PanelStat"));
     PanelStat->setGeometry(8, 8, 900, 25);
     PanelStat->hide();
+    // Return in a field (the path, the separator) acts on no button: the file dialog opens on
+    // "Ouvrir" alone, and no page is left or run by a key meant for the field.
+    for (QPushButton* button : {btnPrecedent, btnSuivant, btnAnnuler, ButtonImport})
+        button->setAutoDefault(false);
 
     connect(btnSuivant, &QPushButton::clicked, this, [this] { btnSuivantClick(); });
     connect(btnPrecedent, &QPushButton::clicked, this, [this] { btnPrecedentClick(); });
@@ -148,6 +155,7 @@ QWidget* TwizImportUtilisateur::BuildFilePage() {
         ->setGeometry(16, 24, 400, 28);
     OpenFileButton = new QPushButton(QStringLiteral("Ouvrir"), PathGroupBox);
     OpenFileButton->setGeometry(16, 60, 75, 25);
+    OpenFileButton->setAutoDefault(false);
     PathTEdit = new QLineEdit(PathGroupBox);
     PathTEdit->setGeometry(100, 61, 620, 23);
     auto* errorBox = new QGroupBox(PathGroupBox);

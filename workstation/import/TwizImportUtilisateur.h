@@ -193,6 +193,8 @@ public:
     static const QString WrongExtensionText;
     static const QString MissingFileText;
     static const QString EmptySeparatorText;
+    // A file read whole in which no line from the start line gives a record.
+    static const QString NoUserLineText;
 
 private:
     QWidget* BuildFilePage();
@@ -230,6 +232,9 @@ private:
     bool closeAsked_ = false;
     // The last build cut the file into records.
     bool recordsRead_ = false;
+    // "Importer" as the ignore box last left it; a file without a user line disables it
+    // whatever the box says.
+    bool importChosen_ = true;
     QString keptMappingKey_;
     QList<int> keptCells_;
 };

@@ -34,6 +34,8 @@ constexpr int InfoUsersFound = 78;
 constexpr int InfoImported = 79;
 
 constexpr int PreviewWidth = 1592;
+// The least width of the refusal column when its reasons wrap.
+constexpr int MinimumReasonWidth = 320;
 constexpr int PreviewHeight = 455;
 
 QLabel* LegendLabel(const QString& text, const QColor& colour, QWidget* parent) {
@@ -137,7 +139,12 @@ void TwizImportUtilisateur::EnterImportPage() {
     // "<< Précédent" comes back only once the second fill has walked the new list.
     if (recordsRead_)
         btnPrecedent->setEnabled(true);
+    // Nothing to import: said at once, rather than a run that finds nothing.
+    const bool noUser = recordsRead_ && ImportRecords.isEmpty();
+    ButtonImport->setEnabled(importChosen_ && !noUser);
     EndWalk();
+    if (noUser)
+        messages_.Warning(NoUserLineText);
 }
 
 void TwizImportUtilisateur::BuildColumnMap() {
@@ -215,6 +222,15 @@ void TwizImportUtilisateur::FillPreImportGrid() {
                      static_cast<const QAbstractItemView*>(sgPreImport)->sizeHintForColumn(c));
         total += widths[c];
     }
+    // Reasons too long for the room left (several fields refused, each naming the values it
+    // accepts) wrap within it (rows take the height of their text), so that the grid never
+    // scrolls sideways in the fixed window.
+    const bool wrapReasons = PreviewModel->HasRefusalColumn() && total > inner && columns > 1;
+    if (wrapReasons) {
+        const int others = total - widths[columns - 1];
+        widths[columns - 1] = std::max(MinimumReasonWidth, inner - others);
+        total = others + widths[columns - 1];
+    }
     const int extra = columns > 0 && total < inner ? (inner - total) / columns : 0;
     for (int c = 0; c < columns; ++c)
         sgPreImport->setColumnWidth(c, widths[c] + extra);
@@ -224,12 +240,13 @@ void TwizImportUtilisateur::FillPreImportGrid() {
 }
 
 void TwizImportUtilisateur::CheckBoxIgnoreErrorsClick() {
-    ButtonImport->setEnabled(!HasInvalidRows || CheckBoxIgnoreErrors->isChecked());
+    importChosen_ = !HasInvalidRows || CheckBoxIgnoreErrors->isChecked();
+    ButtonImport->setEnabled(importChosen_ && !ImportRecords.isEmpty());
 }
 
 void TwizImportUtilisateur::ButtonImportClick() {
     // A run started from inside the build would walk a list that is still growing.
-    if (walking_)
+    if (walking_ || !ButtonImport->isEnabled())
         return;
     RunImport();
 }

@@ -202,11 +202,14 @@ bool TwizImportUtilisateur::LoadImportFile() {
     const QList<ImportMapping::Row> rows = ImportMapping::PresetRows(LineFields);
     // What a row shows pre-filled is its mapping: a preset text is shown as the title it
     // stands for, else as "Aucun", and a field goes to one column only (the first). A row the
-    // preset leaves empty has no association of its own.
+    // preset leaves empty takes the title its text names exactly, else has no association of
+    // its own.
     QList<int> cells;
     for (const ImportMapping::Row& row : rows) {
         if (row.title.isEmpty()) {
-            cells << NoAssociation;
+            const QString exact = Mapping.ExactTitle(row.field);
+            const int position = exact.isEmpty() ? 0 : Mapping.Position(exact);
+            cells << (position != 0 && !cells.contains(position) ? position : NoAssociation);
             continue;
         }
         const QString title = Mapping.ResolveTitle(row.title);

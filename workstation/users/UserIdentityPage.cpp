@@ -1,5 +1,6 @@
 #include "workstation/users/UserIdentityPage.h"
 
+#include "common/DateFieldTyping.h"
 #include "common/TextHelpers.h"
 #include "workstation/access/ComboItems.h"
 
@@ -73,6 +74,8 @@ void UserIdentityPage::Build(QWidget* sectors) {
     dtpDebut = new QDateEdit(this);
     dtpDebut->setObjectName(QStringLiteral("dtpDebut"));
     dtpDebut->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
+    // A typed date with its separators, as in the other date fields; the year shown whole.
+    DateFieldTyping::Install(dtpDebut);
     dtpHDebut = new QTimeEdit(this);
     dtpHDebut->setObjectName(QStringLiteral("dtpHDebut"));
     dtpHDebut->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -82,6 +85,7 @@ void UserIdentityPage::Build(QWidget* sectors) {
     dtpFin = new QDateEdit(this);
     dtpFin->setObjectName(QStringLiteral("dtpFin"));
     dtpFin->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
+    DateFieldTyping::Install(dtpFin);
     dtpHFin = new QTimeEdit(this);
     dtpHFin->setObjectName(QStringLiteral("dtpHFin"));
     dtpHFin->setDisplayFormat(QStringLiteral("HH:mm"));
