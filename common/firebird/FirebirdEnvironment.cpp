@@ -34,10 +34,6 @@ QString& StoredRefusal() {
     return refusal;
 }
 
-QString SystemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString Text(const char* french) {
     return TextTranslation::Localised(QString::fromUtf8(french));
 }
