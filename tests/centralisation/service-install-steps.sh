@@ -171,6 +171,7 @@ if [ -n "$as_root" ]; then
             fail "the refusal of $other does not say \"$difference\": $(cat "$root/installer.err" "$root/installer.out")"
     done
     [ ! -e "$root/other-data" ] || fail "the data folder of the refused account was made"
+    userdel "$other" || fail "userdel $other"
     install -d -m 0777 "$root/all-write"
     installer "$root/all-write/data" && fail "install-service-account.sh took a data folder in $root/all-write"
     grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
@@ -253,6 +254,12 @@ if [ -n "$as_root" ]; then
     expect_installed
     wipe
     installer || fail "install-service-account.sh on an empty data folder"
+fi
+if [ -n "$member" ]; then
+    # The programs below take the group's 2770 folders only for the group tessaline or a group
+    # of the account's own; the test's group stands in for tessaline, so its member (and the
+    # refused account above), done with the hand-over, leave it to the account.
+    userdel "$member" || fail "userdel $member"
 fi
 if [ -n "$as_root" ]; then
     # The registry folder stands for /etc/tessaline, whose machine settings the suite's accounts
