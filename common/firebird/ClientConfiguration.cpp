@@ -1,16 +1,25 @@
 #include "common/firebird/ClientConfiguration.h"
 
-#include <QFile>
+#include "common/platform/LinkSafeFolder.h"
 
 namespace tess {
 
+namespace {
+
+// A configuration file is a few kilobytes.
+constexpr qint64 MaximumBytes = 1 << 20;
+
+} // namespace
+
 std::optional<int> ClientConfiguration::ConnectionTimeout(const QString& root) {
-    QFile file(root + QStringLiteral("/firebird.conf"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the gate: a named pipe or a device in its place is refused, not waited on.
+    const std::optional<QByteArray> text =
+        LinkSafeFolder(root).Read(QByteArrayLiteral("firebird.conf"), MaximumBytes);
+    if (!text)
         return std::nullopt;
     std::optional<int> seconds;
     // "Name = value" a line, "#" to the end of a line a comment; the last setting counts.
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : text->split('\n')) {
         const int comment = line.indexOf('#');
         if (comment >= 0)
             line.truncate(comment);

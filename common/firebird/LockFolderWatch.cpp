@@ -1,6 +1,7 @@
 #include "common/firebird/LockFolderWatch.h"
 
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/LinkSafeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +33,7 @@ LockFolderWatch::~LockFolderWatch() {
 }
 
 void LockFolderWatch::Forget() {
-    if (folderFd_ >= 0)
-        ::close(folderFd_);
+    held_.reset();
     folderFd_ = -1;
     files_.clear();
 }
@@ -52,7 +52,9 @@ void LockFolderWatch::Record() {
         folder_ = FirebirdEnvironment::LockFolder();
     const QByteArray path = QFile::encodeName(QDir::cleanPath(folder_));
     if (folderFd_ < 0) {
-        folderFd_ = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Held through the gate: a link put in the folder's place is not taken for it.
+        held_ = std::make_unique<LinkSafeFolder>(QFile::decodeName(path));
+        folderFd_ = held_->IsOpen() ? held_->Descriptor() : -1;
         struct stat info {};
         if (folderFd_ < 0 || ::fstat(folderFd_, &info) != 0) {
             Forget();

@@ -3,10 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
 namespace tess {
+
+class LinkSafeFolder;
 
 // The Firebird lock folder a process attaches through, watched. The embedded engine keeps the
 // lock table of each database it attaches in a file of that folder, mapped into every process
@@ -65,6 +68,7 @@ private:
     static bool StillMapped(const File& file);
 
     QString folder_;
+    std::unique_ptr<LinkSafeFolder> held_;
     int folderFd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -29,6 +29,9 @@ const QMap<QString, QString> Allowed = {
     {"common/texts/TextTranslation.cpp", "read-only resources compiled into the program (:/texts)"},
     {"common/ConnectionGate.cpp",
      "the kernel's list of this process's descriptors (/proc/self/fd), read-only"},
+    {"common/firebird/LockFolderWatch.cpp",
+     "the kernel's list of this process's mappings (/proc/self/maps), read-only; the lock folder "
+     "itself is held through the gate"},
     {"common/PictureHelpers.cpp", OperatorDialog + " (a user's photo)"},
     {"workstation/users/UserPhotoGroup.cpp",
      OperatorDialog + " (a user's photo), or the capture just written through the gate"},
