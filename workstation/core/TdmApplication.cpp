@@ -11,6 +11,7 @@
 #include "common/texts/MessageTable.h"
 #include "workstation/core/DefaultRights.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/WorkstationLockFolder.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -140,12 +141,15 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     DecryptPassword(password);
 
     FirebirdEnvironment::Prepare();
+    CloseApplicationDatabase();
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (db.isOpen())
-        db.close();
+    const QString database = folder + QStringLiteral("Tessaline.fdb");
+    WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
+    if (!lockFolder.MayAttach(database, errorText))
+        return -1;
     db.setUserName(user);
     db.setPassword(password);
-    db.setDatabaseName(folder + QStringLiteral("Tessaline.fdb"));
+    db.setDatabaseName(database);
     const bool opened = db.open();
     // The clear password is not kept once the attachment is made.
     db.setPassword(QString());
@@ -154,6 +158,7 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
         errorText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
         return ErrorCode(error);
     }
+    lockFolder.Attached(database);
     errorText.clear();
     SyncGroupRights();
     return 0;
@@ -161,8 +166,15 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
 
 void TdmApplication::CloseApplicationDatabase() {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (db.isOpen())
-        db.close();
+    if (!db.isOpen())
+        return;
+    db.close();
+    WorkstationLockFolder::Instance().Detached();
+}
+
+bool TdmApplication::IsWritable() {
+    // A lock folder lost closes the connection here, before the write.
+    return IsConnected() && !WorkstationLockFolder::Instance().CheckLost();
 }
 
 bool TdmApplication::IsConnected() const {
@@ -341,7 +353,7 @@ bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
 }
 
 bool TdmApplication::SetOperatorEvents(qint32 id, const QString& text) {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     try {
         QSqlQuery query =
@@ -357,7 +369,7 @@ bool TdmApplication::SetOperatorEvents(qint32 id, const QString& text) {
 }
 
 bool TdmApplication::DeleteOperator(qint32 id) {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     QSqlDatabase db = cnxApplication();
     if (!db.transaction())
@@ -382,7 +394,7 @@ bool TdmApplication::DeleteOperator(qint32 id) {
 }
 
 bool TdmApplication::ClearAdministratorPassword() {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     try {
         QSqlQuery query =
@@ -405,7 +417,7 @@ qint32 TdmApplication::CountOperatorsWithPassword() {
 
 qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
                                                 const QList<TEventColourEntry>& entries) {
-    if (!IsConnected())
+    if (!IsWritable())
         return -1;
     QSqlDatabase db = cnxApplication();
     // A caller that holds the connection's transaction (the operator editor's save) keeps it:
@@ -461,7 +473,7 @@ qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
 
 bool TdmApplication::AddSite(const QString& name, const QString& databaseFile,
                              QDateTime& creation) {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     const bool stamped = creation.isValid();
     QSqlQuery query = Prepared(
