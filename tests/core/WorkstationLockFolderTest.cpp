@@ -61,6 +61,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("contournement"));
         ApplicationDatabaseTest::TearDown();
         opener_.reset();
         site_.reset();
@@ -94,6 +95,10 @@ protected:
         ASSERT_TRUE(site_->IBDatabase1().isOpen());
         window_ = std::make_unique<SiteWindowConnection>(QStringLiteral("fenetre"), site_.get());
         ASSERT_TRUE(window_->Open().isOpen());
+        // A connection that went around the modules, as a new window might make one.
+        QSqlDatabase bypass = TdmSite::AddSiteConnection(QStringLiteral("contournement"));
+        site_->CopyConnectionParams(bypass);
+        ASSERT_TRUE(bypass.open());
         ASSERT_TRUE(WorkstationLockFolder::Instance().Watch().IsHeld());
         ASSERT_FALSE(
             WorkstationLockFolder::Instance().Watch().Files().filter("fb_lock_").isEmpty());
@@ -104,6 +109,7 @@ protected:
         EXPECT_FALSE(site_->IsSiteOpen());
         EXPECT_FALSE(site_->IBDatabase1().isOpen());
         EXPECT_FALSE(QSqlDatabase::database(window_->Name(), false).isOpen());
+        EXPECT_FALSE(QSqlDatabase::database(QStringLiteral("contournement"), false).isOpen());
         EXPECT_TRUE(WorkstationLockFolder::Instance().IsLost());
     }
 
