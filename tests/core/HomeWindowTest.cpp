@@ -657,6 +657,7 @@ TEST_F(HomeWindowTest, ALockFolderLostIsToldTheSessionEndsAndTheSessionTileAttac
                              QString::fromLatin1(ProgramPath), language);
         Show();
         ASSERT_NE(app_->CurrentSession(), nullptr);
+        OpenSite();
         sink_.Clear();
 
         QDir(folder).removeRecursively();
@@ -665,7 +666,10 @@ TEST_F(HomeWindowTest, ALockFolderLostIsToldTheSessionEndsAndTheSessionTileAttac
         EXPECT_EQ(sink_.Texts(), QStringList{StringResources::Localised(296, offset) + folder});
         EXPECT_FALSE(app_->IsConnected());
         EXPECT_EQ(app_->CurrentSession(), nullptr);
+        EXPECT_TRUE(sites_.openFile.isEmpty());
         EXPECT_TRUE(home_->home_session->isEnabled());
+        EXPECT_FALSE(home_->home_sites->isEnabled());
+        EXPECT_FALSE(home_->home_operators->isEnabled());
 
         makeFolder();
         home_->home_sessionClick();

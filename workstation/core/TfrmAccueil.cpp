@@ -1212,10 +1212,14 @@ void TfrmAccueil::LockFolderLost(const QString& folder) {
     // Every connection is closed already: the session and the site end here without writing,
     // and the home window shows no session until the operator opens one again (through a lock
     // folder that passes the checks).
-    messages_.Error(StringResources::Localised(TextLockFolderLost) + folder);
+    // The live event window reads the site on its own timer: it goes before anything else, and
+    // the session and the site end before the box, so that nothing behind it still reads.
+    delete frmEvenements_;
+    frmEvenements_.clear();
     EndSession();
     MajAccueil();
     home_session->setEnabled(true);
+    messages_.Error(StringResources::Localised(TextLockFolderLost) + folder);
 }
 
 void TfrmAccueil::home_sessionClick() {
