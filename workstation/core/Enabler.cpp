@@ -23,7 +23,7 @@ void Enabler::Update() {
     try {
         tile_->setEnabled(false);
         const Session* session = application_.CurrentSession();
-        if (IsEnabled() && session && application_.IsConnected())
+        if (IsEnabled() && session)
             tile_->setEnabled(HasRight(application_.cnxApplication(), session->OperatorRecord(),
                                        tile_->objectName(), RightConsult));
     } catch (...) {

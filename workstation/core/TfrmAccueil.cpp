@@ -934,9 +934,15 @@ void TfrmAccueil::MajAccueil() {
             SetTileCaption(home_session, session.caption);
 
             enablers_.clear();
-            for (const QString& name : GatedTiles)
-                enablers_.push_back(
-                    std::make_unique<ConstantEnabler>(Tile(name), application_, true));
+            // Detached (a lock folder lost ends the session this way): the gated tiles are off
+            // without a read, which would only fail.
+            for (const QString& name : GatedTiles) {
+                if (application_.IsConnected())
+                    enablers_.push_back(
+                        std::make_unique<ConstantEnabler>(Tile(name), application_, true));
+                else
+                    Tile(name)->setEnabled(false);
+            }
             try {
                 for (const auto& enabler : enablers_)
                     enabler->Update();
