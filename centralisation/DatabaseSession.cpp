@@ -133,52 +133,18 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
     error = opened ? QString() : ErrorText(db.lastError());
     PublishAttachments();
     // The engine's lock files of this attachment are watched from now on.
-    if (opened && LockFolderWatch::IsEmbedded(database))
-        lockFolder_.Record();
+    if (opened)
+        lockFolder_.Attached(database);
     attached();
     return opened;
 }
 
 bool DatabaseSession::LockFolderUsable(const QString& database, QString& error) {
-    if (!LockFolderWatch::IsEmbedded(database))
-        return true;
-    if (lockFolder_.IsHeld() && lockFolder_.Check() == LockFolderWatch::Change::None)
-        return true;
-    // Nothing goes on through the folder lost: its lock tables are let go with the last
-    // attachment, and the next attachment makes them anew in the folder at the path.
-    if (lockFolder_.IsHeld()) {
-        DetachAll();
-        lockFolder_.Forget();
-        lockFolderLostTold_ = false;
-    }
-    const QString folder =
-        lockFolder_.Folder().isEmpty() ? FirebirdEnvironment::LockFolder() : lockFolder_.Folder();
-    // The first attachment of the process goes through the folder `Prepare` checked.
-    if (lockFolder_.Folder().isEmpty())
-        return true;
-    const QString problem = FirebirdEnvironment::CheckLockFolder(folder);
-    if (problem.isEmpty()) {
-        lockFolderRefused_.clear();
-        return true;
-    }
-    // Nothing is attached until someone makes the folder fit: told once, not at each attempt.
-    error =
-        Words(QStringLiteral("Dossier des verrous Firebird refusé : %1 : %2")).arg(folder, problem);
-    if (error != lockFolderRefused_ && lockFolderTold_)
-        lockFolderTold_(error);
-    lockFolderRefused_ = error;
-    return false;
+    return lockFolder_.MayAttach(database, error, [this] { DetachAll(); });
 }
 
 bool DatabaseSession::LockFolderLost(QString& line) {
-    if (lockFolderLostTold_ || lockFolder_.Check() == LockFolderWatch::Change::None)
-        return false;
-    lockFolderLostTold_ = true;
-    DetachAll();
-    line = Words(LockFolderWatch::LostText()).arg(lockFolder_.Folder());
-    if (lockFolderTold_)
-        lockFolderTold_(line);
-    return true;
+    return lockFolder_.Lost(line, [this] { DetachAll(); });
 }
 
 void DatabaseSession::DetachAll() {
@@ -266,8 +232,7 @@ void DatabaseSession::CloseDatabases() {
     catalogueOpen_ = false;
     DetachAll();
     // The files of the databases closed are no longer this process's to watch.
-    if (lockFolder_.IsHeld() && !lockFolderLostTold_)
-        lockFolder_.Record();
+    lockFolder_.Detached();
 }
 
 } // namespace tess

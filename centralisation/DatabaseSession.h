@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/firebird/FirebirdStatementSet.h"
-#include "common/firebird/LockFolderWatch.h"
+#include "common/firebird/LockFolderGuard.h"
 
 #include <QMap>
 #include <QMutex>
@@ -110,9 +110,9 @@ public:
     // Told on the database thread: the line of a lock folder lost, and that of a folder refused
     // when the next opening found it unfit (once for refusals alike).
     void SetLockFolderTold(std::function<void(const QString& line)> told) {
-        lockFolderTold_ = std::move(told);
+        lockFolder_.SetTold(std::move(told));
     }
-    const LockFolderWatch& LockFolder() const { return lockFolder_; }
+    const LockFolderWatch& LockFolder() const { return lockFolder_.Watch(); }
     // The database the session waits on, readable from any thread (also once the session is
     // gone): the one an opening attaches now, else the site's last opened, else the
     // application's.
@@ -133,7 +133,9 @@ public:
     void Abandon() { abandoned_.store(true); }
     bool IsAbandoned() const { return abandoned_.load(); }
     // The translation of the session's own lines (the service log's language).
-    void SetWords(std::function<QString(const QString&)> words) { words_ = std::move(words); }
+    void SetWords(std::function<QString(const QString&)> words) {
+        lockFolder_.SetWords(std::move(words));
+    }
 
 private:
     void CloseSiteStatements();
@@ -146,7 +148,6 @@ private:
     // Before an embedded attachment: a lock folder lost is let go once nothing is attached
     // through it, and the folder at its path taken only when it passes the checks.
     bool LockFolderUsable(const QString& database, QString& error);
-    QString Words(const QString& french) const { return words_ ? words_(french) : french; }
 
     QString applicationName_;
     QString siteName_;
@@ -160,11 +161,7 @@ private:
     std::function<void()> attachmentEnded_;
     std::atomic<isc_db_handle> applicationAttachment_{0};
     std::atomic<isc_db_handle> siteAttachment_{0};
-    LockFolderWatch lockFolder_;
-    bool lockFolderLostTold_ = false;
-    QString lockFolderRefused_;
-    std::function<void(const QString&)> lockFolderTold_;
-    std::function<QString(const QString&)> words_;
+    LockFolderGuard lockFolder_;
     std::shared_ptr<Busy> busy_ = std::make_shared<Busy>();
     std::atomic<bool> abandoned_{false};
 };

@@ -3,6 +3,8 @@
 #include "common/CentralisationIni.h"
 #include "common/DatabaseMachineSettings.h"
 #include "common/PasswordCipher.h"
+#include "common/platform/LogFile.h"
+#include "common/texts/TextTranslation.h"
 #include "notification/NotificationTexts.h"
 
 #include <QDir>
@@ -37,7 +39,13 @@ NotificationStartup::NotificationStartup(QString dataFolder, Decipher decipher)
     : dataFolder_(std::move(dataFolder)),
       decipher_(decipher ? std::move(decipher) : Decipher(DecipherWithSharedCipher)),
       connectionName_(QStringLiteral("notification-") +
-                      QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+                      QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    // A lock folder lost or refused: one line in the log this program shows.
+    lockFolder_.SetWords([](const QString& french) { return TextTranslation::Localised(french); });
+    lockFolder_.SetTold([this](const QString& line) {
+        LogFile(QDir(dataFolder_).filePath(QStringLiteral("Tessaline.log"))).Append(line);
+    });
+}
 
 NotificationStartup::~NotificationStartup() {
     CloseDatabase();
@@ -99,8 +107,14 @@ bool NotificationStartup::OpenDatabase() {
     db.setDatabaseName(DatabaseName());
     db.setUserName(databaseUser_);
     db.setPassword(databasePass_);
-    if (db.open())
+    // Attached only through a lock folder that passes the checks, and watched from then on.
+    QString refusal;
+    LockFolderLost();
+    if (lockFolder_.MayAttach(db.databaseName(), refusal, [this] { CloseDatabase(); }) &&
+        db.open()) {
+        lockFolder_.Attached(db.databaseName());
         return true;
+    }
     // The database's own message is not shown: the balloon tells what failed.
     CloseDatabase();
     SetPendingError(NotificationTray::BalloonError,
@@ -112,7 +126,15 @@ void NotificationStartup::CloseDatabase() {
     if (!QSqlDatabase::contains(connectionName_))
         return;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    db.close();
+    if (!db.isOpen())
+        return;
+    LockFolderGuard::Close(db);
+    lockFolder_.Detached();
+}
+
+bool NotificationStartup::LockFolderLost() {
+    QString line;
+    return lockFolder_.Lost(line, [this] { CloseDatabase(); }) || lockFolder_.IsLost();
 }
 
 bool NotificationStartup::IsDatabaseOpen() const {
@@ -121,6 +143,7 @@ bool NotificationStartup::IsDatabaseOpen() const {
 }
 
 bool NotificationStartup::ReadControllerLabels() {
+    LockFolderLost();
     CentralisationSettingsStore store(QSqlDatabase::database(connectionName_, false));
     if (store.LoadControllers(controllers_))
         return true;
@@ -130,6 +153,7 @@ bool NotificationStartup::ReadControllerLabels() {
 }
 
 bool NotificationStartup::ReadMonitoredControllers() {
+    LockFolderLost();
     CentralisationSettingsStore store(QSqlDatabase::database(connectionName_, false));
     CentralisationSettingsStore::Settings settings;
     const auto read = store.LoadSettings(settings);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CentralisationSettingsStore.h"
+#include "common/firebird/LockFolderGuard.h"
 #include "notification/NotificationTray.h"
 
 #include <QSqlDatabase>
@@ -70,6 +71,11 @@ public:
     bool IsMonitored(int controller) const;
 
 private:
+    // The lock folder checked before each read: true once it was lost (the connection is then
+    // closed, and opened again only through a folder that passes the checks).
+    bool LockFolderLost();
+
+    LockFolderGuard lockFolder_;
     QString dataFolder_;
     Decipher decipher_;
     QString connectionName_;

@@ -9,6 +9,7 @@
 #include "common/platform/Registry.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/StringResources.h"
 #include "tests/core/AlwaysOpenSites.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "workstation/core/DefaultRights.h"
@@ -20,6 +21,7 @@
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/TfrmMessages.h"
 #include "workstation/core/TfrmParentChild.h"
+#include "workstation/core/WorkstationLockFolder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -728,6 +730,53 @@ TEST_F(HomeWindowTest, QuittingClosesTheEditionWindowsFirstOrStaysWhenOneIsKept)
     sink_.ScriptAnswer(MessageAnswer::Yes);
     EXPECT_TRUE(home_->close());
     EXPECT_EQ(savedInto, QStringList{QStringLiteral("A.FDB")});
+}
+
+// The lock folder lost under the connected home window: the operator is told in his language,
+// the session ends without a journal row, the session tile stays offered, and it attaches again
+// once the folder passes the checks.
+TEST_F(HomeWindowTest, ALockFolderLostIsToldTheSessionEndsAndTheSessionTileAttachesAgain) {
+    const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    const auto makeFolder = [&folder] {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    for (const QString language : {QStringLiteral("FR"), QStringLiteral("ESP")}) {
+        SCOPED_TRACE(language.toStdString());
+        TearDown();
+        SetUp();
+        Registry::WriteValue(Registry::Root::User, LanguageSettings::RegistryKey,
+                             QString::fromLatin1(ProgramPath), language);
+        Show();
+        ASSERT_NE(app_->CurrentSession(), nullptr);
+        OpenSite();
+        sink_.Clear();
+
+        QDir(folder).removeRecursively();
+        EXPECT_TRUE(WorkstationLockFolder::Instance().CheckLost());
+        const int offset = language == QLatin1String("ESP") ? 1000 : 0;
+        EXPECT_EQ(sink_.Texts(), QStringList{StringResources::Localised(296, offset) + folder});
+        EXPECT_FALSE(app_->IsConnected());
+        EXPECT_EQ(app_->CurrentSession(), nullptr);
+        EXPECT_TRUE(sites_.openFile.isEmpty());
+        EXPECT_TRUE(home_->home_session->isEnabled());
+        EXPECT_FALSE(home_->home_sites->isEnabled());
+        EXPECT_FALSE(home_->home_operators->isEnabled());
+
+        makeFolder();
+        home_->home_sessionClick();
+        ASSERT_TRUE(app_->IsConnected());
+        ASSERT_NE(app_->CurrentSession(), nullptr);
+        // Opened twice, closed never: the end of the first session was not written.
+        const auto journal = [this, offset](int action) {
+            return Count(QStringLiteral("select count(*) from JOURNAL where ACTION_ID=%1")
+                             .arg(offset + action));
+        };
+        EXPECT_EQ(journal(Session::ActionSessionOpened), 2);
+        EXPECT_EQ(journal(Session::ActionSessionClosed), 0);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The gateway's command frame and the plain parts of its commands: the frame's texts, the key,
 // the controller commands and journal codes of each action, which reads are command frames,
 // and the frame's database access on real databases with its failures.
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/texts/StringResources.h"
 #include "gateway/server/SupervisionCommand.h"
 #include "gateway/server/SupervisionCommandFrame.h"
@@ -173,6 +174,42 @@ TEST_F(GatewayFrameDatabaseTest, TheKeyIsReadAndStoredWithItsValueBound) {
     EXPECT_EQ(frame->ReadCommandKey(), QString::fromLatin1(FirstKey));
     ASSERT_TRUE(frame->StoreCommandKey(QStringLiteral("12'4567890123456")));
     EXPECT_EQ(frame->ReadCommandKey(), QStringLiteral("12'4567890123456"));
+}
+
+// The lock folder lost under the frame's attachment: nothing is committed through it, one line
+// in the gateway's log names it, and the frame attaches again only through a folder that passes
+// the checks.
+TEST_F(GatewayFrameDatabaseTest, NothingIsWrittenThroughALockFolderLost) {
+    const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    // Made anew by this account (the engine remakes a removed one, as root for its own account).
+    const auto makeFolder = [&folder](QFile::Permissions rights) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, rights));
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    auto frame = MakeFrame(false);
+    ASSERT_TRUE(frame->IsSiteOpen());
+    const auto linesNaming = [this, &folder] { return LogTexts().filter(folder).size(); };
+    ASSERT_EQ(linesNaming(), 0);
+
+    QDir(folder).removeRecursively();
+    EXPECT_FALSE(frame->StoreCommandKey(QStringLiteral("9999999999999999")));
+    EXPECT_TRUE(frame->OpenFile().isEmpty());
+    EXPECT_EQ(linesNaming(), 1);
+    EXPECT_EQ(frame->ReadCommandKey(), QString());
+
+    // Unfit: refused (told once); fit: attached again through it.
+    makeFolder(owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    EXPECT_FALSE(frame->WriteJournal(1, QStringLiteral("refusé")));
+    EXPECT_FALSE(frame->LookupOperator(OperatorId));
+    EXPECT_EQ(linesNaming(), 2);
+    makeFolder(owner);
+    ASSERT_TRUE(frame->LookupOperator(OperatorId));
+    EXPECT_TRUE(frame->IsSiteOpen());
+    EXPECT_EQ(frame->ReadCommandKey(), QString::fromLatin1(FirstKey));
+    EXPECT_EQ(Keys(), QStringList{QString::fromLatin1(FirstKey)});
+    EXPECT_TRUE(Journal().isEmpty());
 }
 
 struct FrameFailureCase {

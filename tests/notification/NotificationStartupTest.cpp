@@ -1,5 +1,6 @@
 // The start of the notification window: its settings and the site's controllers read once, each
 // failure shown as one error balloon after which the service is never contacted.
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/Registry.h"
 #include "common/texts/TextLanguage.h"
 #include "notification/NotificationTexts.h"
@@ -180,6 +181,45 @@ INSTANTIATE_TEST_SUITE_P(Failures, StartupFailureTest, ::testing::Range(0, 6),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(StartupFailureTest::Cases().at(info.param).name);
                          });
+
+// The lock folder lost under the start-up's attachment: the next read closes it and fails, one
+// line in the log names the folder, and the database opens again only through a folder that
+// passes the checks.
+TEST_F(NotificationStartupTest, AReadAfterTheLockFolderWasLostClosesTheDatabase) {
+    CreateSite();
+    AddControllers({1, 2});
+    const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    const QString log = QDir(data_.path()).filePath("Tessaline.log");
+    const auto linesNaming = [&log, &folder] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split("\r\n").filter(folder).size()
+                   : 0;
+    };
+    NotificationStartup startup(data_.path());
+    startup.ReadDatabaseRegistry();
+    startup.DecryptDatabasePassword();
+    ASSERT_TRUE(startup.ReadIniSettings());
+    ASSERT_TRUE(startup.OpenDatabase());
+    ASSERT_TRUE(startup.ReadControllerLabels());
+
+    QDir(folder).removeRecursively();
+    EXPECT_FALSE(startup.ReadControllerLabels());
+    EXPECT_FALSE(startup.IsDatabaseOpen());
+    EXPECT_EQ(linesNaming(), 1);
+
+    // Unfit: refused; made fit (by this account, as the engine may remake it for another): read.
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(folder, owner | QFile::WriteOther | QFile::ExeOther));
+    EXPECT_FALSE(startup.OpenDatabase());
+    EXPECT_EQ(linesNaming(), 2);
+    ASSERT_TRUE(QFile::setPermissions(folder, owner));
+    ASSERT_TRUE(startup.OpenDatabase());
+    EXPECT_TRUE(startup.ReadControllerLabels());
+    EXPECT_TRUE(startup.IsPresent(2));
+}
 
 TEST_F(NotificationStartupTest, NineMonitoredLettersTickWhatTheyHold) {
     CreateSite();

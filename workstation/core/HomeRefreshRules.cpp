@@ -43,7 +43,9 @@ SiteTilesState HomeRefreshRules::SiteTiles(TdmApplication& application) {
     SiteTilesState state;
     try {
         Session* session = application.CurrentSession();
-        if (!session)
+        // Detached (a lock folder lost ends the session this way): no tile to offer, nothing
+        // to read.
+        if (!session || !application.IsConnected())
             return state;
         const qint32 rights =
             GetRightValue(application.cnxApplication(), session->OperatorRecord(), SitesKey);
@@ -73,7 +75,7 @@ OperatorTilesState HomeRefreshRules::OperatorTiles(TdmApplication& application) 
     OperatorTilesState state;
     try {
         Session* session = application.CurrentSession();
-        if (!session)
+        if (!session || !application.IsConnected())
             return state;
         FicheOperateur& record = session->OperatorRecord();
         // Read again: the operator may have been edited (name, password, type) meanwhile.

@@ -48,6 +48,9 @@ Session::~Session() {
 }
 
 void Session::WriteJournal(qint32 action, const QString& parameters) {
+    // Not through a lock folder lost (the check closes the connection).
+    if (!application_.IsWritable())
+        return;
     try {
         // The journal keeps the wall-clock time to the second.
         QDateTime now = QDateTime::currentDateTime();

@@ -12,6 +12,7 @@
 #include "common/texts/TextTranslation.h"
 #include "workstation/core/DefaultRights.h"
 #include "workstation/core/Session.h"
+#include "workstation/core/WorkstationLockFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -171,12 +172,15 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     DecryptPassword(password);
 
     FirebirdEnvironment::Prepare();
+    CloseApplicationDatabase();
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (db.isOpen())
-        db.close();
+    const QString database = folder + QStringLiteral("Tessaline.fdb");
+    WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
+    if (!lockFolder.MayAttach(database, errorText))
+        return -1;
     db.setUserName(user);
     db.setPassword(password);
-    db.setDatabaseName(folder + QStringLiteral("Tessaline.fdb"));
+    db.setDatabaseName(database);
     const bool opened = db.open();
     // The clear password is not kept once the attachment is made.
     db.setPassword(QString());
@@ -190,6 +194,7 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
             connectionRefusal_ = lockRefusal_ ? lockRefusal_() : FirebirdEnvironment::Refusal();
         return ErrorCode(error);
     }
+    lockFolder.Attached(database);
     errorText.clear();
     SyncGroupRights();
     return 0;
@@ -197,8 +202,15 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
 
 void TdmApplication::CloseApplicationDatabase() {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (db.isOpen())
-        db.close();
+    if (!db.isOpen())
+        return;
+    db.close();
+    WorkstationLockFolder::Instance().Detached();
+}
+
+bool TdmApplication::IsWritable() {
+    // A lock folder lost closes the connection here, before the write.
+    return IsConnected() && !WorkstationLockFolder::Instance().CheckLost();
 }
 
 bool TdmApplication::IsConnected() const {
@@ -377,7 +389,7 @@ bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
 }
 
 bool TdmApplication::SetOperatorEvents(qint32 id, const QString& text) {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     try {
         QSqlQuery query =
@@ -393,7 +405,7 @@ bool TdmApplication::SetOperatorEvents(qint32 id, const QString& text) {
 }
 
 bool TdmApplication::DeleteOperator(qint32 id) {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     QSqlDatabase db = cnxApplication();
     if (!db.transaction())
@@ -418,7 +430,7 @@ bool TdmApplication::DeleteOperator(qint32 id) {
 }
 
 bool TdmApplication::ClearAdministratorPassword() {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     try {
         QSqlQuery query =
@@ -441,7 +453,7 @@ qint32 TdmApplication::CountOperatorsWithPassword() {
 
 qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
                                                 const QList<TEventColourEntry>& entries) {
-    if (!IsConnected())
+    if (!IsWritable())
         return -1;
     QSqlDatabase db = cnxApplication();
     // A caller that holds the connection's transaction (the operator editor's save) keeps it:
@@ -497,7 +509,7 @@ qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
 
 bool TdmApplication::AddSite(const QString& name, const QString& databaseFile,
                              QDateTime& creation) {
-    if (!IsConnected())
+    if (!IsWritable())
         return false;
     const bool stamped = creation.isValid();
     QSqlQuery query = Prepared(

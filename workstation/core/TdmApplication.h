@@ -73,6 +73,9 @@ public:
     void SetLockRefusalSource(std::function<QString()> source) { lockRefusal_ = std::move(source); }
     void CloseApplicationDatabase();
     bool IsConnected() const;
+    // Connected, and the lock folder of the embedded engine checked just now (a folder lost
+    // closes the connection first): what every write asks before it goes.
+    bool IsWritable();
     // The connection, for the session, rights and catalogue reads of this thread.
     QSqlDatabase cnxApplication() const;
     // Rewrites GROUP_RIGHTS from the built-in defaults of the three types when any key or

@@ -7,6 +7,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/StringResources.h"
 #include "common/texts/TextTranslation.h"
 #include "workstation/core/ApplicationConnectionError.h"
 #include "workstation/core/ConstantEnabler.h"
@@ -26,6 +27,7 @@
 #include "workstation/core/TdmApplication.h"
 #include "workstation/core/TfrmMessages.h"
 #include "workstation/core/TfrmParentChild.h"
+#include "workstation/core/WorkstationLockFolder.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -126,6 +128,9 @@ constexpr int TextDeleteAdministratorPassword = 51;
 constexpr int TextDeleteOperator = 52;
 
 constexpr qint32 AdministratorId = 1;
+
+// String resource: the lock folder lost, the databases closed (the folder follows).
+constexpr int TextLockFolderLost = 296;
 
 const QSize HomeTileSize(230, 150);
 const QSize BoardTileSize(180, 110);
@@ -266,6 +271,9 @@ TfrmAccueil::TfrmAccueil(TdmApplication& application, SiteOpener& sites, Message
                 stylePaintsNothing_ = true;
         }
     }
+
+    connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::LockFolderLost, this,
+            [this](const QString& folder) { Guarded([this, folder] { LockFolderLost(folder); }); });
 
     // F1 anywhere in the program opens the help at this window's context.
     qApp->installEventFilter(this);
@@ -938,9 +946,15 @@ void TfrmAccueil::MajAccueil() {
             SetTileCaption(home_session, session.caption);
 
             enablers_.clear();
-            for (const QString& name : GatedTiles)
-                enablers_.push_back(
-                    std::make_unique<ConstantEnabler>(Tile(name), application_, true));
+            // Detached (a lock folder lost ends the session this way): the gated tiles are off
+            // without a read, which would only fail.
+            for (const QString& name : GatedTiles) {
+                if (application_.IsConnected())
+                    enablers_.push_back(
+                        std::make_unique<ConstantEnabler>(Tile(name), application_, true));
+                else
+                    Tile(name)->setEnabled(false);
+            }
             try {
                 for (const auto& enabler : enablers_)
                     enabler->Update();
@@ -1220,7 +1234,28 @@ void TfrmAccueil::home_operatorsClick() {
     ShowPopup(popupOperateurs, home_operators, false, HelpOperatorsPopup);
 }
 
+void TfrmAccueil::LockFolderLost(const QString& folder) {
+    // Every connection is closed already: the session and the site end here without writing,
+    // and the home window shows no session until the operator opens one again (through a lock
+    // folder that passes the checks).
+    // The live event window reads the site on its own timer: it goes before anything else, and
+    // the session and the site end before the box, so that nothing behind it still reads.
+    delete frmEvenements_;
+    frmEvenements_.clear();
+    EndSession();
+    MajAccueil();
+    home_session->setEnabled(true);
+    messages_.Error(StringResources::Localised(TextLockFolderLost) + folder);
+}
+
 void TfrmAccueil::home_sessionClick() {
+    // Detached (a lock folder lost, a database that was not there at the start): the tile
+    // attaches again first.
+    if (!application_.IsConnected()) {
+        WM_Mdp_Form();
+        MajAccueil();
+        return;
+    }
     if (HasSession())
         EndSession();
     else

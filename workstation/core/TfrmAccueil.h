@@ -273,6 +273,9 @@ private:
     void PopupClosed();
 
     void WM_Mdp_Form();
+    // The lock folder of the embedded engine was lost (`WorkstationLockFolder`): told, the
+    // session ended, the session tile left to attach again.
+    void LockFolderLost(const QString& folder);
     void FormShow();
     void OpenListWindow(const QString& tileName);
     void OpenCommandWindow(const QString& tileName, int argument = 0);

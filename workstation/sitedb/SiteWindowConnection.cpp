@@ -1,5 +1,6 @@
 #include "workstation/sitedb/SiteWindowConnection.h"
 
+#include "workstation/core/WorkstationLockFolder.h"
 #include "workstation/sitedb/TdmSite.h"
 
 namespace tess {
@@ -24,14 +25,25 @@ SiteWindowConnection::~SiteWindowConnection() {
 
 QSqlDatabase SiteWindowConnection::Open() const {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (!db.isOpen())
-        db.open();
+    // Each piece of work opens it: the lock folder is checked before it goes on (a folder lost
+    // closes it), and an attachment goes only through a folder that passed the checks.
+    WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
+    if (db.isOpen() && lockFolder.CheckLost())
+        return db;
+    if (!db.isOpen()) {
+        QString refusal;
+        if (lockFolder.MayAttach(db.databaseName(), refusal) && db.open())
+            lockFolder.Attached(db.databaseName());
+    }
     return db;
 }
 
 void SiteWindowConnection::Close() const {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (!db.isOpen())
+        return;
     db.close();
+    WorkstationLockFolder::Instance().Detached();
 }
 
 } // namespace tess

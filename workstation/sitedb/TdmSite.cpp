@@ -4,6 +4,7 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
+#include "workstation/core/WorkstationLockFolder.h"
 #include "workstation/sitedb/SiteDatabaseFiles.h"
 #include "workstation/sitedb/SiteSchemaUpgrade.h"
 
@@ -43,6 +44,9 @@ TdmSite::TdmSite(SettingsProvider settings, const SiteSchemaSettings& schemaSett
     FirebirdEnvironment::Prepare();
     connexionSite_ = NewConnection(connexionSiteName_);
     ibDatabase1_ = NewConnection(ibDatabase1Name_);
+    // A lock folder lost: the site's queries and model go before every connection closes.
+    connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::Detaching, this,
+            [this] { CloseSite(); });
 }
 
 TdmSite::~TdmSite() {
@@ -78,7 +82,7 @@ int TdmSite::OpenSite(const QString& fileName) {
     connexionSite_.setUserName(user_);
     connexionSite_.setPassword(password_);
     connexionSite_.setDatabaseName(database_);
-    if (!connexionSite_.open()) {
+    if (!OpenWatched(connexionSite_)) {
         CloseSite();
         return 0;
     }
@@ -97,10 +101,27 @@ int TdmSite::CloseSite() {
     if (cdsSite_)
         cdsSite_->clear();
     querySite_ = QSqlQuery();
-    if (connexionSite_.isOpen())
+    const bool open = connexionSite_.isOpen();
+    if (open)
         connexionSite_.close();
     CloseAdminConnection();
+    if (open)
+        WorkstationLockFolder::Instance().Detached();
     return 1;
+}
+
+bool TdmSite::OpenWatched(QSqlDatabase& db) {
+    WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
+    QString refusal;
+    if (!lockFolder.MayAttach(db.databaseName(), refusal) || !db.open())
+        return false;
+    lockFolder.Attached(db.databaseName());
+    return true;
+}
+
+bool TdmSite::IsWritable() {
+    // A lock folder lost closes the connection here, before the write.
+    return connexionSite_.isOpen() && !WorkstationLockFolder::Instance().CheckLost();
 }
 
 bool TdmSite::IsSiteOpen() const {
@@ -139,15 +160,17 @@ bool TdmSite::AttachAdminConnection(const QString& path, const QString& user,
     ibDatabase1_.setUserName(user);
     ibDatabase1_.setPassword(password);
     ibDatabase1_.setDatabaseName(path);
-    if (ibDatabase1_.open())
+    if (OpenWatched(ibDatabase1_))
         return true;
     CloseAdminConnection();
     return false;
 }
 
 void TdmSite::CloseAdminConnection() {
-    if (ibDatabase1_.isOpen())
-        ibDatabase1_.close();
+    if (!ibDatabase1_.isOpen())
+        return;
+    ibDatabase1_.close();
+    WorkstationLockFolder::Instance().Detached();
 }
 
 bool TdmSite::CopyConnectionParams(QSqlDatabase& target) const {
@@ -176,6 +199,11 @@ bool TdmSite::DrawNewSiteFileName(QString& path) {
 bool TdmSite::CreateSiteDatabase(QString& fileName) {
     const SiteConnectionSettings settings = Settings();
     CloseSite();
+    // A new database is made and attached through the engine like any other.
+    WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
+    QString refusal;
+    if (!lockFolder.MayAttach(SiteDatabaseFiles::SitePath(settings.location, QString()), refusal))
+        return false;
     QString drawn;
     const bool created = SiteDatabaseFiles::CreateSiteDatabase(
         connexionSite_, settings.location, settings.user, settings.password,
@@ -186,8 +214,10 @@ bool TdmSite::CreateSiteDatabase(QString& fileName) {
     user_ = settings.user;
     password_ = settings.password;
     database_ = SiteDatabaseFiles::SitePath(settings.location, drawn);
-    if (connexionSite_.isOpen())
+    if (connexionSite_.isOpen()) {
+        lockFolder.Attached(database_);
         querySite_ = QSqlQuery(connexionSite_);
+    }
     return created;
 }
 
@@ -202,6 +232,8 @@ int TdmSite::DropSiteDatabase(const QString& fileName, int& connected) {
 
 int TdmSite::InsertSiteRecord(const QString& siteName, const QDateTime& creation) {
     const int languageOffset = Settings().languageOffset;
+    if (!IsWritable())
+        return 0;
     QSqlQuery query(connexionSite_);
     if (!query.prepare(QStringLiteral("INSERT INTO SITES (SITE, DATE_CREATION, LIBRE01, LIBRE02, "
                                       "LIBRE03, LIBRE04, LIBRE05, VERSION) "

@@ -62,6 +62,9 @@ public:
     // Closes both connections. Always 1.
     int CloseSite();
     bool IsSiteOpen() const;
+    // Open, and the lock folder of the embedded engine checked just now (a folder lost closes
+    // the site first): what a write asks before it goes.
+    bool IsWritable();
 
     // Schema probe and upgrade of the connected site (see SiteSchemaUpgrade).
     bool CheckSchema();
@@ -359,6 +362,8 @@ private:
 
     SiteConnectionSettings Settings() const;
     SiteSchemaSettings SchemaSettings() const { return schemaSettings_; }
+    // Opens `db` through the watched lock folder (`WorkstationLockFolder`).
+    static bool OpenWatched(QSqlDatabase& db);
 
     SettingsProvider settings_;
     SiteSchemaSettings schemaSettings_;
