@@ -66,6 +66,17 @@ protected:
 };
 
 TEST_F(ServiceInstallerTest, RefusesWhatTheUnitCannotSeeAndWritesNothing) {
+    // A build in /tmp (as a CI clone may lie) is refused for its program before any case below
+    // is reached.
+    if (const QString hidden = ServiceInstaller::VisibilityProblem(installation_);
+        !hidden.isEmpty()) {
+        QString done;
+        QString error;
+        EXPECT_FALSE(ServiceInstaller::Install(installation_, done, error));
+        EXPECT_TRUE(error.endsWith("; nothing written")) << error.toStdString();
+        EXPECT_TRUE(NothingInstalled());
+        GTEST_SKIP() << hidden.toStdString();
+    }
     // Folders in /tmp, as a checkout or a trial data folder may lie, and one reached through a
     // link into it.
     QTemporaryDir inTmp(QStringLiteral("/tmp/tessaline-installer-XXXXXX"));
