@@ -8,6 +8,7 @@
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/support/FirebirdServerProcess.h"
 #include "tests/support/HoldingRelay.h"
+#include "tests/support/ProgramPort.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,11 +33,9 @@ namespace {
 
 using test::WaitFor;
 
-// A loopback port free right now.
+// A loopback port free right now, out of the way of the tests' client sockets.
 quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return test::ProgramPort();
 }
 
 // The fixture's databases and settings; the program finds Tessaline.ini in its own data folder.

@@ -2,6 +2,7 @@
 // application databases: a supervision command runs without its form, and one that asks for a
 // person's confirmation is not run, since no one could give it.
 #include "tests/gateway/GatewayCommandFixture.h"
+#include "tests/support/ProgramPort.h"
 
 #include <QFile>
 #include <QProcess>
@@ -47,11 +48,7 @@ protected:
     }
 
     bool StartOnFreePort() {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        port_ = probe.serverPort();
-        probe.close();
+        port_ = ProgramPort();
         SetSetting("Frontal", "SupervPort", QString::number(port_));
         QFile::remove(DataFolder() + "/Tessaline.ini");
         if (!QFile::copy(folder_.path() + "/Tessaline.ini", DataFolder() + "/Tessaline.ini"))
@@ -101,7 +98,8 @@ TEST_F(QuorvaneHeadlessCommandTest, ACommandRunsWithoutItsFormAndAConfirmationIs
             client_.Send(ReaderFrame(2, 130));
             return WaitUntil([this] { return Keys() != QStringList{FirstKey}; }, 1000);
         },
-        WaitMs));
+        WaitMs))
+        << ProgramState();
     // Only the second command went out.
     EXPECT_EQ(Heads(2), QList<QByteArray>{QByteArray::fromHex("0802014F0002")});
     ASSERT_TRUE(WaitUntil([this] { return Journal().size() == 1; }, WaitMs));

@@ -2,6 +2,7 @@
 #include "gateway/server/QuorvaneProgram.h"
 #include "common/texts/StringResources.h"
 #include "tests/gateway/GatewayFixture.h"
+#include "tests/support/ProgramPort.h"
 
 #include "common/platform/IniFile.h"
 
@@ -51,10 +52,7 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(public_.path() + "/runtime",
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // Installed as the README has it: with a supervision port (a free one).
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = ProgramPort();
         IniFile ini(DataFolder() + "/Tessaline.ini");
         ini.WriteString("Frontal", "SupervPort", QString::number(port));
         ASSERT_TRUE(ini.Save());
