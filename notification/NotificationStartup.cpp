@@ -123,18 +123,11 @@ bool NotificationStartup::OpenDatabase() {
 }
 
 void NotificationStartup::CloseDatabase() {
-    if (!QSqlDatabase::contains(connectionName_))
-        return;
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (!db.isOpen())
-        return;
-    LockFolderGuard::Close(db);
-    lockFolder_.Detached();
+    lockFolder_.CloseConnection(connectionName_);
 }
 
 bool NotificationStartup::LockFolderLost() {
-    QString line;
-    return lockFolder_.Lost(line, [this] { CloseDatabase(); }) || lockFolder_.IsLost();
+    return lockFolder_.LostOrStillLost([this] { CloseDatabase(); });
 }
 
 bool NotificationStartup::IsDatabaseOpen() const {

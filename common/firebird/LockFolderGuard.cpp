@@ -92,4 +92,19 @@ void LockFolderGuard::Close(QSqlDatabase db) {
     isc_detach_database(status, &handle);
 }
 
+void LockFolderGuard::CloseConnection(const QString& connectionName) {
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen())
+        return;
+    Close(db);
+    Detached();
+}
+
+bool LockFolderGuard::LostOrStillLost(const Detach& detachAll) {
+    QString line;
+    return Lost(line, detachAll) || IsLost();
+}
+
 } // namespace tess

@@ -53,6 +53,10 @@ public:
     // transaction of its own, and the client refuses to detach it) ended by force. The lock
     // table of a lost folder goes with the last attachment of its database in the process.
     static void Close(QSqlDatabase db);
+    // The same for the named connection when it is open, told to the guard as a detachment.
+    void CloseConnection(const QString& connectionName);
+    // Lost now, or earlier and not yet taken anew; `detachAll` runs when it is lost now.
+    bool LostOrStillLost(const Detach& detachAll);
 
 private:
     QString Words(const QString& french) const { return words_ ? words_(french) : french; }
