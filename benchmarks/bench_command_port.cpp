@@ -24,6 +24,7 @@
 
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchServiceSite.h"
+#include "benchmarks/BenchServiceStart.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,7 +49,9 @@
 namespace {
 
 using tess::bench::FrameOf;
+using tess::bench::PrepareOrSkip;
 using tess::bench::ServiceSite;
+using tess::bench::StartOrSkip;
 using tess::bench::WaitFor;
 using tess::test::EventControllerSimulator;
 
@@ -171,11 +174,8 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
     const int loops = std::max(1, Setting("TESSALINE_BENCH_FLOOD_LOOPS", 4));
     for (auto _ : state) {
         ServiceSite site;
-        QString error;
-        if (!site.Prepare(error)) {
-            state.SkipWithError(("the site could not be prepared: " + error).toStdString().c_str());
+        if (!PrepareOrSkip(site, state))
             return;
-        }
         tess::TService_Tessaline service(site.Parameters());
         QStringList refusalLines;
         QObject::connect(&service.CommandPort(), &tess::LocalCommandPort::Refused, &service,
@@ -183,14 +183,8 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
                              if (line.startsWith(tess::LocalCommandPort::RefusalTitle))
                                  refusalLines << line;
                          });
-        bool running = false;
-        QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
-                         [&](bool ok) { running = ok; });
-        service.ServiceStart();
-        if (!WaitFor([&] { return running && service.ControllerServer().IsOpen(); }, 30000)) {
-            state.SkipWithError("the service did not start");
+        if (!StartOrSkip(service, state))
             return;
-        }
         tess::test::GatewaySimulator gateway;
         if (!gateway.Login(service.CommandPort().Port()) ||
             !WaitFor([&] { return service.CommandPort().GatewayConnection() != 0; }, 5000)) {
@@ -265,20 +259,11 @@ void BM_EventPortUnderRefusedFlood(benchmark::State& state) {
     const int loops = std::max(1, Setting("TESSALINE_BENCH_FLOOD_LOOPS", 4));
     for (auto _ : state) {
         ServiceSite site;
-        QString error;
-        if (!site.Prepare(error)) {
-            state.SkipWithError(("the site could not be prepared: " + error).toStdString().c_str());
+        if (!PrepareOrSkip(site, state))
             return;
-        }
         tess::TService_Tessaline service(site.Parameters());
-        bool running = false;
-        QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
-                         [&](bool ok) { running = ok; });
-        service.ServiceStart();
-        if (!WaitFor([&] { return running && service.ControllerServer().IsOpen(); }, 30000)) {
-            state.SkipWithError("the service did not start");
+        if (!StartOrSkip(service, state))
             return;
-        }
         std::atomic<qint64> acknowledged{0};
         std::atomic<bool> stop{false};
         ControllerThread controller(service.ControllerServer().Port(), acknowledged, stop);

@@ -18,6 +18,7 @@
 
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchServiceSite.h"
+#include "benchmarks/BenchServiceStart.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,7 +46,9 @@ using tess::test::TempSiteDatabase;
 
 using tess::bench::Controllers;
 using tess::bench::FrameOf;
+using tess::bench::PrepareOrSkip;
 using tess::bench::ServiceSite;
+using tess::bench::StartOrSkip;
 using tess::bench::WaitFor;
 
 // A controller sends a frame answered "BUSY" again after this pause (TESSALINE_BENCH_RETRY_MS).
@@ -211,11 +214,8 @@ double PlainInsertRate(TempSiteDatabase& site, QString& error) {
 void BM_ServiceUnderLoad(benchmark::State& state) {
     for (auto _ : state) {
         ServiceSite site;
-        QString error;
-        if (!site.Prepare(error)) {
-            state.SkipWithError(("the site could not be prepared: " + error).toStdString().c_str());
+        if (!PrepareOrSkip(site, state))
             return;
-        }
         tess::TService_Tessaline service(site.Parameters());
         // The service's own processing, timed: decoding, store and supervision, before the
         // step's commit.
@@ -231,14 +231,8 @@ void BM_ServiceUnderLoad(benchmark::State& state) {
                 ++processed;
             },
             tess::DatabaseThread::Transactions::SiteStatements);
-        bool running = false;
-        QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
-                         [&](bool ok) { running = ok; });
-        service.ServiceStart();
-        if (!WaitFor([&] { return running && service.ControllerServer().IsOpen(); }, 30000)) {
-            state.SkipWithError("the service did not start");
+        if (!StartOrSkip(service, state))
             return;
-        }
         GatewaySimulator gateway;
         if (!gateway.Login(service.CommandPort().Port()) ||
             !WaitFor([&] { return service.CommandPort().GatewayConnection() != 0; }, 5000)) {
@@ -286,6 +280,7 @@ void BM_ServiceUnderLoad(benchmark::State& state) {
         service.ServiceStop();
 
         const double serviceRate = measures.acknowledgements / seconds;
+        QString error;
         const double plainRate = PlainInsertRate(site.Site(), error);
         if (plainRate <= 0) {
             state.SkipWithError(("the plain inserts failed: " + error).toStdString().c_str());
