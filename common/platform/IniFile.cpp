@@ -194,7 +194,8 @@ bool IniFile::Save() const {
                        });
     if (!written) {
         const int error = errno;
-        if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK)
+        if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK ||
+            error == EPERM)
             return refused(error);
         return false;
     }

@@ -65,6 +65,18 @@ bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A file the programs write into or replace keeping its owner: root's, this account's or the
+// folder owner's (the service's account, whose folder it is). Another account's file under the
+// name would take the program's lines, or hand the rewritten file to that account.
+int OwnerRefusal(int folder, const struct stat& file) {
+    if (IsTrustedAccount(file.st_uid))
+        return 0;
+    struct stat owner {};
+    if (::fstat(folder, &owner) == 0 && owner.st_uid == file.st_uid)
+        return 0;
+    return EPERM;
+}
+
 // Checks what was opened: a regular file of one name, and (when `before` is given) the one
 // looked at before the opening. The descriptor is closed otherwise, errno the reason.
 FileDescriptor Checked(FileDescriptor fd, const struct stat* before = nullptr) {
@@ -191,6 +203,8 @@ QString LinkSafeFolder::Reason(int error) {
         return QStringLiteral("fichier trop grand");
     case ETIMEDOUT:
         return QStringLiteral("verrou tenu par un autre programme");
+    case EPERM:
+        return QStringLiteral("fichier d'un autre compte refusé");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -269,7 +283,10 @@ FileDescriptor LinkSafeFolder::OpenForAppend(const QByteArray& name, mode_t mode
     struct stat before {};
     if (!Stat(name, before))
         return FileDescriptor();
-    if (const int refusal = Refusal(before)) {
+    int refusal = Refusal(before);
+    if (!refusal)
+        refusal = OwnerRefusal(Descriptor(), before);
+    if (refusal) {
         errno = refusal;
         return FileDescriptor();
     }
@@ -293,7 +310,10 @@ bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mo
     if (!replaces && errno != ENOENT)
         return false;
     if (replaces) {
-        if (const int refusal = Refusal(old)) {
+        int refusal = Refusal(old);
+        if (!refusal)
+            refusal = OwnerRefusal(Descriptor(), old);
+        if (refusal) {
             errno = refusal;
             return false;
         }
@@ -302,7 +322,7 @@ bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mo
     FileDescriptor fd;
     for (int attempt = 0; attempt < 16 && !fd.IsOpen(); ++attempt) {
         temporary = name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        fd = CreateNew(temporary, replaces ? 0600 : newMode);
+        fd = CreateNew(temporary, replaces ? 0600 : newMode & ~static_cast<mode_t>(S_IWOTH));
         if (!fd.IsOpen() && errno != EEXIST)
             return false;
     }
@@ -310,6 +330,16 @@ bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mo
         return false;
     if (prepare)
         prepare(fd.Get(), replaces ? &old : nullptr);
+    // Whatever the old file's mode was, no other account may write the new one.
+    struct stat made {};
+    if (::fstat(fd.Get(), &made) != 0 ||
+        ((made.st_mode & S_IWOTH) && ::fchmod(fd.Get(), made.st_mode & 07775) != 0)) {
+        const int error = errno;
+        fd.Close();
+        ::unlinkat(Descriptor(), temporary.constData(), 0);
+        errno = error;
+        return false;
+    }
     bool done = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
     const int descriptor = fd.Release();
     done = ::close(descriptor) == 0 && done;

@@ -22,6 +22,9 @@ namespace tess {
 //  - in the folder, no link is followed, and only a regular file with one name is opened: a
 //    link (dangling or not), a folder, a named pipe, a socket, a device or a hard link under the
 //    name is refused at once, never waited on (opened O_NONBLOCK), never read or written;
+//  - a file is written into, appended to or rewritten only when it is root's, this account's
+//    or the folder owner's: another account's file under the name is refused (EPERM), and
+//    a rewrite never leaves the new file writable by other accounts;
 //  - reads are bounded in size, and locks in time.
 // So a program running as root with a data folder that another account owns writes its files
 // in that folder and nowhere else, and a file another account plants there cannot hold it.
@@ -34,6 +37,8 @@ namespace tess {
 //   EMLINK     a file that has another name (a hard link)
 //   EFBIG      a file past the bound of the read
 //   ETIMEDOUT  a lock held by another process past the deadline
+//   EPERM      a file to be written that belongs to another account than root, this one and
+//              the folder's owner
 class LinkSafeFolder {
 public:
     enum class Missing {
@@ -72,7 +77,8 @@ public:
     // The last `maxBytes` of the file (all of it when shorter).
     std::optional<QByteArray> ReadTail(const QByteArray& name, qint64 maxBytes) const;
 
-    // Opens `name` for appending, creating it with `mode` when missing (`created` then true).
+    // Opens `name` for appending, creating it with `mode` when missing (`created` then true);
+    // an existing file only when it is root's, this account's or the folder owner's.
     FileDescriptor OpenForAppend(const QByteArray& name, mode_t mode,
                                  bool* created = nullptr) const;
     // Creates `name`, which must not exist (a link under it included), for writing.
@@ -83,8 +89,9 @@ public:
     using Prepare = std::function<void(int fd, const struct stat* old)>;
     // Rewrites `name` atomically with `bytes`: a new file beside it (made `newMode` when the name
     // is free, 0600 when it replaces a file, then handed to `prepare`), written, synced and
-    // renamed over the name. A name that stands for anything but a regular file of one name is
-    // refused, and nothing is written.
+    // renamed over the name. A name that stands for anything but a regular file of one name, or
+    // for another account's file than root's, this one's and the folder owner's, is refused,
+    // and nothing is written. The new file is never left writable by other accounts.
     bool Rewrite(const QByteArray& name, const QByteArray& bytes, mode_t newMode,
                  const Prepare& prepare = {}) const;
 

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
@@ -404,4 +405,116 @@ TEST_F(SharedFolderGate, ALogThatCannotBeWrittenIsToldOnce) {
                   std::optional<bool>(true));
     });
     EXPECT_EQ(Count(told, "Journal non écrit : " + Name(path).toStdString()), 1) << told;
+}
+
+namespace {
+
+constexpr uid_t NobodyUid = 65534;
+constexpr gid_t NogroupGid = 65534;
+// A member of the folder's group that is neither its owner nor root (no account by that number
+// is needed to run as it).
+constexpr uid_t MemberUid = 64999;
+
+// Runs `call` as `uid` with the group nogroup, in a child process.
+std::optional<bool> AnswerAs(uid_t uid, const std::function<bool()>& call) {
+    return AnswerOf([&] {
+        const gid_t groups[] = {NogroupGid};
+        if (::setgroups(1, groups) != 0 || ::setgid(NogroupGid) != 0 || ::setuid(uid) != 0)
+            return false;
+        return call();
+    });
+}
+
+void Plant(const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::chown(Name(path).constData(), owner, NogroupGid), 0);
+    ASSERT_EQ(::chmod(Name(path).constData(), mode), 0);
+}
+
+} // namespace
+
+// A log and a settings file another account planted in a folder its group may write (2770)
+// are neither written nor rewritten, and that is told with the reason; the files stay the
+// planter's, as they were.
+TEST_F(SharedFolderGate, AnotherAccountsFileIsNeitherWrittenNorRewritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes files of other accounts";
+    ASSERT_EQ(::chmod(Name(root_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(Name(Data()).constData(), 0, NogroupGid), 0);
+    ASSERT_EQ(::chmod(Name(Data()).constData(), 02770), 0);
+    const QString log = Data() + "/Tessaline.log";
+    const QString settings = Data() + "/Tessaline.ini";
+    const QByteArray planted = "[Centralisation]\r\nDatabaseSite=PLANTE.FDB\r\n";
+    Plant(log, "ligne plantée\r\n", NobodyUid, 0666);
+    Plant(settings, planted, NobodyUid, 0666);
+    const std::string told = ErrorOutputOf([&] {
+        EXPECT_FALSE(LogFile(log).Append("ligne de root"));
+        IniFile ini(settings);
+        EXPECT_TRUE(ini.Load()) << "a member's settings file is read";
+        ini.WriteString("Centralisation", "DatabaseSite", "S1.FDB");
+        EXPECT_FALSE(ini.Save());
+    });
+    const std::string reason = LinkSafeFolder::Reason(EPERM).toStdString();
+    EXPECT_EQ(Count(told, "Journal non écrit : " + Name(log).toStdString() + " : " + reason), 1)
+        << told;
+    EXPECT_EQ(Count(told, "Fichier de réglages non écrit : " + Name(settings).toStdString() +
+                              " : " + reason),
+              1)
+        << told;
+    EXPECT_EQ(ReadAll(log), "ligne plantée\r\n");
+    EXPECT_EQ(ReadAll(settings), planted);
+    for (const QString& path : {log, settings}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(Name(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, NobodyUid);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+    }
+}
+
+// In the folder of the service's account (2770, its group the members'), the account's log is
+// written by a member and by root; a member's own log there is written by nobody else.
+TEST_F(SharedFolderGate, TheFolderOwnersLogIsWrittenByItsMembers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes files of other accounts";
+    ASSERT_EQ(::chmod(Name(root_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(Name(Data()).constData(), NobodyUid, NogroupGid), 0);
+    ASSERT_EQ(::chmod(Name(Data()).constData(), 02770), 0);
+    const QString path = Data() + "/Tessaline.log";
+    Plant(path, "", NobodyUid, 0660);
+    const LogFile log(path);
+    EXPECT_EQ(AnswerAs(MemberUid, [&] { return log.Append("ligne du membre"); }),
+              std::optional<bool>(true));
+    EXPECT_TRUE(log.Append("ligne de root"));
+    EXPECT_EQ(AnswerAs(NobodyUid, [&] { return log.Append("ligne du service"); }),
+              std::optional<bool>(true));
+    EXPECT_EQ(ReadAll(path).count("ligne"), 3);
+    const QString members = Data() + "/Membre.log";
+    Plant(members, "", MemberUid, 0660);
+    ErrorOutputOf([&] {
+        EXPECT_EQ(AnswerAs(NobodyUid, [&] { return !LogFile(members).Append("ligne"); }),
+                  std::optional<bool>(true));
+        EXPECT_FALSE(LogFile(members).Append("ligne"));
+    });
+    EXPECT_EQ(ReadAll(members), QByteArray());
+}
+
+// A rewrite never leaves the new file writable by other accounts, whatever the old one's mode.
+TEST_F(SharedFolderGate, ARewriteTakesAwayOtherAccountsWrite) {
+    const QString settings = Data() + "/Tessaline.ini";
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chmod(Name(settings).constData(), 0666), 0);
+    IniFile ini(settings);
+    ini.WriteString("Centralisation", "DatabaseSite", "S1.FDB");
+    ASSERT_TRUE(ini.Save());
+    struct stat st {};
+    ASSERT_EQ(::lstat(Name(settings).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    ASSERT_TRUE(LinkSafeFolder(Data()).Rewrite("new", "x", 0666));
+    ASSERT_EQ(::lstat(Name(Data() + "/new").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
 }
