@@ -112,17 +112,22 @@ bool LogFile::AppendLine(const QByteArray& line) const {
             GiveToFolderOwner(folder, log.Get());
         // Held until the descriptor closes: another writer's check and line wait for this one.
         // When another process keeps it, the line goes in at the end all the same (an append
-        // is whole) and the bound is checked at a later line that takes the lock.
-        if (!TakeLock(log.Get()))
-            return Write(log.Get(), line);
+        // is whole), and the log turns over only past twice its bound: any account that may
+        // read the log may keep its lock, and the log must not grow without end meanwhile.
+        const bool locked = TakeLock(log.Get());
         struct stat opened {};
         struct stat named {};
         if (::fstat(log.Get(), &opened) != 0)
             return Unwritten(errno);
         // Renamed by another writer between the opening and the lock: the new log is the one.
-        if (!folder.Stat(name, named) || !IsSameFile(opened, named))
-            continue;
-        if (limitBytes_ > 0 && opened.st_size > 0 && opened.st_size + line.size() > limitBytes_) {
+        // Without the lock, a line that lands in the renamed log is not lost either.
+        if (!folder.Stat(name, named) || !IsSameFile(opened, named)) {
+            if (locked)
+                continue;
+            return Write(log.Get(), line);
+        }
+        const qint64 bound = locked ? limitBytes_ : 2 * limitBytes_;
+        if (limitBytes_ > 0 && opened.st_size > 0 && opened.st_size + line.size() > bound) {
             if (folder.Rename(name, previous)) {
                 FileProblems::Over(TurnOverProblem(path_));
                 continue;

@@ -20,8 +20,9 @@ namespace tess {
 // again empty, and that is told. Every program writing the same log rotates it once: the
 // writers take the file's lock around the check and the line. The lock is waited for a moment
 // only (a writer holds it for its line): any account that may read the log may hold it, so
-// while another process keeps it the lines go in without waiting and without the check, which
-// the first line that takes the lock again makes.
+// while another process keeps it the lines go in without waiting, and the log is turned over
+// (renamed, without the lock) by the line that would take it past twice its bound: whoever
+// holds the lock, the log and its previous file stay within twice the bound each.
 class LogFile {
 public:
     static constexpr qint64 DefaultLimitBytes = 10 * 1024 * 1024;

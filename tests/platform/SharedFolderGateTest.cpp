@@ -300,9 +300,10 @@ TEST_F(SharedFolderGate, ARefusalSaysWhatStandsUnderTheName) {
               std::optional<bool>(true));
 }
 
-// Any account that may read the log may hold its lock (flock -s): the line goes in all the same,
-// and the turn-over the lock guards waits for a line that takes the lock again.
-TEST_F(SharedFolderGate, ALogHeldByAnotherProcessTakesItsLine) {
+// Any account that may read the log may hold its lock (flock -s): the lines go in all the same
+// without waiting for it, and the log keeps its bound: past twice the bound it is turned over
+// without the lock. No line is lost at the turn-over.
+TEST_F(SharedFolderGate, ALogHeldByAnotherProcessKeepsItsBound) {
     const QString path = Data() + "/Tessaline.log";
     constexpr qint64 Limit = 200;
     const QDateTime when(QDate(2026, 12, 15), QTime(10, 0));
@@ -310,18 +311,29 @@ TEST_F(SharedFolderGate, ALogHeldByAnotherProcessTakesItsLine) {
     ASSERT_TRUE(log.Append("avant", when));
     LockHolder holder(path, LOCK_SH);
     ASSERT_TRUE(holder.Held());
-    for (int i = 0; i < 6; ++i) {
-        const std::optional<bool> written =
-            AnswerOf([&] { return log.Append(QStringLiteral("pendant %1").arg(i), when); });
+    const qint64 lineSize = LogFile::FormatLine("pendant 00", when).size();
+    // Enough to go past twice the bound once, not to turn the log over a second time.
+    const int lines = static_cast<int>(2 * Limit / lineSize) + 2;
+    for (int i = 0; i < lines; ++i) {
+        const std::optional<bool> written = AnswerOf([&] {
+            return log.Append(QStringLiteral("pendant %1").arg(i, 2, 10, QChar('0')), when);
+        });
         ASSERT_TRUE(written.has_value()) << "the line waited for the lock";
         EXPECT_TRUE(*written);
+        EXPECT_LE(QFileInfo(path).size(), 2 * Limit);
     }
-    EXPECT_EQ(ReadAll(path).count("pendant"), 6);
-    EXPECT_FALSE(QFileInfo::exists(LogFile::PreviousPath(path))) << "turned over without the lock";
+    ASSERT_TRUE(QFileInfo::exists(LogFile::PreviousPath(path))) << "not turned over";
+    EXPECT_LE(QFileInfo(LogFile::PreviousPath(path)).size(), 2 * Limit);
+    EXPECT_GT(QFileInfo(LogFile::PreviousPath(path)).size(), Limit);
+    const QByteArray all = ReadAll(LogFile::PreviousPath(path)) + ReadAll(path);
+    EXPECT_EQ(all.count("pendant"), lines);
+    EXPECT_EQ(all.count("avant"), 1);
+    // The new log's lock is not the one held: the turn-over at the bound is back.
     holder.Release();
-    ASSERT_TRUE(log.Append("après", when));
-    EXPECT_EQ(ReadAll(LogFile::PreviousPath(path)).count("pendant"), 6);
-    EXPECT_EQ(ReadAll(path), LogFile::FormatLine("après", when).toUtf8());
+    for (int i = 0; i < lines; ++i) {
+        ASSERT_TRUE(log.Append(QStringLiteral("après %1").arg(i, 2, 10, QChar('0')), when));
+        EXPECT_LE(QFileInfo(path).size(), Limit);
+    }
 }
 
 // A settings lock kept by another process is given up at its deadline, which is said; the write
