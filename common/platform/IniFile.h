@@ -20,7 +20,8 @@ public:
     // Reads the file (UTF-8, or code page 1252 when its bytes are not valid UTF-8, and Save
     // writes it back in the same); a missing file is an empty settings file. False when it
     // exists but cannot be read, which is told (see SetProblemLog) and kept in Problem(): a
-    // link, a named pipe, a device, a folder or a hard link under its name, a file past
+    // link, a named pipe, a device, a folder or a hard link (but one of root's or this
+    // account's, which is read and rewritten by a rename) under its name, a file past
     // MaxBytes. It is read through the folder's `LinkSafeFolder`, so none of those is followed
     // or waited on.
     bool Load();

@@ -48,15 +48,22 @@ int OpenRoot() {
     return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Which files with more than one name a call takes.
+enum class Names {
+    One, // a file of one name only: what is written in it would reach every other name
+    Own, // a file of root's or this account's, whatever its names: read, or replaced by a rename
+         // that leaves the other names with the old bytes
+};
+
 // Why what stands under a name is not a file the programs open: 0 when it is one.
-int Refusal(const struct stat& st) {
+int Refusal(const struct stat& st, Names names = Names::One) {
     if (S_ISLNK(st.st_mode))
         return ELOOP;
     if (S_ISDIR(st.st_mode))
         return EISDIR;
     if (!S_ISREG(st.st_mode))
         return ENXIO;
-    if (st.st_nlink != 1)
+    if (st.st_nlink != 1 && (names == Names::One || !IsTrustedAccount(st.st_uid)))
         return EMLINK;
     return 0;
 }
@@ -79,13 +86,14 @@ int OwnerRefusal(int folder, const struct stat& file) {
 
 // Checks what was opened: a regular file of one name, and (when `before` is given) the one
 // looked at before the opening. The descriptor is closed otherwise, errno the reason.
-FileDescriptor Checked(FileDescriptor fd, const struct stat* before = nullptr) {
+FileDescriptor Checked(FileDescriptor fd, const struct stat* before = nullptr,
+                       Names names = Names::One) {
     if (!fd.IsOpen())
         return fd;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
         return FileDescriptor();
-    int refusal = Refusal(st);
+    int refusal = Refusal(st, names);
     if (!refusal && before && !IsSameFile(st, *before))
         refusal = EAGAIN;
     if (refusal) {
@@ -223,14 +231,14 @@ FileDescriptor LinkSafeFolder::OpenForRead(const QByteArray& name) const {
     struct stat before {};
     if (!Stat(name, before))
         return FileDescriptor();
-    if (const int refusal = Refusal(before)) {
+    if (const int refusal = Refusal(before, Names::Own)) {
         errno = refusal;
         return FileDescriptor();
     }
     return Checked(
         FileDescriptor(::openat(Descriptor(), name.constData(),
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
-        &before);
+        &before, Names::Own);
 }
 
 std::optional<QByteArray> LinkSafeFolder::Read(const QByteArray& name, qint64 maxBytes) const {
@@ -310,7 +318,7 @@ bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mo
     if (!replaces && errno != ENOENT)
         return false;
     if (replaces) {
-        int refusal = Refusal(old);
+        int refusal = Refusal(old, Names::Own);
         if (!refusal)
             refusal = OwnerRefusal(Descriptor(), old);
         if (refusal) {

@@ -19,9 +19,11 @@ namespace tess {
 //  - on the way to the folder, a link is followed only where it lies in a folder that no
 //    account but root and this one may change (in a sticky folder every account may write,
 //    such as /tmp, only a link that root or this account owns);
-//  - in the folder, no link is followed, and only a regular file with one name is opened: a
-//    link (dangling or not), a folder, a named pipe, a socket, a device or a hard link under the
-//    name is refused at once, never waited on (opened O_NONBLOCK), never read or written;
+//  - in the folder, no link is followed, and only a regular file is opened: a link (dangling
+//    or not), a folder, a named pipe, a socket or a device under the name is refused at once,
+//    never waited on (opened O_NONBLOCK), never read or written; a file with more than one name
+//    (a hard link) is read and rewritten (a rename: its other names keep the old bytes) only
+//    when it is root's or this account's, and never appended to, locked or made;
 //  - a file is written into, appended to or rewritten only when it is root's, this account's
 //    or the folder owner's: another account's file under the name is refused (EPERM), and
 //    a rewrite never leaves the new file writable by other accounts;
@@ -34,7 +36,8 @@ namespace tess {
 //   ELOOP      a link under the name (or on the way where it may not be followed)
 //   EISDIR     a folder under the name
 //   ENXIO      a named pipe, a socket or a device under the name
-//   EMLINK     a file that has another name (a hard link)
+//   EMLINK     a file that has another name (a hard link), unless it is read or rewritten
+//              and is root's or this account's
 //   EFBIG      a file past the bound of the read
 //   ETIMEDOUT  a lock held by another process past the deadline
 //   EPERM      a file to be written that belongs to another account than root, this one and
@@ -69,7 +72,8 @@ public:
     // What stands under the name, not following a link; false (errno) when nothing does.
     bool Stat(const QByteArray& name, struct stat& st) const;
 
-    // Opens a regular file of one name for reading (O_NONBLOCK, no link followed).
+    // Opens a regular file for reading (O_NONBLOCK, no link followed): of one name, or of
+    // root's or this account's.
     FileDescriptor OpenForRead(const QByteArray& name) const;
     // The whole file, when it is at most `maxBytes`; empty optional (errno; ENOENT: missing,
     // EFBIG: longer) otherwise.
@@ -89,7 +93,8 @@ public:
     using Prepare = std::function<void(int fd, const struct stat* old)>;
     // Rewrites `name` atomically with `bytes`: a new file beside it (made `newMode` when the name
     // is free, 0600 when it replaces a file, then handed to `prepare`), written, synced and
-    // renamed over the name. A name that stands for anything but a regular file of one name, or
+    // renamed over the name. A name that stands for anything but a regular file (of one name,
+    // or root's or this account's), or
     // for another account's file than root's, this one's and the folder owner's, is refused,
     // and nothing is written. The new file is never left writable by other accounts.
     bool Rewrite(const QByteArray& name, const QByteArray& bytes, mode_t newMode,

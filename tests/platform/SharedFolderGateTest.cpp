@@ -157,6 +157,10 @@ protected:
         victim.write(VictimBytes);
         victim.close();
         ASSERT_EQ(::chmod(Name(Victim()).constData(), 0600), 0);
+        // A hard link to a file of this account's is read and rewritten; one to another
+        // account's file is what a planter could make.
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(Name(Victim()).constData(), 65534, 65534), 0);
     }
 
 public:
@@ -184,7 +188,7 @@ struct Call {
 } // namespace
 
 TEST_F(SharedFolderGate, APlantedFileIsNeitherFollowedNorWaitedOn) {
-    const std::vector<Plant> plants = {
+    std::vector<Plant> plants = {
         {"link to another's file",
          [](const SharedFolderGate& t, const QString& at) {
              return ::symlink(Name(t.Victim()).constData(), Name(at).constData());
@@ -201,11 +205,12 @@ TEST_F(SharedFolderGate, APlantedFileIsNeitherFollowedNorWaitedOn) {
          }},
         {"folder", [](const SharedFolderGate&,
                       const QString& at) { return ::mkdir(Name(at).constData(), 0777); }},
-        {"hard link",
-         [](const SharedFolderGate& t, const QString& at) {
-             return ::link(Name(t.Victim()).constData(), Name(at).constData());
-         }},
     };
+    if (::geteuid() == 0)
+        plants.push_back({"hard link to another account's file",
+                          [](const SharedFolderGate& t, const QString& at) {
+                              return ::link(Name(t.Victim()).constData(), Name(at).constData());
+                          }});
     const std::vector<Call> calls = {
         {"settings read", "Tessaline.ini",
          [](const QString& data) { return !IniFile(data + "/Tessaline.ini").Load(); }},
@@ -274,15 +279,17 @@ TEST_F(SharedFolderGate, ARefusalSaysWhatStandsUnderTheName) {
     ASSERT_EQ(::mkfifo(Name(Data() + "/pipe").constData(), 0666), 0);
     ASSERT_EQ(::symlink("/dev/zero", Name(Data() + "/zero").constData()), 0);
     ASSERT_EQ(::mkdir(Name(Data() + "/folder").constData(), 0777), 0);
+    const bool another = ::geteuid() == 0; // the victim is another account's
     ASSERT_EQ(::link(Name(Victim()).constData(), Name(Data() + "/hard").constData()), 0);
     QFile big(Data() + "/big");
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write(QByteArray(100, 'x'));
     big.close();
-    const std::vector<std::pair<const char*, int>> cases = {
-        {"pipe", ENXIO},  {"zero", ELOOP}, {"folder", EISDIR},
-        {"hard", EMLINK}, {"big", EFBIG},  {"missing", ENOENT},
+    std::vector<std::pair<const char*, int>> cases = {
+        {"pipe", ENXIO}, {"zero", ELOOP}, {"folder", EISDIR}, {"big", EFBIG}, {"missing", ENOENT},
     };
+    if (another)
+        cases.push_back({"hard", EMLINK});
     QSet<QString> reasons;
     for (const auto& [name, error] : cases) {
         SCOPED_TRACE(name);
@@ -529,4 +536,48 @@ TEST_F(SharedFolderGate, ARewriteTakesAwayOtherAccountsWrite) {
     ASSERT_TRUE(LinkSafeFolder(Data()).Rewrite("new", "x", 0666));
     ASSERT_EQ(::lstat(Name(Data() + "/new").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+}
+
+// A settings file of this account's (or root's) that has another name (a member linked it) is
+// read and rewritten by a rename: the other name keeps the old bytes. A hard link to another
+// account's file stays refused.
+TEST_F(SharedFolderGate, AnOwnHardLinkedSettingsFileIsReadAndRewritten) {
+    const QString settings = Data() + "/Tessaline.ini";
+    const QString alias = Data() + "/copie.ini";
+    const QByteArray old = "[Centralisation]\r\nDatabaseSite=S1.FDB\r\n";
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+    ASSERT_EQ(::link(Name(settings).constData(), Name(alias).constData()), 0);
+    IniFile ini(settings);
+    ASSERT_TRUE(ini.Load()) << ini.Problem().toStdString();
+    EXPECT_EQ(ini.ReadString("Centralisation", "DatabaseSite"), "S1.FDB");
+    EXPECT_TRUE(IniFile::Update(settings, [](IniFile& ini) {
+        ini.WriteString("Centralisation", "DatabaseSite", "S2.FDB");
+    }));
+    IniFile written(settings);
+    ASSERT_TRUE(written.Load());
+    EXPECT_EQ(written.ReadString("Centralisation", "DatabaseSite"), "S2.FDB");
+    EXPECT_EQ(ReadAll(alias), old);
+    struct stat st {};
+    ASSERT_EQ(::lstat(Name(settings).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    // A log is appended to in place: one with another name stays refused.
+    ASSERT_EQ(::link(Name(settings).constData(), Name(Data() + "/Tessaline.log").constData()), 0);
+    ErrorOutputOf([&] { EXPECT_FALSE(LogFile(Data() + "/Tessaline.log").Append("ligne")); });
+
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chown(Name(settings).constData(), NobodyUid, NogroupGid), 0);
+    const QByteArray others = ReadAll(settings);
+    ErrorOutputOf([&] {
+        IniFile foreign(settings);
+        EXPECT_FALSE(foreign.Load());
+        EXPECT_EQ(foreign.Problem(), LinkSafeFolder::Reason(EMLINK));
+        EXPECT_FALSE(IniFile::Update(settings, [](IniFile& ini) {
+            ini.WriteString("Centralisation", "DatabaseSite", "S3.FDB");
+        }));
+    });
+    EXPECT_EQ(ReadAll(settings), others);
 }
