@@ -69,7 +69,7 @@ void BM_ExportTenThousandUsers(benchmark::State& state) {
         }
         for (const tess::UserExportRow& row : rows)
             lines << tess::UserExportLines::UserLine(row, identifiers, exported);
-        if (rows.size() != Users || !tess::UserExportFile::Write(path, lines)) {
+        if (rows.size() != Users || !tess::UserExportFile(path).Write(lines)) {
             state.SkipWithError("the export could not be written");
             break;
         }

@@ -9,9 +9,10 @@
 
 namespace tess {
 
-bool ConvertImageToJpeg(const QString& picturePath, QIODevice& output) {
+namespace {
+
+bool WriteJpeg(QImageReader& reader, QIODevice& output) {
     try {
-        QImageReader reader(picturePath);
         const QImage image = reader.read();
         if (image.isNull())
             return false;
@@ -26,6 +27,18 @@ bool ConvertImageToJpeg(const QString& picturePath, QIODevice& output) {
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool ConvertImageToJpeg(const QString& picturePath, QIODevice& output) {
+    QImageReader reader(picturePath);
+    return WriteJpeg(reader, output);
+}
+
+bool ConvertImageToJpeg(QIODevice& picture, QIODevice& output) {
+    QImageReader reader(&picture);
+    return WriteJpeg(reader, output);
 }
 
 bool AddResourceBitmapToImageList(const QString& name, int width, int height,

@@ -35,7 +35,6 @@ const QMap<QString, QString> Allowed = {
     {"common/PictureHelpers.cpp", OperatorDialog + " (a user's photo)"},
     {"workstation/users/UserPhotoGroup.cpp",
      OperatorDialog + " (a user's photo), or the capture just written through the gate"},
-    {"workstation/users/UserExportFile.cpp", OperatorDialog + " (the users' export)"},
     {"workstation/events/HistoryExports.cpp", OperatorDialog + " (the history's export)"},
     {"workstation/events/SiteArchives.cpp", OperatorDialog + " (a site archive)"},
     {"workstation/import/ImportFileText.cpp", OperatorDialog + " (the users' import)"},

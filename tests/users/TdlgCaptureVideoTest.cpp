@@ -4,13 +4,17 @@
 #include "tests/users/FakeCaptureSource.h"
 #include "workstation/users/CapturePreview.h"
 #include "workstation/users/QtCaptureSource.h"
+#include "workstation/users/UserPhotoGroup.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,4 +223,38 @@ TEST_F(TdlgCaptureVideoTest, AnUnwritableFileGivesTheErrorAndNoOk) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Result(), ModalResult::None);
     EXPECT_TRUE(QFileInfo(QDir(folder.path()).filePath("Capture.jpg")).isDir());
+}
+
+// The user editor takes the photo the capture wrote from the bytes it wrote, not by reading
+// "Capture.jpg" again: a file put there meanwhile (the current folder may be shared) is neither
+// shown nor stored.
+TEST_F(TdlgCaptureVideoTest, TheEditorTakesTheBytesTheCaptureWroteNotTheFileAgain) {
+    UserPhotoGroup group(&messages, nullptr);
+    group.MakeCaptureSource = [] { return std::make_unique<test::FakeCaptureSource>(); };
+    QByteArray converted;
+    group.ConvertToJpeg = [&converted](QIODevice& picture, QIODevice& jpeg) {
+        converted = picture.readAll();
+        return jpeg.write(converted) == converted.size();
+    };
+    QByteArray written;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TdlgCaptureVideo*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->btnCapture, Qt::LeftButton);
+        QTest::mouseClick(dialog->btnValider, Qt::LeftButton);
+        written = dialog->Jpeg();
+        // Another account's picture slipped in under the name once the capture wrote it.
+        QImage planted(120, 160, QImage::Format_RGB32);
+        planted.fill(Qt::blue);
+        ASSERT_TRUE(QFile::remove(QDir(folder.path()).filePath("Capture.jpg")));
+        ASSERT_TRUE(planted.save(QDir(folder.path()).filePath("Capture.jpg"), "JPEG"));
+    });
+    group.btnCameraClick();
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(converted, written);
+    EXPECT_EQ(group.PhotoJpeg, written);
+    const QImage shown = group.imgUtilisateur->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown.pixelColor(60, 80), QColor(Qt::blue));
+    EXPECT_EQ(shown, QImage::fromData(written, "JPEG").convertToFormat(shown.format()));
 }

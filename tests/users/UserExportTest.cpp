@@ -97,39 +97,69 @@ TEST(UserExportFileTest, BackupNameDropsOnlyTheLastExtension) {
 TEST(UserExportFileTest, AnExistingFileBecomesTheBackupReplacingAnOlderOne) {
     QTemporaryDir dir;
     const QString path = dir.filePath("users.csv");
-    EXPECT_EQ(UserExportFile::MakeBackup(path), UserExportFile::Backup::None);
-    ASSERT_TRUE(UserExportFile::Write(path, {"new\r"}));
-    ASSERT_TRUE(UserExportFile::Write(dir.filePath("users.BAK"), {"old\r"}));
-    EXPECT_EQ(UserExportFile::MakeBackup(path), UserExportFile::Backup::Made);
+    EXPECT_EQ(UserExportFile(path).MakeBackup(), UserExportFile::Backup::None);
+    ASSERT_TRUE(UserExportFile(path).Write({"new\r"}));
+    ASSERT_TRUE(UserExportFile(dir.filePath("users.BAK")).Write({"old\r"}));
+    EXPECT_EQ(UserExportFile(path).MakeBackup(), UserExportFile::Backup::Made);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(ReadAll(dir.filePath("users.BAK")), "new\r");
 
     const QString dated = dir.filePath("users.2024.csv");
-    ASSERT_TRUE(UserExportFile::Write(dated, {"x\r"}));
-    EXPECT_EQ(UserExportFile::MakeBackup(dated), UserExportFile::Backup::Made);
+    ASSERT_TRUE(UserExportFile(dated).Write({"x\r"}));
+    EXPECT_EQ(UserExportFile(dated).MakeBackup(), UserExportFile::Backup::Made);
     EXPECT_EQ(ReadAll(dir.filePath("users.2024.BAK")), "x\r");
 }
 
 TEST(UserExportFileTest, AMoveTheFolderRefusesFailsAndLeavesTheOriginal) {
     QTemporaryDir dir;
     const QString path = dir.filePath("users.csv");
-    ASSERT_TRUE(UserExportFile::Write(path, {"keep\r"}));
+    ASSERT_TRUE(UserExportFile(path).Write({"keep\r"}));
     // A backup name taken by a folder that is not empty can be neither deleted nor replaced
     // (this holds for the superuser too, unlike a read-only folder).
     ASSERT_TRUE(QDir(dir.path()).mkpath("users.BAK/inside"));
-    EXPECT_EQ(UserExportFile::MakeBackup(path), UserExportFile::Backup::Failed);
+    EXPECT_EQ(UserExportFile(path).MakeBackup(), UserExportFile::Backup::Failed);
     EXPECT_EQ(ReadAll(path), "keep\r");
 
     // A read-only folder refuses the move, for anyone but the superuser.
     QTemporaryDir locked;
     const QString lockedPath = locked.filePath("users.csv");
-    ASSERT_TRUE(UserExportFile::Write(lockedPath, {"keep\r"}));
+    ASSERT_TRUE(UserExportFile(lockedPath).Write({"keep\r"}));
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner);
     const bool superuser = QFileInfo(locked.path()).isWritable();
     if (!superuser)
-        EXPECT_EQ(UserExportFile::MakeBackup(lockedPath), UserExportFile::Backup::Failed);
+        EXPECT_EQ(UserExportFile(lockedPath).MakeBackup(), UserExportFile::Backup::Failed);
     EXPECT_EQ(ReadAll(lockedPath), "keep\r");
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The text file is written in the folder held since the backup, under its name there: a link
+// slipped under the name meanwhile is refused, and a folder moved away and replaced by a link
+// takes the file where it went, not where the link points.
+TEST(UserExportFileTest, TheTextIsWrittenInTheFolderHeldSinceTheBackup) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("shared"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const QString victim = dir.filePath("elsewhere/victim");
+    ASSERT_TRUE(UserExportFile(victim).Write({"victim\r"}));
+    const QString path = dir.filePath("shared/users.csv");
+    ASSERT_TRUE(UserExportFile(path).Write({"old\r"}));
+
+    const UserExportFile slipped(path);
+    EXPECT_EQ(slipped.MakeBackup(), UserExportFile::Backup::Made);
+    ASSERT_TRUE(QFile::link(victim, path));
+    EXPECT_FALSE(slipped.Write({"new\r"}));
+    EXPECT_EQ(ReadAll(victim), "victim\r");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(UserExportFile(path).Write({"again\r"}));
+
+    const UserExportFile moved(path);
+    EXPECT_EQ(moved.MakeBackup(), UserExportFile::Backup::Made);
+    ASSERT_TRUE(QDir(dir.path()).rename("shared", "moved"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("shared")));
+    EXPECT_TRUE(moved.Write({"new\r"}));
+    EXPECT_EQ(ReadAll(dir.filePath("moved/users.csv")), "new\r");
+    EXPECT_EQ(ReadAll(dir.filePath("moved/users.BAK")), "again\r");
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere/users.csv")));
 }
 
 class UserExportQueryTest : public OpenSiteFixture {

@@ -269,7 +269,7 @@ TEST_F(UserIdentifierEditorTest, APhotoIsStoredUpToItsLimitAndErasedBySaving) {
     UserPhotoGroup* photo = editor->Photo;
     photo->ChoosePictureFile = [file] { return file; };
     int size = 0;
-    photo->ConvertToJpeg = [&size](const QString&, QIODevice& out) {
+    photo->ConvertToJpeg = [&size](QIODevice&, QIODevice& out) {
         return out.write(QByteArray(size, 'j')) == size;
     };
 
@@ -286,7 +286,7 @@ TEST_F(UserIdentifierEditorTest, APhotoIsStoredUpToItsLimitAndErasedBySaving) {
     editor = Show();
     photo = editor->Photo;
     photo->ChoosePictureFile = [file] { return file; };
-    photo->ConvertToJpeg = [&size](const QString&, QIODevice& out) {
+    photo->ConvertToJpeg = [&size](QIODevice&, QIODevice& out) {
         return out.write(QByteArray(size, 'j')) == size;
     };
     sink_.Clear();

@@ -18,7 +18,7 @@ QImage CapturePhoto::Thumbnail(const QImage& picture, const QRect& source) {
         .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-bool CapturePhoto::WriteJpeg(const QImage& thumbnail, const QString& path) {
+bool CapturePhoto::WriteJpeg(const QImage& thumbnail, const QString& path, QByteArray* written) {
     if (thumbnail.isNull())
         return false;
     QByteArray jpeg;
@@ -33,8 +33,12 @@ bool CapturePhoto::WriteJpeg(const QImage& thumbnail, const QString& path) {
     // The current folder may be one every account can write (a program started from /tmp): a
     // link planted under the photo's name is refused, never written through.
     const QFileInfo info(path);
-    return LinkSafeFolder(info.absolutePath())
-        .Rewrite(QFile::encodeName(info.fileName()), jpeg, 0666);
+    if (!LinkSafeFolder(info.absolutePath())
+             .Rewrite(QFile::encodeName(info.fileName()), jpeg, 0666))
+        return false;
+    if (written)
+        *written = jpeg;
+    return true;
 }
 
 } // namespace tess

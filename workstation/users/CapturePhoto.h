@@ -21,8 +21,11 @@ public:
 
     // Writes the thumbnail to path through a temporary file, so that a failure leaves no
     // half-written photo behind, and never through a link (`LinkSafeFolder::Rewrite`); false
-    // when it could not be encoded or written.
-    static bool WriteJpeg(const QImage& thumbnail, const QString& path);
+    // when it could not be encoded or written. `written`, when given, takes the bytes written:
+    // what the file held when it was renamed into place, which the caller uses rather than
+    // open the path again (another account may change what stands there in a shared folder).
+    static bool WriteJpeg(const QImage& thumbnail, const QString& path,
+                          QByteArray* written = nullptr);
 };
 
 } // namespace tess

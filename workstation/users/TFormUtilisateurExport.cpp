@@ -274,7 +274,9 @@ void TFormUtilisateurExport::ButtonExporterUtilisateurClick() {
     const QString path = ChooseFile ? ChooseFile() : QString();
     if (path.isEmpty())
         return;
-    switch (UserExportFile::MakeBackup(path)) {
+    // The folder is held from the backup to the writing of the text file.
+    const UserExportFile file(path);
+    switch (file.MakeBackup()) {
     case UserExportFile::Backup::Failed:
         // Nothing is written over a file whose backup could not be made.
         if (context_.messages)
@@ -318,7 +320,7 @@ void TFormUtilisateurExport::ButtonExporterUtilisateurClick() {
     rows_.clear();
     // A file that could not be written is an error: the end message would claim an export
     // that is not there.
-    if (!UserExportFile::Write(path, lines)) {
+    if (!file.Write(lines)) {
         if (context_.messages)
             context_.messages->Error(
                 QString::fromUtf8("Le fichier n'a pas pu être écrit : l'exportation a échoué."));

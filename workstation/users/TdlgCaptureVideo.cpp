@@ -264,7 +264,8 @@ void TdlgCaptureVideo::btnCaptureClick() {
 void TdlgCaptureVideo::btnValiderClick() {
     // The user editor takes whatever "Capture.jpg" lies in the folder on OK: a photo that was not
     // written must not be answered with OK, or an older capture would become this user's photo.
-    if (!CapturePhoto::WriteJpeg(thumbnail_, QDir::current().filePath(CapturePhoto::kFileName))) {
+    if (!CapturePhoto::WriteJpeg(thumbnail_, QDir::current().filePath(CapturePhoto::kFileName),
+                                 &jpeg_)) {
         if (messages_)
             messages_->Error(MessageTable::Textes(kTextPictureError));
         return;

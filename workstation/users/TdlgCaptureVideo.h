@@ -67,6 +67,8 @@ public:
 
     const CaptureFrame& Frame() const { return frame_; }
     const QImage& Thumbnail() const { return thumbnail_; }
+    // The JPEG bytes written as "Capture.jpg" on OK (empty before).
+    const QByteArray& Jpeg() const { return jpeg_; }
     const QImage& Image3() const { return picture_; }
     int DriverIndex() const { return driverIndex_; }
 
@@ -109,6 +111,7 @@ private:
     CaptureFrame frame_;
     QImage picture_;
     QImage thumbnail_;
+    QByteArray jpeg_;
     int driverIndex_ = 0;
     bool shown_ = false;
 };

@@ -4,7 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace tess {
+
+UserExportFile::UserExportFile(const QString& path)
+    : folder_(QFileInfo(path).absolutePath()), name_(QFile::encodeName(QFileInfo(path).fileName())),
+      backup_(QFile::encodeName(QFileInfo(BackupName(path)).fileName())) {}
 
 QString UserExportFile::BackupName(const QString& path) {
     const QFileInfo info(path);
@@ -14,25 +21,25 @@ QString UserExportFile::BackupName(const QString& path) {
     return info.dir().filePath(base + QStringLiteral(".BAK"));
 }
 
-UserExportFile::Backup UserExportFile::MakeBackup(const QString& path) {
-    if (!QFile::exists(path))
-        return Backup::None;
-    const QString backup = BackupName(path);
-    if (QFile::exists(backup) && !QFile::remove(backup))
+UserExportFile::Backup UserExportFile::MakeBackup() const {
+    struct stat st {};
+    if (!folder_.Stat(name_, st))
+        return errno == ENOENT ? Backup::None : Backup::Failed;
+    if (folder_.Stat(backup_, st) && !folder_.Remove(backup_))
         return Backup::Failed;
-    if (!QFile::rename(path, backup))
+    if (!folder_.Rename(name_, backup_))
         return Backup::Failed;
     return Backup::Made;
 }
 
-bool UserExportFile::Write(const QString& path, const QList<QByteArray>& lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+bool UserExportFile::Write(const QList<QByteArray>& lines) const {
+    QByteArray bytes;
     for (const QByteArray& line : lines)
-        if (file.write(line) != line.size())
-            return false;
-    return file.flush();
+        bytes += line;
+    return folder_.Rewrite(name_, bytes, 0666, [](int fd, const struct stat* old) {
+        if (old)
+            ::fchmod(fd, old->st_mode & 07777);
+    });
 }
 
 } // namespace tess

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/platform/LinkSafeFolder.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,19 +9,29 @@
 namespace tess {
 
 // The user export file on disk: the backup of an existing file and the writing of the lines.
+// The folder is held by a descriptor from the backup to the writing, and the file is named in
+// it (`LinkSafeFolder`): a link slipped under the export's name between the two (a shared
+// folder) is refused, never written through.
 class UserExportFile {
 public:
     enum class Backup { None, Made, Failed };
 
+    explicit UserExportFile(const QString& path);
+
     // The name without its last extension, then ".BAK", in the same folder:
     // users.2024.csv -> users.2024.BAK.
     static QString BackupName(const QString& path);
-    // Moves an existing file at `path` to its backup name, an older backup deleted first.
-    // Failed when either step failed: the file at `path` is then left as it was.
-    static Backup MakeBackup(const QString& path);
-    // Writes the lines (each already ended) into the file, emptied first; false when it
-    // cannot be written.
-    static bool Write(const QString& path, const QList<QByteArray>& lines);
+    // Moves an existing file at the path to its backup name, an older backup deleted first.
+    // Failed when either step failed: the file at the path is then left as it was.
+    Backup MakeBackup() const;
+    // Writes the lines (each already ended) in place of the file (a new file renamed over it,
+    // which keeps the old one's mode); false when it cannot be written.
+    bool Write(const QList<QByteArray>& lines) const;
+
+private:
+    LinkSafeFolder folder_;
+    QByteArray name_;
+    QByteArray backup_;
 };
 
 } // namespace tess

@@ -8,6 +8,7 @@
 #include "workstation/users/TdlgCaptureVideo.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -56,12 +57,15 @@ UserPhotoGroup::UserPhotoGroup(MessageSink* messages, QWidget* parent)
     connect(btnCamera1, &QPushButton::clicked, this, [this] { btnCameraClick(); });
     connect(btnEffacer1, &QPushButton::clicked, this, [this] { btnEffacerClick(); });
 
-    ConvertToJpeg = ConvertImageToJpeg;
+    ConvertToJpeg = [](QIODevice& picture, QIODevice& jpeg) {
+        return ConvertImageToJpeg(picture, jpeg);
+    };
     ChoosePictureFile = [this] {
         return QFileDialog::getOpenFileName(
             this, QString(), QString(),
-            TextTranslation::Localised(
-                QStringLiteral("Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;GIF (*.gif);;PNG (*.png);;JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;TIFF (*.tif *.tiff)")));
+            TextTranslation::Localised(QStringLiteral(
+                "Tous (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff);;GIF (*.gif);;PNG "
+                "(*.png);;JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;TIFF (*.tif *.tiff)")));
     };
     MakeCaptureSource = [] { return std::make_unique<QtCaptureSource>(); };
     ShowPlaceholder();
@@ -82,8 +86,8 @@ void UserPhotoGroup::ShowPlaceholder() {
     imgUtilisateur->setText(TextTranslation::Localised(QStringLiteral("Photo")));
 }
 
-bool UserPhotoGroup::LoadPicture(const QString& file, QString* error) {
-    QImageReader reader(file);
+bool UserPhotoGroup::LoadPicture(QIODevice& picture, QString* error) {
+    QImageReader reader(&picture);
     const QImage image = reader.read();
     if (image.isNull()) {
         if (error)
@@ -95,19 +99,15 @@ bool UserPhotoGroup::LoadPicture(const QString& file, QString* error) {
     return true;
 }
 
-bool UserPhotoGroup::JpegOfFile(QByteArray& jpeg) const {
-    jpeg.clear();
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    return ConvertToJpeg && ConvertToJpeg(PhotoFileName, buffer);
-}
-
-void UserPhotoGroup::TakeJpeg() {
-    // The JPEG form is taken at once: the file may be gone or rewritten by the save (another
-    // editor's capture rewrites "Capture.jpg"), and the photo stored must be the one shown.
+void UserPhotoGroup::TakeJpeg(QIODevice& picture) {
+    // The JPEG form is taken at once, from what was shown: the file may be gone or rewritten by
+    // the save (another editor's capture rewrites "Capture.jpg"), and the photo stored must be
+    // the one shown.
     PhotoJpeg.clear();
     QByteArray jpeg;
-    if (!JpegOfFile(jpeg)) {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.seek(0) || !ConvertToJpeg || !ConvertToJpeg(picture, buffer)) {
         Error(MessageTable::Textes(TextPictureError));
     } else if (jpeg.size() > PhotoLimit) {
         PhotoTooLarge = true;
@@ -121,8 +121,15 @@ void UserPhotoGroup::btnImageClick() {
     const QString file = ChoosePictureFile ? ChoosePictureFile() : QString();
     if (file.isEmpty())
         return;
+    // Opened once: the picture shown is the one stored.
+    QFile picture(file);
     QString failure;
-    if (!LoadPicture(file, &failure)) {
+    bool loaded = false;
+    if (picture.open(QIODevice::ReadOnly))
+        loaded = LoadPicture(picture, &failure);
+    else
+        failure = picture.errorString();
+    if (!loaded) {
         // Nothing changes: the save keeps the photo still shown (the former one, or none after
         // an erase), not a file that could not be read.
         Error(MessageTable::Textes(TextPictureError) + QStringLiteral(":") + failure);
@@ -133,7 +140,7 @@ void UserPhotoGroup::btnImageClick() {
     PhotoChanged = true;
     emit Changed();
     PhotoTooLarge = false;
-    TakeJpeg();
+    TakeJpeg(picture);
 }
 
 void UserPhotoGroup::btnCameraClick() {
@@ -143,12 +150,17 @@ void UserPhotoGroup::btnCameraClick() {
     TdlgCaptureVideo capture(this, *source, messages_);
     if (capture.exec() != int(ModalResult::Ok))
         return;
+    // The bytes the capture wrote, not "Capture.jpg" read again by its name: in a shared current
+    // folder another account could have put something else there meanwhile.
     PhotoFileName = QLatin1String(CaptureFile);
-    LoadPicture(PhotoFileName, nullptr);
+    QByteArray written = capture.Jpeg();
+    QBuffer picture(&written);
+    picture.open(QIODevice::ReadOnly);
+    LoadPicture(picture, nullptr);
     PhotoTooLarge = false;
     PhotoChanged = true;
     emit Changed();
-    TakeJpeg();
+    TakeJpeg(picture);
 }
 
 void UserPhotoGroup::btnEffacerClick() {

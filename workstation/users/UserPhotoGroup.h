@@ -47,7 +47,7 @@ public:
     // Seams: the picture-file dialog (empty: none chosen), the camera, the JPEG conversion.
     std::function<QString()> ChoosePictureFile;
     std::function<std::unique_ptr<CaptureSource>()> MakeCaptureSource;
-    std::function<bool(const QString&, QIODevice&)> ConvertToJpeg;
+    std::function<bool(QIODevice& picture, QIODevice& jpeg)> ConvertToJpeg;
 
     void btnImageClick();
     void btnCameraClick();
@@ -64,11 +64,12 @@ signals:
 
 private:
     void ShowPlaceholder();
-    bool LoadPicture(const QString& file, QString* error);
-    // The JPEG form of `PhotoFileName`; false when it cannot be made.
-    bool JpegOfFile(QByteArray& jpeg) const;
-    // `PhotoJpeg` from `PhotoFileName`; lstTextes 59 or 123 (and `PhotoTooLarge`) when it fails.
-    void TakeJpeg();
+    // Shows the picture the device holds; false (the reader's reason in `error`) when it is
+    // not one.
+    bool LoadPicture(QIODevice& picture, QString* error);
+    // `PhotoJpeg` from the picture the device holds, read again from its start (the one that was
+    // shown); lstTextes 59 or 123 (and `PhotoTooLarge`) when it fails.
+    void TakeJpeg(QIODevice& picture);
     void Error(const QString& text) const;
 
     MessageSink* messages_;
