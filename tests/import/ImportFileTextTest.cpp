@@ -38,15 +38,26 @@ TEST(ImportFileTextTest, BytesAreDecodedByMarkThenUtf8ThenWindows1252) {
 }
 
 TEST(ImportFileTextTest, LinesAndFieldsAreCutAsTheFileSays) {
-    EXPECT_EQ(ImportFileText::Lines(""), QStringList());
-    EXPECT_EQ(ImportFileText::Lines("a\n\nb\n"), QStringList({"a", "", "b"}));
-    EXPECT_EQ(ImportFileText::Lines("a\nb"), QStringList({"a", "b"}));
-    // A carriage return alone, a line feed and both end a line, as a text control loads them.
-    EXPECT_EQ(ImportFileText::Lines("a;b\r\nc\rd\r\n"), QStringList({"a;b", "c", "d"}));
-    EXPECT_EQ(ImportFileText::Lines("a\r\r\n"), QStringList({"a", ""}));
-    EXPECT_EQ(ImportFileText::Lines("a\rb\r"), QStringList({"a", "b"}));
-    EXPECT_EQ(ImportFileText::Lines("a\n\rb"), QStringList({"a", "", "b"}));
-    EXPECT_EQ(ImportFileText::Lines("\r"), QStringList({""}));
+    struct Case {
+        const char* name;
+        const char* text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"LF", "a\n\nb\n", {"a", "", "b"}},
+        {"LF, last line unended", "a\nb", {"a", "b"}},
+        {"CR LF", "a;b\r\nc\r\n", {"a;b", "c"}},
+        // A CR LF file converted again: one end per record, no empty line between them.
+        {"CR CR LF", "a;b\r\r\nc\r\r\n", {"a;b\r", "c\r"}},
+        {"CR alone (the suite's own export)", "a;b\rc\r\rd", {"a;b", "c", "", "d"}},
+        {"CR alone, one line", "\r", {""}},
+        {"quoted lone CR in a cell", "\"x\ry\";b\r\nc\r\n", {"\"x\ry\";b", "c"}},
+        {"lone CR among LFs", "a\rb\nc\n", {"a\rb", "c"}},
+        {"LF then CR", "a\n\rb", {"a", "\rb"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImportFileText::Lines(QString::fromLatin1(c.text)), c.lines) << c.name;
 
     const QChar semicolon(';');
     EXPECT_EQ(ImportFileText::Fields("a;;b;", semicolon), QStringList({"a", "", "b"}));

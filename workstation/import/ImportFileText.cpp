@@ -37,20 +37,21 @@ bool ImportFileText::Read(const QString& path, QString& text, QString& error) {
 }
 
 QStringList ImportFileText::Lines(const QString& text) {
+    // A text without a line feed (the suite's own user export) ends its lines at carriage
+    // returns; in any other the line feed ends a line, and a carriage return only when it
+    // stands just before it (a carriage return inside a cell stays there).
+    const QChar end = text.contains(QLatin1Char('\n')) ? QLatin1Char('\n') : QLatin1Char('\r');
     QStringList lines;
     qsizetype start = 0;
     while (start < text.size()) {
-        // A carriage return alone ends a line as a line feed does: the suite's own user export
-        // ends its lines so.
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
-               text.at(end) != QLatin1Char('\r'))
-            ++end;
-        lines << text.mid(start, end - start);
-        if (end + 1 < text.size() && text.at(end) == QLatin1Char('\r') &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
+        qsizetype stop = text.indexOf(end, start);
+        if (stop < 0)
+            stop = text.size();
+        QString line = text.mid(start, stop - start);
+        if (end == QLatin1Char('\n') && line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines << line;
+        start = stop + 1;
     }
     return lines;
 }
