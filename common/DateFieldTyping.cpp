@@ -1,5 +1,8 @@
 #include "common/DateFieldTyping.h"
 
+#include "common/TypedDate.h"
+#include "common/platform/MessageSink.h"
+
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -49,12 +52,49 @@ bool IsSeparator(QChar c) {
     return c.isPunct() || c.isSymbol() || c == QLatin1Char(' ');
 }
 
+// A key that types into the field or moves along it, as against one that does something else
+// with its date (steps it, enters it, reaches a shortcut).
+bool TypesOrMoves(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        break;
+    }
+    const bool command = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    return !command && key.text().size() == 1 &&
+           (key.text().at(0).isDigit() || IsSeparator(key.text().at(0)));
+}
+
+// The part of a typed date a section holds: 0 day, 1 month, 2 year; -1 for the others.
+int DatePart(QDateTimeEdit::Section section) {
+    switch (section) {
+    case QDateTimeEdit::DaySection:
+        return 0;
+    case QDateTimeEdit::MonthSection:
+        return 1;
+    case QDateTimeEdit::YearSection:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
-void DateFieldTyping::Install(QDateTimeEdit* field) {
+void DateFieldTyping::Install(QDateTimeEdit* field, MessageSink* messages) {
     if (!field)
         return;
-    field->installEventFilter(new DateFieldTyping(field));
+    field->installEventFilter(new DateFieldTyping(field, messages));
     // Every date whole, the longest day and month names of its language included.
     if (HasWords(field->displayFormat()))
         field->setMinimumWidth(WidestDateWidth(field));
@@ -108,33 +148,120 @@ void DateFieldTyping::StartTyping(QDateTimeEdit* field) {
     field->setSelectedSection(section);
 }
 
+bool DateFieldTyping::NoteTyped(QDateTimeEdit* field, int index, const QString& digits) {
+    const int part = DatePart(field->sectionAt(index));
+    if (part < 0)
+        return false;
+    if (!typing_)
+        typing_ = Typing{field->date(), {}};
+    typing_->parts[part] = digits;
+    if (part == 2 || digits.size() < 2)
+        return false;
+    const int value = digits.toInt();
+    if (value != 0 && value <= (part == 0 ? 31 : 12))
+        return false;
+    // No month has this day, no year this month: the field would drop the digit and take the
+    // next one here. The digit is kept for the judgement and the typing goes on to the next
+    // section, as after any section typed whole.
+    if (index + 1 < field->sectionCount())
+        field->setCurrentSection(field->sectionAt(index + 1));
+    return true;
+}
+
+bool DateFieldTyping::ContinuesDay(QDateTimeEdit* field, int typedInto, int at,
+                                   const QString& digit) {
+    if (!typing_ || typedInto < 0 || at != typedInto + 1 ||
+        DatePart(field->sectionAt(typedInto)) != 0)
+        return false;
+    QString& day = typing_->parts[0];
+    if (day.size() != 1 || day.at(0) > QLatin1Char('3'))
+        return false;
+    day += digit;
+    return true;
+}
+
+bool DateFieldTyping::Judge(QDateTimeEdit* field) {
+    const std::optional<Typing> typing = std::exchange(typing_, std::nullopt);
+    if (!typing)
+        return true;
+    const QDate before = typing->before;
+    const auto part = [&typing](int index, int untyped) {
+        const QString& digits = typing->parts[static_cast<std::size_t>(index)];
+        return digits.isEmpty() ? untyped : digits.toInt();
+    };
+    const int day = part(0, before.day());
+    const int month = part(1, before.month());
+    int year = part(2, before.year());
+    // A year of two digits is in the century of the date shown, as the field reads it.
+    if (!typing->parts[2].isEmpty() && !field->displayFormat().contains(QLatin1String("yyyy")))
+        year += before.year() - before.year() % 100;
+    if (TypedDate::Exists(day, month, year)) {
+        // The date as typed: on the way the field may have made the last day of the month shown
+        // then of a day its month lacked (31 typed over a June date, then January).
+        const QDate typed(year, month, day);
+        if (typed != field->date() && typed >= field->minimumDate() &&
+            typed <= field->maximumDate())
+            field->setDate(typed);
+        return true;
+    }
+    // The field's date from before the typing; then why, once the field shows it.
+    field->setDate(before);
+    if (messages_)
+        messages_->Error(TypedDate::Refusal(day, month, year));
+    return false;
+}
+
 bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QDateTimeEdit*>(watched);
     const QEvent::Type type = event->type();
-    if (field && (type == QEvent::FontChange || type == QEvent::StyleChange ||
-                  type == QEvent::LocaleChange)) {
+    if (!field)
+        return false;
+    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LocaleChange) {
         // The window's font, style or language came after the field was made: its width again.
         const QString words = wordsFormat_.isEmpty() ? field->displayFormat() : wordsFormat_;
         if (HasWords(words))
             field->setMinimumWidth(WidestDateWidth(field, words));
         return false;
     }
-    if (field && event->type() == QEvent::FocusOut && !wordsFormat_.isEmpty()) {
-        // Typed: the date in words again.
-        field->setDisplayFormat(std::exchange(wordsFormat_, QString()));
+    if (type == QEvent::FocusOut) {
+        // The typing ends: its date is taken or refused, then named in words again.
+        Judge(field);
+        if (!wordsFormat_.isEmpty())
+            field->setDisplayFormat(std::exchange(wordsFormat_, QString()));
         return false;
     }
-    if (event->type() != QEvent::KeyPress)
+    if (type == QEvent::Wheel) {
+        Judge(field);
+        return false;
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // A shortcut may save the window before the field loses the focus; Enter and the other
+        // keys alone come as key presses.
+        if (static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            Judge(field);
+        return false;
+    }
+    if (type != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    auto* line = field ? field->findChild<QLineEdit*>() : nullptr;
+    auto* line = field->findChild<QLineEdit*>();
     const int typedInto = std::exchange(lastDigitSection_, -1);
+    if (!TypesOrMoves(*key)) {
+        // Enter on a refused date stays in the field, with the date put back and the reason.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        return !Judge(field) && enter;
+    }
     if (!line || key->text().size() != 1)
         return false;
     if (key->text().at(0).isDigit() && wordsFormat_.isEmpty() && HasWords(field->displayFormat()))
         StartTyping(field);
     const QString text = line->text();
     const int cursor = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    if (key->text().at(0).isDigit() &&
+        ContinuesDay(field, typedInto, SectionAt(text, cursor), key->text())) {
+        lastDigitSection_ = typedInto;
+        return true;
+    }
     if (!key->text().at(0).isDigit()) {
         // The digits just typed filled their section and the field went on to the next one by
         // itself: the separator the operator types after them has nothing left to do.
@@ -145,7 +272,7 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     // A section the operator selected takes the digit as it is.
     if (line->hasSelectedText() && !all) {
         lastDigitSection_ = SectionAt(text, cursor);
-        return false;
+        return NoteTyped(field, lastDigitSection_, key->text());
     }
     int at = all ? 0 : line->cursorPosition();
     if (at >= text.size() || !text.at(at).isDigit()) {
@@ -168,9 +295,9 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     const QString whole = field->dateTime().toString(field->displayFormat());
     lastDigitSection_ = index;
     if (!all && end - start < RunLength(whole, index))
-        return false;
+        return NoteTyped(field, index, text.mid(start, end - start) + key->text());
     line->setSelection(start, end - start);
-    return false;
+    return NoteTyped(field, index, key->text());
 }
 
 } // namespace tess

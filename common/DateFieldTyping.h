@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
+#include <array>
+#include <optional>
 
 class QDateTimeEdit;
 
 namespace tess {
+
+class MessageSink;
 
 // Lets a date or time field take typed digits. The field only takes a digit typed over a
 // selected section: clicked into its day (the cursor between two digits, nothing selected) or
@@ -22,11 +27,24 @@ namespace tess {
 // fields' form) at the same section, or the whole of it when the whole text was selected, so a
 // date is typed the same way in every date field; the field names the date in words again
 // once it loses the focus. Such a field is given the width of its widest date in its language.
+//
+// A typed date that does not exist (31/02/2027, 29/02/2027, a month 13, a day 00) is refused:
+// the field would otherwise take the nearest day it knows (28 February) or drop the digit and
+// put the next one elsewhere. The day, month and year the operator types are kept as typed, the
+// sections not typed keep the field's value from before the typing, and the date they name is
+// judged by `TypedDate` once the typing ends: when the field loses the focus, or at a key that
+// does something else than type (Enter, an arrow up or down, a shortcut), or at the wheel; a day
+// or month that no calendar has (00, 32, 13) is judged at its second digit, which the field
+// itself would not take. A date that exists becomes the field's date as typed (31/01 typed over
+// a June date is 31 January, not the 30th the field made of the day on the way); one that does
+// not gives the field back its date from before the typing and tells the operator why, in the
+// process language, through the window's message sink. Enter that ends a refused date does
+// nothing more, so it does not also close the window with the date put back.
 class DateFieldTyping : public QObject {
     Q_OBJECT
 public:
-    // The filter lives as a child of the field.
-    static void Install(QDateTimeEdit* field);
+    // The filter lives as a child of the field; `messages` (the window's) tells the refusals.
+    static void Install(QDateTimeEdit* field, MessageSink* messages = nullptr);
 
     // The digits-only form a field in words is typed in.
     static QString TypedFormat();
@@ -40,9 +58,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit DateFieldTyping(QObject* parent) : QObject(parent) {}
+    DateFieldTyping(QObject* parent, MessageSink* messages)
+        : QObject(parent), messages_(messages) {}
     // Turns a field in words to its digits before the digit typed at its cursor.
     void StartTyping(QDateTimeEdit* field);
+    // Notes the digits of the section `index` as the operator typed them; true when they name
+    // a day or month no calendar has, which is then judged at once and the key taken.
+    bool NoteTyped(QDateTimeEdit* field, int index, const QString& digits);
+    // The field took a day's first digit for the whole day and went on by itself (a 3 in
+    // February, which has no day 30): a digit typed right after it is the day's second, as in
+    // every other month, so 31 typed there is the 31st (and refused), not the 3rd of January.
+    // True when the digit was taken so, into the typing only.
+    bool ContinuesDay(QDateTimeEdit* field, int typedInto, int at, const QString& digit);
+    // Ends the typing: the date typed becomes the field's, or is refused and told. False when
+    // it was refused.
+    bool Judge(QDateTimeEdit* field);
+
+    MessageSink* messages_ = nullptr;
+
+    // The typing under way: the field's date before it, and the day, month and year as typed
+    // (empty for a section not typed).
+    struct Typing {
+        QDate before;
+        std::array<QString, 3> parts;
+    };
+    std::optional<Typing> typing_;
 
     // The field's own format while it shows its digits for typing; empty otherwise.
     QString wordsFormat_;

@@ -2,10 +2,12 @@
 // window on a real site database: the close protocol of a new and an existing controller,
 // what counts as a change, the checks by page, NULL for blanks, the DHCP and DNS rules and the
 // masked secrets.
+#include "common/ProgramLanguage.h"
 #include "common/WindowTextTranslator.h"
 #include "common/texts/MessageTable.h"
 #include "common/texts/TextLanguage.h"
 #include "tests/access/EquipmentFixture.h"
+#include "tests/support/TypedDateCases.h"
 #include "workstation/access/ControllerEditorRules.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/TdlgCentraleChoix.h"
@@ -160,6 +162,30 @@ TEST_F(ControllerEditorTest, PortsDatesAndNetworkRadiosAreNoChangeButEnregistrer
     EXPECT_EQ(Column("RES_DHCP").toString(), "O");
     EXPECT_EQ(Column("HORL_DATE_C").toDate(), QDate::currentDate());
     EXPECT_EQ(owner_.saved, QList<qint64>{3});
+}
+
+// A summer or winter date typed that does not exist is refused where it is typed, in either
+// language: the field keeps its date and the window says why; "Enregistrer" saves the kept date.
+TEST_F(ControllerEditorTest, ATypedClockDateThatDoesNotExistIsRefusedAndTheDateShownIsSaved) {
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        QPointer<TfrmCentraleEdition> editor = Edit();
+        for (QDateEdit* field : {editor->dateEte, editor->dateHiver}) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            ExpectTypedDates(field, sink_);
+        }
+        editor->dateEte->setDate(QDate(2027, 3, 28));
+        sink_.Clear();
+        TypeOverAndLeave(editor->dateEte, "29/02/2027");
+        EXPECT_EQ(sink_.Texts().size(), 1);
+        sink_.Clear();
+        editor->btnValider->click();
+        Pump();
+        EXPECT_FALSE(IsOpen(editor));
+        EXPECT_EQ(Column("HORL_H_ETE").toDate(), QDate(2027, 3, 28));
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
 }
 
 TEST_F(ControllerEditorTest, PortsAreStoredAsTypedRefusedOutOfRangeAndNullWhenEmpty) {

@@ -1,4 +1,7 @@
 // The import record as a value, error texts, the date reading and the type and status numbers.
+#include "common/texts/TextLanguage.h"
+#include "tests/support/TypedDateCases.h"
+#include "workstation/import/IdentifierNumberSet.h"
 #include "workstation/import/ImportDate.h"
 #include "workstation/import/InfosImportUtilisateur.h"
 
@@ -134,6 +137,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"", "5", "Perdu", "", "6", "", "", "", ""},
                                   {"", "5", "Perdu", "", "6", "Actif", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The dates typed into the date fields, read from an import file: one that does not exist is
+// refused with the date error in the workstation's language (the record is not written), never
+// read as the nearest day; the writer reads no date from it either, so the column is left as it
+// was. One that exists is read as written.
+TEST(ImportRecordTest, ADateThatDoesNotExistIsRefusedInEitherLanguageNeverMadeTheNearest) {
+    struct BackToFrench {
+        ~BackToFrench() { TextLanguage::SetOffset(TextLanguage::FrenchOffset); }
+    } backToFrench;
+    for (const int offset : {TextLanguage::FrenchOffset, TextLanguage::SpanishOffset}) {
+        TextLanguage::SetOffset(offset);
+        const QString told = offset == TextLanguage::SpanishOffset
+                                 ? QStringLiteral("Formato de fecha incorrecto")
+                                 : QStringLiteral("Format de date incorrect");
+        for (const TypedDateCase& c : TypedDates) {
+            SCOPED_TRACE(testing::Message() << c.name << ' ' << offset);
+            const QString text = QStringLiteral("%1/%2/%3")
+                                     .arg(c.day, 2, 10, QLatin1Char('0'))
+                                     .arg(c.month, 2, 10, QLatin1Char('0'))
+                                     .arg(c.year);
+            Record record;
+            record.SetFieldValue(Record::DATE_EXPIRE, text);
+            IdentifierNumberSet numbers;
+            EXPECT_EQ(record.FieldError(Record::DATE_EXPIRE, numbers),
+                      c.exists ? Record::NoError : Record::NotADate);
+            EXPECT_EQ(record.FieldErrorText(Record::DATE_EXPIRE, "Date d'expiration"),
+                      c.exists ? ImportErrorText(Record::NoError) : told);
+            QString completed = text;
+            const QDateTime written = CompleteImportDate(completed, "23:59:59");
+            EXPECT_EQ(written, c.exists
+                                   ? QDateTime(QDate(c.year, c.month, c.day), QTime(23, 59, 59))
+                                   : QDateTime());
+        }
+    }
+}
 
 struct DateCase {
     const char* text;

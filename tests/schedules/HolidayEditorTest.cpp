@@ -1,9 +1,11 @@
 // The holiday group editor on a real site database, the application database for the rights
 // and loopback controllers: a new group and its cancel, the period grid and its commands, the
 // change flags, the rights, the save with its period rewrite, and the group record.
+#include "common/ProgramLanguage.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/support/TypedDateCases.h"
 #include "workstation/access/EditionRowBuffer.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/core/Rights.h"
@@ -113,6 +115,41 @@ TEST_F(HolidayEditorTest, NewGroupTakesTheSpanishDefaultLabel) {
     EXPECT_EQ(editor->edLibelle->text(), QStringLiteral("Feriado 1"));
     Close(editor->btnAnnuler);
     EXPECT_EQ(Count("T_JOURS_FERIES_FER"), 0);
+}
+
+// A period date typed that does not exist is refused where it is typed, in either language: the
+// field keeps its date and the dialog says why; Enter on it leaves the dialog open, Enter on a
+// date that exists takes it.
+TEST_F(HolidayEditorTest, APeriodDateThatDoesNotExistIsRefusedAndEnterKeepsTheDialog) {
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        TdlgJoursFeries dialog(&owner_, D(1, 5), D(2, 5), &sink_);
+        dialog.show();
+        Pump();
+        for (QDateEdit* field : {dialog.dtpDebut, dialog.dtpFin}) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            ExpectTypedDates(field, sink_);
+        }
+        dialog.dtpDebut->setDate(D(1, 2, 2027));
+        dialog.dtpFin->setDate(D(2, 3, 2027));
+        sink_.Clear();
+        dialog.dtpDebut->setFocus();
+        QTest::keyClick(dialog.dtpDebut, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog.dtpDebut, "29/02/2027");
+        QTest::keyClick(dialog.dtpDebut, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Start(), D(1, 2, 2027));
+        EXPECT_EQ(sink_.Texts().size(), 1);
+        QTest::keyClick(dialog.dtpDebut, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog.dtpDebut, "28/02/2027");
+        QTest::keyClick(dialog.dtpDebut, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Start(), D(28, 2, 2027));
+        EXPECT_EQ(sink_.Texts().size(), 1);
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
 }
 
 // Escape ends the whole window, frame and all, through the close protocol of its close box.

@@ -7,6 +7,7 @@
 #include "common/link/TLoginFrame.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/support/TypedDateCases.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Rights.h"
@@ -390,6 +391,40 @@ TEST_F(UserEditorTest, ValidityDatesTakeATypedDateInEitherLanguage) {
         editor->parentWidget()->close();
         Pump();
         EXPECT_FALSE(IsOpen(editor));
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
+}
+
+// A typed validity date that does not exist is refused where it is typed, in either language:
+// the field keeps its date and the window says why; a date that exists is taken as typed. The
+// date kept is the one saved.
+TEST_F(UserEditorTest, AValidityDateThatDoesNotExistIsRefusedAndTheDateShownIsSaved) {
+    AddUser(7, "Seven");
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        QPointer<Editor> editor = Show(7);
+        ASSERT_TRUE(IsOpen(editor));
+        UserIdentityPage* page = editor->Identity();
+        // Checked on the first round; the French save stored both dates.
+        for (QCheckBox* box : {page->chkDebutValidite, page->chkFinValidite})
+            if (!box->isChecked())
+                box->click();
+        for (QDateEdit* field : {page->dtpDebut, page->dtpFin}) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            ExpectTypedDates(field, sink_);
+            // Named in words again, in the window's language.
+            EXPECT_EQ(field->text(),
+                      field->locale().toString(field->date(), field->displayFormat()));
+        }
+        page->dtpDebut->setDate(QDate(2027, 1, 10));
+        page->dtpFin->setDate(QDate(2027, 2, 27));
+        sink_.Clear();
+        TypeOverAndLeave(page->dtpFin, language == std::string("FR") ? "31/02/2027" : "29/02/2027");
+        EXPECT_EQ(sink_.Texts().size(), 1);
+        EXPECT_EQ(page->dtpFin->date(), QDate(2027, 2, 27));
+        ASSERT_TRUE(Save(editor));
+        EXPECT_EQ(Column(7, "DATE_EXPIRE").toDate(), QDate(2027, 2, 27));
     }
     ProgramLanguage::Apply(QStringLiteral("FR"));
 }

@@ -344,7 +344,7 @@ QWidget* TfrmCentraleEdition::BuildClockPage() {
     for (QDateEdit* date : {dateEte, dateHiver}) {
         date->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
         date->setCalendarPopup(true);
-        DateFieldTyping::Install(date);
+        DateFieldTyping::Install(date, context_.messages);
     }
     summerLayout->addRow(QString::fromUtf8("Date heure d'été :"), dateEte);
     summerLayout->addRow(QString::fromUtf8("Date heure d'hiver :"), dateHiver);

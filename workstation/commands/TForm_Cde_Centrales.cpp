@@ -90,7 +90,7 @@ TForm_Cde_Centrales::TForm_Cde_Centrales(QWidget* owner, Session* session,
     DateTimePicker_Date->setDisplayFormat(DateFormat);
     DateTimePicker_Date->setMinimumDate(QDate(2010, 1, 1));
     // Typed digits, with or without separators, go into the day, month or year at the cursor.
-    DateFieldTyping::Install(DateTimePicker_Date);
+    DateFieldTyping::Install(DateTimePicker_Date, Context().messages);
     DateTimePicker_Heure->setEnabled(false);
     DateTimePicker_Date->setEnabled(false);
 

@@ -155,7 +155,7 @@ void TfrmHistorique::BuildPanel() {
     for (QDateEdit* picker : {fromDateTimePicker, toDateTimePicker}) {
         picker->setCalendarPopup(true);
         // Typed digits, with or without separators, go into the section at the cursor.
-        DateFieldTyping::Install(picker);
+        DateFieldTyping::Install(picker, services_.messages);
     }
     for (QTimeEdit* picker : {fromTimePicker, toTimePicker})
         picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));

@@ -1,5 +1,7 @@
 #include "workstation/import/ImportDate.h"
 
+#include "common/TypedDate.h"
+
 namespace tess {
 
 namespace {
@@ -55,9 +57,10 @@ bool ReadImportDate(const QString& text, QDateTime& result) {
     if (!scan.Number(1, 2, day) || !scan.Separator(QLatin1Char('/')) || !scan.Number(1, 2, month) ||
         !scan.Separator(QLatin1Char('/')) || !scan.Number(4, 4, year))
         return false;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    // A date that does not exist is refused, as where a date is typed, never made the nearest.
+    if (!TypedDate::Exists(day, month, year))
         return false;
+    const QDate date(year, month, day);
 
     QTime time(0, 0, 0);
     scan.SkipBlanks();

@@ -9,9 +9,10 @@ namespace tess {
 // and a four-digit year separated by "/", then, when a digit follows, a time of hours, minutes
 // and optional seconds separated by ":". Blanks before each part are skipped, blanks after the
 // last part are allowed, anything else is refused. Only real dates and times are accepted
-// (31/02/2020 and 24:00 are refused). Because the year is exactly four digits, a time written
-// right behind it is read as the time: "15/03/202100:01:00" is 15 March 2021 at 00:01:00.
-// False (and `result` unchanged) when the text cannot be read.
+// (31/02/2020 and 24:00 are refused; the date by `TypedDate`, as in the date fields). Because the
+// year is exactly four digits, a time written right behind it is read as the time:
+// "15/03/202100:01:00" is 15 March 2021 at 00:01:00. False (and `result` unchanged) when the text
+// cannot be read.
 bool ReadImportDate(const QString& text, QDateTime& result);
 
 // The writer's reading of a validity or expiry text, completed in place first. A text without

@@ -19,13 +19,14 @@ namespace {
 // lstTextes 103 "Saisie des dates incorrecte (Début>=Fin)".
 constexpr int kTextDatesInverted = 103;
 
-QDateEdit* DatePicker(QWidget* parent, const char* name) {
+QDateEdit* DatePicker(QWidget* parent, const char* name, MessageSink* messages) {
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     picker->setCalendarPopup(true);
-    // Typed digits go into the day, month or year at the cursor.
-    DateFieldTyping::Install(picker);
+    // Typed digits go into the day, month or year at the cursor; a date that does not exist is
+    // refused there.
+    DateFieldTyping::Install(picker, messages);
     return picker;
 }
 } // namespace
@@ -38,8 +39,8 @@ TdlgJoursFeries::TdlgJoursFeries(QWidget* owner, std::optional<QDate> start,
     setProperty("HelpContext", 7006);
 
     auto* layout = new QGridLayout(this);
-    dtpDebut = DatePicker(this, "dtpDebut");
-    dtpFin = DatePicker(this, "dtpFin");
+    dtpDebut = DatePicker(this, "dtpDebut", messages_);
+    dtpFin = DatePicker(this, "dtpFin", messages_);
     layout->addWidget(new QLabel(QString::fromUtf8("Début"), this), 0, 0);
     layout->addWidget(dtpDebut, 0, 1);
     layout->addWidget(new QLabel(QStringLiteral("Fin"), this), 1, 0);

@@ -126,7 +126,7 @@ void TDialogIdentifiantGestion::BuildFilterControls(QWidget* group) {
     for (QDateEdit* field : {DateTimePickerStart, DateTimePickerEnd}) {
         field->setCalendarPopup(true);
         // Typed digits, with or without separators, go into the section at the cursor.
-        DateFieldTyping::Install(field);
+        DateFieldTyping::Install(field, context_.messages);
     }
     days->addWidget(LabelStart);
     days->addWidget(DateTimePickerStart);

@@ -73,7 +73,7 @@ EditionWindowParameters TfrmUtilisateurEdition::UserParameters() {
 void TfrmUtilisateurEdition::BuildPages() {
     // The label and the sectors live on the first page; the top panel stays empty.
     Panel1->hide();
-    identity_ = new UserIdentityPage(edLibelle, grpSecteurs, PageControl1);
+    identity_ = new UserIdentityPage(edLibelle, grpSecteurs, Context().messages, PageControl1);
     Photo = new UserPhotoGroup(Context().messages, identity_);
     if (auto* row = qobject_cast<QBoxLayout*>(identity_->layout()))
         row->addWidget(Photo);

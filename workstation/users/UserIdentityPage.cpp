@@ -32,8 +32,10 @@ const QStringList& UserIdentityPage::StatusTexts() {
     return texts;
 }
 
-UserIdentityPage::UserIdentityPage(QLineEdit* label, QWidget* sectors, QWidget* parent)
-    : QWidget(parent), Now([] { return QDateTime::currentDateTime(); }), edLibelle(label) {
+UserIdentityPage::UserIdentityPage(QLineEdit* label, QWidget* sectors, MessageSink* messages,
+                                   QWidget* parent)
+    : QWidget(parent), Now([] { return QDateTime::currentDateTime(); }), edLibelle(label),
+      messages_(messages) {
     setObjectName(QStringLiteral("tsIdentifiant"));
     Build(sectors);
     Connect();
@@ -75,7 +77,7 @@ void UserIdentityPage::Build(QWidget* sectors) {
     dtpDebut->setObjectName(QStringLiteral("dtpDebut"));
     dtpDebut->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
     // A typed date with its separators, as in the other date fields; the year shown whole.
-    DateFieldTyping::Install(dtpDebut);
+    DateFieldTyping::Install(dtpDebut, messages_);
     dtpHDebut = new QTimeEdit(this);
     dtpHDebut->setObjectName(QStringLiteral("dtpHDebut"));
     dtpHDebut->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -85,7 +87,7 @@ void UserIdentityPage::Build(QWidget* sectors) {
     dtpFin = new QDateEdit(this);
     dtpFin->setObjectName(QStringLiteral("dtpFin"));
     dtpFin->setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
-    DateFieldTyping::Install(dtpFin);
+    DateFieldTyping::Install(dtpFin, messages_);
     dtpHFin = new QTimeEdit(this);
     dtpHFin->setObjectName(QStringLiteral("dtpHFin"));
     dtpHFin->setDisplayFormat(QStringLiteral("HH:mm"));

@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace tess {
 
+class MessageSink;
+
 // The page "Utilisateur N°" of the user editor without its sectors: the label with its ASCII
 // colour, the creation date, the names, the status with the accompanying user, the validity
 // dates and the family with its view button. The label edit and the sector group are the edition
@@ -28,7 +30,9 @@ public:
     // The status texts, by UTI_STATUT.
     static const QStringList& StatusTexts();
 
-    UserIdentityPage(QLineEdit* label, QWidget* sectors, QWidget* parent = nullptr);
+    // `messages` tells the refusal of a date typed that does not exist.
+    UserIdentityPage(QLineEdit* label, QWidget* sectors, MessageSink* messages,
+                     QWidget* parent = nullptr);
 
     // The current time of day of the validity rules; the clock by default.
     std::function<QDateTime()> Now;
@@ -76,6 +80,7 @@ private:
     void Change();
     void ShowValidityPickers();
 
+    MessageSink* messages_;
     QDate created_;
     bool showing_ = false;
 };

@@ -1,0 +1,174 @@
+// The rule every date field and the import share for a typed date: which days, months and years
+// name a day of the calendar, and the reason given for those that do not, in both languages.
+// Then the rule where it is typed: a plain date field that takes typed digits, driven by keys.
+#include "common/TypedDate.h"
+#include "common/DateFieldTyping.h"
+#include "common/ProgramLanguage.h"
+#include "common/platform/MessageSink.h"
+#include "tests/support/TypedDateCases.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+using Fault = TypedDate::Fault;
+
+TEST(TypedDate, NamesTheFaultOfEachDateThatDoesNotExist) {
+    const struct {
+        int day, month, year;
+        Fault fault;
+    } cases[] = {
+        {31, 2, 2027, Fault::BeyondMonth},
+        {29, 2, 2027, Fault::BeyondMonth},
+        {29, 2, 2028, Fault::None},
+        {29, 2, 2000, Fault::None},
+        {29, 2, 1900, Fault::BeyondMonth},
+        {28, 2, 2027, Fault::None},
+        {31, 4, 2027, Fault::BeyondMonth},
+        {30, 4, 2027, Fault::None},
+        {31, 12, 2027, Fault::None},
+        {32, 1, 2027, Fault::BeyondMonth},
+        {1, 1, 1, Fault::None},
+        {15, 13, 2027, Fault::Month},
+        {15, 0, 2027, Fault::Month},
+        {0, 6, 2027, Fault::Day},
+        {0, 13, 2027, Fault::Month},
+        {15, 6, 0, Fault::Year},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.day << '/' << c.month << '/' << c.year);
+        EXPECT_EQ(TypedDate::Check(c.day, c.month, c.year), c.fault);
+        EXPECT_EQ(TypedDate::Exists(c.day, c.month, c.year), c.fault == Fault::None);
+        EXPECT_EQ(TypedDate::Refusal(c.day, c.month, c.year).isEmpty(), c.fault == Fault::None);
+    }
+}
+
+TEST(TypedDate, TellsWhyInTheLanguageOfTheProcess) {
+    const struct {
+        int day, month, year;
+        const char* french;
+        const char* spanish;
+    } cases[] = {
+        {31, 2, 2027, "La date 31/02/2027 n'existe pas : février 2027 n'a que 28 jours.",
+         "La fecha 31/02/2027 no existe: febrero de 2027 solo tiene 28 días."},
+        {29, 2, 2027, "La date 29/02/2027 n'existe pas : février 2027 n'a que 28 jours.",
+         "La fecha 29/02/2027 no existe: febrero de 2027 solo tiene 28 días."},
+        {31, 4, 2027, "La date 31/04/2027 n'existe pas : avril 2027 n'a que 30 jours.",
+         "La fecha 31/04/2027 no existe: abril de 2027 solo tiene 30 días."},
+        {15, 13, 2027, "La date 15/13/2027 n'existe pas : il n'y a pas de mois 13.",
+         "La fecha 15/13/2027 no existe: no hay mes 13."},
+        {0, 6, 2027, "La date 00/06/2027 n'existe pas : il n'y a pas de jour 0.",
+         "La fecha 00/06/2027 no existe: no hay día 0."},
+        {15, 6, 0, "La date 15/06/0000 n'existe pas : il n'y a pas d'année 0.",
+         "La fecha 15/06/0000 no existe: no hay año 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.french);
+        ProgramLanguage::Apply(QStringLiteral("FR"));
+        EXPECT_EQ(TypedDate::Refusal(c.day, c.month, c.year), QString::fromUtf8(c.french));
+        ProgramLanguage::Apply(QStringLiteral("ESP"));
+        EXPECT_EQ(TypedDate::Refusal(c.day, c.month, c.year), QString::fromUtf8(c.spanish));
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
+}
+
+// A plain date field in a dialog with a default button, as the windows bind it.
+class DateFieldTypingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&dialog_);
+        field_ = new QDateEdit(&dialog_);
+        field_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        auto* ok = new QPushButton(QStringLiteral("Valider"), &dialog_);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog_, &QDialog::accept);
+        layout->addWidget(field_);
+        layout->addWidget(ok);
+        DateFieldTyping::Install(field_, &sink_);
+        dialog_.show();
+    }
+    void TearDown() override { ProgramLanguage::Apply(QStringLiteral("FR")); }
+
+    QDialog dialog_;
+    QDateEdit* field_ = nullptr;
+    RecordingMessageSink sink_;
+};
+
+TEST_F(DateFieldTypingTest, RefusesATypedDateThatDoesNotExistInEitherLanguage) {
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        test::ExpectTypedDates(field_, sink_);
+    }
+}
+
+// How the typing ends and which sections were typed: a day or a month typed alone is judged
+// with the other sections as the field showed them; Enter on a refused date stays in the field.
+TEST_F(DateFieldTypingTest, JudgesTheSectionsTypedWhenTheTypingEnds) {
+    enum class End { Leave, Enter, ArrowUp };
+    const struct {
+        const char* name;
+        QDate shown;
+        QDateTimeEdit::Section section;
+        const char* keys;
+        End end;
+        QDate expected; // invalid: refused, the date shown kept
+        bool accepted;
+    } cases[] = {
+        {"day_31_into_february", QDate(2027, 2, 28), QDateTimeEdit::DaySection, "31", End::Leave,
+         QDate(), false},
+        {"month_02_under_a_31st", QDate(2027, 1, 31), QDateTimeEdit::MonthSection, "02", End::Leave,
+         QDate(), false},
+        {"year_2027_under_a_29_february", QDate(2028, 2, 29), QDateTimeEdit::YearSection, "2027",
+         End::Leave, QDate(), false},
+        {"month_13", QDate(2027, 1, 15), QDateTimeEdit::MonthSection, "13", End::Leave, QDate(),
+         false},
+        {"enter_on_a_refused_date_stays", QDate(2027, 2, 28), QDateTimeEdit::DaySection, "31",
+         End::Enter, QDate(), false},
+        {"enter_on_a_real_date_closes", QDate(2027, 3, 28), QDateTimeEdit::DaySection, "31",
+         End::Enter, QDate(2027, 3, 31), true},
+        {"an_arrow_ends_the_typing_first", QDate(2027, 2, 28), QDateTimeEdit::DaySection, "31",
+         End::ArrowUp, QDate(2027, 3, 28), false},
+        {"day_31_into_march", QDate(2027, 3, 28), QDateTimeEdit::DaySection, "31", End::Leave,
+         QDate(2027, 3, 31), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog_.setResult(0);
+        dialog_.show();
+        field_->setDate(c.shown);
+        field_->setFocus();
+        field_->setCurrentSection(c.section);
+        sink_.Clear();
+        QTest::keyClicks(field_, QString::fromLatin1(c.keys));
+        switch (c.end) {
+        case End::Leave: {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(field_, &out);
+            break;
+        }
+        case End::Enter:
+            QTest::keyClick(field_, Qt::Key_Return);
+            break;
+        case End::ArrowUp:
+            field_->setCurrentSection(QDateTimeEdit::MonthSection);
+            QTest::keyClick(field_, Qt::Key_Up);
+            break;
+        }
+        const bool refused = !c.expected.isValid() || c.end == End::ArrowUp;
+        EXPECT_EQ(sink_.Texts().size(), refused ? 1 : 0) << sink_.Texts().join('|').toStdString();
+        EXPECT_EQ(field_->date(), c.expected.isValid() ? c.expected : c.shown);
+        EXPECT_EQ(dialog_.result() == QDialog::Accepted, c.accepted);
+    }
+}
+
+} // namespace
