@@ -39,6 +39,8 @@ DatabaseSession::DatabaseSession()
         .setConnectOptions(QLatin1String(ApplicationConnectOptions));
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), siteName_)
         .setConnectOptions(QLatin1String(SiteConnectOptions));
+    // A lost folder's detachment that must wait: nothing goes through the attachments meanwhile.
+    lockFolder_.SetHalt([this] { AbortAttachments(); });
 }
 
 DatabaseSession::~DatabaseSession() {
@@ -132,9 +134,17 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
     db.setPassword(QString());
     error = opened ? QString() : ErrorText(db.lastError());
     PublishAttachments();
-    // The engine's lock files of this attachment are watched from now on.
-    if (opened)
+    // The engine's lock files of this attachment are watched from now on; a lock table made
+    // in a folder removed while the engine made it is let go at once.
+    QString line;
+    if (opened) {
         lockFolder_.Attached(database);
+        if (LockFolderLost(line)) {
+            error = line;
+            attached();
+            return false;
+        }
+    }
     attached();
     return opened;
 }

@@ -45,6 +45,8 @@ NotificationStartup::NotificationStartup(QString dataFolder, Decipher decipher)
     lockFolder_.SetTold([this](const QString& line) {
         LogFile(QDir(dataFolder_).filePath(QStringLiteral("Tessaline.log"))).Append(line);
     });
+    lockFolder_.SetHalt(
+        [this] { LockFolderGuard::Stop(QSqlDatabase::database(connectionName_, false)); });
 }
 
 NotificationStartup::~NotificationStartup() {

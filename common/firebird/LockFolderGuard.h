@@ -39,6 +39,9 @@ public:
     // Lost and not yet taken anew.
     bool IsLost() const { return lostTold_; }
 
+    // Stops every attachment without detaching (each later call on them fails), while a lost
+    // folder's detachment waits for a folder the engine can use at the path.
+    void SetHalt(Detach halt) { halt_ = std::move(halt); }
     // Told the line of a lost folder and that of a refusal (once for refusals alike).
     void SetTold(std::function<void(const QString& line)> told) { told_ = std::move(told); }
     // The translation of the guard's own lines (French by default).
@@ -48,21 +51,53 @@ public:
     QString Folder() const;
 
     static QString RefusedText();
+    // The line while another process still holds a lock table of the folder lost: the folder
+    // as %1, the process as %2.
+    static QString HeldText();
     // Closes a connection so that nothing of its attachment stays behind: its transaction
     // rolled back, and an attachment that the engine kept (a live query still holds a
     // transaction of its own, and the client refuses to detach it) ended by force. The lock
     // table of a lost folder goes with the last attachment of its database in the process.
     static void Close(QSqlDatabase db);
+    // Stops a connection's attachment without detaching: every later call on it fails (the
+    // halt of a lost folder's detachment that must wait).
+    static void Stop(const QSqlDatabase& db);
     // The same for the named connection when it is open, told to the guard as a detachment.
     void CloseConnection(const QString& connectionName);
     // Lost now, or earlier and not yet taken anew; `detachAll` runs when it is lost now.
     bool LostOrStillLost(const Detach& detachAll);
 
 private:
+    // After a loss, the folder at the path as the engine may have made it anew (as root given
+    // to its own account, as another account open to the account's group) taken back: made
+    // this account's alone, and what no program holds in it and the engine could not use (a
+    // link, a file this account may not open) removed. Empty, else why it cannot serve.
+    QString MakeRight(const QString& folder) const;
+    // The part of a refusal for a file of the folder that this account cannot open and another
+    // program holds: the file as %1, its owner as %2.
+    static QString UnusableText();
+    // Why the engine could not use the folder at `path` now, empty when it can: it needs to
+    // read, write and search it, or to make it in its parent. At the last detachment of a
+    // database it looks at the folder again (to remove the lock table by name), and a folder it
+    // cannot use there ends the process (an exception thrown out of a destructor, which no
+    // handler can catch).
+    QString Unusable(const QString& path) const;
+    // The line of a folder at the path that the engine cannot use: the folder as %1, why as %2.
+    static QString UnusableFolderText();
+    // Runs the pending detachment once the folder at the path is one the engine can use; until
+    // then stops the attachments through `halt_` and gives false.
+    bool DetachWhenUsable(const Detach& detachAll);
+    // True when no other process works on `database` through another lock table than the one
+    // of the folder at the path; else false with the line in `error`.
+    bool Beside(const QString& database, QString& error);
+    // False with `line` in `error`, told once for refusals alike.
+    bool Refuse(const QString& line, QString& error);
     QString Words(const QString& french) const { return words_ ? words_(french) : french; }
 
     LockFolderWatch watch_;
     bool lostTold_ = false;
+    bool detachPending_ = false;
+    Detach halt_;
     QString refused_;
     std::function<void(const QString&)> told_;
     std::function<QString(const QString&)> words_;

@@ -24,6 +24,47 @@ QByteArray PathOf(int fd) {
     return length > 0 ? QByteArray(path, static_cast<int>(length)) : QByteArray();
 }
 
+// The name the engine gives the lock table of a database.
+constexpr char LockTablePrefix[] = "fb_lock_";
+
+// A file this process maps, as /proc/self/maps tells it.
+struct Mapping {
+    dev_t device;
+    ino_t inode;
+    QByteArray path; // without " (deleted)"
+    bool deleted;
+};
+
+// The process's mappings of files ("address perms offset major:minor inode path"); an
+// unreadable list gives none.
+std::vector<Mapping> Mappings() {
+    std::vector<Mapping> mappings;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return mappings;
+    static const QByteArray Deleted = " (deleted)";
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf(" /");
+        if (slash < 0)
+            continue;
+        const QList<QByteArray> fields = line.left(slash).simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> numbers = fields[3].split(':');
+        bool inodeOk = false;
+        const ino_t inode = static_cast<ino_t>(fields[4].toULongLong(&inodeOk));
+        if (numbers.size() != 2 || !inodeOk || inode == 0)
+            continue;
+        QByteArray path = line.mid(slash + 1);
+        const bool deleted = path.endsWith(Deleted);
+        if (deleted)
+            path.chop(Deleted.size());
+        mappings.push_back({makedev(numbers[0].toUInt(nullptr, 16), numbers[1].toUInt(nullptr, 16)),
+                            inode, path, deleted});
+    }
+    return mappings;
+}
+
 } // namespace
 
 LockFolderWatch::LockFolderWatch(QString folder) : folder_(std::move(folder)) {}
@@ -36,6 +77,7 @@ void LockFolderWatch::Forget() {
     held_.reset();
     folderFd_ = -1;
     files_.clear();
+    astray_ = false;
 }
 
 QString LockFolderWatch::LostText() {
@@ -58,55 +100,162 @@ void LockFolderWatch::Record() {
         struct stat info {};
         if (folderFd_ < 0 || ::fstat(folderFd_, &info) != 0) {
             Forget();
+            // Attached while the folder was gone: the lock table lies in no folder at the path.
+            astray_ = MapsAstray();
             return;
         }
         device_ = info.st_dev;
         inode_ = info.st_ino;
     }
     const Change change = Check();
-    if (change == Change::FolderGone || change == Change::FolderReplaced)
+    if (change != Change::None && change != Change::FileGone && change != Change::FileReplaced)
         return;
 
     // The engine's files of this process: its mappings whose file lies in the folder, each
     // taken while its name still leads to the mapped file (one already replaced is not ours to
     // watch: it belongs to an earlier folder).
     const QByteArray held = PathOf(folderFd_) + '/';
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return;
-    files_.clear();
-    const QList<QByteArray> lines = maps.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const int at = line.indexOf(held);
-        if (at < 0)
+    for (const Mapping& mapping : Mappings()) {
+        if (mapping.deleted || !mapping.path.startsWith(held))
             continue;
-        const QByteArray name = line.mid(at + held.size());
-        if (name.isEmpty() || name.contains('/') || name.contains(' '))
+        const QByteArray name = mapping.path.mid(held.size());
+        if (name.isEmpty() || name.contains('/'))
             continue;
-        // "address perms offset major:minor inode path"
-        const QList<QByteArray> fields = line.left(at).simplified().split(' ');
-        if (fields.size() < 5)
-            continue;
-        const QList<QByteArray> numbers = fields[3].split(':');
-        bool inodeOk = false;
-        const ino_t inode = static_cast<ino_t>(fields[4].toULongLong(&inodeOk));
-        if (numbers.size() != 2 || !inodeOk)
-            continue;
-        const dev_t device =
-            makedev(numbers[0].toUInt(nullptr, 16), numbers[1].toUInt(nullptr, 16));
         struct stat info {};
         if (::fstatat(folderFd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            info.st_ino != inode || info.st_dev != device)
+            info.st_ino != mapping.inode || info.st_dev != mapping.device)
             continue;
         bool known = false;
         for (const File& file : files_)
-            known = known || file.name == name;
+            known = known || (file.name == name && file.inode == mapping.inode);
         if (!known)
-            files_.push_back({name, device, inode});
+            files_.push_back({name, mapping.device, mapping.inode});
     }
+    // The lock table of an attachment made while the folder was removed or replaced lies where
+    // no process coming later finds it.
+    astray_ = astray_ || MapsAstray();
+}
+
+bool LockFolderWatch::MapsAstray() const {
+    const QByteArray held = folderFd_ >= 0 ? PathOf(folderFd_) + '/' : QByteArray();
+    for (const Mapping& mapping : Mappings()) {
+        const QByteArray name = mapping.path.mid(mapping.path.lastIndexOf('/') + 1);
+        if (!name.startsWith(LockTablePrefix))
+            continue;
+        if (held.isEmpty() || mapping.deleted || mapping.path != held + name)
+            return true;
+        struct stat info {};
+        if (::fstatat(folderFd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            info.st_ino != mapping.inode || info.st_dev != mapping.device)
+            return true;
+    }
+    return false;
+}
+
+void LockFolderWatch::KeepLost() {
+    const auto keep = [this](const QByteArray& name, dev_t device, ino_t inode) {
+        if (!name.startsWith(LockTablePrefix))
+            return;
+        for (const File& file : lost_)
+            if (file.device == device && file.inode == inode)
+                return;
+        lost_.push_back({name, device, inode});
+    };
+    for (const File& file : files_)
+        keep(file.name, file.device, file.inode);
+    for (const Mapping& mapping : Mappings())
+        keep(mapping.path.mid(mapping.path.lastIndexOf('/') + 1), mapping.device, mapping.inode);
+}
+
+std::vector<LockFolderWatch::HeldLock> LockFolderWatch::HeldLocks() {
+    std::vector<HeldLock> held;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return held;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: FLOCK  ADVISORY  READ 11275 fe:00:10953774 0 EOF" (a waiter: "1: -> FLOCK …")
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (int i = 1; i < fields.size(); ++i) {
+            const QList<QByteArray> id = fields[i].split(':');
+            if (id.size() != 3)
+                continue;
+            held.push_back({makedev(id[0].toUInt(nullptr, 16), id[1].toUInt(nullptr, 16)),
+                            static_cast<ino_t>(id[2].toULongLong()),
+                            static_cast<pid_t>(fields[i - 1].toLong())});
+            break;
+        }
+    }
+    return held;
+}
+
+QByteArray LockFolderWatch::LockTableName(dev_t device, ino_t inode) {
+    // The engine's id of a file: its device and inode as they lie in memory, in hexadecimal.
+    const quint64 parts[] = {static_cast<quint64>(device), static_cast<quint64>(inode)};
+    QByteArray id;
+    for (quint64 part : parts)
+        for (int byte = 0; byte < 8; ++byte)
+            id += static_cast<char>((part >> (8 * byte)) & 0xff);
+    return LockTablePrefix + id.toHex();
+}
+
+pid_t LockFolderWatch::OtherTableHolder(const QString& database) const {
+    const QByteArray file = QFile::encodeName(database);
+    struct stat info {};
+    if (::stat(file.constData(), &info) != 0)
+        return 0;
+    const QString folder = folder_.isEmpty() ? FirebirdEnvironment::LockFolder() : folder_;
+    const QByteArray table =
+        QFile::encodeName(QDir::cleanPath(folder)) + '/' + LockTableName(info.st_dev, info.st_ino);
+    const pid_t self = ::getpid();
+    pid_t other = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            ::usleep(25000);
+        struct stat tableInfo {};
+        const bool tableThere = ::lstat(table.constData(), &tableInfo) == 0;
+        const std::vector<HeldLock> locks = HeldLocks();
+        other = 0;
+        for (const HeldLock& lock : locks) {
+            if (lock.device != info.st_dev || lock.inode != info.st_ino || lock.pid == self)
+                continue;
+            bool sharesTable = false;
+            for (const HeldLock& held : locks)
+                sharesTable = sharesTable ||
+                              (tableThere && held.pid == lock.pid &&
+                               held.device == tableInfo.st_dev && held.inode == tableInfo.st_ino);
+            if (!sharesTable) {
+                other = lock.pid;
+                break;
+            }
+        }
+        if (other == 0)
+            return 0;
+    }
+    return other;
+}
+
+pid_t LockFolderWatch::LostTableHolder() const {
+    if (lost_.empty())
+        return 0;
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder_));
+    for (const HeldLock& lock : HeldLocks()) {
+        for (const File& file : lost_) {
+            if (file.device != lock.device || file.inode != lock.inode)
+                continue;
+            struct stat info {};
+            const QByteArray named = path + '/' + file.name;
+            if (::lstat(named.constData(), &info) == 0 && info.st_ino == file.inode &&
+                info.st_dev == file.device)
+                continue;
+            return lock.pid;
+        }
+    }
+    return 0;
 }
 
 LockFolderWatch::Change LockFolderWatch::Check() {
+    if (astray_)
+        return Change::Astray;
     if (folderFd_ < 0)
         return Change::None;
     const QByteArray path = QFile::encodeName(QDir::cleanPath(folder_));
@@ -133,19 +282,10 @@ LockFolderWatch::Change LockFolderWatch::Check() {
 }
 
 bool LockFolderWatch::StillMapped(const File& file) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return true;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        // "address perms offset major:minor inode path"
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || !line.contains(file.name))
-            continue;
-        const QList<QByteArray> numbers = fields[3].split(':');
-        if (numbers.size() == 2 && fields[4].toULongLong() == file.inode &&
-            makedev(numbers[0].toUInt(nullptr, 16), numbers[1].toUInt(nullptr, 16)) == file.device)
+    for (const Mapping& mapping : Mappings())
+        if (mapping.inode == file.inode && mapping.device == file.device &&
+            mapping.path.contains(file.name))
             return true;
-    }
     return false;
 }
 

@@ -24,7 +24,10 @@ class LinkSafeFolder;
 // Not thread-safe: one thread records and checks (the one that attaches).
 class LockFolderWatch {
 public:
-    enum class Change { None, FolderGone, FolderReplaced, FileGone, FileReplaced };
+    // `Astray`: an attachment made its lock table in a folder that was removed or replaced
+    // while the engine made it (before `Record` held the folder): the process maps a lock table
+    // that no name in the folder at the path leads to.
+    enum class Change { None, FolderGone, FolderReplaced, FileGone, FileReplaced, Astray };
 
     // `folder` empty: `FirebirdEnvironment::LockFolder()`, read at the first `Record`.
     explicit LockFolderWatch(QString folder = QString());
@@ -41,6 +44,39 @@ public:
     // of everything, once the folder passed the checks again).
     void Forget();
     bool IsHeld() const { return folderFd_ >= 0; }
+
+    // At a loss, before detaching: the lock tables this process used (recorded, or mapped now,
+    // wherever their names lead), kept until `ClearLost`. Another process that attached
+    // through them keeps working on them; nothing attaches again while one does.
+    void KeepLost();
+    void ClearLost() { lost_.clear(); }
+    // An attachment found working beside another process's lock table: `Check` tells `Astray`
+    // until `Forget`.
+    void MarkAstray() { astray_ = true; }
+    // A process (this one included) that still holds a lock table kept by `KeepLost`, by the
+    // lock the engine takes on the file while it maps it (a shared `flock`, read from
+    // /proc/locks, so also for a file no name leads to any more): its id, else 0. A table that
+    // the folder at the path holds again under its name (the folder moved away and back) is
+    // the one the next attachment joins, and holds nothing up.
+    pid_t LostTableHolder() const;
+
+    // A process other than this one attached to `database` through another lock table than the
+    // one of the folder at the path: the engine holds a shared `flock` on the database file and
+    // on its lock table (`fb_lock_` and the file's device and inode) for each process attached,
+    // so a process that holds the first and not the second works on a table of a lost folder.
+    // Its id, else 0; asked a few times over 50 ms, as an attachment takes the first lock just
+    // before the second.
+    pid_t OtherTableHolder(const QString& database) const;
+    // The name of the engine's lock table of a database file.
+    static QByteArray LockTableName(dev_t device, ino_t inode);
+
+    // A lock some process holds on a file (`flock` or `fcntl`), as /proc/locks tells it.
+    struct HeldLock {
+        dev_t device;
+        ino_t inode;
+        pid_t pid;
+    };
+    static std::vector<HeldLock> HeldLocks();
 
     // Whether the folder at the path and every file recorded are still those recorded (None
     // while nothing is held). A few `stat` calls: cheap enough before every write; the
@@ -66,6 +102,9 @@ private:
 
     // The process still maps the file (its lock table is still in use here).
     static bool StillMapped(const File& file);
+    // A lock table this process maps (`fb_lock_…`, wherever it lies) whose name in the folder
+    // held does not lead to it: made through a folder lost.
+    bool MapsAstray() const;
 
     QString folder_;
     std::unique_ptr<LinkSafeFolder> held_;
@@ -73,6 +112,8 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<File> files_;
+    bool astray_ = false;
+    std::vector<File> lost_;
 };
 
 } // namespace tess

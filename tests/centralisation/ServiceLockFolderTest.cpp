@@ -2,12 +2,14 @@
 // a database file, so the service stops acknowledging, detaches, tells it once and attaches
 // again only through a folder that passes the checks.
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/LockFolderGuard.h"
 #include "tests/centralisation/LoadFixture.h"
 #include "tests/support/DatabaseShutdown.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <functional>
 #include <sys/stat.h>
@@ -47,26 +49,98 @@ protected:
     }
 };
 
-// Removed (or replaced by another folder) while ten controllers send: one line names the
-// folder, the frames meanwhile are answered "BUSY" (counted in the end line), the service
-// attaches again through the folder at the path once it passes the checks, with no lock table of
-// the folder lost left in the process; every event is stored once, none lost, and the site file
-// validates clean.
+// Lost while ten controllers send, in every way the folder can go (several losses in a row in
+// some cases: the watch must not go deaf after the first): each loss is told by a line naming
+// the folder, the frames meanwhile are answered "BUSY" (counted in the end line), the service
+// attaches again through the folder at the path once it passes the checks and no other program
+// still holds the lost lock table, with no lock table of the folder lost left in the process;
+// every event is stored once, none lost, and the site file validates clean.
 TEST_F(ServiceLockFolderTest, LostUnderTheServiceItIsToldDetachedAndAttachedAnewWithoutLoss) {
     constexpr int Events = 30;
+    // Time enough between a loss told and the next attempt for a case to put the folder back.
+    parameters_.reattachMs = 1500;
     const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    const auto removeLockTable = [&] {
+        for (const QString& file : WatchedFiles())
+            if (file.startsWith("fb_lock_"))
+                ASSERT_TRUE(QFile::remove(folder + '/' + file));
+    };
+    const auto removeFolder = [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); };
+    QProcess other;
+    // Another program attached to the site through the folder, until it quits.
+    const auto startOther = [&] {
+        other.setProgram(QStringLiteral("isql-fb"));
+        other.setArguments({QStringLiteral("-q")});
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start();
+        ASSERT_TRUE(other.waitForStarted(10000));
+        other.write(QStringLiteral("connect '%1' user '%2' password '%3';\n"
+                                   "select 'attached' from rdb$database;\n")
+                        .arg(site_.Location() + site_.FileName(), TempSiteDatabase::User,
+                             TempSiteDatabase::Password)
+                        .toUtf8());
+        QByteArray said;
+        while (!said.contains("\nattached") && other.waitForReadyRead(10000))
+            said += other.readAll();
+        ASSERT_TRUE(said.contains("\nattached"));
+    };
+    const auto stopOther = [&] {
+        other.write("quit;\n");
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(10000));
+    };
+    struct Loss {
+        std::function<void()> lose;
+        // After the loss was told: what happens before the service may attach again.
+        std::function<void()> then;
+    };
     struct Case {
         const char* name;
-        std::function<void()> lose;
+        std::vector<Loss> losses;
+        std::function<void()> before;
     };
+    const auto nothing = [] {};
     const std::vector<Case> cases = {
-        {"removed", [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); }},
+        {"removed", {{removeFolder, nothing}}, nothing},
         {"replaced",
-         [&] {
-             ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
-             ASSERT_TRUE(
-                 QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-         }},
+         {{[&] {
+               ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
+               ASSERT_TRUE(
+                   QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+           },
+           nothing}},
+         nothing},
+        {"lock table removed, then the folder",
+         {{removeLockTable, nothing}, {removeFolder, nothing}},
+         nothing},
+        {"moved away and back, then removed",
+         {{[&] { ASSERT_TRUE(QDir().rename(folder, folder + ".old")); },
+           [&] {
+               // The engine made the folder anew as the service detached.
+               ASSERT_TRUE(QDir(folder).removeRecursively());
+               ASSERT_TRUE(QDir().rename(folder + ".old", folder));
+           }},
+          {removeFolder, nothing}},
+         nothing},
+        {"another program attached across the removal",
+         {{removeFolder,
+           [&] {
+               // Nothing attaches beside the old lock table while the program holds it.
+               const QString held =
+                   service_->Log().Words(LockFolderGuard::HeldText()).section('%', 0, 0);
+               ASSERT_TRUE(WaitFor(
+                   [&] {
+                       for (const QString& line : LogTexts())
+                           if (line.contains(held))
+                               return true;
+                       return false;
+                   },
+                   15000))
+                   << LogTexts().join('\n').toStdString();
+               stopOther();
+           }},
+          {removeFolder, nothing}},
+         [&] { startOther(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,29 +148,39 @@ TEST_F(ServiceLockFolderTest, LostUnderTheServiceItIsToldDetachedAndAttachedAnew
         // The test's own attachment would keep the old lock table in this process.
         site_.Connection().close();
         ASSERT_FALSE(WatchedFiles().isEmpty());
+        c.before();
         ResendingController::Options options;
         options.events = Events;
         options.gapMs = 20;
         StartControllers(options);
         ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
 
-        const qsizetype before = LogTexts().size();
-        c.lose();
+        const QString lostWords =
+            service_->Log().Words(LockFolderWatch::LostText()).section('%', 0, 0);
         const auto told = [&] {
             QStringList lines;
-            for (const QString& line : LogTexts().mid(before))
-                if (line.contains(folder))
+            for (const QString& line : LogTexts())
+                if (line.contains(lostWords))
                     lines << line;
             return lines;
         };
-        ASSERT_TRUE(WaitFor([&] { return !told().isEmpty(); }, 15000))
-            << LogTexts().join('\n').toStdString();
-        // As root the engine makes a missing folder anew for its own account, which root does
-        // not take (refused, told in a line of its own): the administrator makes it root's.
-        if (::geteuid() == 0 && !FirebirdEnvironment::CheckLockFolder(folder).isEmpty()) {
-            ASSERT_TRUE(WaitFor([&] { return told().size() == 2; }, 15000));
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        int losses = 0;
+        for (const Loss& loss : c.losses) {
+            ++losses;
+            // Attached again (through the folder at the path) before the next loss.
+            ASSERT_TRUE(
+                WaitFor([&] { return !WatchedFiles().filter("fb_lock_").isEmpty(); }, 30000))
+                << LogTexts().join('\n').toStdString();
+            const int acknowledged = TotalAcknowledged();
+            loss.lose();
+            ASSERT_TRUE(WaitFor([&] { return told().size() == losses; }, 15000))
+                << LogTexts().join('\n').toStdString();
+            loss.then();
+            // As root the engine makes a missing folder anew for its own account: the service
+            // takes it back.
+            ASSERT_TRUE(
+                WaitFor([&] { return TotalAcknowledged() > acknowledged + 5 || AllDone(); }, 30000))
+                << LogTexts().join('\n').toStdString();
         }
         ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 60000))
             << TotalAcknowledged() << "\n"
@@ -105,15 +189,16 @@ TEST_F(ServiceLockFolderTest, LostUnderTheServiceItIsToldDetachedAndAttachedAnew
             [&] { return !LogStartingWith(service_->Log().Text(SiteOutage::EndText)).isEmpty(); },
             30000));
 
-        EXPECT_TRUE(told().value(0).startsWith(service_->Log().Text(SiteOutage::StartText)));
-        EXPECT_TRUE(told().value(0).contains(
-            service_->Log().Words(LockFolderWatch::LostText()).section('%', 0, 0)));
+        EXPECT_EQ(told().size(), losses) << LogTexts().join('\n').toStdString();
         EXPECT_GT(NumberOfEndLine(), 0);
         const QStringList watched = WatchedFiles();
         EXPECT_FALSE(watched.isEmpty());
         for (const QString& file : watched)
             EXPECT_TRUE(QFileInfo::exists(folder + '/' + file)) << file.toStdString();
         EXPECT_EQ(StaleLockTables(folder), QStringList());
+        EXPECT_EQ(::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK), 0);
+        QFileInfo made(folder);
+        EXPECT_EQ(made.ownerId(), ::geteuid());
 
         service_.reset();
         ASSERT_TRUE(site_.Connection().open());

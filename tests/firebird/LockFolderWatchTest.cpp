@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tess {
@@ -93,6 +94,23 @@ TEST(LockFolderWatchTest, ALockFileTheEngineLetGoIsDroppedNotTold) {
     QSqlDatabase::removeDatabase(QStringLiteral("first"));
     EXPECT_EQ(watch.Check(), Change::None);
     EXPECT_TRUE(watch.Files().filter("fb_lock_").isEmpty());
+}
+
+// The name the engine gives the lock table of a database, which tells the other processes
+// attached to it through another table.
+TEST(LockFolderWatchTest, NamesTheLockTableOfADatabaseAsTheEngineDoes) {
+    test::TempFirebirdDatabase database;
+    ASSERT_TRUE(database.IsCreated()) << database.Error().toStdString();
+    QSqlDatabase db = database.Open(QStringLiteral("named"));
+    ASSERT_TRUE(db.isOpen());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(database.Path()).constData(), &info), 0);
+    const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    EXPECT_TRUE(QFile::exists(
+        folder + '/' +
+        QString::fromLatin1(LockFolderWatch::LockTableName(info.st_dev, info.st_ino))));
+    LockFolderWatch watch;
+    EXPECT_EQ(watch.OtherTableHolder(database.Path()), 0);
 }
 
 TEST(LockFolderWatchTest, OnlyAPathWithoutServerPrefixIsEmbedded) {

@@ -18,6 +18,13 @@ WorkstationLockFolder& WorkstationLockFolder::Instance() {
 WorkstationLockFolder::WorkstationLockFolder() {
     guard_.SetWords([](const QString& french) { return TextTranslation::Localised(french); });
     guard_.SetTold([this](const QString& line) { Log(line); });
+    guard_.SetHalt([] {
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            const QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isValid() && LockFolderWatch::IsEmbedded(db.databaseName()))
+                LockFolderGuard::Stop(db);
+        }
+    });
     timer_.setInterval(CheckIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] { CheckLost(); });
 }

@@ -1,0 +1,267 @@
+// The ServiceTessaline program itself, its Firebird lock folder lost in each way while ten
+// controllers send: every loss told in its log, no acknowledged event lost or stored twice, the
+// site file clean, and the program still running.
+#include "common/firebird/LockFolderGuard.h"
+#include "common/firebird/LockFolderWatch.h"
+#include "tests/centralisation/LoadFixture.h"
+#include "tests/support/DatabaseShutdown.h"
+#include "tests/support/ProgramPort.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tess::test {
+namespace {
+
+class ServiceProgramLockFolderTest : public LoadFixture {
+protected:
+    void SetUp() override {
+        LoadFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(public_.isValid());
+        dataFolder_ = public_.path() + "/Documents/Korval/Tessaline/";
+        ASSERT_TRUE(QDir().mkpath(dataFolder_));
+        lockFolder_ = dataFolder_ + "firebird-lock";
+        port_ = ProgramPort();
+        ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET MONIT_PORT = ?", {QString::number(port_)}));
+        for (int n = 1; n <= Controllers; ++n)
+            ASSERT_TRUE(site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
+                                   "VALUES (?, '127.0.0.1') MATCHING (NUM_CENT)",
+                                   {n}));
+        ASSERT_TRUE(QFile::copy(DataFolder() + "Tessaline.ini", dataFolder_ + "Tessaline.ini"));
+        // Nothing of this process stays attached to the site while the program runs: it works
+        // through a lock folder of its own.
+        site_.Connection().close();
+    }
+
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+        LoadFixture::TearDown();
+    }
+
+    void StartProgram() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PUBLIC", public_.path());
+        environment.insert("FIREBIRD_LOCK", lockFolder_);
+        environment.insert("FIREBIRD_TMP", lockFolder_);
+        program_.setProcessEnvironment(environment);
+        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+        program_.start(SERVICE_PROGRAM, {"--command-address", "127.0.0.1", "--command-port",
+                                         QString::number(ProgramPort()), "--language-file",
+                                         languageFolder_.filePath("Tessaline.ini")});
+        ASSERT_TRUE(program_.waitForStarted());
+    }
+
+    QStringList ProgramLog() const {
+        QFile file(dataFolder_ + "Tessaline.log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList texts;
+        for (const QString& line :
+             QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            texts << line.section('\t', 1);
+        return texts;
+    }
+
+    int Containing(const QString& words) const {
+        int count = 0;
+        for (const QString& line : ProgramLog())
+            count += line.contains(words) ? 1 : 0;
+        return count;
+    }
+
+    void StartLoad(int events) {
+        ResendingController::Options options;
+        options.events = events;
+        options.gapMs = 20;
+        const quint16 port = port_;
+        for (int n = 1; n <= Controllers; ++n)
+            load_.push_back(std::make_unique<ResendingController>(
+                n, [port] { return port; }, MixedFrame, options, 1000u + n));
+        for (auto& controller : load_)
+            controller->Start();
+    }
+
+    int Busy() const {
+        int busy = 0;
+        for (const auto& controller : load_)
+            busy += controller->busy;
+        return busy;
+    }
+
+    // Another program attached to the site through the program's lock folder.
+    void StartOther() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("FIREBIRD_LOCK", lockFolder_);
+        environment.insert("FIREBIRD_TMP", lockFolder_);
+        other_.setProcessEnvironment(environment);
+        other_.setProgram(QStringLiteral("isql-fb"));
+        other_.setArguments({QStringLiteral("-q")});
+        other_.setProcessChannelMode(QProcess::MergedChannels);
+        other_.start();
+        ASSERT_TRUE(other_.waitForStarted(10000));
+        other_.write(QStringLiteral("connect '%1' user '%2' password '%3';\n"
+                                    "select 'attached' from rdb$database;\n")
+                         .arg(site_.Location() + site_.FileName(), TempSiteDatabase::User,
+                              TempSiteDatabase::Password)
+                         .toUtf8());
+        QByteArray said;
+        while (!said.contains("\nattached") && other_.waitForReadyRead(10000))
+            said += other_.readAll();
+        ASSERT_TRUE(said.contains("\nattached"));
+    }
+
+    QTemporaryDir public_;
+    QString dataFolder_;
+    QString lockFolder_;
+    quint16 port_ = 0;
+    QProcess program_;
+    QProcess other_;
+};
+
+TEST_F(ServiceProgramLockFolderTest, EachLossIsToldAndNothingAcknowledgedIsLost) {
+    constexpr int Events = 60;
+    const auto removeFolder = [&] { ASSERT_TRUE(QDir(lockFolder_).removeRecursively()); };
+    const auto removeLockTable = [&] {
+        for (const QString& file : QDir(lockFolder_).entryList({"fb_lock_*"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(lockFolder_ + '/' + file));
+    };
+    const QString lost = LockFolderWatch::LostText().section('%', 0, 0);
+    const QString held = LockFolderGuard::HeldText().section('%', 0, 0);
+    struct Case {
+        const char* name;
+        // The losses in turn, each after the program was told the one before and went on.
+        std::vector<std::function<void()>> losses;
+        int told;
+    };
+    const std::vector<Case> cases = {
+        {"lock table removed, then the folder", {removeLockTable, removeFolder}, 2},
+        {"moved away and back, then removed",
+         {[&] {
+              ASSERT_TRUE(QDir().rename(lockFolder_, lockFolder_ + ".old"));
+              // Back before the next attempt (2 s), the folder the engine made anew gone.
+              QThread::msleep(1200);
+              QDir(lockFolder_).removeRecursively();
+              ASSERT_TRUE(QDir().rename(lockFolder_ + ".old", lockFolder_));
+          },
+          removeFolder},
+         2},
+        {"another program attached across the removal",
+         {[&] {
+              StartOther();
+              removeFolder();
+              ASSERT_TRUE(WaitFor([&] { return Containing(held) > 0; }, 15000));
+              QThread::msleep(3000);
+              other_.write("quit;\n");
+              other_.closeWriteChannel();
+              ASSERT_TRUE(other_.waitForFinished(10000));
+          },
+          removeFolder},
+         2},
+        {"removed again and again, attachments included",
+         {[&] {
+             QElapsedTimer running;
+             running.start();
+             while (running.elapsed() < 8000) {
+                 QDir(lockFolder_).removeRecursively();
+                 WaitFor([] { return false; }, 37);
+             }
+         }},
+         -1},
+        {"another account's folder",
+         {[&] {
+             const passwd* account = ::getpwnam("nobody");
+             ASSERT_NE(account, nullptr);
+             const passwd nobody = *account;
+             removeFolder();
+             ASSERT_TRUE(QDir().mkdir(lockFolder_));
+             ASSERT_EQ(
+                 ::chown(QFile::encodeName(lockFolder_).constData(), nobody.pw_uid, nobody.pw_gid),
+                 0);
+             const QString refused = LockFolderGuard::RefusedText().section('%', 0, 0);
+             ASSERT_TRUE(WaitFor([&] { return Containing(refused) > 0; }, 15000));
+             ASSERT_TRUE(QDir(lockFolder_).removeRecursively());
+         }},
+         1},
+    };
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for another account's folder";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        StartProgram();
+        StartLoad(Events);
+        ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 3; }, 40000));
+        std::vector<qint64> toldAfter;
+        int losses = 0;
+        for (const auto& lose : c.losses) {
+            const int before = Containing(lost);
+            const int acknowledged = TotalAcknowledged();
+            const qint64 at = clock.elapsed();
+            lose();
+            ++losses;
+            ASSERT_TRUE(WaitFor([&] { return Containing(lost) > before; }, 15000))
+                << ProgramLog().join('\n').toStdString();
+            toldAfter.push_back(clock.elapsed() - at);
+            ASSERT_TRUE(
+                WaitFor([&] { return TotalAcknowledged() > acknowledged + 5 || AllDone(); }, 30000))
+                << ProgramLog().join('\n').toStdString();
+        }
+        ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 90000))
+            << TotalAcknowledged() << '\n'
+            << ProgramLog().join('\n').toStdString();
+        EXPECT_EQ(program_.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+        ASSERT_TRUE(program_.waitForFinished(20000));
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_.exitCode(), 0);
+
+        ASSERT_TRUE(site_.Connection().open());
+        const int rows = FrameRows();
+        const int distinct = DistinctFrameRows();
+        site_.Connection().close();
+        QString report;
+        const bool clean = DatabaseShutdown::Validate(site_.Location() + site_.FileName(), report);
+        EXPECT_TRUE(clean) << report.toStdString();
+        EXPECT_EQ(distinct, Controllers * Events);
+        EXPECT_EQ(rows, Controllers * Events);
+        if (c.told > 0)
+            EXPECT_EQ(Containing(lost), c.told) << ProgramLog().join('\n').toStdString();
+        std::cout << "[figures] " << c.name << ": told " << Containing(lost) << " of " << losses
+                  << " provoked, first line after";
+        for (qint64 ms : toldAfter)
+            std::cout << ' ' << ms << " ms";
+        std::cout << "; held lines " << Containing(held) << "; BUSY " << Busy() << "; acknowledged "
+                  << TotalAcknowledged() << ", stored " << rows << " (distinct " << distinct
+                  << "); validation " << (clean ? "clean" : "FAILED") << "; exit "
+                  << program_.exitCode() << std::endl;
+
+        // The next case from an empty table and log.
+        ASSERT_TRUE(site_.Connection().open());
+        ASSERT_TRUE(site_.Exec("DELETE FROM T_EVENEMENTS_EVEN"));
+        site_.Connection().close();
+        load_.clear();
+        QFile::remove(dataFolder_ + "Tessaline.log");
+        QDir(lockFolder_ + ".old").removeRecursively();
+    }
+}
+
+} // namespace
+} // namespace tess::test
