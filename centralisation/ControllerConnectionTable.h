@@ -20,8 +20,6 @@ struct TConnexion {
     int silence = 0;             // ticks left before the connection is closed; 0 = not counting
     qint64 openedMs = 0;         // when it was accepted, on the server's clock
     bool heard = false;          // it has sent something (a poll, a frame)
-    // A guesser's connection, answered as if its code were right and nothing of it kept.
-    bool decoy = false;
 
     bool IsFree() const { return connection == 0; }
     bool IsBound() const { return controller != 0; }

@@ -3,6 +3,7 @@
 #include "centralisation/ControllerEventFrame.h"
 #include "centralisation/SocketErrorTexts.h"
 #include "common/platform/Registry.h"
+#include "common/texts/LogWords.h"
 
 #include <QTcpSocket>
 #include <QThread>
@@ -90,6 +91,11 @@ void ControllerEventServer::SetIntervals(int silenceTickMs, int connectionEventM
     defCentTimer_.setInterval(connectionEventMs);
 }
 
+void ControllerEventServer::SetClock(std::function<qint64()> clock) {
+    now_ = clock;
+    throttle_.SetClock(std::move(clock));
+}
+
 void ControllerEventServer::SetManualTicks(bool manual) {
     manualTicks_ = manual;
     if (manual) {
@@ -157,14 +163,18 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* soc
     }
     // Without the peer check the slots are the bound (an 11th connection gets none).
     const int perAddress = checkPeers_ ? monitored_.MonitoredAt(address) + 1 : TotalConnections;
-    // Connections of the address that never identified themselves do not keep a new one out:
-    // whatever their age once the address holds all it may (a stranger reopening connections
-    // at a controller's address), past the grace when the slots are all taken.
-    const bool addressFull = gate_.Bounds().Count(address) >= perAddress;
-    if (addressFull || sockets_.size() >= ControllerConnectionTable::Size)
-        EvictUnidentified(address, addressFull);
+    // Connections of the address that have not identified themselves within their time give
+    // way to a new one when the address holds all it may or the slots are all taken; younger
+    // ones keep their place, and the newcomer is closed instead (a stranger reopening
+    // connections at a controller's address never closes the controller's new one).
+    if (gate_.Bounds().Count(address) >= perAddress ||
+        sockets_.size() >= ControllerConnectionTable::Size)
+        EvictUnidentified(address);
     if (!gate_.Admit(socket, address, perAddress)) {
-        pacing_.NoteRefused();
+        // A flood at a controller's own address is still taken at full pace, so that the
+        // controller's new connection does not wait behind it in the system's queue.
+        if (monitored_.MonitoredAt(address) == 0)
+            pacing_.NoteRefused();
         return;
     }
     const ConnectionId connection = ++lastConnection_;
@@ -195,22 +205,22 @@ bool ControllerEventServer::RefuseAtAccept(const QString& address) {
     return false;
 }
 
-bool ControllerEventServer::EvictUnidentified(const QString& address, bool anyAge) {
-    const qint64 now = clock_.elapsed();
-    // A decoy first, then one that never sent anything, then one that polled; the oldest.
+bool ControllerEventServer::EvictUnidentified(const QString& address) {
+    const qint64 now = Now();
+    // One that never sent anything first, then one that polled; the oldest.
     const auto rank = [](const TConnexion& entry) {
-        return std::make_tuple(entry.decoy ? 0 : entry.heard ? 2 : 1, entry.openedMs);
+        return std::make_tuple(entry.heard ? 1 : 0, entry.openedMs);
     };
     int chosen = -1;
     for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
         const TConnexion& entry = connections_.Slot(slot);
         if (entry.IsFree() || entry.IsBound() || entry.address != address ||
-            (!anyAge && now - entry.openedMs < evictionGraceMs_))
+            now - entry.openedMs < identificationMs_)
             continue;
         // A controller that has just connected has sent its frame: it is read before anyone
         // may take its place.
         const QTcpSocket* socket = sockets_.value(entry.connection);
-        if (!entry.decoy && socket && HasDataWaiting(*socket))
+        if (socket && HasDataWaiting(*socket))
             continue;
         if (chosen < 0 || rank(entry) < rank(connections_.Slot(chosen)))
             chosen = slot;
@@ -241,17 +251,6 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
     // Until the start sequence has run, the configuration is not loaded: no answer at all.
     if (services_.isStartPending && services_.isStartPending())
         return;
-    // A guesser's decoy: every poll and frame answered as a bound controller's would be,
-    // nothing processed or kept.
-    if (slot >= 0 && connections_.Slot(slot).decoy) {
-        Send(connection, ControllerEventFrame::IsPolling(data)
-                             ? ControllerEventFrame::AckPoll()
-                             : ControllerEventFrame::Acknowledgement(
-                                   data.left(ControllerEventFrame::MaxFrameBytes)
-                                       .leftJustified(ControllerEventFrame::BufferSize,
-                                                      ControllerEventFrame::Filler)));
-        return;
-    }
     if (AnswerPolling(data, connection))
         return;
     frameBuffer_.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
@@ -291,7 +290,7 @@ void ControllerEventServer::ServerSocket_MonitoringClientError(ConnectionId conn
 // --- Connection table ------------------------------------------------------------------------
 
 void ControllerEventServer::AddConnection(const QString& address, ConnectionId connection) {
-    connections_.AddConnection(address, connection, clock_.elapsed());
+    connections_.AddConnection(address, connection, Now());
 }
 
 void ControllerEventServer::RemoveConnection(ConnectionId connection) {
@@ -382,9 +381,8 @@ bool ControllerEventServer::IdentifyController(const QByteArray& frame, Connecti
         CloseConnection(slot);
         return false;
     }
-    if (CheckHeldClaim(frame, slot))
-        return false;
-    if (CheckSiteCode(frame, slot) || (checkPeers_ && CheckControllerPeer(n, slot))) {
+    if (CheckHeldClaim(n, slot) || CheckSiteCode(frame, slot) ||
+        (checkPeers_ && CheckControllerPeer(n, slot))) {
         CloseConnection(slot);
         return false;
     }
@@ -408,24 +406,14 @@ bool ControllerEventServer::CheckControllerNumber(int n, int slot) {
     return true;
 }
 
-bool ControllerEventServer::CheckHeldClaim(const QByteArray& frame, int slot) {
-    const int n = ControllerEventFrame::ControllerNumber(frame);
+bool ControllerEventServer::CheckHeldClaim(int n, int slot) {
     const QString address = connections_.Slot(slot).address;
-    if (!throttle_.IsBlocked(address, n) ||
-        ControllerEventFrame::SiteCodeText(frame) == monitored_.Entry(n).siteCode)
+    // Judged or not, the code is not looked at here: a claim turned away is closed as a wrong
+    // code is, so that neither its answer nor its timing tells anything about the code.
+    if (throttle_.Judge(address, n))
         return false;
-    Decoy(frame, slot);
+    Refuse(address, QStringLiteral("identification retenue"));
     return true;
-}
-
-void ControllerEventServer::Decoy(const QByteArray& frame, int slot) {
-    TConnexion& entry = connections_.Slot(slot);
-    // Still counted, and each wrong code holds the claim again: a guesser learns nothing more
-    // until it has kept quiet for the whole hold.
-    Refuse(entry.address, QStringLiteral("code site erroné"));
-    throttle_.Fail(entry.address, ControllerEventFrame::ControllerNumber(frame));
-    entry.decoy = true;
-    Send(entry.connection, ControllerEventFrame::Acknowledgement(frame));
 }
 
 bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
@@ -436,10 +424,19 @@ bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
         return false;
     const QString address = connections_.Slot(slot).address;
     // Each wrong code is counted, the first of a quiet minute in its own line; a few within a
-    // minute refuse that controller's number from that address for a while.
+    // minute hold that controller's claims from that address (told once a hold).
     Refuse(address, QStringLiteral("code site erroné"),
            Text(215) + code + Text(217) + QString::number(n), ControllerServerServices::Error);
-    throttle_.Fail(address, n);
+    const bool wasHeld = throttle_.IsBlocked(address, n);
+    if (throttle_.Fail(address, n) && !wasHeld)
+        Log(InLogLanguage(services_.words,
+                          QStringLiteral("Codes site erronés répétés pour la centrale n° %1 "
+                                         "depuis %2 : %3 identifications par minute au plus "
+                                         "depuis cette adresse"))
+                .arg(n)
+                .arg(address)
+                .arg(throttle_.HeldJudgements()),
+            ControllerServerServices::Warning);
     return true;
 }
 

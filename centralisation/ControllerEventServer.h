@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class QTcpSocket;
 
@@ -57,11 +58,11 @@ public:
     // Connections the system completes and queues while the main thread is busy: a second of
     // a flood of a thousand attempts a second (the system caps it at net.core.somaxconn).
     static constexpr int ListenBacklog = 4096;
-    // A connection that has not identified itself for this long may be closed to make room
-    // for a new one from its address when the slots are all taken (a controller reconnecting,
-    // or kept out by idle ones). Once the address holds all it may, its connections that sent
-    // nothing valid give way to a newcomer whatever their age.
-    static constexpr int DefaultEvictionGraceMs = 1000;
+    // A new connection's time to identify itself (about a controller's poll period, its polls
+    // included): within it no later connection from its address takes its place. Past it, an
+    // unbound connection gives way to a newcomer of its address when the address holds all it
+    // may or the slots are all taken; when all of them are younger, the newcomer is closed.
+    static constexpr int DefaultIdentificationMs = 5000;
     // A closed connection whose peer reads nothing is aborted after this long.
     static constexpr int ClosingMs = 5000;
     // Rejected addresses kept at most (the list only says which were refused).
@@ -118,14 +119,17 @@ public:
     char PendingConnectionEvent(int n) const;
     bool IsRejectedAddress(const QString& address) const;
     // The brake on site-code guessing: once an address has sent a few wrong site codes for a
-    // controller within a minute, its wrong codes for that controller are answered for a
-    // while as if they were right and their frames dropped, so that nothing it tries tells it
-    // anything more; the controller's own code still binds at once (tests move its clock).
+    // controller within a minute, that controller's claims from that address are held: a few
+    // a minute are judged (the right code included), the others closed unanswered, so that
+    // guessing goes no faster than that; nothing of a held or refused claim is acknowledged.
     AddressThrottle& Throttle() { return throttle_; }
     const ConnectionGate& Gate() const { return gate_; }
     // The count of refusals (tests move its clock and write what is due).
     RefusalCountLog& Refusals() { return refusals_; }
-    void SetEvictionGraceMs(int ms) { evictionGraceMs_ = ms; }
+    void SetIdentificationMs(int ms) { identificationMs_ = ms; }
+    // The clock of the identification time and of the brake, in milliseconds (tests move it
+    // by hand); the server's elapsed time when empty.
+    void SetClock(std::function<qint64()> clock);
     // Active connections (sockets accepted and not closed).
     int ActiveConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
@@ -143,12 +147,10 @@ private:
     // Counted in the refusal log.
     bool RefuseAtAccept(const QString& address);
     // Room for a new connection from the address: closes one of its connections that has not
-    // identified itself (any age when `anyAge`, else past the grace): a guesser's decoy first,
-    // then one that never sent anything, then one that polled, the oldest of each; never one
-    // whose data waits to be read. True when one was closed.
-    bool EvictUnidentified(const QString& address, bool anyAge);
-    // A wrong site code of a guesser: its connection becomes a decoy.
-    void Decoy(const QByteArray& frame, int slot);
+    // identified itself within its identification time: one that never sent anything first,
+    // then one that polled, the oldest of each; never one whose data waits to be read. True
+    // when one was closed.
+    bool EvictUnidentified(const QString& address);
     void ServerSocket_MonitoringClientRead(ConnectionId connection);
     void ServerSocket_MonitoringClientDisconnect(ConnectionId connection);
     void ServerSocket_MonitoringClientError(ConnectionId connection,
@@ -168,9 +170,9 @@ private:
     bool IdentifyController(const QByteArray& frame, ConnectionId connection);
     bool CheckControllerNumber(int n, int slot);
     bool CheckSiteCode(const QByteArray& frame, int slot);
-    // The claim is held for guessing at this address and the code is wrong: the connection is
-    // made a decoy (true).
-    bool CheckHeldClaim(const QByteArray& frame, int slot);
+    // The claim of controller n is held for guessing at this address and its tries of this
+    // minute are spent: refused unjudged (true), whatever its code.
+    bool CheckHeldClaim(int n, int slot);
     bool CheckControllerPeer(int n, int slot);
     bool CheckBoundFrame(const QByteArray& frame, int slot);
     void HandOverFrame(ConnectionId connection);
@@ -214,8 +216,10 @@ private:
     bool tempoArmed_ = false;
     bool defCentArmed_ = false;
     bool checkPeers_ = true;
-    int evictionGraceMs_ = DefaultEvictionGraceMs;
+    int identificationMs_ = DefaultIdentificationMs;
     QElapsedTimer clock_;
+    std::function<qint64()> now_;
+    qint64 Now() const { return now_ ? now_() : clock_.elapsed(); }
 
     ControllerConnectionTable connections_;
     QHash<ConnectionId, QTcpSocket*> sockets_;

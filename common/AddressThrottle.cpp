@@ -8,8 +8,9 @@ constexpr int kSweepAbove = 256;
 } // namespace
 
 AddressThrottle::AddressThrottle(int limit, qint64 windowMs, qint64 blockMs,
-                                 std::function<qint64()> clock)
-    : limit_(limit), windowMs_(windowMs), blockMs_(blockMs), clock_(std::move(clock)) {
+                                 std::function<qint64()> clock, int heldJudgements)
+    : limit_(limit), windowMs_(windowMs), blockMs_(blockMs), heldJudgements_(heldJudgements),
+      clock_(std::move(clock)) {
     elapsed_.start();
 }
 
@@ -42,6 +43,21 @@ bool AddressThrottle::Fail(const QString& address) {
 bool AddressThrottle::IsBlocked(const QString& address) const {
     const auto it = entries_.constFind(address);
     return it != entries_.cend() && it->blockedUntil > Now();
+}
+
+bool AddressThrottle::Judge(const QString& address) {
+    const qint64 now = Now();
+    const auto it = entries_.find(address);
+    if (it == entries_.end() || it->blockedUntil <= now)
+        return true;
+    if (it->judged == 0 || now - it->judgedSince >= windowMs_) {
+        it->judgedSince = now;
+        it->judged = 0;
+    }
+    if (it->judged >= heldJudgements_)
+        return false;
+    ++it->judged;
+    return true;
 }
 
 void AddressThrottle::Prune(qint64 now) {

@@ -33,15 +33,6 @@ QByteArray Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
-// A raw connection from the address, as a stranger makes it (no slot awaited).
-std::unique_ptr<QTcpSocket> RawConnection(const QString& from, quint16 port) {
-    auto socket = std::make_unique<QTcpSocket>();
-    EXPECT_TRUE(socket->bind(QHostAddress(from)));
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(socket->waitForConnected(3000));
-    return socket;
-}
-
 qint64 MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -106,11 +97,6 @@ public:
 private:
     ForeignChild child_;
 };
-
-bool ClosedByServer(QTcpSocket& socket) {
-    return EventControllerSimulator::WaitUntil(
-        [&socket] { return socket.state() == QAbstractSocket::UnconnectedState; });
-}
 
 class ControllerEventServerTest : public EventServerFixture {};
 
@@ -184,7 +170,7 @@ TEST_F(ControllerEventServerTest, BusyFrameIsSentAgainAndAcknowledgedOnceTheOthe
 
 TEST_F(ControllerEventServerTest, EleventhConnectionIsClosedAndTheOthersStay) {
     // Within the grace no connection of the address is closed to make room.
-    server->SetEvictionGraceMs(60000);
+    server->SetIdentificationMs(60000);
     std::vector<std::unique_ptr<EventControllerSimulator>> controllers;
     for (int i = 0; i < 10; ++i)
         controllers.push_back(Connect());
@@ -593,10 +579,18 @@ TEST_F(PeerCheckTest, TenIdleStrangersDoNotKeepTheControllerOut) {
     auto genuine = Bound(2, "127.0.0.2");
     EXPECT_EQ(status[2], 'C');
 
-    // The controller's own address is bounded too: one connection more than its controllers;
-    // a newcomer takes the place of one that sent nothing, whatever its age.
+    // The controller's own address is bounded too: one connection more than its controllers.
+    // A newcomer is closed while the other has its time to identify itself, then takes the
+    // place of the one that sent nothing.
+    qint64 now = 0;
+    server->SetClock([&now] { return now; });
     auto second = RawConnection("127.0.0.2", server->Port());
     ASSERT_TRUE(WaitFor([&] { return server->ActiveConnectionCount() == 2; }));
+    now += ControllerEventServer::DefaultIdentificationMs - 1;
+    auto early = RawConnection("127.0.0.2", server->Port());
+    EXPECT_TRUE(ClosedByServer(*early));
+    EXPECT_EQ(second->state(), QAbstractSocket::ConnectedState);
+    now += 1;
     auto third = RawConnection("127.0.0.2", server->Port());
     EXPECT_TRUE(ClosedByServer(*second));
     EXPECT_EQ(third->state(), QAbstractSocket::ConnectedState);
@@ -623,51 +617,50 @@ TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
     EXPECT_EQ(log.last(), "Centrale 2 déconnectée");
 }
 
-// A guesser reconnecting from one address with a new code each time: five wrong codes are
-// refused, then the claim is held and every wrong code is answered as if it were right (nothing
-// of it kept), so that trying teaches nothing more; the controller's own code still binds.
-TEST_F(ControllerEventServerTest, SiteCodeGuessingIsHeldTeachesNothingAndIsCountedInOneLine) {
+// A guesser reconnecting from one address with a new code each time: every wrong code is
+// refused as it is (closed, no answer, nothing kept); after five the claim is held and only three
+// tries a minute are judged, the right code included; the rest are turned away the same way. One
+// line for the first wrong code, one for the hold, the rest counted in the minute's line.
+TEST_F(ControllerEventServerTest, SiteCodeGuessingIsRefusedHeldToAFewTriesAMinuteAndCounted) {
     qint64 now = 0;
-    server->Throttle().SetClock([&now] { return now; });
-    // True when the guess was acknowledged as a right code would be.
+    server->SetClock([&now] { return now; });
+    // The answer to the guess: empty when the server closed the connection without one.
     const auto guess = [this](int code) {
-        bool acknowledged = false;
+        QByteArray answer;
         {
             auto guesser = RawConnection("127.0.0.9", server->Port());
             guesser->write(Short(2, code));
-            WaitFor([&] {
-                return guesser->bytesAvailable() >= 11 ||
-                       guesser->state() == QAbstractSocket::UnconnectedState;
-            });
-            acknowledged = guesser->read(8) == "ACK EVEN";
+            EXPECT_TRUE(ClosedByServer(*guesser)) << code;
+            answer = guesser->readAll();
         }
         WaitFor([this] { return server->ActiveConnectionCount() == 0; });
-        return acknowledged;
+        return answer;
     };
-    for (int code = 1000; code < 1000 + AddressThrottle::DefaultLimit; ++code)
-        EXPECT_FALSE(guess(code)) << code;
+    for (int code = 1000; code < 1050; ++code)
+        EXPECT_EQ(guess(code), QByteArray()) << code;
     EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.9", 2));
-    for (int code = 1000 + AddressThrottle::DefaultLimit; code < 1050; ++code)
-        EXPECT_TRUE(guess(code)) << code;
     EXPECT_EQ(handed.size(), 0);
     EXPECT_EQ(status[2], 'D');
-    EXPECT_EQ(log, QStringList{"Erreur code site : 1000, centrale n° 2"});
+    EXPECT_EQ(log, (QStringList{"Erreur code site : 1000, centrale n° 2",
+                                "Codes site erronés répétés pour la centrale n° 2 depuis "
+                                "127.0.0.9 : 3 identifications par minute au plus depuis cette "
+                                "adresse"}));
 
-    // The right code binds at once from that very address.
+    // The right code is turned away too while the minute's tries are spent, unanswered; the
+    // next minute it binds.
+    EXPECT_EQ(guess(7777), QByteArray());
+    EXPECT_EQ(handed.size(), 0);
+    now += AddressThrottle::DefaultWindowMs;
     auto genuine = Bound(2, "127.0.0.9");
     EXPECT_EQ(status[2], 'C');
     EXPECT_FALSE(handed.isEmpty());
 
     // The count of the minute: one line, written when its minute is over or at the close.
     server->Close();
-    EXPECT_EQ(LogCount("Connexions centrales refusées : 49 (code site erroné 49) ; adresses 1 : "
-                       "127.0.0.9"),
+    EXPECT_EQ(LogCount("Connexions centrales refusées : 50 (code site erroné 7, identification "
+                       "retenue 43) ; adresses 1 : 127.0.0.9"),
               1)
         << log.join('\n').toStdString();
-
-    // Each wrong code held the claim again: a while after the last one it is free.
-    now += AddressThrottle::DefaultBlockMs;
-    EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.9", 2));
 }
 
 TEST_F(PeerCheckTest, RefusalsFromAThousandAddressesGiveOneLineAMinute) {
@@ -738,8 +731,8 @@ TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtIts
     EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.3", 2));
     EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.3", 3));
 
-    // Controller 3 at the same address connects and stores; 2's wrong codes teach nothing more
-    // (answered as if right, nothing kept) and its right code binds.
+    // Controller 3 at the same address connects and stores; 2's wrong codes are still refused
+    // unanswered, and its right code binds within the tries of the minute.
     auto other = Bound(3, "127.0.0.3");
     EXPECT_EQ(status[3], 'C');
     other->SendEvent(Short(3, 7777, 2));
@@ -747,8 +740,8 @@ TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtIts
     const auto before = handed.size();
     auto held = Connect("127.0.0.3");
     held->SendRaw(Short(2, 1234));
-    ASSERT_TRUE(held->WaitForAnswers(1));
-    EXPECT_EQ(held->Answers().last().kind, Kind::AckEven);
+    ASSERT_TRUE(held->WaitForDisconnected());
+    EXPECT_TRUE(held->Answers().isEmpty());
     EXPECT_EQ(handed.size(), before);
     EXPECT_EQ(status[2], 'D');
     held.reset();
@@ -784,7 +777,7 @@ protected:
         EventServerFixture::SetUp();
         monitored.SetAddress(2, "127.0.0.2");
         server->SetCheckControllerPeers(GetParam());
-        server->SetEvictionGraceMs(0);
+        server->SetIdentificationMs(0);
     }
 };
 
@@ -824,18 +817,19 @@ INSTANTIATE_TEST_SUITE_P(PeerCheck, IdleConnectionsTest, ::testing::Bool(),
                              return info.param ? "On" : "Off";
                          });
 
-// A stranger at a controller's own address (a shared address translation) who knows no code:
-// reopening connections as fast as it can and sending nothing, or trying a wrong site code on
-// each. The controller, reconnecting again and again meanwhile, is bound every time within a
-// few seconds.
-struct SharedAddressStrangerCase {
+// A churner at a controller's own address (a shared address translation) who knows no code,
+// reopening connections as fast as it can and sending nothing, while the controller connects
+// again and again: sending its frame at once, polling first, or sending it 50 ms or a second
+// after connecting. Its new connection keeps its place for its time to identify itself, so it
+// is bound every time within a few seconds (connecting again, as controllers do, when it was
+// closed before its frame was acknowledged).
+struct ChurnerCase {
     const char* name;
-    int held;        // connections the stranger keeps open
-    qint32 siteCode; // the code it tries (0: it sends nothing)
+    bool pollFirst;
+    int waitMs; // before the frame
 };
 
-class SharedAddressStrangerTest : public EventServerFixture,
-                                  public ::testing::WithParamInterface<SharedAddressStrangerCase> {
+class ChurnerTest : public EventServerFixture, public ::testing::WithParamInterface<ChurnerCase> {
 protected:
     void SetUp() override {
         EventServerFixture::SetUp();
@@ -844,23 +838,19 @@ protected:
     }
 };
 
-TEST_P(SharedAddressStrangerTest, AReconnectingControllerIsBoundEveryTimeWithinAFewSeconds) {
-    const SharedAddressStrangerCase& c = GetParam();
-    constexpr int Reconnections = 5;
+TEST_P(ChurnerTest, AReconnectingControllerIsBoundEveryTimeWithinAFewSeconds) {
+    const ChurnerCase& c = GetParam();
+    constexpr int Reconnections = 4;
     constexpr qint64 BindWithinMs = 5000;
-    Stranger stranger(server->Port(), "127.0.0.2", 4000, c.held,
-                      c.siteCode ? Short(2, c.siteCode) : QByteArray());
-    // The stranger is at work before the controller comes.
+    Stranger churner(server->Port(), "127.0.0.2", 1000 + Reconnections * (c.waitMs + 1000), 4);
+    // The churner is at work before the controller comes.
     QTest::qWait(300);
-    const int refusedBefore = static_cast<int>(server->Refusals().PortRefusals());
     qint64 longest = 0;
     int attempts = 0;
     for (int i = 0; i < Reconnections; ++i) {
         server->Timer_Def_CentTimer();
         QElapsedTimer took;
         took.start();
-        // As a controller does, it connects again when its connection is closed before its
-        // frame was acknowledged (a place given to a newcomer before its frame was read).
         std::unique_ptr<EventControllerSimulator> controller;
         bool bound = false;
         while (!bound && took.elapsed() < BindWithinMs) {
@@ -871,14 +861,21 @@ TEST_P(SharedAddressStrangerTest, AReconnectingControllerIsBoundEveryTimeWithinA
             if (!controller->ConnectTo(server->Port(), QHostAddress(QHostAddress::LocalHost),
                                        static_cast<int>(BindWithinMs - took.elapsed())))
                 break;
+            // A connection closed meanwhile is opened again at once, as controllers do.
+            if (c.pollFirst) {
+                controller->SendPoll();
+                WaitFor(
+                    [&] { return !controller->Answers().isEmpty() || !controller->IsConnected(); });
+            }
+            if (c.waitMs > 0)
+                WaitFor([&] { return !controller->IsConnected(); }, c.waitMs);
+            if (!controller->IsConnected())
+                continue;
             controller->SendEvent(Short(2, 7777, static_cast<quint16>(i + 1)));
             WaitFor(
-                [&] {
-                    return controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0 ||
-                           !controller->IsConnected();
-                },
+                [&] { return controller->Count(Kind::AckEven) > 0 || !controller->IsConnected(); },
                 static_cast<int>(std::max<qint64>(1, BindWithinMs - took.elapsed())));
-            bound = controller->Count(EventControllerSimulator::Answer::Kind::AckEven) > 0;
+            bound = controller->Count(Kind::AckEven) > 0;
         }
         EXPECT_TRUE(bound) << "reconnection " << i;
         longest = std::max(longest, took.elapsed());
@@ -888,19 +885,19 @@ TEST_P(SharedAddressStrangerTest, AReconnectingControllerIsBoundEveryTimeWithinA
     }
     RecordProperty("attempts", attempts);
     RecordProperty("longest_bind_ms", static_cast<int>(longest));
-    const qint64 made = stranger.Wait(10000);
-    EXPECT_GT(made, 100) << "not much of a stranger";
+    const qint64 made = churner.Wait(20000);
+    EXPECT_GT(made, 100) << "not much of a churner";
     // Its refusals went to the port's one line a minute, never a line each.
-    EXPECT_GE(server->Refusals().PortRefusals(), refusedBefore);
     EXPECT_LE(log.filter("Connexions centrales refusées").size(), 1)
         << log.join('\n').toStdString();
-    EXPECT_TRUE(log.filter("trop de connexions").size() <= 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Strangers, SharedAddressStrangerTest,
-                         ::testing::Values(SharedAddressStrangerCase{"Churner", 4, 0},
-                                           SharedAddressStrangerCase{"Guesser", 0, 1234}),
-                         [](const ::testing::TestParamInfo<SharedAddressStrangerCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Controllers, ChurnerTest,
+                         ::testing::Values(ChurnerCase{"SendsAtOnce", false, 0},
+                                           ChurnerCase{"PollsFirst", true, 0},
+                                           ChurnerCase{"Waits50Ms", false, 50},
+                                           ChurnerCase{"WaitsASecond", false, 1000}),
+                         [](const ::testing::TestParamInfo<ChurnerCase>& info) {
                              return info.param.name;
                          });
 

@@ -9,12 +9,27 @@
 #include <QFuture>
 #include <QPromise>
 #include <QStringList>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 
 namespace tess::test {
+
+// A raw connection from the address, as a stranger makes it (no slot awaited).
+inline std::unique_ptr<QTcpSocket> RawConnection(const QString& from, quint16 port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    EXPECT_TRUE(socket->bind(QHostAddress(from)));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket->waitForConnected(3000));
+    return socket;
+}
+
+inline bool ClosedByServer(QTcpSocket& socket) {
+    return EventControllerSimulator::WaitUntil(
+        [&socket] { return socket.state() == QAbstractSocket::UnconnectedState; });
+}
 
 // One frame that reached the hand-over, as the database thread would get it.
 struct HandedFrame {

@@ -291,11 +291,11 @@ TEST_F(ServicePeerCheckTest, AGuessingHoldKeepsNoWrongCodeAndLetsTheControllerSt
     for (int attempt = 0; attempt < AddressThrottle::DefaultLimit; ++attempt)
         EXPECT_FALSE(Stores("127.0.0.2", 1234)) << attempt;
     EXPECT_TRUE(service_->ControllerServer().Throttle().IsBlocked("127.0.0.2", 2));
-    // Held: a wrong code is answered as a right one would be, and nothing of it is stored.
+    // Held: a wrong code is still refused unanswered, and nothing of it is stored.
     const int rows = Rows();
-    EXPECT_TRUE(Stores("127.0.0.2", 4321));
+    EXPECT_FALSE(Stores("127.0.0.2", 4321));
     EXPECT_EQ(Rows(), rows);
-    // The controller's own code stores at once.
+    // The controller's own code, among the few tries of the minute, stores.
     EXPECT_TRUE(Stores("127.0.0.2"));
     EXPECT_TRUE(test::WaitFor([&] { return Rows() > rows; }));
 

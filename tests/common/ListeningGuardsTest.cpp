@@ -89,6 +89,33 @@ TEST(AddressThrottleTest, AFewFailuresWithinTheWindowHoldTheAddressForTheBlockFr
     EXPECT_FALSE(throttle.IsBlocked("a"));
 }
 
+// While held, a few tries a window are judged, whatever they are; the others wait for the next
+// window. Not held, every try is judged and nothing is counted.
+TEST(AddressThrottleTest, WhileHeldAFewTriesAWindowAreJudgedAndTheRestTurnedAway) {
+    qint64 now = 0;
+    AddressThrottle throttle(
+        2, 60000, 600000, [&now] { return now; }, 3);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(throttle.Judge("a")) << i;
+    throttle.Fail("a");
+    ASSERT_TRUE(throttle.Fail("a"));
+    const auto judged = [&](int tries) {
+        int count = 0;
+        for (int i = 0; i < tries; ++i)
+            count += throttle.Judge("a") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(judged(1000), 3);
+    now += 59999;
+    EXPECT_EQ(judged(10), 0) << "the window is not over";
+    now += 1;
+    EXPECT_EQ(judged(10), 3);
+    EXPECT_TRUE(throttle.Judge("b")) << "another address is its own";
+    // Once the hold is over, every try is judged again.
+    now += 600000;
+    EXPECT_EQ(judged(10), 10);
+}
+
 // The kernel's answers as the lookup reads them: only one established socket on exactly the
 // peer's ends, in answer to this request, names an account.
 TEST(LoopbackPeerAccountTest, OnlyAnEstablishedSocketOnThePeersExactEndsAnswers) {
