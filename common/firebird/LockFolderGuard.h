@@ -54,6 +54,8 @@ public:
     // The line while another process still holds a lock table of the folder lost: the folder
     // as %1, the process as %2.
     static QString HeldText();
+    // The line of a folder at the path that the engine cannot use: the folder as %1, why as %2.
+    static QString UnusableFolderText();
     // Closes a connection so that nothing of its attachment stays behind: its transaction
     // rolled back, and an attachment that the engine kept (a live query still holds a
     // transaction of its own, and the client refuses to detach it) ended by force. The lock
@@ -82,8 +84,6 @@ private:
     // cannot use there ends the process (an exception thrown out of a destructor, which no
     // handler can catch).
     QString Unusable(const QString& path) const;
-    // The line of a folder at the path that the engine cannot use: the folder as %1, why as %2.
-    static QString UnusableFolderText();
     // Runs the pending detachment once the folder at the path is one the engine can use; until
     // then stops the attachments through `halt_` and gives false.
     bool DetachWhenUsable(const Detach& detachAll);

@@ -265,5 +265,29 @@ TEST_F(LockFolderGuardTest, AFolderOfAnotherAccountAfterALossIsRefusedWithALine)
     EXPECT_EQ(told_.value(1), error);
 }
 
+// A folder at the path that this account cannot use: the engine would end the process at the
+// detachment (its lock table removed by name there), so the attachment is stopped, not
+// detached, the line says why, and the detachment comes once the folder can be used.
+TEST_F(LockFolderGuardTest, AFolderThisAccountCannotUseIsToldAndTheDetachmentWaitsForIt) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any folder; run under another account";
+    ASSERT_TRUE(Attach());
+    ASSERT_TRUE(QDir().rename(folder_, folder_ + ".old"));
+    ASSERT_TRUE(QDir().mkdir(folder_));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0500), 0);
+    EXPECT_TRUE(Lost());
+    ASSERT_EQ(told_.size(), 1);
+    EXPECT_TRUE(told_[0].contains(LockFolderGuard::UnusableFolderText().section('%', 0, 0)))
+        << told_[0].toStdString();
+    QString error;
+    EXPECT_FALSE(guard_.MayAttach(database_.Path(), error, [this] { Detach(); }));
+    EXPECT_TRUE(IsAttached()) << "detached while the engine could not use the folder";
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0700), 0);
+    EXPECT_FALSE(Lost());
+    EXPECT_FALSE(IsAttached());
+    ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
+}
+
 } // namespace
 } // namespace tess
