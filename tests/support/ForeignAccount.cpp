@@ -273,7 +273,11 @@ PortSquatter::PortSquatter(const char* address, quint16 port, int everyMs, int m
                 ++attempts;
                 if (attempts == 1)
                     WriteText(report, "started\n");
+                // As a program that listens does: the closed connections' time-wait entries
+                // on the port never keep it out.
+                const int reuse = 1;
                 if (fd >= 0 &&
+                    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
                     bind(fd, reinterpret_cast<const sockaddr*>(&wanted), sizeof wanted) == 0 &&
                     (!listen || ::listen(fd, 16) == 0)) {
                     held = fd;
