@@ -2,6 +2,7 @@
 
 #include "centralisation/ControllerEventFrame.h"
 #include "centralisation/SocketErrorTexts.h"
+#include "common/HeldPort.h"
 #include "common/platform/Registry.h"
 #include "common/texts/LogWords.h"
 
@@ -110,10 +111,11 @@ void ControllerEventServer::SetManualTicks(bool manual) {
 }
 
 bool ControllerEventServer::Open(quint16 port, const QHostAddress& address) {
-    if (server_.isListening())
+    if (IsOpen())
         return true;
-    if (!server_.listen(address, port))
+    if (!HeldPort::Listen(server_, address, port, openError_))
         return false;
+    pacing_.SetRefusing(false);
     tempoArmed_ = true;
     if (!manualTicks_)
         tempoTimer_.start();
@@ -134,9 +136,10 @@ bool ControllerEventServer::Close() {
     const QList<ConnectionId> others = sockets_.keys();
     for (ConnectionId connection : others)
         CloseSocket(connection);
-    if (!server_.isListening())
+    if (!IsOpen())
         return false;
-    server_.close();
+    // The socket stays: no other account can take the port before the next opening.
+    pacing_.SetRefusing(true);
     return true;
 }
 

@@ -86,14 +86,20 @@ public:
     bool CheckControllerPeers() const { return checkPeers_; }
 
     // Opens the server on the port (all IPv4 addresses unless told otherwise) and starts
-    // `Timer_Tempo_Connexion`. False when the port cannot be listened on.
+    // `Timer_Tempo_Connexion`. The port is held from then on for the server's whole life
+    // (`HeldPort`): `Close` keeps its socket, and an `Open` on another port binds that one
+    // before the first is let go. False when the port cannot be had (`ErrorString`); a port
+    // held before stays held.
     bool Open(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
-    bool IsOpen() const { return server_.isListening(); }
+    bool IsOpen() const { return server_.isListening() && !pacing_.IsRefusing(); }
+    // A port is held, served or not.
+    bool HoldsPort() const { return server_.isListening(); }
     quint16 Port() const { return server_.serverPort(); }
-    QString ErrorString() const { return server_.errorString(); }
+    QString ErrorString() const { return openError_; }
     // `StopControllerServer`'s part: waits for the frame in progress (its row written and its
     // acknowledgement sent), stops `Timer_Tempo_Connexion`, closes every connection (a bound
-    // one notes its controller disconnected) and the server. True when the server was open.
+    // one notes its controller disconnected) and stops serving: the port stays held, each new
+    // connection reset at once. True when the server was open.
     // `Timer_Def_Cent` and the pending connection events are left as they are.
     bool Close();
     // `ReloadConfiguration`'s part: the rejected address list emptied, every slot free.
@@ -206,6 +212,7 @@ private:
     MonitoredControllerTable& monitored_;
     ControllerServerServices services_;
     QTcpServer server_;
+    QString openError_;
     ConnectionGate gate_;
     RefusalCountLog refusals_;
     AddressThrottle throttle_;

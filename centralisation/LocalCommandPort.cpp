@@ -1,6 +1,8 @@
 #include "centralisation/LocalCommandPort.h"
 
 #include "centralisation/SocketErrorTexts.h"
+#include "common/HeldPort.h"
+#include "common/PortHolderAccount.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -50,7 +52,10 @@ LocalCommandPort::~LocalCommandPort() {
 }
 
 bool LocalCommandPort::Listen(const QHostAddress& address, quint16 port) {
-    return server_.listen(address, port);
+    if (HeldPort::Listen(server_, address, port, error_))
+        return true;
+    holder_ = PortHolderAccount::Holder(address, port);
+    return false;
 }
 
 bool LocalCommandPort::IsLocalPeer(const QHostAddress& peer) {

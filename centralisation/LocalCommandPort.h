@@ -61,11 +61,15 @@ public:
     explicit LocalCommandPort(QObject* parent = nullptr);
     ~LocalCommandPort() override;
 
-    // Listens from now until the object goes; false when the port cannot be had.
+    // Listens from now until the object goes, on the socket the service manager handed for
+    // the address and port when there is one (`HeldPort`); false when the port cannot be had
+    // (`ErrorString`, `Holder`).
     bool Listen(const QHostAddress& address, quint16 port);
     bool IsListening() const { return server_.isListening(); }
     quint16 Port() const { return server_.serverPort(); }
-    QString ErrorString() const { return server_.errorString(); }
+    QString ErrorString() const { return error_; }
+    // Who holds the port the last `Listen` could not have, in words (`PortHolderAccount`).
+    QString Holder() const { return holder_; }
 
     // True for the peer text "127.0.0.1" only.
     static bool IsLocalPeer(const QHostAddress& peer);
@@ -109,6 +113,8 @@ private:
     void Write(const QByteArray& bytes, int connectionId);
 
     QTcpServer server_;
+    QString error_;
+    QString holder_;
     ConnectionGate gate_;
     LogWords words_;
     RefusalCountLog refusals_;

@@ -1,5 +1,7 @@
 #include "centralisation/ServiceInstaller.h"
 
+#include "centralisation/ServiceParameters.h"
+
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
@@ -68,24 +70,38 @@ bool ReloadManager(const QString& systemctl, QString& error) {
     return false;
 }
 
-// Removes the link, the unit and the key; `removed` lists what was there.
+// A listening address as a unit names it.
+QString ListenStream(const QHostAddress& address, quint16 port) {
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    return QStringLiteral("ListenStream=%1:%2\n").arg(host).arg(port);
+}
+
+// The units and their boot links, each link before its unit.
+struct UnitFile {
+    QString what;
+    QString path;
+};
+QList<UnitFile> InstalledFiles(const QString& unitFolder) {
+    const QDir folder(unitFolder);
+    return {{QStringLiteral("boot link"), ServiceInstaller::WantsLink(unitFolder)},
+            {QStringLiteral("unit"), folder.filePath(ServiceInstaller::UnitName)},
+            {QStringLiteral("boot link"), ServiceInstaller::SocketWantsLink(unitFolder)},
+            {QStringLiteral("socket unit"), folder.filePath(ServiceInstaller::SocketUnitName)}};
+}
+
+// Removes the links, the units and the key; `removed` lists what was there.
 bool RemoveInstallation(const QString& unitFolder, QStringList& removed, QString& error) {
-    const QString link = ServiceInstaller::WantsLink(unitFolder);
-    const QString unitPath = QDir(unitFolder).filePath(ServiceInstaller::UnitName);
-    QFileInfo linkInfo(link);
-    if (linkInfo.exists() || linkInfo.isSymLink()) {
-        if (!QFile::remove(link)) {
-            error = QStringLiteral("%1: cannot remove the link").arg(link);
+    for (const UnitFile& file : InstalledFiles(unitFolder)) {
+        const QFileInfo info(file.path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!QFile::remove(file.path)) {
+            error = QStringLiteral("%1: cannot remove the %2").arg(file.path, file.what);
             return false;
         }
-        removed << QStringLiteral("boot link %1").arg(link);
-    }
-    if (QFile::exists(unitPath)) {
-        if (!QFile::remove(unitPath)) {
-            error = QStringLiteral("%1: cannot remove the unit").arg(unitPath);
-            return false;
-        }
-        removed << QStringLiteral("unit %1").arg(unitPath);
+        removed << QStringLiteral("%1 %2").arg(file.what, file.path);
     }
     if (Registry::KeyExists(Registry::Root::Machine, ServiceRegistryKey)) {
         if (!Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey)) {
@@ -126,6 +142,11 @@ ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
     installation.managerReadsUnitFolder =
         QDir::cleanPath(installation.unitFolder) == DefaultUnitFolder;
     installation.systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    // The addresses the service listens on.
+    const ServiceParameters service;
+    installation.eventAddress = service.controllerAddress;
+    installation.commandAddress = service.commandAddress;
+    installation.commandPort = service.commandPort;
     return installation;
 }
 
@@ -203,7 +224,10 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     // its databases can be opened; a unit that is absent (a remote or embedded database) is
     // ignored by both lines.
     text += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char('\n');
-    text += QStringLiteral("Wants=") + FirebirdServerUnit + QStringLiteral("\n\n");
+    text += QStringLiteral("Wants=") + FirebirdServerUnit + QLatin1Char('\n');
+    // Its ports are the socket unit's, held from boot on and handed to it at each start.
+    text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
+    text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");
     text += QStringLiteral("[Service]\n");
     // The program stays in the foreground; SIGTERM is the manager's stop.
     text += QStringLiteral("Type=simple\n");
@@ -232,6 +256,12 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     // A temporary folder of its own: nothing it keeps there (its runtime folder, the engine's
     // sort files) is shared with another program.
     text += QStringLiteral("PrivateTmp=yes\n");
+    // Its runtime folder (and the gateway's, the same account): /run/tessaline, the account's
+    // alone, kept across the service's restarts for the gateway; never in the data folder the
+    // group shares.
+    text += QStringLiteral("RuntimeDirectory=tessaline\n");
+    text += QStringLiteral("RuntimeDirectoryMode=0700\n");
+    text += QStringLiteral("RuntimeDirectoryPreserve=yes\n");
     for (const QString& variable : installation.environment)
         text += QStringLiteral("Environment=") + Quoted(variable) + QLatin1Char('\n');
     text += QStringLiteral("\n[Install]\n");
@@ -239,8 +269,30 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     return text;
 }
 
+QString ServiceInstaller::SocketUnitText(const Installation& installation) {
+    QString text;
+    text += QStringLiteral("[Unit]\n");
+    text += QStringLiteral("Description=Service Tessaline ports\n\n");
+    text += QStringLiteral("[Socket]\n");
+    // The controllers' port (MONIT_PORT of the site), then the local command port.
+    text += ListenStream(installation.eventAddress, installation.eventPort);
+    text += ListenStream(installation.commandAddress, installation.commandPort);
+    // One service takes both sockets and accepts on them itself.
+    text += QStringLiteral("Accept=no\n");
+    text += QStringLiteral("Service=") + UnitName + QLatin1Char('\n');
+    // Room for a flood's backlog, as the service itself asks for its controllers' port.
+    text += QStringLiteral("Backlog=4096\n");
+    text += QStringLiteral("\n[Install]\n");
+    text += QStringLiteral("WantedBy=sockets.target\n");
+    return text;
+}
+
 QString ServiceInstaller::WantsLink(const QString& unitFolder) {
     return QDir(unitFolder).filePath(QStringLiteral("multi-user.target.wants/") + UnitName);
+}
+
+QString ServiceInstaller::SocketWantsLink(const QString& unitFolder) {
+    return QDir(unitFolder).filePath(QStringLiteral("sockets.target.wants/") + SocketUnitName);
 }
 
 bool ServiceInstaller::Install(const Installation& installation, QString& done, QString& error) {
@@ -264,20 +316,29 @@ bool ServiceInstaller::Install(const Installation& installation, QString& done, 
         return false;
     }
     const QString unitPath = folder.filePath(UnitName);
-    QSaveFile unit(unitPath);
-    if (!unit.open(QIODevice::WriteOnly) ||
-        unit.write(UnitText(installation, user, group).toUtf8()) < 0 || !unit.commit()) {
-        error = QStringLiteral("%1: %2").arg(unitPath, unit.errorString());
-        return false;
-    }
-
-    // Enabled at boot, as `systemctl enable` does it: a link in the target's wants folder.
+    const QString socketPath = folder.filePath(SocketUnitName);
     const QString link = WantsLink(folder.path());
-    QDir().mkpath(QFileInfo(link).path());
-    QFile::remove(link);
-    if (!QFile::link(unitPath, link)) {
-        error = QStringLiteral("%1: cannot create the link").arg(link);
-        return false;
+    const QString socketLink = SocketWantsLink(folder.path());
+    const struct {
+        QString path;
+        QString text;
+        QString link;
+    } units[] = {{socketPath, SocketUnitText(installation), socketLink},
+                 {unitPath, UnitText(installation, user, group), link}};
+    for (const auto& written : units) {
+        QSaveFile unit(written.path);
+        if (!unit.open(QIODevice::WriteOnly) || unit.write(written.text.toUtf8()) < 0 ||
+            !unit.commit()) {
+            error = QStringLiteral("%1: %2").arg(written.path, unit.errorString());
+            return false;
+        }
+        // Enabled at boot, as `systemctl enable` does it: a link in the target's wants folder.
+        QDir().mkpath(QFileInfo(written.link).path());
+        QFile::remove(written.link);
+        if (!QFile::link(written.path, written.link)) {
+            error = QStringLiteral("%1: cannot create the link").arg(written.link);
+            return false;
+        }
     }
 
     if (!Registry::WriteValue(Registry::Root::Machine, ServiceRegistryKey,
@@ -300,12 +361,18 @@ bool ServiceInstaller::Install(const Installation& installation, QString& done, 
                      : QStringLiteral("; %1").arg(notRemoved);
         return false;
     }
-    done = QStringLiteral("Wrote the unit %1 (runs %2 as %3, group %4), its boot link %5 and the "
-                          "service key in %6")
-               .arg(unitPath, installation.programPath, user, group, link,
-                    Registry::RootFile(Registry::Root::Machine));
+    done = QStringLiteral("Wrote the unit %1 (runs %2 as %3, group %4), its boot link %5, the "
+                          "socket unit %6 (ports %7:%8 and %9:%10, held by systemd), its boot "
+                          "link %11 and the service key in %12")
+               .arg(unitPath, installation.programPath, user, group, link, socketPath,
+                    installation.eventAddress.toString())
+               .arg(installation.eventPort)
+               .arg(installation.commandAddress.toString())
+               .arg(installation.commandPort)
+               .arg(socketLink, Registry::RootFile(Registry::Root::Machine));
     done += installation.managerReadsUnitFolder
-                ? QStringLiteral("; systemd has read it: systemctl start Service_Tessaline")
+                ? QStringLiteral("; systemd has read them: systemctl start "
+                                 "Service_Tessaline.socket Service_Tessaline")
                 : QStringLiteral("; %1 is not systemd's unit folder, systemd was not told")
                       .arg(folder.path());
     return true;

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
 namespace tess {
 
 // The install step of the service program (`--install`, `--uninstall`): the systemd unit
-// `Service_Tessaline.service`, enabled at boot, and the machine key `ServiceRegistryKey` whose
-// existence tells the workstation that the service is installed (it then hosts no server of
-// its own).
+// `Service_Tessaline.service` and its socket unit `Service_Tessaline.socket`, both enabled at
+// boot, and the machine key `ServiceRegistryKey` whose existence tells the workstation that the
+// service is installed (it then hosts no server of its own). The socket unit has systemd hold
+// the service's two ports (the controllers' and the local command port) from boot on, across
+// the service's restarts and crashes, and hand them to it: no other account can take them.
 class ServiceInstaller {
 public:
     static inline const QString UnitName = QStringLiteral("Service_Tessaline.service");
+    static inline const QString SocketUnitName = QStringLiteral("Service_Tessaline.socket");
+    // The controllers' port when the site's is not given: that of a new site (`MONIT_PORT`).
+    static constexpr quint16 DefaultEventPort = 10025;
     // The unit of the packaged Firebird server.
     static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
     static inline const QString DefaultUnitFolder = QStringLiteral("/etc/systemd/system");
@@ -39,6 +45,12 @@ public:
         // change (`daemon-reload`) when `managerReadsUnitFolder`; empty when it was not found.
         bool managerReadsUnitFolder = false;
         QString systemctl;
+        // The ports the socket unit holds: the controllers' (`MONIT_PORT` of the site) and the
+        // local command port, on the service's addresses.
+        QHostAddress eventAddress = QHostAddress(QHostAddress::AnyIPv4);
+        quint16 eventPort = DefaultEventPort;
+        QHostAddress commandAddress = QHostAddress(QHostAddress::LocalHost);
+        quint16 commandPort = 10023;
     };
 
     static QString UnitFolderSetting();
@@ -57,9 +69,12 @@ public:
     static QString VisibilityProblem(const Installation& installation);
 
     // The unit's text: run as `user` and `group`, without new privileges, the system read-only
-    // but for the data and lock folders, with a temporary folder of its own.
+    // but for the data and lock folders, with a temporary folder of its own and its runtime
+    // folder /run/tessaline; started with its socket unit, whose sockets it is handed.
     static QString UnitText(const Installation& installation, const QString& user,
                             const QString& group);
+    // The socket unit's text: the two ports, held by systemd from boot on.
+    static QString SocketUnitText(const Installation& installation);
 
     // Writes the unit, its boot link and the key, then has the manager read them; `done` tells
     // what was written where. False with the reason: an account or a folder the unit cannot
@@ -70,8 +85,9 @@ public:
     // failure. `done` tells what was removed.
     static bool Uninstall(const Installation& installation, QString& done, QString& error);
 
-    // The boot link of the unit in a unit folder.
+    // The boot links of the unit and of its socket unit in a unit folder.
     static QString WantsLink(const QString& unitFolder);
+    static QString SocketWantsLink(const QString& unitFolder);
 };
 
 } // namespace tess

@@ -16,8 +16,9 @@ struct ServiceParameters {
     // from the data folder, so that the service speaks the language of the machine.
     QString languageFile = QStringLiteral("/var/lib/tessaline/Tessaline.ini");
 
-    // The local command port (status, stop, start, reload, gateway login).
-    QHostAddress commandAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // The local command port (status, stop, start, reload, gateway login), on loopback only:
+    // its clients are this computer's.
+    QHostAddress commandAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 commandPort = 10023;
     // The controller event server listens here, on the port in `MONIT_PORT` of `CONNEXION`.
     QHostAddress controllerAddress = QHostAddress(QHostAddress::AnyIPv4);

@@ -4,6 +4,7 @@
 #include "centralisation/LocalCommandMessage.h"
 #include "centralisation/OutageCause.h"
 #include "common/PasswordCipher.h"
+#include "common/PortHolderAccount.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/ClientConfiguration.h"
 #include "common/firebird/FirebirdUnavailableError.h"
@@ -64,6 +65,8 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
     connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
     reattachTimer_.setInterval(parameters_.reattachMs);
     connect(&reattachTimer_, &QTimer::timeout, this, &TService_Tessaline::ReattachDatabases);
+    eventPortRetry_.setInterval(parameters_.silenceTickMs);
+    connect(&eventPortRetry_, &QTimer::timeout, this, [this] { OpenControllerServer(eventPort_); });
     database_.Run([this](DatabaseSession& session) {
         session.SetEventLockTimeout(parameters_.lockTimeoutSeconds);
         session.SetConnectTimeout(parameters_.connectTimeoutSeconds);
@@ -92,7 +95,13 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
     commandPort_.SetLogWords([this](const QString& french) { return log_.Words(french); });
     connect(&commandPort_, &LocalCommandPort::Refused, this,
             [this](const QString& line) { log_.WriteLog(line, ServiceLog::Warning); });
-    commandPort_.Listen(parameters_.commandAddress, parameters_.commandPort);
+    if (!commandPort_.Listen(parameters_.commandAddress, parameters_.commandPort))
+        log_.WriteLog(log_.Words(QStringLiteral("Port de commande %1 : %2, tenu par %3"))
+                          .arg(QStringLiteral("%1:%2")
+                                   .arg(parameters_.commandAddress.toString())
+                                   .arg(parameters_.commandPort),
+                               commandPort_.ErrorString(), commandPort_.Holder()),
+                      ServiceLog::Error);
 }
 
 TService_Tessaline::~TService_Tessaline() {
@@ -197,6 +206,8 @@ void TService_Tessaline::Terminate() {
 
 void TService_Tessaline::Timer_DemarrageTimer() {
     timerDemarrage_.stop();
+    // A port still sought belongs to the sequence before: this one reads its own.
+    eventPortRetry_.stop();
     CloseDatabases();
     if (controllerServer_.IsOpen()) {
         // The start comes one tick later, once the controllers have been let go.
@@ -565,10 +576,7 @@ void TService_Tessaline::StartControllerServer(const StartReading& reading) {
 
         if (row->monitServ != QLatin1String("O"))
             return;
-        if (!controllerServer_.Open(static_cast<quint16>(port), parameters_.controllerAddress))
-            throw TessalineError(controllerServer_.ErrorString());
-        status_.SetServer('C');
-        log_.WriteText(208, ServiceLog::Information);
+        OpenControllerServer(static_cast<quint16>(port));
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const TessalineError*>(&e);
         log_.WriteText(209, ServiceLog::Error,
@@ -576,7 +584,29 @@ void TService_Tessaline::StartControllerServer(const StartReading& reading) {
     }
 }
 
+void TService_Tessaline::OpenControllerServer(quint16 port) {
+    if (!controllerServer_.Open(port, parameters_.controllerAddress)) {
+        // Another socket holds the port: said once with its account, then tried again on each
+        // tick until it is had or the next start sequence.
+        if (!eventPortRetry_.isActive())
+            log_.WriteText(
+                209, ServiceLog::Error,
+                log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; essayé de "
+                                          "nouveau jusqu'à l'obtenir"))
+                    .arg(port)
+                    .arg(controllerServer_.ErrorString(),
+                         PortHolderAccount::Holder(parameters_.controllerAddress, port)));
+        eventPort_ = port;
+        eventPortRetry_.start();
+        return;
+    }
+    eventPortRetry_.stop();
+    status_.SetServer('C');
+    log_.WriteText(208, ServiceLog::Information);
+}
+
 void TService_Tessaline::StopControllerServer() {
+    eventPortRetry_.stop();
     const bool wasOpen = controllerServer_.IsOpen();
     controllerServer_.Close();
     if (wasOpen)
@@ -729,6 +759,7 @@ void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data
             retryingStart_ = false;
         }
         CloseDatabases();
+        eventPortRetry_.stop();
         if (controllerServer_.IsOpen())
             StopControllerServer();
         SendToLocalClient(data, connectionId);

@@ -170,6 +170,11 @@ public:
     void LogUnusableAddresses(const std::array<QString, ControllerCount>& before = {},
                               bool changedOnly = false);
     void StartControllerServer(const StartReading& reading);
+    // Opens the controller server on the port; a port another socket holds is logged once
+    // (text 209 naming the holder's account) and tried again each `silenceTickMs` until it is
+    // had (then text 208) or the next start sequence, "A" or the stop.
+    void OpenControllerServer(quint16 port);
+    bool IsSeekingEventPort() const { return eventPortRetry_.isActive(); }
     void StopControllerServer();
     void CloseDatabases();
     void ResetStatus();
@@ -306,6 +311,9 @@ private:
     bool addressReadInFlight_ = false;
     QTimer reattachTimer_;
     bool reattachInFlight_ = false;
+    // The controllers' port another socket held at the start, tried again on each tick.
+    QTimer eventPortRetry_;
+    quint16 eventPort_ = 0;
     // Moved by `CloseDatabases`: a reattach or a start's opening that ends after it is not
     // taken.
     quint64 databaseGeneration_ = 0;

@@ -33,6 +33,12 @@ void PacedAccept::Take() {
         if (!socket)
             return;
         ++takenInTurn_;
+        if (refusing_) {
+            NoteRefused();
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         take_(socket);
     }
     if (!cut_ && server_.hasPendingConnections()) {

@@ -35,6 +35,11 @@ public:
     void SetRestAfterRefusals(bool rest) { restAfterRefusals_ = rest; }
     // The connection just taken was refused (closed at once).
     void NoteRefused() { ++refusedInTurn_; }
+    // While refusing, every connection is taken and reset at once, never handed over: a server
+    // that holds its port while it serves nobody (a restart of its work) refuses its clients as
+    // a closed port would, and nothing waits in the system's queue for the next opening.
+    void SetRefusing(bool refusing) { refusing_ = refusing; }
+    bool IsRefusing() const { return refusing_; }
 
 private:
     void Take();
@@ -48,6 +53,7 @@ private:
     bool turnOpen_ = false;
     bool resting_ = false;
     bool restAfterRefusals_ = false;
+    bool refusing_ = false;
     int takenInTurn_ = 0;
     int refusedInTurn_ = 0;
     bool cut_ = false;

@@ -43,7 +43,7 @@ bool SuiteAccountCheck::Accepts(const QTcpSocket& socket, QString& account) {
     const qint64 now = clock_.elapsed();
     auto refused = refused_.find(*uid);
     if (refused == refused_.end() || now - refused->askedMs >= RefusedAccountMemoryMs) {
-        account = QStringLiteral("%1 (%2)").arg(SuiteAccounts::AccountName(*uid)).arg(*uid);
+        account = SuiteAccounts::NameAndNumber(*uid);
         if (policy_(*uid)) {
             refused_.remove(*uid);
             lastAccount_ = *uid;

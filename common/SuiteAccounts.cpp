@@ -55,6 +55,10 @@ QString SuiteAccounts::AccountName(uint uid) {
     return AccountEntry(uid, name, primary) ? QString::fromLocal8Bit(name) : QString::number(uid);
 }
 
+QString SuiteAccounts::NameAndNumber(uint uid) {
+    return QStringLiteral("%1 (%2)").arg(AccountName(uid)).arg(uid);
+}
+
 bool SuiteAccounts::IsInGroup(uint uid, const QString& group) {
     gid_t wanted = 0;
     QByteArray name;

@@ -15,6 +15,8 @@ public:
     static bool MayDriveTheSuite(uint uid);
     // The account's name, or its number when it has none.
     static QString AccountName(uint uid);
+    // The account for a log line: its name and number, "nobody (65534)".
+    static QString NameAndNumber(uint uid);
     // True when the account belongs to the group, as its primary or a supplementary group.
     static bool IsInGroup(uint uid, const QString& group);
 };

@@ -212,6 +212,31 @@ as_account() {
     fi
 }
 
+# The account's home, the data folder: an account without one (none, /nonexistent) is given it,
+# any other home was refused above. Its runtime folder /run/tessaline, its alone (0700), made now
+# and at each boot (a tmpfiles.d line; the unit makes it too), never in the data folder the group
+# shares. TESSALINE_RUN_DIR and TESSALINE_TMPFILES_DIR move them (tests). Root's work only.
+home_and_runtime_folder() {
+    [ "$me" -eq 0 ] || return 0
+    run_dir=${TESSALINE_RUN_DIR:-/run/tessaline}
+    tmpfiles=${TESSALINE_TMPFILES_DIR:-/etc/tmpfiles.d}
+    home=$(getent passwd "$account" | cut -d: -f6)
+    if [ "${home%/}" != "$data" ]; then
+        usermod --home "$data" "$account" || fail "cannot set the home of $account to $data"
+        echo "Service account $account: home set to $data (it was ${home:-none})"
+    fi
+    if [ -L "$run_dir" ] || { [ -e "$run_dir" ] && [ ! -d "$run_dir" ]; }; then
+        fail "$run_dir is not a folder: remove it and run again"
+    fi
+    mkdir -p "$tmpfiles"
+    echo "d $run_dir 0700 $account $group -" >"$tmpfiles/tessaline.conf"
+    [ -d "$run_dir" ] || mkdir -m 0700 "$run_dir"
+    chown -h "$account:$group" "$run_dir"
+    chmod 0700 "$run_dir"
+    echo "Runtime folder $run_dir: $account's alone, made again at each boot by $tmpfiles/tessaline.conf"
+}
+home_and_runtime_folder
+
 handed_count=0
 if [ "$layout" = fresh ]; then
     mkdir -p "$(dirname "$data")"

@@ -1,9 +1,14 @@
 // ServiceTessaline: the centralisation service, run in the foreground by systemd (Type=simple).
-//   ServiceTessaline                 runs the service until SIGTERM or SIGINT
-//   ServiceTessaline --install       writes the unit (enabled at boot) and the service key
+//   ServiceTessaline                 runs the service until SIGTERM or SIGINT, on the sockets
+//                                    its socket unit hands it (LISTEN_FDS), else on its own
+//   ServiceTessaline --install [--event-port <port>]
+//                                    writes the unit and its socket unit (enabled at boot,
+//                                    the controllers' port MONIT_PORT of the site, 10025 when
+//                                    not given) and the service key
 //   ServiceTessaline --uninstall     removes them
 #include "centralisation/ServiceInstaller.h"
 #include "centralisation/TService_Tessaline.h"
+#include "common/HandedSockets.h"
 #include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/IniFile.h"
@@ -18,11 +23,20 @@
 
 namespace {
 
-int InstallStep(bool install) {
+int InstallStep(bool install, const QString& eventPort) {
     QString done;
     QString error;
-    const tess::ServiceInstaller::Installation installation =
-        tess::ServiceInstaller::ForThisProgram();
+    tess::ServiceInstaller::Installation installation = tess::ServiceInstaller::ForThisProgram();
+    if (!eventPort.isEmpty()) {
+        bool isNumber = false;
+        const uint port = eventPort.toUInt(&isNumber);
+        if (!isNumber || port == 0 || port > 65535) {
+            std::fprintf(stderr, "ServiceTessaline: --event-port %s is no port\n",
+                         qPrintable(eventPort));
+            return 2;
+        }
+        installation.eventPort = static_cast<quint16>(port);
+    }
     const bool succeeded = install ? tess::ServiceInstaller::Install(installation, done, error)
                                    : tess::ServiceInstaller::Uninstall(installation, done, error);
     if (!succeeded) {
@@ -36,6 +50,9 @@ int InstallStep(bool install) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The sockets a socket unit handed, taken before anything else can start a program that
+    // would inherit them.
+    tess::HandedSockets::OfThisProcess();
     // A listening program: idle connections must not run it out of descriptors first.
     tess::RaiseOpenFileLimit();
     QCoreApplication app(argc, argv);
@@ -51,13 +68,15 @@ int main(int argc, char** argv) {
                                             QStringLiteral("address"));
     const QCommandLineOption languageFile(QStringLiteral("language-file"), QString(),
                                           QStringLiteral("file"));
-    parser.addOptions({install, uninstall, commandPort, commandAddress, languageFile});
+    const QCommandLineOption eventPort(QStringLiteral("event-port"), QString(),
+                                       QStringLiteral("port"));
+    parser.addOptions({install, uninstall, commandPort, commandAddress, languageFile, eventPort});
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "ServiceTessaline: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
     if (parser.isSet(install) || parser.isSet(uninstall))
-        return InstallStep(parser.isSet(install));
+        return InstallStep(parser.isSet(install), parser.value(eventPort));
 
     tess::ServiceParameters parameters = tess::ServiceParameters::Defaults();
     if (parser.isSet(commandPort))
@@ -76,9 +95,13 @@ int main(int argc, char** argv) {
     tess::TerminationSignals termination;
 
     tess::TService_Tessaline service(parameters);
+    // A port it cannot hold is never served by another: the service stops, naming the holder
+    // (told in its log too).
     if (!service.CommandPort().IsListening()) {
-        std::fprintf(stderr, "ServiceTessaline: command port: %s\n",
-                     qPrintable(service.CommandPort().ErrorString()));
+        std::fprintf(stderr, "ServiceTessaline: command port %s:%u: %s, held by %s\n",
+                     qPrintable(parameters.commandAddress.toString()), parameters.commandPort,
+                     qPrintable(service.CommandPort().ErrorString()),
+                     qPrintable(service.CommandPort().Holder()));
         return 1;
     }
     QObject::connect(&termination, &tess::TerminationSignals::Requested, &service,

@@ -94,7 +94,7 @@ PrivateFolder PrivateFolder::Refused(const QString& problem) {
 }
 
 PrivateFolder PrivateFolder::RuntimeFrom(const QString& runtimeDir, const QString& userRunDir,
-                                         const QString& home) {
+                                         const QString& home, const QString& suiteRunDir) {
     QStringList refusals;
     // A session's runtime folder: the account's own, 0700, on a path only root and the account
     // may change.
@@ -119,15 +119,34 @@ PrivateFolder PrivateFolder::RuntimeFrom(const QString& runtimeDir, const QStrin
             candidate == runtimeDir)
             refusals << candidate + QStringLiteral(" : ") + problem;
     }
-    // Else a folder of the account's home (its data folder for the service's account, shared
-    // with the suite's group, whence the trust in that group on the way there).
+    // Else the suite's runtime folder, when it is this account's (the service's account, which
+    // has no session: the unit and the installer make it); used as it is, never made here.
+    if (!suiteRunDir.isEmpty()) {
+        SafeFolderPath walked(suiteRunDir, FolderAccount::AloneOfThisProcess());
+        QString problem = walked.IsOpen() ? NotOwnProblem(walked.Info()) : walked.FaultText();
+        if (problem.isEmpty()) {
+            PrivateFolder folder;
+            folder.path_ = walked.Path();
+            folder.folder_.emplace(walked.Release());
+            return folder;
+        }
+        // Missing, or another account's (the service's, seen from an operator's run): not this
+        // account's folder, nothing to tell.
+        if (walked.IsOpen() && walked.Info().st_uid == ::geteuid())
+            refusals << suiteRunDir + QStringLiteral(" : ") + problem;
+    }
+    // Else a folder of the account's home, on a path no other account may change (a home that
+    // the suite's group shares, a data folder, is refused).
     if (!home.isEmpty()) {
-        const SafeFolderPath walked(home, FolderAccount::OfThisProcess());
+        const SafeFolderPath walked(home, FolderAccount::AloneOfThisProcess());
         const QByteArray runName = "tessaline-run-" + HostName();
         QString problem = walked.IsOpen() ? QString() : walked.FaultText();
         if (walked.IsOpen() && walked.Info().st_uid != ::geteuid())
             problem = QStringLiteral("appartient au compte %1, ni ce compte")
                           .arg(FolderAccount::Name(walked.Info().st_uid));
+        else if (walked.IsOpen() && (walked.Info().st_mode & 022))
+            problem = QStringLiteral("mode %1, d'autres comptes peuvent y écrire")
+                          .arg(walked.Info().st_mode & 07777, 4, 8, QLatin1Char('0'));
         QString at = home;
         if (problem.isEmpty()) {
             at = walked.Path() + QStringLiteral("/.cache");
@@ -150,8 +169,8 @@ PrivateFolder PrivateFolder::RuntimeFrom(const QString& runtimeDir, const QStrin
 PrivateFolder PrivateFolder::Runtime(const QString& sub) {
     const QString userRun = QStringLiteral("/run/user/%1").arg(::geteuid());
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    PrivateFolder base =
-        RuntimeFrom(runtime, runtime == userRun ? QString() : userRun, HomeOfThisAccount());
+    PrivateFolder base = RuntimeFrom(runtime, runtime == userRun ? QString() : userRun,
+                                     HomeOfThisAccount(), QString::fromLatin1(SuiteRunFolder));
     if (!base.IsOpen()) {
         static std::once_flag told;
         std::call_once(told, [&base] {

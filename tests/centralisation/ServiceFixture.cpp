@@ -72,6 +72,22 @@ bool CommandClient::WaitClosed(int ms) {
     return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }, ms);
 }
 
+QByteArray PollController(quint16 port) {
+    QTcpSocket controller;
+    controller.connectToHost(QHostAddress::LocalHost, port);
+    if (!controller.waitForConnected(3000))
+        return "not connected";
+    controller.write("POLLING");
+    QByteArray answer;
+    WaitFor(
+        [&] {
+            answer += controller.readAll();
+            return answer.size() >= 8 || controller.state() == QAbstractSocket::UnconnectedState;
+        },
+        3000);
+    return answer;
+}
+
 void ServiceFixture::SetUp() {
     ASSERT_TRUE(data_.isValid());
     ASSERT_TRUE(site_.Create(0)) << site_.LastError().toStdString();

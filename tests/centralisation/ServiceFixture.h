@@ -38,6 +38,10 @@ private:
     QTcpSocket socket_;
 };
 
+// A controller's poll on a new connection to 127.0.0.1:port: "ACK POLL" from the service, or
+// what came else ("not connected", nothing when the connection was closed).
+QByteArray PollController(quint16 port);
+
 class ServiceFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -41,6 +41,9 @@ protected:
     bool NothingInstalled() const {
         return !QFileInfo::exists(UnitPath()) &&
                !QFileInfo(ServiceInstaller::WantsLink(installation_.unitFolder)).isSymLink() &&
+               !QFileInfo::exists(work_.filePath("units/Service_Tessaline.socket")) &&
+               !QFileInfo(ServiceInstaller::SocketWantsLink(installation_.unitFolder))
+                    .isSymLink() &&
                !RegistryKeyExists(ServiceRegistryKey);
     }
     // A systemctl that notes its arguments, says `said` on its error output and exits `code`.
@@ -180,7 +183,8 @@ TEST_F(ServiceInstallerTest, AManagerThatCannotTakeTheUnitIsAFailureWithItsReaso
         << done.toStdString();
     EXPECT_TRUE(done.contains(ServiceInstaller::WantsLink(installation_.unitFolder)));
     EXPECT_TRUE(done.contains(Registry::RootFile(Registry::Root::Machine)));
-    EXPECT_TRUE(done.endsWith("systemd has read it: systemctl start Service_Tessaline"));
+    EXPECT_TRUE(done.endsWith(
+        "systemd has read them: systemctl start Service_Tessaline.socket Service_Tessaline"));
 
     // The uninstall tells the manager as well, and a manager it cannot reach is no success.
     installation_.systemctl =
@@ -200,6 +204,59 @@ TEST_F(ServiceInstallerTest, ALockFolderOutsideTheDataFolderIsAnOptionalWritable
     EXPECT_TRUE(text.contains(QString("\nReadWritePaths=-\"%1\"\n").arg(installation_.lockFolder)))
         << text.toStdString();
     EXPECT_EQ(text.count("ReadWritePaths="), 2);
+}
+
+// The socket unit holds both ports from boot on; the service requires it, comes after it, and
+// has its runtime folder under /run, kept across its restarts for the gateway. Both units are
+// enabled, and both go with the uninstall.
+TEST_F(ServiceInstallerTest, TheSocketUnitHoldsBothPortsAndGoesWithTheService) {
+    installation_.eventPort = 10031;
+    const QString socket = ServiceInstaller::SocketUnitText(installation_);
+    EXPECT_TRUE(socket.contains("\n[Socket]\nListenStream=0.0.0.0:10031\n"
+                                "ListenStream=127.0.0.1:10023\n"))
+        << socket.toStdString();
+    for (const char* line : {"Accept=no", "Service=Service_Tessaline.service", "Backlog=4096",
+                             "WantedBy=sockets.target"})
+        EXPECT_TRUE(socket.contains(QString("\n%1\n").arg(line))) << line;
+    installation_.eventAddress = QHostAddress(QHostAddress::AnyIPv6);
+    EXPECT_TRUE(
+        ServiceInstaller::SocketUnitText(installation_).contains("ListenStream=[::]:10031\n"));
+    installation_.eventAddress = QHostAddress(QHostAddress::AnyIPv4);
+
+    const QString unit = ServiceInstaller::UnitText(installation_, "svc", "grp");
+    const QString unitSection = unit.section("[Unit]\n", 1).section("\n[", 0, 0);
+    const QString service = unit.section("[Service]\n", 1).section("\n[", 0, 0);
+    for (const char* line : {"Requires=Service_Tessaline.socket", "After=Service_Tessaline.socket"})
+        EXPECT_TRUE(unitSection.contains(QString("\n%1").arg(line))) << unit.toStdString();
+    for (const char* line : {"RuntimeDirectory=tessaline", "RuntimeDirectoryMode=0700",
+                             "RuntimeDirectoryPreserve=yes"})
+        EXPECT_TRUE(service.contains(QString("\n%1\n").arg(line))) << unit.toStdString();
+
+    if (!ServiceInstaller::VisibilityProblem(installation_).isEmpty())
+        GTEST_SKIP() << "the build lies in a folder the unit cannot see";
+    installation_.managerReadsUnitFolder = true;
+    installation_.systemctl = FakeSystemctl("", 0);
+    QString done;
+    QString error;
+    ASSERT_TRUE(ServiceInstaller::Install(installation_, done, error)) << error.toStdString();
+    const QString socketPath = work_.filePath("units/Service_Tessaline.socket");
+    QFile written(socketPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()),
+              ServiceInstaller::SocketUnitText(installation_));
+    const QFileInfo link(ServiceInstaller::SocketWantsLink(installation_.unitFolder));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.symLinkTarget(), socketPath);
+    EXPECT_TRUE(done.contains("the socket unit " + socketPath +
+                              " (ports 0.0.0.0:10031 and 127.0.0.1:10023, held by systemd)"))
+        << done.toStdString();
+
+    ASSERT_TRUE(ServiceInstaller::Uninstall(installation_, done, error)) << error.toStdString();
+    EXPECT_TRUE(done.contains("socket unit " + socketPath)) << done.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(socketPath));
+    EXPECT_FALSE(
+        QFileInfo(ServiceInstaller::SocketWantsLink(installation_.unitFolder)).isSymLink());
+    EXPECT_TRUE(NothingInstalled());
 }
 
 } // namespace

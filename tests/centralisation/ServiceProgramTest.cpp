@@ -1,5 +1,6 @@
 // The ServiceTessaline program as systemd runs it: in the foreground, stopped by SIGTERM; and
 // its install step into a temporary unit folder.
+#include "centralisation/ControllerEventServer.h"
 #include "centralisation/ServiceInstaller.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
@@ -7,6 +8,7 @@
 #include "common/platform/Registry.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/support/FirebirdServerProcess.h"
+#include "tests/support/ForeignAccount.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/ProgramPort.h"
 
@@ -21,11 +23,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tess {
@@ -288,6 +295,146 @@ TEST_F(ServiceProgramTest, SigtermWhileAnAttachmentIsHeldAfterItsHandshakeEndsWi
         << lines.join('\n').toStdString();
     relay.PassAll();
     server.Stop();
+}
+
+// A listening TCP socket on `address`:`port`, as a socket unit makes it; -1 on failure.
+int ListeningSocket(const char* address, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(fd, 64) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Starts the program as systemd starts a service of a socket unit: the sockets from descriptor
+// 3 on, LISTEN_FDS their count and LISTEN_PID the program's own pid, in `environment`.
+pid_t StartHanded(const QProcessEnvironment& environment, const QStringList& arguments,
+                  const std::vector<int>& sockets) {
+    std::vector<QByteArray> strings;
+    for (const QString& variable : environment.toStringList())
+        strings.push_back(variable.toLocal8Bit());
+    strings.push_back("LISTEN_FDS=" + QByteArray::number(static_cast<int>(sockets.size())));
+    strings.push_back("LISTEN_PID=0000000000"); // filled in by the child
+    std::vector<char*> envp;
+    for (QByteArray& string : strings)
+        envp.push_back(string.data());
+    envp.push_back(nullptr);
+    std::vector<QByteArray> argumentStrings{QByteArray(SERVICE_PROGRAM)};
+    for (const QString& argument : arguments)
+        argumentStrings.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentStrings)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* pidSlot = strings.back().data() + std::strlen("LISTEN_PID=");
+
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The signals as a service manager leaves them: none blocked, none ignored.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    // Out of the way first, then in place: no socket overwrites another.
+    std::vector<int> moved;
+    for (int fd : sockets)
+        moved.push_back(::fcntl(fd, F_DUPFD, 100));
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        ::dup2(moved[i], 3 + static_cast<int>(i));
+        ::close(moved[i]);
+    }
+    const unsigned self = static_cast<unsigned>(::getpid());
+    int digits = 0;
+    for (unsigned rest = self; rest > 0; rest /= 10)
+        ++digits;
+    pidSlot[digits] = '\0';
+    for (unsigned rest = self; digits > 0; rest /= 10)
+        pidSlot[--digits] = static_cast<char>('0' + rest % 10);
+    ::execve(SERVICE_PROGRAM, argv.data(), envp.data());
+    ::_exit(127);
+}
+
+// Under its socket unit: the sockets handed are taken, both ports answered though this process
+// (standing for systemd) holds them still, which a socket of the program's own could not bind.
+TEST_F(ServiceProgramTest, TakesTheSocketsItsSocketUnitHandsIt) {
+    const quint16 eventPort = FreePort();
+    const quint16 commandPort = FreePort();
+    AddConnexion("O", "OOOOOOOOOO", QString::number(eventPort));
+    // The test's controller polls from loopback.
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ControllerEventServer::SettingsKey,
+                                     ControllerEventServer::CheckControllerPeersValue, "0"));
+    const int event = ListeningSocket("0.0.0.0", eventPort);
+    const int command = ListeningSocket("127.0.0.1", commandPort);
+    ASSERT_GE(event, 0);
+    ASSERT_GE(command, 0);
+    const pid_t service = StartHanded(environment_,
+                                      {"--command-address", "127.0.0.1", "--command-port",
+                                       QString::number(commandPort), "--language-file",
+                                       languageFolder_.filePath("Tessaline.ini")},
+                                      {event, command});
+    ASSERT_GT(service, 0);
+    test::CommandClient client(commandPort);
+    EXPECT_EQ(client.Ask("C", 11).size(), 11);
+    EXPECT_TRUE(
+        WaitFor([&] { return ProgramLog().contains("Serveur centralisation lancé"); }, 20000))
+        << ProgramLog().join('\n').toStdString();
+    EXPECT_EQ(test::PollController(eventPort), "ACK POLL");
+
+    // Its end, as the stop's: the test program's children may be reaped by Qt's process
+    // handling, so the process is seen gone and its log read rather than its status.
+    ::kill(service, SIGTERM);
+    const bool ended = WaitFor(
+        [&] {
+            ::waitpid(service, nullptr, WNOHANG);
+            return ::kill(service, 0) != 0;
+        },
+        10000);
+    if (!ended) {
+        ::kill(service, SIGKILL);
+        ::waitpid(service, nullptr, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ProgramLog().contains("Service Tessaline arrêté"))
+        << ProgramLog().join('\n').toStdString();
+    ::close(event);
+    ::close(command);
+    Registry::DeleteKey(Registry::Root::Machine, ControllerEventServer::SettingsKey);
+}
+
+// Run on its own while another account holds the command port: it stops at once, non-zero,
+// naming the holder.
+TEST_F(ServiceProgramTest, StopsNamingTheAccountThatHoldsItsCommandPort) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    const quint16 commandPort = FreePort();
+    test::PortSquatter squatter("127.0.0.1", commandPort, 2, 60000);
+    ASSERT_TRUE(squatter.WaitBound(5000));
+    QProcess service;
+    service.setProcessEnvironment(environment_);
+    service.start(SERVICE_PROGRAM,
+                  {"--command-address", "127.0.0.1", "--command-port", QString::number(commandPort),
+                   "--language-file", languageFolder_.filePath("Tessaline.ini")});
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(service.readAllStandardError());
+    EXPECT_TRUE(
+        said.contains(QString("ServiceTessaline: command port 127.0.0.1:%1: ").arg(commandPort)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("held by nobody (65534)")) << said.toStdString();
+    EXPECT_EQ(ProgramLog().filter("tenu par nobody (65534)").size(), 1)
+        << ProgramLog().join('\n').toStdString();
+    squatter.Stop();
 }
 
 } // namespace

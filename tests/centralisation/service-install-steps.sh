@@ -54,6 +54,8 @@ export FIREBIRD_TMP="$root/firebird-tmp"
 export XDG_RUNTIME_DIR="$root/runtime"
 mkdir -p "$TESSALINE_REGISTRY_DIR" "$FIREBIRD_TMP" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The service account's runtime folder and its line for the boots, which the installer makes.
+export TESSALINE_RUN_DIR="$root/run-tessaline" TESSALINE_TMPFILES_DIR="$root/tmpfiles.d"
 data="$PUBLIC/Documents/Korval/Tessaline"
 lock="$data/firebird-lock"
 units="$root/systemd"
@@ -147,6 +149,27 @@ before=$(tree_state "$data")
 installer || fail "install-service-account.sh, run again: $(cat "$root/installer.err")"
 [ "$(tree_state "$data")" = "$before" ] || fail "the second run changed the data folder"
 grep -q "in place$" "$root/installer.out" || fail "the second run does not say it is in place"
+
+# The account's runtime folder, its alone, with its line for the boots; an account whose home is
+# none is given the data folder, and the step says so.
+if [ -n "$as_root" ]; then
+    expect "$TESSALINE_RUN_DIR" "$account:$group 700"
+    grep -qxF "d $TESSALINE_RUN_DIR 0700 $account $group -" "$TESSALINE_TMPFILES_DIR/tessaline.conf" ||
+        fail "no boot line for the runtime folder: $(cat "$TESSALINE_TMPFILES_DIR/tessaline.conf")"
+    homeless="tess-nh-$$"
+    made_accounts+=("$homeless")
+    useradd --system --gid "$group" --home-dir /nonexistent --no-create-home \
+        --shell /usr/sbin/nologin "$homeless"
+    installer "$root/homeless-data" "$homeless" ||
+        fail "install-service-account.sh refused an account without a home: $(cat "$root/installer.err")"
+    grep -qxF "Service account $homeless: home set to $root/homeless-data (it was /nonexistent)" \
+        "$root/installer.out" || fail "no word of the home set: $(cat "$root/installer.out")"
+    [ "$(getent passwd "$homeless" | cut -d: -f6)" = "$root/homeless-data" ] ||
+        fail "the home of $homeless is not its data folder"
+    userdel "$homeless"
+    rm -rf "$root/homeless-data"
+    installer || fail "install-service-account.sh, run again for $account: $(cat "$root/installer.err")"
+fi
 
 if [ -n "$as_root" ]; then
     as_member() { setpriv --reuid="$member" --regid="$group" --init-groups -- "$@"; }

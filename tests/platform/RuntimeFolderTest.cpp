@@ -115,6 +115,54 @@ TEST(RuntimeFolder, IsAlwaysAFolderOfTheAccountsOwn) {
     EXPECT_FALSE(QFileInfo::exists(shared + "/open/tessaline"));
 }
 
+// The service's account, which has no session: /run/tessaline when it is the account's own
+// 0700 folder, taken as it is; a folder of another account, or open to others, is passed over.
+// Its home, the data folder the suite's group writes, is never taken: a member could put a
+// folder of its own in place of the one there.
+TEST(RuntimeFolder, TheServiceAccountsIsTheSuitesRunFolderNeverItsSharedHome) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "needs root to run as another account";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = scratch.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(base + "/run-own", 0700, Nobody, Nogroup));
+    ASSERT_TRUE(MakeFolder(base + "/run-root", 0700, 0, 0));
+    ASSERT_TRUE(MakeFolder(base + "/run-open", 0777, Nobody, Nogroup));
+    // The data folder as the installation leaves it: the account's, its group's to write.
+    ASSERT_TRUE(MakeFolder(base + "/data", 02770, Nobody, Nogroup));
+    struct Case {
+        const char* name;
+        QString suiteRun;
+        QString chosen; // empty: refused
+    } cases[] = {
+        {"the account's own", base + "/run-own", base + "/run-own"},
+        {"root's", base + "/run-root", QString()},
+        {"open to every account", base + "/run-open", QString()},
+        {"missing", base + "/run-missing", QString()},
+    };
+    for (const Case& c : cases) {
+        ForeignChild child;
+        ASSERT_TRUE(child.Start(Nobody, Nogroup, [&](int report) {
+            const PrivateFolder folder =
+                PrivateFolder::RuntimeFrom(QString(), QString(), base + "/data", c.suiteRun);
+            const QByteArray said =
+                folder.IsOpen() ? folder.Path().toUtf8() : "refused: " + folder.Problem().toUtf8();
+            return ::write(report, said.constData(), static_cast<size_t>(said.size())) > 0 ? 0 : 1;
+        }));
+        for (int i = 0; i < 500 && !child.Done(); ++i)
+            QThread::msleep(10);
+        const QString said = QString::fromUtf8(child.Report());
+        if (c.chosen.isEmpty()) {
+            EXPECT_TRUE(said.startsWith("refused: ")) << c.name << ": " << said.toStdString();
+            EXPECT_TRUE(said.contains(base + "/data")) << c.name << ": " << said.toStdString();
+        } else {
+            EXPECT_EQ(said, c.chosen) << c.name;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(base + "/data/.cache")) << "nothing made in the data folder";
+}
+
 // What another account's run (or an old version) left under the name of a lock or pid file.
 enum class Planted { Link, DanglingLink, Fifo, DevZero, Folder, HardLink, OtherHost };
 

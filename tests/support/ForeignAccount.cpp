@@ -256,6 +256,66 @@ void ForeignFlood::Stop() {
         child->Kill();
 }
 
+// --- PortSquatter
+
+PortSquatter::PortSquatter(const char* address, quint16 port, int everyMs, int ms, bool listen,
+                           uid_t uid, gid_t gid) {
+    child_.Start(uid, gid, [&](int report) {
+        sockaddr_in wanted = LoopbackAddress(port);
+        if (inet_pton(AF_INET, address, &wanted.sin_addr) != 1)
+            return 1;
+        const qint64 end = MonotonicMs() + ms;
+        int attempts = 0;
+        int held = -1;
+        while (MonotonicMs() < end) {
+            if (held < 0) {
+                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                ++attempts;
+                if (attempts == 1)
+                    WriteText(report, "started\n");
+                // As a program that listens does: the closed connections' time-wait entries
+                // on the port never keep it out.
+                const int reuse = 1;
+                if (fd >= 0 &&
+                    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+                    bind(fd, reinterpret_cast<const sockaddr*>(&wanted), sizeof wanted) == 0 &&
+                    (!listen || ::listen(fd, 16) == 0)) {
+                    held = fd;
+                    WriteText(report, "bound\n");
+                } else if (fd >= 0) {
+                    close(fd);
+                }
+            }
+            const timespec pause{0, static_cast<long>(everyMs) * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+        WriteText(report, "attempts:" + QByteArray::number(attempts) + '\n');
+        return 0;
+    });
+}
+
+bool PortSquatter::WaitStarted(int ms) {
+    return WaitLoop([this] { return child_.Report().contains("started\n") || child_.Done(); },
+                    ms) &&
+           child_.Report().contains("started\n");
+}
+
+bool PortSquatter::WaitBound(int ms) {
+    WaitLoop([this] { return Bound() || child_.Done(); }, ms);
+    return Bound();
+}
+
+bool PortSquatter::Bound() {
+    return child_.Report().contains("bound\n");
+}
+
+int PortSquatter::Wait(int ms) {
+    WaitLoop([this] { return child_.Done(); }, ms);
+    const QByteArray& report = child_.Report();
+    const qsizetype at = report.indexOf("attempts:");
+    return at < 0 ? -1 : report.mid(at + 9).trimmed().toInt();
+}
+
 // --- SocketHoard
 
 SocketHoard::SocketHoard(int pairs, uid_t uid, gid_t gid) {

@@ -103,6 +103,26 @@ private:
     std::vector<std::unique_ptr<ForeignChild>> children_;
 };
 
+// A child of the account trying to take `address`:`port` (an IPv4 address; bind, and listen
+// unless `listen` is false) every `everyMs` until `ms` passed; once it has the port it keeps it
+// to the end, answering nothing. For the tests of a port a program must never let go.
+class PortSquatter {
+public:
+    PortSquatter(const char* address, quint16 port, int everyMs, int ms, bool listen = true,
+                 uid_t uid = ForeignAccount::NobodyUid, gid_t gid = ForeignAccount::NogroupGid);
+    // True once the child has made its first attempt.
+    bool WaitStarted(int ms = 5000);
+    // True once the child holds the port (it keeps it).
+    bool WaitBound(int ms);
+    // Runs the event loop until the child is done; its attempts in all (-1: it never said).
+    int Wait(int ms);
+    bool Bound();
+    void Stop() { child_.Kill(); }
+
+private:
+    ForeignChild child_;
+};
+
 // Loopback socket entries held by children of the account: `pairs` connected pairs (two
 // entries each: the client's end and the accepted one), at most `PairsPerChild` a child.
 class SocketHoard {

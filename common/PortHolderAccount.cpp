@@ -1,0 +1,215 @@
+#include "common/PortHolderAccount.h"
+
+#include "common/SuiteAccounts.h"
+
+#include <atomic>
+#include <cstring>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tess {
+
+namespace {
+
+// The kernel's answer comes within the send; the wait only bounds a kernel that says nothing.
+constexpr int AnswerWaitMs = 100;
+
+QHostAddress AddressOf(const __be32 (&words)[4], int family) {
+    if (family == AF_INET)
+        return QHostAddress(ntohl(words[0]));
+    Q_IPV6ADDR v6;
+    std::memcpy(v6.c, words, 16);
+    return QHostAddress(v6);
+}
+
+bool IsWildcard(const QHostAddress& address) {
+    return address == QHostAddress(QHostAddress::AnyIPv4) ||
+           address == QHostAddress(QHostAddress::AnyIPv6) ||
+           address == QHostAddress(QHostAddress::Any);
+}
+
+bool HasIPv4Form(const QHostAddress& address) {
+    bool isV4 = false;
+    address.toIPv4Address(&isV4);
+    return isV4;
+}
+
+// How well a socket bound to `bound` takes what reaches `wanted`: 2 the same address (or any
+// address when `wanted` is a wildcard), 1 through a wildcard, 0 not at all.
+int Reach(const QHostAddress& bound, int family, bool v6Only, const QHostAddress& wanted) {
+    if (IsWildcard(wanted) || bound.isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4))
+        return 2;
+    if (family == AF_INET)
+        return bound == QHostAddress(QHostAddress::AnyIPv4) && HasIPv4Form(wanted) ? 1 : 0;
+    if (bound != QHostAddress(QHostAddress::AnyIPv6))
+        return 0;
+    return !HasIPv4Form(wanted) || !v6Only ? 1 : 0;
+}
+
+// Whether an IPv6 socket takes IPv6 only, from the attributes after the message; a socket
+// that does not say is taken as dual-stack.
+bool IsV6Only(const QByteArray& answer, qsizetype from, qsizetype end) {
+    qsizetype offset = from;
+    while (end - offset >= static_cast<qsizetype>(sizeof(rtattr))) {
+        rtattr attribute;
+        std::memcpy(&attribute, answer.constData() + offset, sizeof attribute);
+        if (attribute.rta_len < sizeof attribute ||
+            static_cast<qsizetype>(attribute.rta_len) > end - offset)
+            return false;
+        if (attribute.rta_type == INET_DIAG_SKV6ONLY && attribute.rta_len > RTA_LENGTH(0))
+            return answer.at(offset + static_cast<qsizetype>(RTA_LENGTH(0))) != 0;
+        offset += static_cast<qsizetype>(RTA_ALIGN(attribute.rta_len));
+    }
+    return false;
+}
+
+// One netlink socket per lookup, held for the lookup only.
+class DiagnosticsSocket {
+public:
+    DiagnosticsSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
+    ~DiagnosticsSocket() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    DiagnosticsSocket(const DiagnosticsSocket&) = delete;
+    DiagnosticsSocket& operator=(const DiagnosticsSocket&) = delete;
+
+    // The datagrams of a dump's answer, up to its end (or an error, or a kernel gone quiet).
+    QByteArray Dump(const QByteArray& request) {
+        if (fd_ < 0)
+            return {};
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (sendto(fd_, request.constData(), static_cast<size_t>(request.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) != request.size())
+            return {};
+        QByteArray answer;
+        QByteArray datagram(32768, Qt::Uninitialized);
+        for (;;) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, AnswerWaitMs) != 1)
+                return answer;
+            const ssize_t got = recv(fd_, datagram.data(), static_cast<size_t>(datagram.size()), 0);
+            if (got <= 0)
+                return answer;
+            answer.append(datagram.constData(), static_cast<qsizetype>(got));
+            if (EndsTheDump(datagram, static_cast<qsizetype>(got)))
+                return answer;
+        }
+    }
+
+private:
+    static bool EndsTheDump(const QByteArray& datagram, qsizetype size) {
+        qsizetype offset = 0;
+        while (size - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
+            nlmsghdr header;
+            std::memcpy(&header, datagram.constData() + offset, sizeof header);
+            if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
+                header.nlmsg_len < sizeof header)
+                return true;
+            offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
+        }
+        return false;
+    }
+
+    int fd_;
+};
+
+} // namespace
+
+std::optional<uint> PortHolderAccount::Find(const QHostAddress& address, quint16 port) {
+    static std::atomic<quint32> lastSequence{0};
+    Found best;
+    // The listening sockets first; a port bound and not listened on is looked for only when
+    // none listens (that dump walks the kernel's whole table of bound ports).
+    for (quint32 states : {Listening, BoundOnly}) {
+        for (int family : {AF_INET, AF_INET6}) {
+            const quint32 sequence = ++lastSequence;
+            DiagnosticsSocket diagnostics;
+            const Found found = ReadAnswer(
+                diagnostics.Dump(Request(port, family, states, sequence)), address, port, sequence);
+            if (found.rank > best.rank)
+                best = found;
+        }
+        if (best.rank > 0)
+            return best.uid;
+    }
+    return std::nullopt;
+}
+
+QString PortHolderAccount::Describe(std::optional<uint> holder) {
+    return holder ? SuiteAccounts::NameAndNumber(*holder) : QStringLiteral("compte inconnu");
+}
+
+QString PortHolderAccount::Holder(const QHostAddress& address, quint16 port) {
+    return Describe(Find(address, port));
+}
+
+QByteArray PortHolderAccount::Request(quint16 port, int family, quint32 states, quint32 sequence) {
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = sequence;
+    message.request.sdiag_family = static_cast<__u8>(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = states;
+    // The kernel keeps to the listening sockets of this port.
+    message.request.id.idiag_sport = htons(port);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+PortHolderAccount::Found PortHolderAccount::ReadAnswer(const QByteArray& answer,
+                                                       const QHostAddress& address, quint16 port,
+                                                       quint32 sequence) {
+    Found best;
+    qsizetype offset = 0;
+    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
+        nlmsghdr header;
+        std::memcpy(&header, answer.constData() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header ||
+            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
+            break;
+        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
+        const qsizetype end = offset + static_cast<qsizetype>(header.nlmsg_len);
+        offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
+        if (header.nlmsg_seq != sequence)
+            continue;
+        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            break; // the end of the dump, or an error
+        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            continue;
+        inet_diag_msg socket;
+        std::memcpy(&socket, answer.constData() + payload, sizeof socket);
+        const bool listening = socket.idiag_state == TCP_LISTEN;
+        if ((!listening && socket.idiag_state != TCP_CLOSE && socket.idiag_state != 13) ||
+            (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
+            ntohs(socket.id.idiag_sport) != port)
+            continue;
+        const qsizetype attributes = payload + static_cast<qsizetype>(NLMSG_ALIGN(sizeof socket));
+        const int reach =
+            Reach(AddressOf(socket.id.idiag_src, socket.idiag_family), socket.idiag_family,
+                  socket.idiag_family == AF_INET6 && IsV6Only(answer, attributes, end), address);
+        if (reach == 0)
+            continue;
+        const int rank = reach + (listening ? 2 : 0);
+        if (rank > best.rank)
+            best = Found{socket.idiag_uid, rank};
+    }
+    return best;
+}
+
+} // namespace tess

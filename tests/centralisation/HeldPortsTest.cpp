@@ -1,0 +1,150 @@
+// The service's ports are never let go while it runs: a restart ("R", "M", a failed start)
+// keeps the controllers' port's socket while another account tries to bind it all along, a new
+// port is bound before the old one goes, a port another account holds is named once and had as
+// soon as it is free, and a command port another account holds keeps the service from running.
+#include "tests/centralisation/ServiceFixture.h"
+#include "tests/support/ForeignAccount.h"
+#include "tests/support/ProgramPort.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+using test::CommandClient;
+using test::ForeignAccount;
+using test::PortSquatter;
+using test::WaitFor;
+
+class HeldPortsTest : public test::ServiceFixture {
+protected:
+    void SetUp() override {
+        if (!ForeignAccount::CanSwitch())
+            GTEST_SKIP() << "playing another account needs root";
+        test::ServiceFixture::SetUp();
+    }
+
+    static QByteArray Poll(quint16 port) { return test::PollController(port); }
+
+    // Sends a command and waits for the start sequence it asks for.
+    void Restart(CommandClient& command, const QByteArray& letter) {
+        const int before = sequences_;
+        ASSERT_EQ(command.Ask(letter, 1), letter);
+        ASSERT_TRUE(WaitForSequences(before + 1)) << LogTexts().join('\n').toStdString();
+    }
+
+    QStringList LinesWith(const QString& part) const { return LogTexts().filter(part); }
+};
+
+TEST_F(HeldPortsTest, ARestartNeverLetsTheControllersPortGo) {
+    const quint16 port = test::ProgramPort();
+    AddConnexion("O", "OOOOOOOOOO", QString::number(port));
+    TService_Tessaline& service = MakeService();
+    ASSERT_TRUE(WaitForSequences(1));
+    ASSERT_TRUE(service.ControllerServer().IsOpen()) << LogTexts().join('\n').toStdString();
+    ASSERT_EQ(service.ControllerServer().Port(), port);
+    ASSERT_EQ(Poll(port), "ACK POLL");
+
+    // Another account tries to bind the port every 2 ms through every kind of restart.
+    PortSquatter squatter("127.0.0.1", port, 2, 120000);
+    ASSERT_TRUE(squatter.WaitStarted());
+    CommandClient command(service.CommandPort().Port());
+    for (const char* letter : {"R", "M", "R"}) {
+        SCOPED_TRACE(letter);
+        Restart(command, letter);
+        ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }));
+        EXPECT_EQ(Poll(port), "ACK POLL");
+    }
+    // "A": closed to the controllers, the socket kept.
+    ASSERT_EQ(command.Ask("A", 1), "A");
+    EXPECT_FALSE(service.ControllerServer().IsOpen());
+    EXPECT_TRUE(service.ControllerServer().HoldsPort());
+    EXPECT_NE(Poll(port), "ACK POLL");
+
+    // A failed start (the site's database missing), tried again until the site is back.
+    WriteIni(site_.Location().chopped(1), "missing.fdb");
+    Restart(command, "R");
+    ASSERT_TRUE(WaitForSequences(sequences_ + 2));
+    EXPECT_FALSE(service.ControllerServer().IsOpen());
+    EXPECT_NE(Poll(port), "ACK POLL");
+    WriteIni(site_.Location().chopped(1), site_.FileName());
+    ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }, 10000))
+        << LogTexts().join('\n').toStdString();
+    EXPECT_EQ(Poll(port), "ACK POLL");
+
+    EXPECT_FALSE(squatter.Bound()) << "another account had the controllers' port";
+    squatter.Stop();
+}
+
+// A new MONIT_PORT: the old port stays held while the new one cannot be had (another account
+// holds it, named once), and goes once the new one is bound.
+TEST_F(HeldPortsTest, ANewPortIsBoundBeforeTheOldOneGoesAndAHeldOneIsNamedOnce) {
+    const quint16 first = test::ProgramPort();
+    const quint16 second = test::ProgramPort();
+    AddConnexion("O", "OOOOOOOOOO", QString::number(first));
+    TService_Tessaline& service = MakeService();
+    ASSERT_TRUE(WaitForSequences(1));
+    ASSERT_TRUE(service.ControllerServer().IsOpen());
+
+    PortSquatter onSecond("127.0.0.1", second, 2, 120000);
+    ASSERT_TRUE(onSecond.WaitBound(5000));
+    PortSquatter onFirst("127.0.0.1", first, 2, 120000);
+    ASSERT_TRUE(onFirst.WaitStarted());
+    ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET MONIT_PORT = ?", {QString::number(second)}));
+    CommandClient command(service.CommandPort().Port());
+    Restart(command, "R");
+    EXPECT_FALSE(service.ControllerServer().IsOpen());
+    EXPECT_TRUE(service.IsSeekingEventPort());
+    // Tried on each tick, said once, naming the holder.
+    QTest::qWait(20 * parameters_.silenceTickMs);
+    const QStringList held = LinesWith(QString("port %1 : ").arg(second));
+    ASSERT_EQ(held.size(), 1) << LogTexts().join('\n').toStdString();
+    EXPECT_TRUE(held[0].startsWith("Erreur BD Connexion : ")) << held[0].toStdString();
+    EXPECT_TRUE(held[0].contains(", tenu par nobody (65534) ; essayé de nouveau jusqu'à l'obtenir"))
+        << held[0].toStdString();
+    EXPECT_EQ(service.ControllerServer().Port(), first) << "the old port is kept meanwhile";
+    EXPECT_FALSE(onFirst.Bound());
+
+    // The holder leaves: the new port is had, and the old one let go.
+    onSecond.Stop();
+    ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }));
+    EXPECT_EQ(service.ControllerServer().Port(), second);
+    EXPECT_EQ(LinesWith("Serveur centralisation lancé").size(), 2);
+    EXPECT_EQ(Poll(second), "ACK POLL");
+    EXPECT_TRUE(onFirst.WaitBound(5000));
+    onFirst.Stop();
+}
+
+// At the start: the controllers' port held by another account is named and had once free; the
+// command port held by another account leaves the service without it, said in the log.
+TEST_F(HeldPortsTest, PortsHeldByAnotherAccountAtTheStartAreNamed) {
+    const quint16 port = test::ProgramPort();
+    PortSquatter squatter("127.0.0.1", port, 2, 120000);
+    ASSERT_TRUE(squatter.WaitBound(5000));
+    AddConnexion("O", "OOOOOOOOOO", QString::number(port));
+    TService_Tessaline& service = MakeService();
+    ASSERT_TRUE(WaitForSequences(1));
+    QTest::qWait(10 * parameters_.silenceTickMs);
+    EXPECT_FALSE(service.ControllerServer().IsOpen());
+    EXPECT_EQ(LinesWith("tenu par nobody (65534)").size(), 1)
+        << LogTexts().join('\n').toStdString();
+    squatter.Stop();
+    ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }));
+    EXPECT_EQ(Poll(port), "ACK POLL");
+    service_.reset();
+
+    const quint16 commandPort = test::ProgramPort();
+    PortSquatter onCommand("127.0.0.1", commandPort, 2, 120000);
+    ASSERT_TRUE(onCommand.WaitBound(5000));
+    parameters_.commandPort = commandPort;
+    TService_Tessaline unheld(parameters_);
+    EXPECT_FALSE(unheld.CommandPort().IsListening());
+    const QStringList said =
+        LinesWith(QString("Port de commande 127.0.0.1:%1 : ").arg(commandPort));
+    ASSERT_EQ(said.size(), 1) << LogTexts().join('\n').toStdString();
+    EXPECT_TRUE(said[0].endsWith(", tenu par nobody (65534)")) << said[0].toStdString();
+    onCommand.Stop();
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,166 @@
+// A port held for a program's whole life: the sockets a service manager hands (socket
+// activation), a server that never lets its socket go before another is bound, and a port
+// that refuses its clients while its program serves nobody.
+#include "common/HeldPort.h"
+#include "common/HandedSockets.h"
+#include "common/PacedAccept.h"
+#include "tests/support/ForeignAccount.h"
+#include "tests/support/ProgramPort.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < ms)
+        QTest::qWait(5);
+    return done();
+}
+
+// A raw IPv4 TCP socket bound to `address`:`port`, listening unless told not to; -1 on failure.
+int RawSocket(const char* address, quint16 port, bool listening = true, int type = SOCK_STREAM) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    inet_pton(AF_INET, address, &at.sin_addr);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        (listening && listen(fd, 8) != 0)) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(HandedSocketsTest, OnlyTheManagersCountForThisProcessIsTaken) {
+    struct Case {
+        const char* pid;
+        const char* fds;
+        QList<int> descriptors;
+    };
+    const Case cases[] = {
+        {"4242", "2", {3, 4}}, {"4242", "1", {3}},
+        {"4243", "2", {}}, // another process's (a parent's, inherited)
+        {"", "2", {}},         {"4242", "", {}},
+        {"4242", "0", {}},     {"4242", "-1", {}},
+        {"4242", "2x", {}},    {"+4242", "2", {}},
+        {"4242", " 2", {}},    {"42420000000000000000000", "2", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HandedSockets::Descriptors(c.pid, c.fds, 4242), c.descriptors)
+            << c.pid << " / " << c.fds;
+    EXPECT_EQ(HandedSockets::Descriptors("4242", "100000", 4242).size(), 64)
+        << "a count past any unit's is bounded";
+}
+
+TEST(HandedSocketsTest, EachListeningSocketIsTakenOnceByItsExactAddressAndPort) {
+    const quint16 loopbackPort = test::ProgramPort();
+    const int loopback = RawSocket("127.0.0.1", loopbackPort);
+    const quint16 anyPort = test::ProgramPort();
+    const int any = RawSocket("0.0.0.0", anyPort);
+    const quint16 boundPort = test::ProgramPort();
+    const int boundOnly = RawSocket("127.0.0.1", boundPort, false);
+    const int datagram = RawSocket("127.0.0.1", 0, false, SOCK_DGRAM);
+    ASSERT_GE(loopback, 0);
+    ASSERT_GE(any, 0);
+    ASSERT_GE(boundOnly, 0);
+    ASSERT_GE(datagram, 0);
+    HandedSockets handed({datagram, boundOnly, any, loopback});
+    EXPECT_EQ(handed.Left().size(), 2) << "only listening TCP sockets count";
+
+    EXPECT_EQ(handed.Take(QHostAddress::LocalHost, anyPort), -1) << "0.0.0.0 is no 127.0.0.1";
+    EXPECT_EQ(handed.Take(QHostAddress("127.0.0.2"), loopbackPort), -1);
+    EXPECT_EQ(handed.Take(QHostAddress::LocalHost, boundPort), -1) << "not listening";
+    EXPECT_EQ(handed.Take(QHostAddress::LocalHost, loopbackPort), loopback);
+    EXPECT_EQ(handed.Take(QHostAddress::LocalHost, loopbackPort), -1) << "taken once";
+    EXPECT_EQ(handed.Take(QHostAddress(QHostAddress::AnyIPv4), anyPort), any);
+    EXPECT_TRUE(handed.Left().isEmpty());
+    for (int fd : {loopback, any, boundOnly, datagram})
+        close(fd);
+}
+
+// The server keeps its socket: the same port is the same socket, another port is bound before
+// the first goes, and a port it cannot have leaves it on the one it holds.
+TEST(HeldPortTest, TheSocketHeldGoesOnlyOnceAnotherIsBound) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    const quint16 first = test::ProgramPort();
+    const quint16 second = test::ProgramPort();
+    QTcpServer server;
+    QString error;
+    ASSERT_TRUE(HeldPort::Listen(server, QHostAddress::LocalHost, first, error))
+        << error.toStdString();
+    const qintptr held = server.socketDescriptor();
+    ASSERT_TRUE(HeldPort::Listen(server, QHostAddress::LocalHost, first, error));
+    EXPECT_EQ(server.socketDescriptor(), held) << "the same port keeps its socket";
+    ASSERT_TRUE(HeldPort::Listen(server, QHostAddress::LocalHost, 0, error));
+    EXPECT_EQ(server.serverPort(), first) << "any port: the one held";
+
+    // Another account holds the second port: the first stays held, never free for a moment.
+    test::PortSquatter onSecond("127.0.0.1", second, 2, 30000);
+    ASSERT_TRUE(onSecond.WaitBound(5000));
+    test::PortSquatter onFirst("127.0.0.1", first, 2, 30000);
+    ASSERT_TRUE(onFirst.WaitStarted());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        EXPECT_FALSE(HeldPort::Listen(server, QHostAddress::LocalHost, second, error));
+        QTest::qWait(5);
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(HeldPort::ListensOn(server, QHostAddress::LocalHost, first));
+    EXPECT_FALSE(onFirst.Bound());
+
+    // Once it is free, the second is had, and only then is the first let go.
+    onSecond.Stop();
+    ASSERT_TRUE(WaitFor(
+        [&] { return HeldPort::Listen(server, QHostAddress::LocalHost, second, error); }, 5000));
+    EXPECT_TRUE(HeldPort::ListensOn(server, QHostAddress::LocalHost, second));
+    EXPECT_TRUE(onFirst.WaitBound(5000)) << "the first port is let go";
+}
+
+// While refusing, a connection is reset at once and never handed over.
+TEST(HeldPortTest, APortThatServesNobodyResetsItsClients) {
+    QTcpServer server;
+    QString error;
+    ASSERT_TRUE(HeldPort::Listen(server, QHostAddress::LocalHost, 0, error));
+    int taken = 0;
+    PacedAccept pacing(server, [&](QTcpSocket* socket) {
+        ++taken;
+        socket->write("served");
+        socket->flush();
+    });
+    pacing.SetRefusing(true);
+    for (int round = 0; round < 2; ++round) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(client.waitForConnected(3000));
+        if (round == 0) {
+            EXPECT_TRUE(WaitFor([&] {
+                return client.state() == QAbstractSocket::UnconnectedState;
+            })) << "reset while refusing";
+            EXPECT_EQ(taken, 0);
+            pacing.SetRefusing(false);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return client.bytesAvailable() >= 6; }));
+            EXPECT_EQ(client.readAll(), QByteArray("served"));
+            EXPECT_EQ(taken, 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace tess
