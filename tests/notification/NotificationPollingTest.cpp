@@ -187,8 +187,8 @@ TEST_F(NotificationPollingTest, AnotherAccountsListenerIsToldAndNeverAsked) {
     QFile log(data_.path() + "/Tessaline.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(log.readAll()).trimmed().section('\t', 1);
-    EXPECT_EQ(line, QString(QString("Port %1 tenu par le compte nobody (65534), ni root ni le "
-                                   "compte du service : connexion fermée sans rien envoyer")
+    EXPECT_EQ(line, QString("Port %1 tenu par le compte nobody (65534), ni root ni le compte du "
+                            "service : connexion fermée sans rien envoyer")
                         .arg(standIn_.Port()));
 }
 
