@@ -22,8 +22,9 @@ LocalCommandPort::LocalCommandPort(QObject* parent)
     gate_.SetRoomForEveryPeer(true);
 }
 
-void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy policy) {
-    accounts_.Set(std::move(lookup), std::move(policy));
+void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy policy,
+                                       SuiteAccountCheck::Locality locality) {
+    accounts_.Set(std::move(lookup), std::move(policy), std::move(locality));
 }
 
 void LocalCommandPort::SetLogWords(LogWords words) {
@@ -58,15 +59,10 @@ bool LocalCommandPort::Listen(const QHostAddress& address, quint16 port) {
     return false;
 }
 
-bool LocalCommandPort::IsLocalPeer(const QHostAddress& peer) {
-    bool ok = false;
-    const quint32 ipv4 = peer.toIPv4Address(&ok);
-    return ok && QHostAddress(ipv4).toString() == QLatin1String("127.0.0.1");
-}
-
 void LocalCommandPort::Accept(QTcpSocket* socket) {
     QString account;
-    if (!IsLocalPeer(socket->peerAddress()) || !accounts_.Accepts(*socket, account)) {
+    // One rule for every peer of this computer, whatever its address: its account.
+    if (!accounts_.IsLocal(*socket) || !accounts_.Accepts(*socket, account)) {
         socket->abort();
         socket->deleteLater();
         return;

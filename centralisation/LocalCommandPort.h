@@ -22,8 +22,9 @@ class QTcpSocket;
 namespace tess {
 
 // `ServerSocket_Tessaline`: the transport of the local command port. It accepts connections
-// from "127.0.0.1" only (any other peer is closed at once, without a log line) and, among them,
-// only from an account allowed to drive the suite (`SuiteAccountCheck`: root, the server's own
+// from this computer only (a peer the kernel finds on it, whatever its address; a peer of
+// another host is closed at once, without a log line) and, among them, only from an account
+// allowed to drive the suite (`SuiteAccountCheck`: root, the server's own
 // account, a member of the group `tessaline`): the command port stops and restarts the server
 // and hands the event records to whoever logs in as the gateway, so another account of the
 // machine is closed at once. Refusals are counted in one line a minute for the port
@@ -71,11 +72,9 @@ public:
     // Who holds the port the last `Listen` could not have, in words (`PortHolderAccount`).
     QString Holder() const { return holder_; }
 
-    // True for the peer text "127.0.0.1" only.
-    static bool IsLocalPeer(const QHostAddress& peer);
-
     // By default the kernel's socket table (`LoopbackPeerAccount`) and `SuiteAccounts`.
-    void SetAccountCheck(AccountLookup lookup, AccountPolicy policy);
+    void SetAccountCheck(AccountLookup lookup, AccountPolicy policy,
+                         SuiteAccountCheck::Locality locality = {});
     ConnectionGate& Gate() { return gate_; }
     // The language of the lines it reports (`Refused`): that of the log they go to.
     void SetLogWords(LogWords words);

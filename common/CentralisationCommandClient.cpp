@@ -12,10 +12,18 @@ CentralisationCommandClient::CentralisationCommandClient(char firstCommand, quin
     connect(&socket_, &QTcpSocket::connected, this, &CentralisationCommandClient::Connected);
     connect(&socket_, &QTcpSocket::readyRead, this, &CentralisationCommandClient::ReadAnswer);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &CentralisationCommandClient::SocketError);
+    connect(&listener_, &ListenerAccountCheck::Accepted, this,
+            &CentralisationCommandClient::ListenerAccepted);
+    connect(&listener_, &ListenerAccountCheck::Refused, this, [this](const QString& line) {
+        socket_.abort();
+        emit ListenerRefused(line);
+        SocketError();
+    });
 }
 
 void CentralisationCommandClient::Open() {
     timer_.stop();
+    listener_.Stop();
     countdown_ = 0;
     pending_ = 0;
     answer_.Restart();
@@ -26,11 +34,17 @@ void CentralisationCommandClient::Open() {
 
 void CentralisationCommandClient::Close() {
     timer_.stop();
+    listener_.Stop();
     socket_.abort();
     state_ = State::NotConnected;
 }
 
 void CentralisationCommandClient::Connected() {
+    // Not ready before the listener's account has passed: what it sends meanwhile is dropped.
+    listener_.Start(socket_);
+}
+
+void CentralisationCommandClient::ListenerAccepted() {
     state_ = State::Ready;
     timer_.start();
 }
@@ -101,6 +115,7 @@ void CentralisationCommandClient::SocketError() {
         return;
     failed_ = true;
     timer_.stop();
+    listener_.Stop();
     state_ = State::NotConnected;
     emit ConnectionFailed();
 }

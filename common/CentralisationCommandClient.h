@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CentralisationAnswer.h"
+#include "common/ListenerAccountCheck.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,7 +14,9 @@ namespace tess {
 // control window and the notification program: one-byte commands ("C" status, "M" controller
 // server on, "A" off, "R" reload Tessaline.ini), one in flight at a time, paced by a 1000 ms
 // tick. A command whose answer has not come by the next tick has failed; after each answer to
-// "C" the next "C" goes ten ticks later.
+// "C" the next "C" goes ten ticks later. Nothing is sent or read before the port's listener has
+// passed `ListenerAccountCheck` (root or the service's account); another account's listener is
+// closed, told by `ListenerRefused` and then ends the connection as a failed one does.
 class CentralisationCommandClient : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +54,9 @@ public:
     int StatusCountdown() const { return countdown_; }
     const QByteArray& Answer() const { return answer_.Block(); }
 
+    // The data folder whose owner is the service's account (empty: the installation's).
+    void SetDataFolder(const QString& folder) { listener_.SetDataFolder(folder); }
+
     // One tick of the protocol (the timer's handler).
     void Tick();
 
@@ -65,13 +71,18 @@ signals:
     void NoAnswer(char command);
     // The connection was refused or broke; nothing more is sent.
     void ConnectionFailed();
+    // The port's listener is another account's: the log line naming it. `ConnectionFailed`
+    // follows.
+    void ListenerRefused(const QString& line);
 
 private:
     void Connected();
+    void ListenerAccepted();
     void ReadAnswer();
     void SocketError();
 
     QTcpSocket socket_;
+    ListenerAccountCheck listener_;
     QTimer timer_;
     quint16 port_;
     State state_ = State::NotConnected;

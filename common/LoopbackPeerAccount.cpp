@@ -1,7 +1,9 @@
 #include "common/LoopbackPeerAccount.h"
 
+#include <QNetworkInterface>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -108,16 +110,6 @@ std::optional<uint> LoopbackPeerAccount::Find(const QTcpSocket& accepted) {
                            accepted.localPort()});
 }
 
-std::optional<uint> LoopbackPeerAccount::Find(const Connection& connection) {
-    static std::atomic<quint32> lastSequence{0};
-    const quint32 sequence = ++lastSequence;
-    const QByteArray request = Request(connection, FamilyOf(connection), sequence);
-    if (request.isEmpty())
-        return std::nullopt;
-    DiagnosticsSocket diagnostics;
-    return ReadAnswer(diagnostics.Ask(request), connection, sequence);
-}
-
 QByteArray LoopbackPeerAccount::Request(const Connection& connection, int family,
                                         quint32 sequence) {
     struct {
@@ -143,9 +135,13 @@ QByteArray LoopbackPeerAccount::Request(const Connection& connection, int family
     return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
 }
 
-std::optional<uint> LoopbackPeerAccount::ReadAnswer(const QByteArray& answer,
-                                                    const Connection& connection,
-                                                    quint32 sequence) {
+namespace {
+
+// The one socket of the kernel's answer whose four ends are the connection's, seen from the
+// peer; nothing otherwise (an error: no such socket).
+std::optional<inet_diag_msg> PeerSocket(const QByteArray& answer,
+                                        const LoopbackPeerAccount::Connection& connection,
+                                        quint32 sequence) {
     qsizetype offset = 0;
     while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
         nlmsghdr header;
@@ -165,10 +161,7 @@ std::optional<uint> LoopbackPeerAccount::ReadAnswer(const QByteArray& answer,
             return std::nullopt;
         inet_diag_msg socket;
         std::memcpy(&socket, answer.constData() + payload, sizeof socket);
-        // The kernel's exact lookup also finds time-wait and listening sockets on those ends:
-        // only the established socket whose four ends are the peer's is an answer.
-        if (socket.idiag_state != TCP_ESTABLISHED ||
-            (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6))
+        if (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6)
             return std::nullopt;
         const inet_diag_sockid& id = socket.id;
         if (ntohs(id.idiag_sport) != connection.peerPort ||
@@ -176,12 +169,71 @@ std::optional<uint> LoopbackPeerAccount::ReadAnswer(const QByteArray& answer,
             !SameAddress(AddressOf(id.idiag_src, socket.idiag_family), connection.peer) ||
             !SameAddress(AddressOf(id.idiag_dst, socket.idiag_family), connection.local))
             return std::nullopt;
-        // A socket its process has closed (inode 0) is nobody we know, never root.
-        if (socket.idiag_inode == 0)
-            return std::nullopt;
-        return socket.idiag_uid;
+        return socket;
     }
     return std::nullopt;
+}
+
+QByteArray Ask(const LoopbackPeerAccount::Connection& connection, quint32& sequence) {
+    static std::atomic<quint32> lastSequence{0};
+    sequence = ++lastSequence;
+    const QByteArray request =
+        LoopbackPeerAccount::Request(connection, FamilyOf(connection), sequence);
+    if (request.isEmpty())
+        return {};
+    DiagnosticsSocket diagnostics;
+    return diagnostics.Ask(request);
+}
+
+bool IsOwnAddress(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    const QHostAddress plain = isV4 ? QHostAddress(v4) : address;
+    if (plain.isLoopback())
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(),
+                       [&](const QHostAddress& mine) { return SameAddress(mine, plain); });
+}
+
+} // namespace
+
+std::optional<uint> LoopbackPeerAccount::ReadAnswer(const QByteArray& answer,
+                                                    const Connection& connection,
+                                                    quint32 sequence) {
+    const std::optional<inet_diag_msg> socket = PeerSocket(answer, connection, sequence);
+    // The kernel's exact lookup also finds time-wait and listening sockets on those ends:
+    // only the established socket whose four ends are the peer's is an answer.
+    if (!socket || socket->idiag_state != TCP_ESTABLISHED)
+        return std::nullopt;
+    // A socket its process has closed (inode 0) is nobody we know, never root.
+    if (socket->idiag_inode == 0)
+        return std::nullopt;
+    return socket->idiag_uid;
+}
+
+std::optional<uint> LoopbackPeerAccount::Find(const Connection& connection) {
+    quint32 sequence = 0;
+    const QByteArray answer = Ask(connection, sequence);
+    return ReadAnswer(answer, connection, sequence);
+}
+
+bool LoopbackPeerAccount::AnswerHoldsPeer(const QByteArray& answer, const Connection& connection,
+                                          quint32 sequence) {
+    return PeerSocket(answer, connection, sequence).has_value();
+}
+
+bool LoopbackPeerAccount::IsOnThisComputer(const QTcpSocket& accepted) {
+    return IsOnThisComputer(Connection{accepted.peerAddress(), accepted.peerPort(),
+                                       accepted.localAddress(), accepted.localPort()});
+}
+
+bool LoopbackPeerAccount::IsOnThisComputer(const Connection& connection) {
+    if (IsOwnAddress(connection.peer))
+        return true;
+    quint32 sequence = 0;
+    const QByteArray answer = Ask(connection, sequence);
+    return AnswerHoldsPeer(answer, connection, sequence);
 }
 
 } // namespace tess

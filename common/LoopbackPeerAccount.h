@@ -29,6 +29,18 @@ public:
     static std::optional<uint> Find(const QTcpSocket& accepted);
     static std::optional<uint> Find(const Connection& connection);
 
+    // Whether the peer of an accepted connection is on this computer: its address is one of
+    // the computer's own (the loopback range, an address of one of its interfaces), or the
+    // kernel's table holds the peer's socket (in any state: a peer that half-closed its end is
+    // still this computer's). Such a peer shares its address with every account of the
+    // computer, whatever that address: only its account tells it apart.
+    static bool IsOnThisComputer(const QTcpSocket& accepted);
+    static bool IsOnThisComputer(const Connection& connection);
+    // The same read of the kernel's answer, for the tests: true when it holds a socket whose
+    // ends are exactly the connection's, seen from the peer, in any state.
+    static bool AnswerHoldsPeer(const QByteArray& answer, const Connection& connection,
+                                quint32 sequence);
+
     // The request the lookup sends for one address family (AF_INET or AF_INET6), and the
     // owner read from the kernel's answer to it: nothing unless the answer is one established
     // socket whose ends are exactly the connection's, seen from the peer. Tests give their own

@@ -24,7 +24,10 @@ SuiteAccountCheck::SuiteAccountCheck(RefusalCountLog& refusals) : refusals_(refu
     Set({}, {});
 }
 
-void SuiteAccountCheck::Set(Lookup lookup, Policy policy) {
+void SuiteAccountCheck::Set(Lookup lookup, Policy policy, Locality locality) {
+    locality_ = locality ? std::move(locality) : [](const QTcpSocket& socket) {
+        return LoopbackPeerAccount::IsOnThisComputer(socket);
+    };
     lookup_ = lookup ? std::move(lookup)
                      : [](const QTcpSocket& socket) { return LoopbackPeerAccount::Find(socket); };
     policy_ = policy ? std::move(policy) : Policy(&SuiteAccounts::MayDriveTheSuite);

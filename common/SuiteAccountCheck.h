@@ -13,7 +13,7 @@ namespace tess {
 class RefusalCountLog;
 
 // The admission rule of every port the suite serves to accounts of this machine (the service's
-// command port, the gateway's supervision port for a client on a loopback address): only an
+// command port, the gateway's supervision port for a client on this computer): only an
 // account allowed to drive the suite (`SuiteAccounts`: root, the serving process's own account,
 // the members of the group `tessaline`). The account is the kernel's answer for the peer's
 // socket alone (`LoopbackPeerAccount`), the same cost however many sockets the machine holds;
@@ -30,6 +30,8 @@ public:
     // told: refused), and whether that account may drive the suite.
     using Lookup = std::function<std::optional<uint>(const QTcpSocket&)>;
     using Policy = std::function<bool(uint)>;
+    // Whether the peer is on this computer, whatever its address (its account then decides).
+    using Locality = std::function<bool(const QTcpSocket&)>;
 
     explicit SuiteAccountCheck(RefusalCountLog& refusals);
 
@@ -39,13 +41,19 @@ public:
     // The account of the last accepted peer, as a number.
     uint LastAccount() const { return lastAccount_; }
 
-    // Empty seams stand for the kernel's answer and `SuiteAccounts::MayDriveTheSuite`.
-    void Set(Lookup lookup, Policy policy);
+    // True when the peer is on this computer (`LoopbackPeerAccount::IsOnThisComputer`): a peer
+    // the port must then check with `Accepts`, whatever address it came from. A peer of another
+    // host is the port's address rule's alone.
+    bool IsLocal(const QTcpSocket& socket) const { return locality_(socket); }
+
+    // Empty seams stand for the kernel's answers and `SuiteAccounts::MayDriveTheSuite`.
+    void Set(Lookup lookup, Policy policy, Locality locality = {});
 
 private:
     RefusalCountLog& refusals_;
     Lookup lookup_;
     Policy policy_;
+    Locality locality_;
     // Accounts refused lately: when (on `clock_`) the account base was last asked, the name.
     struct Refused {
         qint64 askedMs = 0;

@@ -5,6 +5,7 @@
 #include "common/TextColour.h"
 #include "common/VersionInfo.h"
 #include "common/WindowTextTranslator.h"
+#include "common/platform/LogFile.h"
 #include "notification/NotificationTexts.h"
 #include "notification/ServiceLogWindow.h"
 
@@ -160,6 +161,13 @@ TFormAccueil::TFormAccueil(NotificationTray& tray, Options options, QWidget* par
         client_.Close();
         ShowServiceStopped(true);
     });
+    // Another account listening on the service's port: one line in the log this program shows.
+    client_.SetDataFolder(options_.dataFolder);
+    connect(&client_, &CentralisationCommandClient::ListenerRefused, this,
+            [this](const QString& line) {
+                LogFile(QDir(options_.dataFolder).filePath(QStringLiteral("Tessaline.log")))
+                    .Append(line);
+            });
     // The window lives hidden behind its icon, whose tip and balloons read its texts: they are
     // put in the program's language now rather than at the first show.
     WindowTextTranslator::Translate(this);

@@ -32,12 +32,15 @@ struct GatewayOptions {
 
     // Test seams, never set by the programs: a SupervPort missing or 0 listens on a port the
     // system chooses (where the gateway itself opens no supervision server), who owns a local
-    // supervision client's end (empty: the kernel's answer, `LoopbackPeerAccount::Find`) and
-    // whether that account may use the port (empty: `SuiteAccounts::MayDriveTheSuite`).
+    // supervision client's end (empty: the kernel's answer, `LoopbackPeerAccount::Find`),
+    // whether that account may use the port (empty: `SuiteAccounts::MayDriveTheSuite`) and
+    // whether a client is on this computer (empty: the kernel's answer,
+    // `LoopbackPeerAccount::IsOnThisComputer`).
     struct TestSeams {
         bool anySupervisionPort = false;
         SuiteAccountCheck::Lookup peerAccount;
         SuiteAccountCheck::Policy accountPolicy;
+        SuiteAccountCheck::Locality peerLocality;
     };
     TestSeams testSeams;
 };

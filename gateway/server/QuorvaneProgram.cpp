@@ -27,14 +27,20 @@ QuorvaneProgram::~QuorvaneProgram() {
 bool QuorvaneProgram::Start() {
     if (!instance_.Acquire()) {
         // No safe place for the lock is no running copy: the reason is told instead.
-        if (!instance_.Problem().isEmpty())
+        if (!instance_.Problem().isEmpty()) {
             messages_.Error(instance_.Problem());
-        else
+            exitCode_ = 1;
+        } else {
             messages_.Information(StringResources::Localised(AlreadyRunningText));
+        }
         return false;
     }
     form_ = std::make_unique<TForm_Quorvane>(options_);
-    form_->FormCreate();
+    if (!form_->FormCreate()) {
+        messages_.Error(form_->StartRefusal());
+        exitCode_ = 1;
+        return false;
+    }
     return true;
 }
 
@@ -58,9 +64,10 @@ int QuorvaneProgram::Run() {
     } catch (const std::exception& e) {
         // An error that reaches the top is shown, as the application's own error box does.
         messages_.Error(ExceptionChain(e).join('\n'));
+        exitCode_ = 1;
     }
     Finish();
-    return 0;
+    return exitCode_;
 }
 
 void QuorvaneProgram::Finish() {

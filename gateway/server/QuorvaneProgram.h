@@ -25,11 +25,14 @@ public:
     ~QuorvaneProgram() override;
 
     // False when another instance runs: text 300 was shown (always, whatever SupervMesg says,
-    // as no setting is read yet) and nothing was made. Else the form is made and created.
+    // as no setting is read yet) and nothing was made. False too when the gateway refuses to
+    // start: no safe folder for its instance lock, or no supervision port (the form's reason
+    // is told). Else the form is made and created.
     bool Start();
     // The termination handler, then Start and the message loop until the form is closed; the
-    // exit code, 0 in every case. A termination signal ends the run at any point after the
-    // handler is in place, while the box of a second start is shown too.
+    // exit code: 0 after a run or a second start, 1 when the gateway refused to start or an
+    // error ended it. A termination signal ends the run at any point after the handler is in
+    // place, while the box of a second start is shown too.
     int Run();
     // The form's closing (when it was made) and the release of the instance name.
     void Finish();
@@ -42,6 +45,7 @@ private:
     MessageSink& messages_;
     TForm_Quorvane::Options options_;
     SingleInstance instance_;
+    int exitCode_ = 0;
     std::unique_ptr<TForm_Quorvane> form_;
     std::unique_ptr<TerminationSignals> termination_;
 };

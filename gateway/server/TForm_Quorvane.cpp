@@ -1,5 +1,6 @@
 #include "gateway/server/TForm_Quorvane.h"
 
+#include "common/PortHolderAccount.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
@@ -14,6 +15,7 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <utility>
 
 namespace tess {
 
@@ -60,7 +62,8 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
     setObjectName(QStringLiteral("Form_Quorvane"));
     supervisionGate_.SetRefusals(&refusedConnections_);
     supervisionGate_.SetRoomForEveryPeer(true);
-    supervisionAccounts_.Set(options_.testSeams.peerAccount, options_.testSeams.accountPolicy);
+    supervisionAccounts_.Set(options_.testSeams.peerAccount, options_.testSeams.accountPolicy,
+                             options_.testSeams.peerLocality);
     Timer_ClientSocket_Centralisation.setInterval(options_.reconnectIntervalMs);
     Timer_ClientSocket_Video.setInterval(options_.reconnectIntervalMs);
     connect(&Timer_ClientSocket_Centralisation, &QTimer::timeout, this,
@@ -73,6 +76,10 @@ TForm_Quorvane::TForm_Quorvane(Options options, QObject* parent)
             &TForm_Quorvane::ClientSocket_CentralisationError);
     connect(&ClientSocket_Centralisation, &QTcpSocket::readyRead, this,
             &TForm_Quorvane::ClientSocket_CentralisationRead);
+    connect(&serviceListener_, &ListenerAccountCheck::Accepted, this,
+            &TForm_Quorvane::ServiceListenerAccepted);
+    connect(&serviceListener_, &ListenerAccountCheck::Refused, this,
+            &TForm_Quorvane::ServiceListenerRefused);
     connect(&Timer_ClientSocket_Video, &QTimer::timeout, this,
             &TForm_Quorvane::Timer_ClientSocket_VideoTimer);
     connect(&ClientSocket_Video, &QTcpSocket::connected, this,
@@ -92,19 +99,28 @@ TForm_Quorvane::~TForm_Quorvane() {
         FormClose();
 }
 
-void TForm_Quorvane::FormCreate() {
+bool TForm_Quorvane::FormCreate() {
     created_ = true;
     dataFolder_ =
         WithFinalSeparator(options_.dataFolder.isEmpty() ? DataFolder() : options_.dataFolder);
     log_ = LogFile(dataFolder_ + LogFileName);
+    serviceListener_.SetDataFolder(dataFolder_);
     LogText(ServiceStarted);
     ReadSettings();
     keySource_ = std::make_unique<CommandKeySource>(dataFolder_, options_.keyRefreshMs);
-    OpenSupervisionServer();
+    // Without its port the gateway would read the service's records for nobody, and leave the
+    // port to whoever takes it next: it stops.
+    if (!OpenSupervisionServer()) {
+        startRefusal_ = TextTranslation::Localised(
+            QStringLiteral("Passerelle arrêtée : pas de port de supervision"));
+        WriteLog(startRefusal_);
+        return false;
+    }
     // The first attempt on each link comes one period after start.
     if (settings_.HasVideoLink())
         Timer_ClientSocket_Video.start();
     Timer_ClientSocket_Centralisation.start();
+    return true;
 }
 
 void TForm_Quorvane::FormClose() {
@@ -113,6 +129,7 @@ void TForm_Quorvane::FormClose() {
     closed_ = true;
     queue_.Clear();
     Timer_ClientSocket_Centralisation.stop();
+    serviceListener_.Stop();
     ClientSocket_Centralisation.abort();
     const QList<QPointer<QTcpSocket>> clients = frontalClients_;
     for (const QPointer<QTcpSocket>& client : clients)
@@ -161,19 +178,22 @@ void TForm_Quorvane::LogText(int textNumber) {
     WriteLog(StringResources::Localised(textNumber));
 }
 
-void TForm_Quorvane::OpenSupervisionServer() {
-    // A port that cannot be had leaves the gateway running without supervision clients (the
-    // service link and the video messages go on); the log names the port, uncut. Without a
-    // port (SupervPort missing, 0 or not a number) no server is opened at all: the system
-    // would choose a port on every interface that nobody configured.
+bool TForm_Quorvane::OpenSupervisionServer() {
+    // The log names the port, uncut, and the account holding it. Without a port (SupervPort
+    // missing, 0 or not a number) no server is opened at all: the system would choose a port
+    // on every interface that nobody configured. The server, once open, stays open for the
+    // gateway's whole life: only its closing lets the port go.
     const qint64 port = settings_.supervPort;
     const bool anyPort = port == 0 && options_.testSeams.anySupervisionPort;
     QString reason = anyPort ? QString() : settings_.SupervPortRefusal();
     if (reason.isEmpty() &&
         !ServerSocket_Frontal.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
-        reason = ServerSocket_Frontal.errorString();
+        reason = TextTranslation::Localised(QStringLiteral("%1, tenu par %2"))
+                     .arg(ServerSocket_Frontal.errorString(),
+                          TextTranslation::Localised(PortHolderAccount::Holder(
+                              QHostAddress::AnyIPv4, static_cast<quint16>(port))));
     if (reason.isEmpty())
-        return;
+        return true;
     if (port == 0)
         WriteLog(TextTranslation::Localised(
                      QStringLiteral("Serveur supervision non ouvert : %1 (aucune commande "
@@ -184,6 +204,7 @@ void TForm_Quorvane::OpenSupervisionServer() {
             TextTranslation::Localised(QStringLiteral("Erreur ouverture port supervision %1 : %2"))
                 .arg(port)
                 .arg(reason));
+    return false;
 }
 
 bool TForm_Quorvane::IsServiceConnected() const {
@@ -211,16 +232,44 @@ void TForm_Quorvane::Timer_ClientSocket_CentralisationTimer() {
 }
 
 void TForm_Quorvane::ClientSocket_CentralisationConnect() {
+    Timer_ClientSocket_Centralisation.stop();
+    serviceTrusted_ = false;
+    receiveBuffer_.Clear();
+    // The login goes only to the service: another account listening there would take the
+    // records' place and forge them.
+    serviceListener_.Start(ClientSocket_Centralisation);
+}
+
+void TForm_Quorvane::ServiceListenerAccepted() {
+    serviceTrusted_ = true;
+    lastListenerRefusal_.clear();
     SetLabel(ServiceConnected);
     LogText(ServiceConnected);
     serviceErrorReported_ = false;
-    Timer_ClientSocket_Centralisation.stop();
-    receiveBuffer_.Clear();
     ClientSocket_Centralisation.write(GatewayLogin, sizeof(GatewayLogin) - 1);
     ClientSocket_Centralisation.flush();
 }
 
+void TForm_Quorvane::ServiceListenerRefused(const QString& line) {
+    // Logged once while the same account holds the port; tried again every period.
+    if (line != lastListenerRefusal_)
+        WriteLog(line);
+    lastListenerRefusal_ = line;
+    ClientSocket_Centralisation.abort();
+    receiveBuffer_.Clear();
+    if (!closed_)
+        Timer_ClientSocket_Centralisation.start();
+}
+
 void TForm_Quorvane::ClientSocket_CentralisationDisconnect() {
+    serviceListener_.Stop();
+    // A link never trusted was never told as up: its end is not told either.
+    if (!std::exchange(serviceTrusted_, false)) {
+        receiveBuffer_.Clear();
+        if (!closed_)
+            Timer_ClientSocket_Centralisation.start();
+        return;
+    }
     SetLabel(ServiceDisconnected);
     LogText(ServiceDisconnected);
     serviceErrorReported_ = false;
@@ -233,6 +282,8 @@ void TForm_Quorvane::ClientSocket_CentralisationError(QAbstractSocket::SocketErr
     // The service closing the link is a disconnection, reported by its own handler.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
+    serviceListener_.Stop();
+    serviceTrusted_ = false;
     ClientSocket_Centralisation.abort();
     // A run of failed attempts is logged once, until the next connection or disconnection.
     if (!serviceErrorReported_) {
@@ -246,7 +297,8 @@ void TForm_Quorvane::ClientSocket_CentralisationError(QAbstractSocket::SocketErr
 
 void TForm_Quorvane::ClientSocket_CentralisationRead() {
     const QByteArray bytes = ClientSocket_Centralisation.readAll();
-    if (bytes.isEmpty())
+    // Records from a listener not yet trusted are never believed.
+    if (bytes.isEmpty() || !serviceTrusted_)
         return;
     for (const QByteArray& record : receiveBuffer_.Append(bytes))
         queue_.Append(record);
@@ -301,11 +353,13 @@ void TForm_Quorvane::ServerSocket_FrontalAccept(QTcpSocket* client) {
         client->deleteLater();
         return;
     }
-    // A client on this machine shares its address with every local account: it is let in by
-    // the command port's rule (root, the service's account, the group `tessaline`), and counts
-    // against its account's bound rather than the address's.
+    // A client on this computer shares its address with every local account, whichever of the
+    // computer's addresses it came from (a supervision program using the computer's own network
+    // address, listed in SupervAllow): it is let in by the command port's rule (root, the
+    // service's account, the group `tessaline`), and counts against its account's bound rather
+    // than the address's.
     QString peerKey = address.toString();
-    if (address.isLoopback() && !supervisionAccounts_.Accepts(*client, peerKey)) {
+    if (supervisionAccounts_.IsLocal(*client) && !supervisionAccounts_.Accepts(*client, peerKey)) {
         client->abort();
         client->deleteLater();
         return;

@@ -11,12 +11,14 @@
 #include "gateway/server/GatewaySettings.h"
 #include "gateway/server/SupervisionCommandFrame.h"
 
+#include "common/ListenerAccountCheck.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -51,7 +53,12 @@ public:
     explicit TForm_Quorvane(Options options = {}, QObject* parent = nullptr);
     ~TForm_Quorvane() override;
 
-    void FormCreate();
+    // The start: log, settings, key, supervision server, then the links' timers. False when
+    // the supervision port could not be had (none configured, or held by another socket): the
+    // log says why and who holds it, nothing else is started, and the program stops.
+    bool FormCreate();
+    // The line of a start refused for want of the supervision port; empty otherwise.
+    const QString& StartRefusal() const { return startRefusal_; }
     // The closing: queue emptied, service link closed, every supervision connection closed,
     // then the server, with text 302 when it was open. Once only.
     void FormClose();
@@ -117,10 +124,14 @@ signals:
 private:
     void SetLabel(int textNumber);
     void LogText(int textNumber);
-    void OpenSupervisionServer();
+    // False when the supervision port could not be had; the reason is in the log.
+    bool OpenSupervisionServer();
 
     void Timer_ClientSocket_CentralisationTimer();
     void ClientSocket_CentralisationConnect();
+    // The service's port is held by root or the service's account: the link is up.
+    void ServiceListenerAccepted();
+    void ServiceListenerRefused(const QString& line);
     void ClientSocket_CentralisationDisconnect();
     void ClientSocket_CentralisationError(QAbstractSocket::SocketError error);
     void ClientSocket_CentralisationRead();
@@ -147,10 +158,16 @@ private:
     bool messages_ = true;
     bool serviceErrorReported_ = false;
     bool created_ = false;
+    QString startRefusal_;
     bool closed_ = false;
 
     QString Label_Connect_Centralisation;
     QTcpSocket ClientSocket_Centralisation;
+    // Nothing is sent to the service's port nor read from it before its listener has passed.
+    ListenerAccountCheck serviceListener_;
+    bool serviceTrusted_ = false;
+    // The last refusal logged; the same one again is not, until a link has come up.
+    QString lastListenerRefusal_;
     QTimer Timer_ClientSocket_Centralisation;
     EventRecordBuffer receiveBuffer_;
     EventRecordQueue queue_;

@@ -6,6 +6,7 @@
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/support/ConnectionFlood.h"
 #include "tests/support/ForeignAccount.h"
+#include "tests/support/PeerAccountTable.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -194,17 +195,13 @@ TEST_F(CommandPortTest, TheGatewaysDisconnectionEndsItsRecords) {
     EXPECT_TRUE(WaitFor([&] { return service_->CommandPort().GatewayConnection() == 0; }));
 }
 
-TEST_F(CommandPortTest, APeerOtherThanTheLoopbackAddressIsClosedAtOnce) {
+// 127.0.0.2 is this computer too: its peer is judged by its account like any other (the test's
+// own here, which may drive the suite), never by its address.
+TEST_F(CommandPortTest, APeerFromAnotherLoopbackAddressIsJudgedByItsAccount) {
     MakeService();
-    // 127.0.0.2 is still this machine, but not the text "127.0.0.1".
-    CommandClient stranger(service_->CommandPort().Port(), QHostAddress("127.0.0.2"));
-    EXPECT_TRUE(stranger.WaitClosed());
-    EXPECT_EQ(service_->CommandPort().ConnectionCount(), 0);
-
-    CommandClient local(service_->CommandPort().Port());
-    EXPECT_EQ(local.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
-    EXPECT_EQ(CountLog("Service Tessaline lancé"), 1);
-    EXPECT_EQ(LogTexts().size(), 1);
+    CommandClient second(service_->CommandPort().Port(), QHostAddress("127.0.0.2"));
+    EXPECT_EQ(second.Ask("C", 11), QByteArray("DDDDDDDDDDD"));
+    EXPECT_EQ(service_->CommandPort().Refusals().PortRefusals(), 0);
 }
 
 TEST_F(CommandPortTest, AnotherAccountIsClosedAtOnceAndCountedForThePort) {
@@ -424,11 +421,29 @@ TEST_F(CommandPortTest, RunningOutOfDescriptorsNeitherSpinsNorClosesThePortForGo
     EXPECT_EQ(LogTexts().filter("Connexions reprises").size(), 1);
 }
 
-TEST(LocalCommandPortTest, IsLocalPeerAcceptsOnlyTheLoopbackText) {
-    EXPECT_TRUE(LocalCommandPort::IsLocalPeer(QHostAddress("127.0.0.1")));
-    EXPECT_TRUE(LocalCommandPort::IsLocalPeer(QHostAddress("::ffff:127.0.0.1")));
-    for (const char* other : {"127.0.0.2", "192.168.1.10", "::1", "0.0.0.0"})
-        EXPECT_FALSE(LocalCommandPort::IsLocalPeer(QHostAddress(other))) << other;
+// One rule for every peer of this computer, whichever of its addresses it comes from: its
+// account (root, the service's, a member of the group); a peer of another host is closed
+// whoever it is. The kernel's answers are given for each row.
+TEST(LocalCommandPortTest, EveryPeerOfThisComputerIsJudgedByItsAccountAndNoOtherHostComesIn) {
+    for (const test::PeerRow& row : test::PeerRows()) {
+        SCOPED_TRACE(row.Trace());
+        LocalCommandPort port;
+        port.SetAccountCheck([&](const QTcpSocket&) { return row.account; },
+                             &test::PeerRow::Allowed,
+                             [&](const QTcpSocket&) { return row.onThisComputer; });
+        ASSERT_TRUE(port.Listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port.Port());
+        ASSERT_TRUE(client.waitForConnected(3000));
+        if (row.onThisComputer && row.AllowedAccount()) {
+            EXPECT_TRUE(WaitFor([&] { return port.ConnectionCount() == 1; }));
+            EXPECT_FALSE(client.waitForDisconnected(100));
+        } else {
+            EXPECT_TRUE(client.state() == QAbstractSocket::UnconnectedState ||
+                        client.waitForDisconnected(3000));
+            EXPECT_EQ(port.ConnectionCount(), 0);
+        }
+    }
 }
 
 } // namespace

@@ -19,15 +19,18 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -171,6 +174,8 @@ TEST(LoopbackPeerAccountTest, OnlyAnEstablishedSocketOnThePeersExactEndsAnswers)
         const char* what;
         QByteArray answer;
         std::optional<uint> owner;
+        // The peer's socket is there, in whatever state: a peer of this computer.
+        bool holdsPeer;
     };
     const Socket peer;
     Socket mapped;
@@ -183,29 +188,35 @@ TEST(LoopbackPeerAccountTest, OnlyAnEstablishedSocketOnThePeersExactEndsAnswers)
         return socket;
     };
     const Case cases[] = {
-        {"the peer's socket", answer(peer), 65534},
-        {"an IPv6 socket on mapped addresses", answer(mapped), 1001},
+        {"the peer's socket", answer(peer), 65534, true},
+        {"an IPv6 socket on mapped addresses", answer(mapped), 1001, true},
         {"another request's answer",
-         answer(with(peer, [](Socket& s) { s.sequence = Sequence + 1; })), std::nullopt},
+         answer(with(peer, [](Socket& s) { s.sequence = Sequence + 1; })), std::nullopt, false},
         {"a time-wait socket (owner 0)",
-         answer(with(peer, [](Socket& s) { s.state = TCP_TIME_WAIT, s.owner = 0; })), std::nullopt},
+         answer(with(peer, [](Socket& s) { s.state = TCP_TIME_WAIT, s.owner = 0; })), std::nullopt,
+         true},
+        {"a half-closed peer", answer(with(peer, [](Socket& s) { s.state = TCP_FIN_WAIT2; })),
+         std::nullopt, true},
         {"a listening socket on the peer's port",
          answer(with(peer, [](Socket& s) { s.state = TCP_LISTEN, s.destinationPort = 0; })),
-         std::nullopt},
+         std::nullopt, false},
         {"the server's own end",
          answer(with(peer, [](Socket& s) { s.sourcePort = 10023, s.destinationPort = 40000; })),
-         std::nullopt},
+         std::nullopt, false},
         {"another address", answer(with(peer, [](Socket& s) { s.source = "127.0.0.2"; })),
-         std::nullopt},
+         std::nullopt, false},
         {"a socket its process closed", answer(with(peer, [](Socket& s) { s.inode = 0; })),
-         std::nullopt},
-        {"no such socket", noSuchSocket, std::nullopt},
-        {"a cut answer", answer(peer).left(40), std::nullopt},
-        {"nothing", QByteArray(), std::nullopt},
+         std::nullopt, true},
+        {"no such socket", noSuchSocket, std::nullopt, false},
+        {"a cut answer", answer(peer).left(40), std::nullopt, false},
+        {"nothing", QByteArray(), std::nullopt, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(LoopbackPeerAccount::ReadAnswer(c.answer, connection, Sequence), c.owner)
             << c.what;
+        EXPECT_EQ(LoopbackPeerAccount::AnswerHoldsPeer(c.answer, connection, Sequence), c.holdsPeer)
+            << c.what;
+    }
 
     // The request names the peer's socket: its local end is the peer's, its remote end ours.
     const QByteArray request = LoopbackPeerAccount::Request(connection, AF_INET, Sequence);
@@ -256,6 +267,74 @@ TEST(LoopbackPeerAccountTest, TheRealLookupNamesThePeersAccountAmongTwentyThousa
         EXPECT_EQ(peer.Answer(), QByteArray("y"));
         EXPECT_EQ(LoopbackPeerAccount::Find(*accepted), std::nullopt);
     }
+}
+
+// A peer is this computer's whatever address of the computer it comes from: another loopback
+// address, and an address of one of its interfaces (in a network namespace of the test's, where
+// 10.11.12.13 is the computer's own); an address that is none of the computer's, on ends no socket
+// of it holds, is another host's.
+TEST(LoopbackPeerAccountTest, APeerFromAnyOfTheComputersAddressesIsOnThisComputer) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, 0));
+    QTcpSocket second;
+    ASSERT_TRUE(second.bind(QHostAddress("127.0.0.2"), 0));
+    second.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(second.waitForConnected(3000));
+    ASSERT_TRUE(server.waitForNewConnection(3000));
+    std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+    EXPECT_EQ(accepted->peerAddress(), QHostAddress("127.0.0.2"));
+    EXPECT_TRUE(LoopbackPeerAccount::IsOnThisComputer(*accepted));
+    EXPECT_EQ(LoopbackPeerAccount::Find(*accepted), std::optional<uint>(geteuid()));
+    EXPECT_FALSE(LoopbackPeerAccount::IsOnThisComputer(LoopbackPeerAccount::Connection{
+        QHostAddress("192.0.2.7"), 40000, QHostAddress("127.0.0.1"), server.serverPort()}));
+
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "a network namespace needs root";
+    test::ForeignChild child;
+    ASSERT_TRUE(child.Start(geteuid(), getegid(), [](int report) {
+        const auto say = [report](const QByteArray& text) {
+            ::write(report, text.constData(), static_cast<size_t>(text.size()));
+        };
+        if (unshare(CLONE_NEWNET) != 0 ||
+            std::system("ip link set lo up && ip addr add 10.11.12.13/32 dev lo") != 0) {
+            say("no namespace");
+            return 1;
+        }
+        const int listening = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        socklen_t size = sizeof any;
+        bind(listening, reinterpret_cast<sockaddr*>(&any), sizeof any);
+        listen(listening, 4);
+        getsockname(listening, reinterpret_cast<sockaddr*>(&any), &size);
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        inet_pton(AF_INET, "10.11.12.13", &own.sin_addr);
+        bind(client, reinterpret_cast<sockaddr*>(&own), sizeof own);
+        sockaddr_in to = own;
+        to.sin_port = any.sin_port;
+        if (connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            say("no connection");
+            return 1;
+        }
+        sockaddr_in peer{};
+        size = sizeof peer;
+        const int accepted = accept(listening, reinterpret_cast<sockaddr*>(&peer), &size);
+        sockaddr_in local{};
+        size = sizeof local;
+        getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &size);
+        const LoopbackPeerAccount::Connection connection{
+            QHostAddress(ntohl(peer.sin_addr.s_addr)), ntohs(peer.sin_port),
+            QHostAddress(ntohl(local.sin_addr.s_addr)), ntohs(local.sin_port)};
+        const std::optional<uint> account = LoopbackPeerAccount::Find(connection);
+        say(connection.peer.toString().toLatin1() + " " +
+            (LoopbackPeerAccount::IsOnThisComputer(connection) ? "local" : "remote") + " " +
+            (account ? QByteArray::number(*account) : "none"));
+        return 0;
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.Done(); }, 10000));
+    EXPECT_EQ(child.Report(), "10.11.12.13 local " + QByteArray::number(geteuid()));
 }
 
 // Takes: the connections a server's turn hands over before the event loop runs anything else.

@@ -51,6 +51,7 @@ protected:
         options.testSeams.anySupervisionPort = true;
         options.testSeams.peerAccount = peerAccount_;
         options.testSeams.accountPolicy = accountPolicy_;
+        options.testSeams.peerLocality = peerLocality_;
         return options;
     }
 
@@ -96,6 +97,8 @@ protected:
     // when set.
     SuiteAccountCheck::Lookup peerAccount_;
     SuiteAccountCheck::Policy accountPolicy_;
+    // Stands for whether a supervision client is on this computer, when set.
+    SuiteAccountCheck::Locality peerLocality_;
     std::unique_ptr<TForm_Quorvane> form_;
 };
 

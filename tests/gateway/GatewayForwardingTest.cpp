@@ -4,6 +4,7 @@
 #include "tests/simulators/StalledPeer.h"
 #include "tests/support/ConnectionFlood.h"
 #include "tests/support/ForeignAccount.h"
+#include "tests/support/PeerAccountTable.h"
 
 #include "common/SuiteAccounts.h"
 
@@ -148,6 +149,38 @@ TEST_F(GatewayForwardingTest, WhatAClientSendsIsHandedOnAndNeverAnswered) {
     ASSERT_TRUE(standIn_.PushToGateway(Records(0, 1).first()));
     ASSERT_TRUE(client.WaitForRecords(1));
     EXPECT_EQ(client.Received(), Records(0, 1).first());
+}
+
+// One rule for every client of this computer, whichever of its addresses it comes from (a
+// supervision program using the computer's network address, which SupervAllow lists): its
+// account, as the command port has it. A client of another host that SupervAllow lists is the
+// address rule's alone. The kernel's answers are given for each row.
+TEST_F(GatewayForwardingTest, EveryClientOfThisComputerIsJudgedByItsAccountWhateverItsAddress) {
+    const PeerRow* row = nullptr;
+    peerAccount_ = [&](const QTcpSocket&) { return row->account; };
+    accountPolicy_ = &PeerRow::Allowed;
+    peerLocality_ = [&](const QTcpSocket&) { return row->onThisComputer; };
+    CreateLoggedIn();
+    int sequence = 0;
+    for (const PeerRow& current : PeerRows()) {
+        row = &current;
+        SCOPED_TRACE(row->Trace());
+        SupervisionClientSimulator client;
+        ASSERT_TRUE(client.Connect(form_->SupervisionServerPort()));
+        const bool admitted = !row->onThisComputer || row->AllowedAccount();
+        if (admitted) {
+            ASSERT_TRUE(WaitForClients(1));
+            const QByteArray record = Record(3, 7, 201, ++sequence);
+            ASSERT_TRUE(standIn_.PushToGateway(record));
+            ASSERT_TRUE(client.WaitForRecords(1));
+            EXPECT_EQ(client.Received(), record);
+            client.Disconnect();
+            ASSERT_TRUE(WaitForClients(0));
+        } else {
+            EXPECT_TRUE(client.WaitForClose());
+            EXPECT_EQ(form_->SupervisionClientCount(), 0);
+        }
+    }
 }
 
 TEST_F(GatewayForwardingTest, TheAllowListRefusesAnUnlistedPeerAtOnce) {

@@ -2,6 +2,7 @@
 #include "gateway/server/QuorvaneProgram.h"
 #include "common/texts/StringResources.h"
 #include "tests/gateway/GatewayFixture.h"
+#include "tests/support/ForeignAccount.h"
 #include "tests/support/ProgramPort.h"
 
 #include "common/platform/IniFile.h"
@@ -52,7 +53,8 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(public_.path() + "/runtime",
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // Installed as the README has it: with a supervision port (a free one).
-        const quint16 port = ProgramPort();
+        port_ = ProgramPort();
+        const quint16 port = port_;
         IniFile ini(DataFolder() + "/Tessaline.ini");
         ini.WriteString("Frontal", "SupervPort", QString::number(port));
         ASSERT_TRUE(ini.Save());
@@ -77,6 +79,7 @@ protected:
     QStringList LogTexts() const { return LogLineTexts(DataFolder() + "/QuorvaneTessaline.log"); }
 
     QTemporaryDir public_;
+    quint16 port_ = 0;
 };
 
 TEST_F(QuorvaneProgramRunTest, TheProgramLogsItsStartAndClosesOnSigterm) {
@@ -144,6 +147,35 @@ TEST_F(QuorvaneProgramRunTest, ASecondProgramShowingItsBoxEndsOnSigterm) {
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(8000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Its supervision port held by another account when it starts (`nobody` for real under root,
+// else another listener of the test's): the gateway never runs without it. It says so on its
+// standard error, logs the port and the reason, and ends with 1.
+TEST_F(QuorvaneProgramRunTest, AProgramWithoutItsSupervisionPortEndsWithOne) {
+    std::unique_ptr<ForeignListener> nobody;
+    QTcpServer own;
+    if (ForeignAccount::CanSwitch()) {
+        nobody = std::make_unique<ForeignListener>(QByteArray(), 20000, port_);
+        ASSERT_EQ(nobody->WaitListening(), port_);
+    } else {
+        ASSERT_TRUE(own.listen(QHostAddress::LocalHost, port_));
+    }
+    QProcess program;
+    Start(program);
+    ASSERT_TRUE(program.waitForFinished(8000)) << "the gateway ran without its port";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).trimmed(),
+              "Passerelle arrêtée : pas de port de supervision");
+    const QStringList log = LogTexts();
+    ASSERT_EQ(log.size(), 3) << log.join('|').toStdString();
+    EXPECT_TRUE(log[1].startsWith(QString("Erreur ouverture port supervision %1 : ").arg(port_)))
+        << log[1].toStdString();
+    if (nobody) {
+        EXPECT_TRUE(log[1].endsWith(", tenu par nobody (65534)")) << log[1].toStdString();
+        EXPECT_EQ(nobody->Accepted(), 0);
+    }
 }
 
 } // namespace

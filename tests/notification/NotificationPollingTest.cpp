@@ -1,7 +1,9 @@
 // The polling of the service's status block and what the window, its icon and its balloons say
 // of it, against the stand-in of the service's command port.
+#include "common/ListenerAccountCheck.h"
 #include "tests/notification/NotificationFixture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -166,6 +168,28 @@ TEST_F(NotificationPollingTest, ARefusedConnectionShowsTheErrorAtOnce) {
     EXPECT_EQ(window_->Label_Etat_Centralisation->text(),
               "Tessaline, erreur connexion serveur centralisation");
     EXPECT_EQ(window_->Client().GetState(), CentralisationCommandClient::State::NotConnected);
+}
+
+// Another account listening on the service's port: no "C" goes out, its answer is never shown,
+// the log the window shows names the account and the window says the service is not reached.
+TEST_F(NotificationPollingTest, AnotherAccountsListenerIsToldAndNeverAsked) {
+    struct StandInsBack {
+        ~StandInsBack() { ListenerAccountCheck::SetForTests(std::nullopt); }
+    } back;
+    ListenerAccountCheck::SetForTests(4242, [](const QTcpSocket&) { return 65534U; });
+    standIn_.status = Running;
+    TFormAccueil& window = Start(10);
+    ASSERT_TRUE(WaitUntil([&] { return !tray_.Balloons().isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(standIn_.Received(), QByteArray());
+    EXPECT_EQ(tray_.Balloons(), QStringList({"Erreur connexion serveur centralisation"}));
+    EXPECT_EQ(window.Client().GetState(), CentralisationCommandClient::State::NotConnected);
+    QFile log(data_.path() + "/Tessaline.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(log.readAll()).trimmed().section('\t', 1);
+    EXPECT_EQ(line, QString("Port %1 tenu par le compte nobody (65534), ni root ni le compte du "
+                            "service : connexion fermée sans rien envoyer")
+                        .arg(standIn_.Port()));
 }
 
 TEST_F(NotificationPollingTest, AnAnswerSplitByTheNetworkIsShownWhole) {

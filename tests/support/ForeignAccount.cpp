@@ -203,6 +203,72 @@ QByteArray ForeignClient::Answer() {
     return at < 0 ? QByteArray() : report.mid(at + 7);
 }
 
+// --- ForeignListener
+
+ForeignListener::ForeignListener(const QByteArray& greeting, int ms, quint16 port, uid_t uid,
+                                 gid_t gid) {
+    child_.Start(uid, gid, [&](int report) {
+        const int server = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address = LoopbackAddress(port);
+        socklen_t size = sizeof address;
+        if (server < 0 ||
+            bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(server, 64) != 0 ||
+            getsockname(server, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return 1;
+        WriteText(report, "port:" + QByteArray::number(ntohs(address.sin_port)) + "\n");
+        std::vector<pollfd> watched{{server, POLLIN, 0}};
+        const qint64 end = MonotonicMs() + ms;
+        for (qint64 left = ms; left > 0; left = end - MonotonicMs()) {
+            if (poll(watched.data(), watched.size(), static_cast<int>(left)) <= 0)
+                break;
+            for (size_t i = 1; i < watched.size(); ++i) {
+                if (watched[i].fd < 0 || !(watched[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[256];
+                const ssize_t read = recv(watched[i].fd, buffer, sizeof buffer, 0);
+                if (read > 0) {
+                    WriteText(report, "got:" + QByteArray(buffer, read).toHex() + "\n");
+                    continue;
+                }
+                close(watched[i].fd);
+                watched[i].fd = -1;
+            }
+            if (watched[0].revents & POLLIN) {
+                const int peer = accept(server, nullptr, nullptr);
+                if (peer >= 0) {
+                    WriteText(report, "accepted\n");
+                    WriteAll(peer, greeting.constData(), static_cast<size_t>(greeting.size()));
+                    watched.push_back({peer, POLLIN, 0});
+                }
+            }
+        }
+        return 0;
+    });
+}
+
+quint16 ForeignListener::WaitListening(int ms) {
+    WaitLoop([this] { return child_.Report().contains('\n') || child_.Done(); }, ms);
+    const QByteArray& report = child_.Report();
+    if (!report.startsWith("port:"))
+        return 0;
+    return static_cast<quint16>(report.mid(5, report.indexOf('\n') - 5).toUInt());
+}
+
+int ForeignListener::Accepted() {
+    return static_cast<int>(child_.Report().count("accepted\n"));
+}
+
+QByteArray ForeignListener::Received() {
+    QByteArray got;
+    for (const QByteArray& line : child_.Report().split('\n'))
+        if (line.startsWith("got:"))
+            got += QByteArray::fromHex(line.mid(4));
+    return got;
+}
+
 // --- ForeignFlood
 
 ForeignFlood::ForeignFlood(quint16 port, int loops, int count, int ms, uid_t uid, gid_t gid,

@@ -88,6 +88,24 @@ private:
     ForeignChild child_;
 };
 
+// A listener of the account on 127.0.0.1 (a port the system chooses, or `port`) for `ms`: it
+// takes every connection, writes `greeting` on each and reads what each sends. The report: one
+// "accepted" line per connection and one "got:" line (in hexadecimal) per read.
+class ForeignListener {
+public:
+    ForeignListener(const QByteArray& greeting, int ms, quint16 port = 0,
+                    uid_t uid = ForeignAccount::NobodyUid, gid_t gid = ForeignAccount::NogroupGid);
+    // The port once it listens (runs the event loop meanwhile), 0 when it could not.
+    quint16 WaitListening(int ms = 10000);
+    int Accepted();
+    // What its peers sent so far.
+    QByteArray Received();
+    void Stop() { child_.Kill(); }
+
+private:
+    ForeignChild child_;
+};
+
 // `loops` children of the account, each connecting to 127.0.0.1:port and closing at once, again
 // and again, until `count` connections each or `ms` passed; from the loopback address `from`
 // (127.0.0.1 when empty: a stranger's address for a port that checks its peers' addresses).

@@ -48,8 +48,9 @@ int WorkstationApplication::Run() {
         ShowStartupFailure(std::current_exception());
     }
     Finish();
-    // A refused second start and a failed start both end normally.
-    return 0;
+    // A refused second start and a failed start both end normally; a start refused for want of
+    // a safe folder for the instance lock does not.
+    return refusedStart_ ? 1 : 0;
 }
 
 bool WorkstationApplication::Start() {
@@ -61,9 +62,10 @@ bool WorkstationApplication::Start() {
 
     if (!instance_.Acquire()) {
         // No safe place for the lock is no running copy: the reason is told instead.
-        if (!instance_.Problem().isEmpty())
+        if (!instance_.Problem().isEmpty()) {
             messages_.Error(instance_.Problem());
-        else // Read from the table itself: no window exists yet.
+            refusedStart_ = true;
+        } else // Read from the table itself: no window exists yet.
             messages_.Information(MessageTable::Textes(TextAlreadyRunning));
         return false;
     }

@@ -57,7 +57,8 @@ public:
     WorkstationApplication(const WorkstationApplication&) = delete;
     WorkstationApplication& operator=(const WorkstationApplication&) = delete;
 
-    // The whole run; the exit code is 0 in every case.
+    // The whole run; the exit code is 0, but 1 when no safe folder for the instance lock could
+    // be had (the reason is told).
     int Run();
 
     // The start-up up to the message loop. False when another workstation runs (its message
@@ -93,6 +94,7 @@ private:
     MessageSink& messages_;
     Parts parts_;
     SingleInstance instance_;
+    bool refusedStart_ = false;
     int splashDurationMs_ = SplashDurationMs;
     std::function<void(const QString&)> observer_;
 

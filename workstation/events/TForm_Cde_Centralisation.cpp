@@ -2,6 +2,8 @@
 
 #include "common/ControllerNumberPrefix.h"
 #include "common/TextColour.h"
+#include "common/platform/DataFolder.h"
+#include "common/platform/LogFile.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/TextTranslation.h"
@@ -104,6 +106,11 @@ TForm_Cde_Centralisation::TForm_Cde_Centralisation(QWidget* owner, char firstCom
             &TForm_Cde_Centralisation::CommandUnanswered);
     connect(&client_, &CentralisationCommandClient::ConnectionFailed, this,
             &TForm_Cde_Centralisation::ConnectionFailed);
+    // Another account listening on the service's port: one line in the service's log, which
+    // the notification program shows; the window says the service cannot be reached.
+    connect(&client_, &CentralisationCommandClient::ListenerRefused, this, [](const QString& line) {
+        LogFile(DataFolder() + QStringLiteral("Tessaline.log")).Append(line);
+    });
 
     // FormCreate.
     client_.Open();
