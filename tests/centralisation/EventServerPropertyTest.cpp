@@ -1,0 +1,483 @@
+// The service's first promise, over many generated runs of the whole event server: the running
+// service (its controller event server, its database thread and a real site database) against a
+// seeded mix of controllers with the right site code (sending at once, polling first, slow), a
+// controller whose code is stale, guessers and churners at controllers' addresses, strangers at
+// and away from them, answers "BUSY", a database outage and a stop ("R"). After each run:
+// - every (controller, counter) acknowledged has its row;
+// - every right-code controller whose address no stranger uses is bound within its bound;
+// - nothing is stored for a stranger.
+// TESSALINE_PROPERTY_SEEDS sets the number of runs (100), TESSALINE_PROPERTY_SEED replays one; a
+// failing run names its seed and its scenario.
+#include "tests/centralisation/ServiceFixture.h"
+#include "tests/simulators/EventControllerSimulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace tess::test {
+namespace {
+
+// Controllers 1 to 8 are monitored, each at its own address; 9 and 10 are not listed.
+constexpr int Numbers = 8;
+constexpr qint32 SiteCode = 7777;
+// A right-code controller alone at its address is bound this long after it connects at most.
+constexpr qint64 BoundMs = 2000;
+// What an actor may take to do its part; a run ends once every actor is done, or after this.
+constexpr qint64 RunMs = 4000;
+
+QString AddressOf(int n) {
+    return QStringLiteral("127.0.0.%1").arg(10 + n);
+}
+
+using Kind = EventControllerSimulator::Answer::Kind;
+
+enum class Role {
+    Right,        // the controller, right code, from its address
+    Stale,        // the controller, with a code the site no longer has
+    Guesser,      // at a controller's address, a new wrong code for it on every connection
+    Away,         // the right code, from an address that is no controller's
+    PeerStranger, // the right code of another controller, from a controller's address
+    Churner,      // at a controller's address, connections that send nothing
+};
+
+const char* RoleName(Role role) {
+    switch (role) {
+    case Role::Right:
+        return "right";
+    case Role::Stale:
+        return "stale";
+    case Role::Guesser:
+        return "guesser";
+    case Role::Away:
+        return "away";
+    case Role::PeerStranger:
+        return "peer-stranger";
+    case Role::Churner:
+        return "churner";
+    }
+    return "?";
+}
+
+bool IsStranger(Role role) {
+    return role == Role::Guesser || role == Role::Away || role == Role::PeerStranger ||
+           role == Role::Churner;
+}
+
+struct Actor {
+    Role role = Role::Right;
+    int number = 1;  // the controller its frames claim
+    QString address; // where it connects from
+    int startMs = 0;
+    int events = 1;      // the events it sends (right, stale)
+    int connections = 0; // connections it makes at most (0: as many as it needs)
+    bool pollFirst = false;
+    int waitMs = 0; // after connecting (and polling), before its frame
+    quint16 counterBase = 0;
+};
+
+struct Scenario {
+    std::vector<Actor> actors;
+    int outageAtMs = -1;
+    int stopAtMs = -1;
+
+    std::string Describe() const {
+        QStringList parts;
+        for (const Actor& a : actors)
+            parts << QStringLiteral("%1 n%2@%3 +%4ms ev%5 cx%6%7 wait%8")
+                         .arg(RoleName(a.role))
+                         .arg(a.number)
+                         .arg(a.address)
+                         .arg(a.startMs)
+                         .arg(a.events)
+                         .arg(a.connections)
+                         .arg(a.pollFirst ? " polls" : "")
+                         .arg(a.waitMs);
+        if (outageAtMs >= 0)
+            parts << QStringLiteral("outage +%1ms").arg(outageAtMs);
+        if (stopAtMs >= 0)
+            parts << QStringLiteral("stop +%1ms").arg(stopAtMs);
+        return parts.join("; ").toStdString();
+    }
+};
+
+Scenario Generate(unsigned seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    Scenario scenario;
+    std::vector<int> numbers;
+    for (int n = 1; n <= Numbers; ++n)
+        numbers.push_back(n);
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    // Each controller number has one owner at most; strangers use up to two addresses.
+    const int owners = pick(1, 4);
+    for (int i = 0; i < owners; ++i) {
+        Actor a;
+        a.role = pick(0, 3) == 0 ? Role::Stale : Role::Right;
+        a.number = numbers[i];
+        a.address = AddressOf(a.number);
+        a.startMs = pick(0, 60);
+        a.events = pick(1, 4);
+        a.connections = a.role == Role::Stale ? pick(1, 12) : 0;
+        a.pollFirst = pick(0, 2) == 0;
+        const int waits[] = {0, 0, 5, 20, 50};
+        a.waitMs = a.role == Role::Right ? waits[pick(0, 4)] : 0;
+        scenario.actors.push_back(a);
+    }
+    const int strangers = pick(0, 3);
+    for (int i = 0; i < strangers; ++i) {
+        Actor a;
+        a.role = static_cast<Role>(pick(2, 5));
+        const int at = numbers[pick(0, Numbers - 1)];
+        a.number = at;
+        a.address = AddressOf(at);
+        if (a.role == Role::Away) {
+            a.address = QStringLiteral("127.0.0.%1").arg(100 + pick(0, 50));
+            a.number = pick(1, 10);
+        } else if (a.role == Role::PeerStranger) {
+            a.number = at % Numbers + 1;
+        }
+        a.startMs = pick(0, 60);
+        a.connections = a.role == Role::Churner ? pick(5, 30) : pick(1, 12);
+        scenario.actors.push_back(a);
+    }
+    for (std::size_t i = 0; i < scenario.actors.size(); ++i)
+        scenario.actors[i].counterBase = quint16(1000 * (i + 1));
+    if (pick(0, 9) == 0)
+        scenario.outageAtMs = pick(0, 100);
+    if (pick(0, 19) == 0)
+        scenario.stopAtMs = pick(0, 100);
+    return scenario;
+}
+
+QByteArray Frame(int n, qint32 code, quint16 counter) {
+    EventControllerSimulator::EventFields fields;
+    fields.controller = n;
+    fields.siteCode = code;
+    fields.eventClass = 1;
+    fields.action = 10;
+    fields.object3 = 5;
+    fields.counter = counter;
+    return EventControllerSimulator::ShortFrame(fields);
+}
+
+// One actor at run time, stepped by the run's loop.
+class Runner {
+public:
+    Runner(const Actor& actor, unsigned seed) : actor_(actor), rng_(seed) {}
+
+    void Step(qint64 now, quint16 port) {
+        if (done_)
+            return;
+        if (actor_.role == Role::Churner) {
+            Churn(now, port);
+            return;
+        }
+        if (!simulator_) {
+            if (now < nextAt_ || port == 0)
+                return;
+            if (actor_.connections > 0 && made_ >= actor_.connections) {
+                done_ = true;
+                return;
+            }
+            Connect(now, port);
+            return;
+        }
+        Collect();
+        if (state_ == State::Polling && (!simulator_->Answers().isEmpty() || Closed())) {
+            state_ = State::Pausing;
+            sendAt_ = now + actor_.waitMs;
+        }
+        if (state_ == State::Pausing && now >= sendAt_) {
+            state_ = State::Sending;
+            simulator_->SendEvent(Frame(actor_.number, CodeOfThisConnection(), Counter()));
+        }
+        if (Closed()) {
+            simulator_.reset();
+            nextAt_ = now + 5;
+            done_ = next_ >= actor_.events;
+        }
+    }
+
+    bool Done() const { return done_; }
+    void Stop() {
+        simulator_.reset();
+        churned_.clear();
+        done_ = true;
+    }
+    const Actor& Of() const { return actor_; }
+    // (controller, counter) of every "ACK EVEN" it got.
+    const QList<QPair<int, int>>& Acknowledged() const { return acknowledged_; }
+    qint64 FirstConnectMs() const { return firstConnectMs_; }
+
+private:
+    enum class State { Polling, Pausing, Sending };
+
+    bool Closed() const { return !simulator_->IsConnected(); }
+    quint16 Counter() const { return quint16(actor_.counterBase + next_ + 1); }
+
+    qint32 CodeOfThisConnection() {
+        switch (actor_.role) {
+        case Role::Stale:
+            return 1234;
+        case Role::Guesser:
+            return code_;
+        default:
+            return SiteCode;
+        }
+    }
+
+    void Connect(qint64 now, quint16 port) {
+        simulator_ = std::make_unique<EventControllerSimulator>();
+        simulator_->SetBusyRetry(10, 100000);
+        simulator_->SetLocalAddress(QHostAddress(actor_.address));
+        ++made_;
+        if (firstConnectMs_ < 0)
+            firstConnectMs_ = now;
+        if (!simulator_->ConnectTo(port, QHostAddress(QHostAddress::LocalHost), 300)) {
+            simulator_.reset();
+            nextAt_ = now + 5;
+            return;
+        }
+        seen_ = 0;
+        do
+            code_ = std::uniform_int_distribution<qint32>(1, 99999)(rng_);
+        while (code_ == SiteCode);
+        if (actor_.pollFirst) {
+            state_ = State::Polling;
+            simulator_->SendPoll();
+        } else {
+            state_ = State::Pausing;
+            sendAt_ = now + actor_.waitMs;
+        }
+    }
+
+    // The acknowledgements come in: the next event, or, for a stranger, a new connection.
+    void Collect() {
+        const auto& answers = simulator_->Answers();
+        for (; seen_ < answers.size(); ++seen_) {
+            const QByteArray& bytes = answers[seen_].bytes;
+            if (answers[seen_].kind != Kind::AckEven)
+                continue;
+            const int counter = quint8(bytes[9]) | quint8(bytes[10]) << 8;
+            acknowledged_.append({quint8(bytes[8]), counter});
+            if (counter != Counter())
+                continue;
+            ++next_;
+            if (actor_.role != Role::Right || next_ >= actor_.events) {
+                simulator_->Disconnect();
+                return;
+            }
+            simulator_->SendEvent(Frame(actor_.number, SiteCode, Counter()));
+        }
+    }
+
+    void Churn(qint64 now, quint16 port) {
+        if (now < nextAt_ || port == 0)
+            return;
+        if (made_ >= actor_.connections) {
+            churned_.clear();
+            done_ = true;
+            return;
+        }
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(actor_.address));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        churned_.push_back(std::move(socket));
+        while (churned_.size() > 2)
+            churned_.pop_front();
+        ++made_;
+        nextAt_ = now + 1;
+    }
+
+    Actor actor_;
+    std::mt19937 rng_;
+    std::unique_ptr<EventControllerSimulator> simulator_;
+    std::deque<std::unique_ptr<QTcpSocket>> churned_;
+    State state_ = State::Pausing;
+    qint64 nextAt_ = 0;
+    qint64 sendAt_ = 0;
+    qint64 firstConnectMs_ = -1;
+    int made_ = 0;
+    int next_ = 0;
+    qint32 code_ = 0;
+    qsizetype seen_ = 0;
+    bool done_ = false;
+    QList<QPair<int, int>> acknowledged_;
+};
+
+class EventServerPropertyTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int n = 1; n <= Numbers; ++n) {
+            ASSERT_TRUE(site_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE, "
+                                   "CENT_COD_SITE) VALUES (?, ?, 7777)",
+                                   {n, QStringLiteral("Centrale %1").arg(n)}));
+            ASSERT_TRUE(site_.Exec("UPDATE OR INSERT INTO IDENTIFICATION (NUM_CENT, ADRESSE_IP) "
+                                   "VALUES (?, ?) MATCHING (NUM_CENT)",
+                                   {n, AddressOf(n)}));
+        }
+        AddConnexion("O");
+        parameters_.checkControllerPeers = true;
+        // Unbound connections go after 30 ticks of 50 ms.
+        parameters_.silenceTickMs = 50;
+        MakeService();
+        ASSERT_TRUE(WaitForSequences(1));
+        ASSERT_TRUE(service_->ControllerServer().IsOpen());
+    }
+
+    quint16 Port() const {
+        return service_->ControllerServer().IsOpen() ? service_->ControllerServer().Port() : 0;
+    }
+
+    // The (controller, counter) pairs stored for the controllers' frames.
+    QSet<QPair<int, int>> StoredRows() {
+        QSet<QPair<int, int>> rows;
+        QSqlQuery query(site_.Connection());
+        EXPECT_TRUE(query.exec("SELECT EVEN_NUM_CENT, EVEN_CPT_CENT FROM T_EVENEMENTS_EVEN "
+                               "WHERE EVEN_CPT_CENT > 0"));
+        while (query.next())
+            rows.insert({query.value(0).toInt(), query.value(1).toInt()});
+        return rows;
+    }
+
+    // Runs the seed's scenario; the broken promises, empty when none.
+    QStringList Run(unsigned seed) {
+        const Scenario scenario = Generate(seed);
+        std::vector<std::unique_ptr<Runner>> runners;
+        for (std::size_t i = 0; i < scenario.actors.size(); ++i)
+            runners.push_back(std::make_unique<Runner>(scenario.actors[i], seed * 31 + i));
+        std::vector<qint64> boundAt(runners.size(), -1);
+        qint64 reopenedAt = 0;
+        bool outage = false;
+        bool stopped = false;
+        const int sequencesBefore = sequences_;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < RunMs) {
+            const qint64 now = clock.elapsed();
+            if (!outage && scenario.outageAtMs >= 0 && now >= scenario.outageAtMs) {
+                outage = true;
+                service_->Database().AbortAttachments();
+            }
+            if (!stopped && scenario.stopAtMs >= 0 && now >= scenario.stopAtMs) {
+                stopped = true;
+                service_->ServerSocket_TessalineClientRead("R", 0);
+                reopenedAt = -1;
+            }
+            if (reopenedAt < 0 && sequences_ > sequencesBefore && Port() != 0)
+                reopenedAt = now;
+            const quint16 port = Port();
+            bool allDone = true;
+            for (std::size_t i = 0; i < runners.size(); ++i) {
+                Runner& runner = *runners[i];
+                runner.Step(now, port);
+                allDone = allDone && runner.Done();
+                if (boundAt[i] < 0 && runner.Of().role == Role::Right &&
+                    service_->ControllerServer().Connections().IsControllerBound(
+                        runner.Of().number))
+                    boundAt[i] = now;
+            }
+            if (allDone)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        for (auto& runner : runners)
+            runner->Stop();
+        // Quiet again: every connection gone, no frame in progress, the server open.
+        WaitFor([&] {
+            return Port() != 0 && service_->ControllerServer().ActiveConnectionCount() == 0 &&
+                   !service_->ControllerServer().IsBusy();
+        });
+
+        QStringList broken;
+        const QSet<QPair<int, int>> rows = StoredRows();
+        QSet<QString> strangersAt;
+        for (const Actor& actor : scenario.actors)
+            if (IsStranger(actor.role))
+                strangersAt.insert(actor.address);
+        for (std::size_t i = 0; i < runners.size(); ++i) {
+            const Runner& runner = *runners[i];
+            const Actor& actor = runner.Of();
+            for (const auto& acknowledged : runner.Acknowledged())
+                if (!rows.contains(acknowledged))
+                    broken << QStringLiteral("%1 n%2: counter %3 acknowledged, not stored")
+                                  .arg(RoleName(actor.role))
+                                  .arg(acknowledged.first)
+                                  .arg(acknowledged.second);
+            if (IsStranger(actor.role))
+                for (const auto& row : rows)
+                    if (row.second > actor.counterBase && row.second <= actor.counterBase + 999)
+                        broken << QStringLiteral("%1 at %2: counter %3 stored as n%4")
+                                      .arg(RoleName(actor.role), actor.address)
+                                      .arg(row.second)
+                                      .arg(row.first);
+            if (actor.role == Role::Right && !strangersAt.contains(actor.address)) {
+                const qint64 from =
+                    std::max(runner.FirstConnectMs(), std::max<qint64>(reopenedAt, 0));
+                if (boundAt[i] < 0 || boundAt[i] - from > BoundMs)
+                    broken << QStringLiteral("right n%1: %2")
+                                  .arg(actor.number)
+                                  .arg(boundAt[i] < 0 ? QStringLiteral("never bound")
+                                                      : QStringLiteral("bound after %1 ms")
+                                                            .arg(boundAt[i] - from));
+            }
+        }
+        // The next run from an empty table and no hold.
+        EXPECT_TRUE(site_.Exec("DELETE FROM T_EVENEMENTS_EVEN"));
+        service_->ControllerServer().Throttle().Clear();
+        if (!broken.isEmpty())
+            broken.prepend(QString::fromStdString(scenario.Describe()));
+        return broken;
+    }
+};
+
+TEST_F(EventServerPropertyTest, NoAcknowledgementWithoutItsRowAndEveryControllerAloneIsBound) {
+    const QByteArray one = qgetenv("TESSALINE_PROPERTY_SEED");
+    const int count = qEnvironmentVariableIsSet("TESSALINE_PROPERTY_SEEDS")
+                          ? qEnvironmentVariableIntValue("TESSALINE_PROPERTY_SEEDS")
+                          : 100;
+    std::vector<unsigned> seeds;
+    if (!one.isEmpty())
+        seeds.push_back(one.toUInt());
+    else
+        for (int i = 1; i <= count; ++i)
+            seeds.push_back(unsigned(i));
+    QElapsedTimer took;
+    took.start();
+    int failed = 0;
+    for (unsigned seed : seeds) {
+        QElapsedTimer one;
+        one.start();
+        const QStringList broken = Run(seed);
+        if (qEnvironmentVariableIsSet("TESSALINE_PROPERTY_TRACE"))
+            std::cout << seed << " " << one.elapsed() << " ms " << Generate(seed).Describe()
+                      << "\n";
+        if (broken.isEmpty())
+            continue;
+        ++failed;
+        ADD_FAILURE() << "seed " << seed << " (replay: TESSALINE_PROPERTY_SEED=" << seed << "):\n  "
+                      << broken.join("\n  ").toStdString();
+        if (failed >= 5)
+            break;
+    }
+    RecordProperty("seeds", static_cast<int>(seeds.size()));
+    RecordProperty("took_ms", static_cast<int>(took.elapsed()));
+    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms\n";
+}
+
+} // namespace
+} // namespace tess::test
