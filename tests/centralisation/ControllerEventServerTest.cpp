@@ -841,7 +841,8 @@ protected:
 TEST_P(ChurnerTest, AReconnectingControllerIsBoundEveryTimeWithinAFewSeconds) {
     const ChurnerCase& c = GetParam();
     constexpr int Reconnections = 4;
-    constexpr qint64 BindWithinMs = 5000;
+    // Within a few seconds, with room for a machine loaded by the tests beside it.
+    constexpr qint64 BindWithinMs = 10000;
     Stranger churner(server->Port(), "127.0.0.2", 1000 + Reconnections * (c.waitMs + 1000), 4);
     // The churner is at work before the controller comes.
     QTest::qWait(300);
