@@ -439,8 +439,9 @@ TEST(LocalCommandPortTest, EveryPeerOfThisComputerIsJudgedByItsAccountAndNoOther
             EXPECT_TRUE(WaitFor([&] { return port.ConnectionCount() == 1; }));
             EXPECT_FALSE(client.waitForDisconnected(100));
         } else {
-            EXPECT_TRUE(client.state() == QAbstractSocket::UnconnectedState ||
-                        client.waitForDisconnected(3000));
+            // The port lives on this thread: the events run while the client waits.
+            EXPECT_TRUE(
+                WaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
             EXPECT_EQ(port.ConnectionCount(), 0);
         }
     }
