@@ -2,6 +2,7 @@
 
 #include "centralisation/ServiceParameters.h"
 
+#include "common/DatabaseMachineSettings.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
@@ -134,9 +135,14 @@ ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
         if (!value.isEmpty())
             installation.environment << QLatin1String(name) + QLatin1Char('=') + value;
     }
-    // The lock folder the other programs use, named in the unit for whoever reads it.
-    installation.lockFolder = FirebirdEnvironment::LockFolder();
-    installation.environment << QStringLiteral("FIREBIRD_LOCK=") + installation.lockFolder;
+    // The lock folder the other programs use, named in the unit for whoever reads it; none when
+    // the machine's databases are on a server (the installed suite's local one).
+    DatabaseMachineSettings::Stored stored;
+    DatabaseMachineSettings::Read(stored);
+    if (stored.serverPrefix.trimmed().isEmpty() || !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        installation.lockFolder = FirebirdEnvironment::LockFolder();
+        installation.environment << QStringLiteral("FIREBIRD_LOCK=") + installation.lockFolder;
+    }
     installation.firebirdRoot = FirebirdEnvironment::Root();
     // Only the machine's own unit folder is read by its manager; another (a test's) is not.
     installation.managerReadsUnitFolder =
@@ -201,7 +207,7 @@ QString ServiceInstaller::VisibilityProblem(const Installation& installation) {
         return QStringLiteral("no Firebird configuration root (firebird.conf) beside the program "
                               "nor in TESSALINE_FIREBIRD_ROOT: %1")
             .arg(programs);
-    if (!QFileInfo(installation.lockFolder).isDir())
+    if (!installation.lockFolder.isEmpty() && !QFileInfo(installation.lockFolder).isDir())
         return QStringLiteral("the lock folder %1 is missing: make it with "
                               "install/install-service-account.sh <data folder> first")
             .arg(installation.lockFolder);

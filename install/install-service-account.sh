@@ -1,7 +1,8 @@
 #!/bin/sh
-# Makes the account the service (and the gateway) runs as, and hands it the data folder and the
-# Firebird lock folder, before `ServiceTessaline --install`. Run as root; running it again
-# changes nothing that is already right.
+# Makes the account the service (and the gateway) runs as, hands it the data folder, and sets up
+# the local Firebird server through which every account of the suite reaches the databases,
+# before `ServiceTessaline --install`. Run as root; running it again changes nothing that is
+# already right.
 #
 # Usage: install-service-account.sh <data folder> [<account> [<group>]]
 #   <account>  default tessaline: a system account (useradd --system) made when missing, its
@@ -9,21 +10,28 @@
 #              exists is taken only when it is such an account (its home may also be none).
 #   <group>    default tessaline: the group of the accounts that drive the suite, made when
 #              missing (groupadd --system).
-# Afterwards the data folder and its lock folder "firebird-lock" belong to <account> and
-# <group>, modes data_mode and lock_mode below (2770): the account and the members of the group
-# write them, no other account.
+# Afterwards the data folder belongs to <account> and <group>, mode data_mode below (2770): the
+# account and the members of the group write its settings and logs, no other account. The
+# databases in it are the Firebird server's (scripts/use-firebird-server.sh local): the server
+# alone opens them, as the suite's own Firebird user whose password the machine settings keep
+# enciphered; no program of the suite attaches them through the embedded engine, whose lock
+# files a folder shared by several accounts would let one account aim at another's files.
 #
-# Layouts it upgrades: a data folder of root's (a service that ran as root), a data folder of the
-# account's with a lock folder root:<group> 2770 in it (the members wrote it), a fresh machine, and
-# its own; a Firebird server's data folder (firebird's) is refused, the server keeps it. What
-# root or the firebird account (the engine, run as root, gives it its lock files)
-# left in the data folder becomes the account's. Nothing is handed over through a folder another
-# account can change: the folders above the data folder must be root's alone, and every folder
-# below it is first made writable by its owner alone, from the top down, each before what it
-# holds is read; owners change as root only with `chown -h` in such a folder, modes as the
-# account, which cannot reach a file of root's through a link. A layout it cannot take is refused
-# before anything changes, with what to do.
-# Exit status: 0 when the account, the data folder and the lock folder are in place, 1 otherwise.
+# Layouts it carries over: a data folder of root's (a service that ran as root), a data folder of
+# the account's with a lock folder "firebird-lock" in it (root:<group> or <account>:<group>
+# 2770, which the members wrote), a fresh machine, and its own; a Firebird server's data folder
+# (firebird's) is refused, the server keeps it. What root left in the data folder becomes the
+# account's; the databases of the embedded engine are handed to the server (the counts of every
+# table compared before and after), and the old lock folder is removed, once no program uses it.
+# Nothing is handed over through a folder another account can change: the folders above the
+# data folder must be root's alone, and every folder below it is first made writable by its
+# owner alone, from the top down, each before what it holds is read; owners change as root only
+# with `chown -h` in such a folder, modes as the account, which cannot reach a file of root's
+# through a link. A layout it cannot take is refused before anything changes, with what to do.
+# Environment: TESSALINE_BUILD_DIR (default build/ of this checkout) holds the programs;
+# TESSALINE_FIREBIRD_SERVER and TESSALINE_FIREBIRD_SERVER_ACCOUNT name another running server
+# and its account (tests), see scripts/use-firebird-server.sh.
+# Exit status: 0 when the account, the data folder and the server are in place, 1 otherwise.
 set -eu
 # -execdir refuses a PATH with relative folders; root runs nothing from the caller's PATH.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -31,9 +39,9 @@ export PATH
 # Folders made above the data folder must let the account through.
 umask 022
 
-# The modes the installation leaves: setgid, so that what the members make gets the group.
+# The mode the installation leaves: setgid, so that what the members make gets the group.
 data_mode=2770
-lock_mode=2770
+here=$(cd "$(dirname "$0")" && pwd)
 
 if [ $# -lt 1 ] || [ $# -gt 3 ] || [ -z "$1" ]; then
     echo "Usage: $0 <data folder> [<account> [<group>]]" >&2
@@ -139,11 +147,20 @@ fi
 
 firebird=""
 ! getent passwd firebird >/dev/null || firebird=yes
-# Tests for find: what root or firebird owns, what another account owns.
+# Tests for find: what root owns, what another account owns (the server's databases are its).
 handed="-user 0"
-[ -z "$firebird" ] || handed="$handed -o -user firebird"
 owned="-user 0 -o -user $account"
 [ -z "$firebird" ] || owned="$owned -o -user firebird"
+
+# The processes that have a file below the folder $1 open or mapped, as "pid (name)".
+users_of() {
+    for proc in /proc/[0-9]*; do
+        if ls -l "$proc/fd" 2>/dev/null | grep -qF -- "-> $1/" ||
+            grep -qF -- " $1/" "$proc/maps" 2>/dev/null; then
+            echo "${proc#/proc/} ($(cat "$proc/comm" 2>/dev/null))"
+        fi
+    done | head -n 5 | paste -sd, -
+}
 
 layout=fresh
 if [ -e "$data" ] || [ -L "$data" ]; then
@@ -185,7 +202,15 @@ if [ -e "$data" ] || [ -L "$data" ]; then
         [ -z "$(find "$data" -xdev \( $handed \) -print | head -n 1)" ] ||
             fail "$data holds files of root's: run as root to hand them to $account"
     fi
+    # The embedded engine's databases and lock folder are handed over only once no program
+    # holds them: a program attached through the old lock folder would go on writing beside the
+    # server.
+    busy=$(users_of "$data")
+    [ -z "$busy" ] || [ -z "$(find "$data" -maxdepth 1 -name '*.fdb' ! -user "${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}" -print -o -name firebird-lock -print)" ] ||
+        fail "programs have files of $data open: $busy; stop the service (systemctl stop Service_Tessaline), the gateway and the workstations, and run again"
 fi
+[ "$me" -eq 0 ] || [ -n "${TESSALINE_FIREBIRD_SERVER:-}" ] ||
+    fail "run as root: the Firebird server is set up too"
 
 # --- Changes.
 account_made=""
@@ -278,25 +303,31 @@ elif [ "$me" -eq 0 ]; then
     [ "$status" -eq 0 ] || fail "stopped: a file could not be handed to $account"
 fi
 
-# What is the account's now: its files shared with the group alone, the lock folder, then the
-# data folder opened to the group last. As the account: a link leads it to nothing of root's.
+# What is the account's now: its files shared with the group alone, then the data folder opened
+# to the group last. As the account: a link leads it to nothing of root's.
 as_account find "$data" -xdev -mindepth 1 -type f -user "$account_uid" \
     \( ! -perm -0660 -o -perm /0007 \) -execdir chmod g+rw,o-rwx {} +
-[ -L "$lock" ] && fail "$lock is a symbolic link"
-[ -d "$lock" ] || as_account mkdir "$lock"
-as_account chgrp "$group" "$lock"
-as_account chmod "$lock_mode" "$lock"
 as_account chgrp "$group" "$data"
 as_account chmod "$data_mode" "$data"
+
+# The Firebird server, its user of the suite's own and the databases handed to it.
+TESSALINE_GROUP=$group "$here/../scripts/use-firebird-server.sh" local "$data" ||
+    fail "the Firebird server could not be set up; the data folder is in place, run again once mended"
+# The old lock folder: nothing uses it any more (checked above); root removes it, links and all,
+# following none.
+if [ -d "$lock" ]; then
+    rm -rf "$lock"
+    echo "Old lock folder $lock removed"
+fi
 
 case $layout in
 fresh) done_text="made" ;;
 root) done_text="handed over from a service that ran as root" ;;
 account) done_text="the account's already" ;;
 esac
-[ "$handed_count" -eq 0 ] || done_text="$done_text; $handed_count files of root's or firebird's in it handed to $account"
+[ "$handed_count" -eq 0 ] || done_text="$done_text; $handed_count files of root's in it handed to $account"
 if [ -n "$account_made" ]; then
     echo "Service account $account made (system account, group $group, home $data, no login shell)"
 fi
 echo "Data folder $data: $done_text"
-echo "Service account $account (group $group), data folder $data (mode $data_mode) and lock folder $lock (mode $lock_mode) in place"
+echo "Service account $account (group $group), data folder $data (mode $data_mode) and its databases through the Firebird server in place"

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-ibase qt6-multimedia-dev libqt6svg6 qt6-translations-l10n
-  firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
+  firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 acl
   libhidapi-dev libssl-dev libxlsxwriter-dev zlib1g-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -166,9 +166,9 @@ if [ ! -f "$data/Tessaline.fdb" ]; then
   FIREBIRD="$build/bin/firebird" "$installer" "$data"
 fi
 # The Firebird lock folder that every program of the suite computes: firebird-lock in the data
-# folder. The programs refuse one that another account could write or replace (root, one that
-# any other account could); the installer makes it the service account's, group tessaline, 2770
-# (README, "Centralisation service"); made here, it is this account's alone.
+# folder. The programs take only one of the account's own, which no other account could write or
+# replace; made here, it is this account's alone. (The installed suite shares its databases
+# through the local Firebird server instead: README, "Centralisation service".)
 lock="$data/firebird-lock"
 if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
   mkdir -m 0700 "$lock"

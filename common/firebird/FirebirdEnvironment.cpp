@@ -2,6 +2,7 @@
 
 #include "common/platform/DataFolder.h"
 #include "common/platform/LogFile.h"
+#include "common/platform/Registry.h"
 #include "common/platform/SafeFolderPath.h"
 #include "common/texts/TextTranslation.h"
 
@@ -26,8 +27,6 @@ namespace {
 // engine goes on.
 constexpr char RefusedLockFolder[] = "/dev/null/tessaline-firebird-lock-refused";
 
-constexpr gid_t NoGroup = static_cast<gid_t>(-1);
-
 // Written once, under Prepare()'s once flag, before any reader can see a refusal.
 QString& StoredRefusal() {
     static QString refusal;
@@ -38,17 +37,38 @@ QString Text(const char* french) {
     return TextTranslation::Localised(QString::fromUtf8(french));
 }
 
+// The engine's folders serve one account alone: the suite's group is no more trusted on their
+// path than any other group (several accounts share the databases through the Firebird server).
+FirebirdEnvironment::Account AloneOf(FirebirdEnvironment::Account account) {
+    account.inSuiteGroup = false;
+    return account;
+}
+
+// A refusal ends on the way to share the databases between accounts, but a folder that could
+// not be made, which is no other account's doing.
+QString WithServerHint(const QString& problem) {
+    return Text("%1 ; pour partager les bases entre plusieurs comptes, passez par le serveur "
+                "Firebird (install/install-service-account.sh)")
+        .arg(problem);
+}
+
+// Machine settings that name a server (`DatabaseLocal` "host/port:") send every database of the
+// programs through it, as the installed suite does: no lock folder is needed then, unless the
+// process was given one (FIREBIRD_LOCK, as tests and trial runs do).
+bool EveryDatabaseOnAServer() {
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return false;
+    return !Registry::ReadString(Registry::Root::Machine,
+                                 QStringLiteral("Software\\KORVAL\\TESSALINE\\Database"),
+                                 QStringLiteral("DatabaseLocal"))
+                .trimmed()
+                .isEmpty();
+}
+
 // Gives the folder just made its owner and mode, by its name in the folder above, held: that
 // folder passed the check, so no other account can have put anything else under the name.
-// Root's stays root's alone; another account's is shared with the suite's accounts by group
-// tessaline when the account is one of them, as the installer makes it.
+// It is the account's alone (root's stays root's).
 void SetUpMadeFolder(int parent, const QByteArray& name, const FirebirdEnvironment::Account& who) {
-    if (who.uid != 0 && who.inSuiteGroup && who.suiteGroup != NoGroup &&
-        ::fchownat(parent, name.constData(), static_cast<uid_t>(-1), who.suiteGroup,
-                   AT_SYMLINK_NOFOLLOW) == 0) {
-        ::fchmodat(parent, name.constData(), 02770, 0);
-        return;
-    }
     if (who.uid == 0)
         ::fchownat(parent, name.constData(), 0, 0, AT_SYMLINK_NOFOLLOW);
     ::fchmodat(parent, name.constData(), 0700, 0);
@@ -84,20 +104,13 @@ QString FirebirdEnvironment::CheckLockFolder(const QString& folder) {
     return CheckLockFolder(folder, Account::OfThisProcess());
 }
 
-QString FirebirdEnvironment::CheckLockFolder(const QString& folder, const Account& account) {
-    const bool root = account.uid == 0;
-    // Root's refusals come from other accounts' rights; they end on how to share the databases.
-    const auto refuse = [root](const QString& problem) {
-        return root ? Text("%1 ; lancez le programme sous un compte du groupe tessaline pour "
-                           "partager les bases avec les comptes de la suite")
-                          .arg(problem)
-                    : problem;
-    };
+QString FirebirdEnvironment::CheckLockFolder(const QString& folder, const Account& who) {
+    const Account account = AloneOf(who);
     if (QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) == QLatin1String("/"))
         return Text("n'est pas un dossier");
 
-    // Every folder of the path, for every account: the engine follows links in the lock folder,
-    // and a folder above it that another account could swap would bring that account's links.
+    // Every folder of the path: the engine follows links in the lock folder, and a folder above
+    // it that another account could swap would bring that account's links.
     SafeFolderPath::Options options;
     options.make = true;
     options.setUpMade = [&account](int parent, const QByteArray& name) {
@@ -106,29 +119,25 @@ QString FirebirdEnvironment::CheckLockFolder(const QString& folder, const Accoun
     const SafeFolderPath walked(folder, account, options);
     if (!walked.IsOpen()) {
         const QString problem = walked.FaultText(Text);
-        return walked.FaultFound() == SafeFolderPath::Fault::CannotMake ? problem : refuse(problem);
+        return walked.FaultFound() == SafeFolderPath::Fault::CannotMake ? problem
+                                                                        : WithServerHint(problem);
     }
-
+    // The folder itself is the account's own, and nobody else may write it.
     const struct stat& info = walked.Info();
-    const bool suiteFolder = account.TrustsGroup(info.st_gid);
-    if (!account.TrustsOwner(info.st_uid) && !suiteFolder)
-        return refuse(Text("appartient au compte %1, ni root ni ce compte")
-                          .arg(FolderAccount::Name(info.st_uid)));
+    if (info.st_uid != account.uid)
+        return WithServerHint(
+            Text("appartient au compte %1, pas à ce compte").arg(FolderAccount::Name(info.st_uid)));
     if (info.st_mode & S_IWOTH)
-        return refuse(Text("modifiable par tous les comptes"));
-    if (root && (info.st_mode & S_IWGRP))
-        return refuse(Text("modifiable par les comptes de son groupe"));
+        return WithServerHint(Text("modifiable par tous les comptes"));
+    if (info.st_mode & S_IWGRP)
+        return WithServerHint(Text("modifiable par les comptes de son groupe"));
     return QString();
 }
 
-QString FirebirdEnvironment::CheckDataFolder(const QString& folder, const Account& account) {
-    const bool root = account.uid == 0;
-    const auto refuse = [&folder, root](const QString& problem) {
-        const QString text = Text("dossier des données %1 : %2").arg(folder, problem);
-        return root ? Text("%1 ; lancez le programme sous un compte du groupe tessaline pour "
-                           "partager les bases avec les comptes de la suite")
-                          .arg(text)
-                    : text;
+QString FirebirdEnvironment::CheckDataFolder(const QString& folder, const Account& who) {
+    const Account account = AloneOf(who);
+    const auto refuse = [&folder](const QString& problem) {
+        return WithServerHint(Text("dossier des données %1 : %2").arg(folder, problem));
     };
     const SafeFolderPath walked(folder, account);
     if (!walked.IsOpen()) {
@@ -138,7 +147,7 @@ QString FirebirdEnvironment::CheckDataFolder(const QString& folder, const Accoun
         return refuse(walked.FaultText(Text));
     }
     const struct stat& info = walked.Info();
-    if (!account.TrustsOwner(info.st_uid) && !account.TrustsGroup(info.st_gid))
+    if (!account.TrustsOwner(info.st_uid))
         return refuse(Text("appartient au compte %1, ni root ni ce compte")
                           .arg(FolderAccount::Name(info.st_uid)));
     if (info.st_mode & S_IWOTH)
@@ -155,6 +164,11 @@ void FirebirdEnvironment::Prepare(const QString& logName) {
             const QString root = Root();
             if (!root.isEmpty())
                 qputenv("FIREBIRD", QFile::encodeName(root));
+        }
+        // Nothing attaches through the embedded engine: it gets no folder to write in.
+        if (EveryDatabaseOnAServer()) {
+            qputenv("FIREBIRD_LOCK", RefusedLockFolder);
+            return;
         }
         const QString folder = LockFolder();
         QString problem = CheckLockFolder(folder);

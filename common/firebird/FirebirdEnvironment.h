@@ -16,11 +16,11 @@ namespace tess {
 //
 // The engine creates and rewrites its lock files in that folder by name, following symbolic
 // links, and as root gives them to the firebird account: a folder that another account can write
-// (or swap, through a folder above it) lets that account aim those writes at any file. So root
-// takes only a folder that no other account can write or replace, and the suite's other
-// accounts one that only the suite's accounts can write (the installer makes "firebird-lock" in
-// the data folder, owned by the service's account and group tessaline, mode 2770; a trial run's
-// data folder holds its own).
+// (or swap, through a folder above it) lets that account aim those writes at any file. So the
+// embedded engine runs only on a lock folder of the account's own (root's own for root), which
+// no other account can write or replace; accounts that share databases (the installed service,
+// the gateway and the operators) reach them through the Firebird server, which alone writes its
+// lock files.
 class FirebirdEnvironment {
 public:
     // The account a lock folder is checked for. Tests stand for other accounts through it.
@@ -32,8 +32,11 @@ public:
     // be made, so that every embedded attachment fails instead of writing through the folder (a
     // server prefix needs no lock folder). No other folder is taken instead: two lock folders on
     // one database file corrupt it.
+    // Machine settings that name a server (`DatabaseLocal`) send every database through it: then,
+    // unless FIREBIRD_LOCK is set, no lock folder is checked or made, and FIREBIRD_LOCK names that
+    // same path where nothing can be made.
     static void Prepare(const QString& logName = QStringLiteral("Tessaline.log"));
-    // What Prepare() told of a refused lock folder (the folder, why, and for root what to do),
+    // What Prepare() told of a refused lock folder (the folder, why, and the server to share),
     // in the language of the process when Prepare() ran; empty when the folder was taken or
     // Prepare() has not run. A program shows it where an operator looks: the engine's own
     // error then names only the path that stands for the refused folder.
@@ -52,21 +55,21 @@ public:
     // Makes the folder when it is missing, then checks it: empty when it may serve as the lock
     // folder, else why not. The path is walked one folder at a time through descriptors
     // (SafeFolderPath), and the folder made and given its owner and mode through its own
-    // descriptor. For every account, no folder of the path may be replaced by another account:
-    // each belongs to root, to the account or (for a member) to group tessaline, and no other
-    // account may write it, but a sticky one (such as /tmp) above a folder of root's or the
+    // descriptor. No folder of the path may be replaced by another account: each belongs to root
+    // or to the account, and no other account may write it (its group only when that is the
+    // account's own group), but a sticky one (such as /tmp) above a folder of root's or the
     // account's own; a link is followed only where no other account could have placed it (never
-    // by root, never the lock folder itself). The folder itself belongs to root, the account, or
-    // group tessaline when the account is a member, and is not writable by every account (for
-    // root: by no other account). A missing one is made 0700 (root's: root's alone), 2770 with
-    // group tessaline when the account is a member. The refusal names the folder at fault and
-    // its owner by name; root's ends on the hint to run the program under an account of group
-    // tessaline.
+    // by root, never the lock folder itself). The folder itself is the account's own and written
+    // by nobody else: neither its group nor every account. A missing one is made 0700 (root's
+    // for root). The suite's group is trusted nowhere on the way. The refusal names the folder at
+    // fault and its owner by name, and ends on the Firebird server as the way to share the
+    // databases between accounts.
     static QString CheckLockFolder(const QString& folder);
     static QString CheckLockFolder(const QString& folder, const Account& account);
-    // The data folder by the same rules, when the lock folder lies elsewhere (FIREBIRD_LOCK):
-    // the engine opens the databases in it by name. Empty when it may serve (a missing one is
-    // made later by the account, below a folder that passed), else why not, naming it.
+    // The data folder by the same rules (its owner root or the account), when the lock folder
+    // lies elsewhere (FIREBIRD_LOCK): the engine opens the databases in it by name. Empty when it
+    // may serve (a missing one is made later by the account, below a folder that passed), else why
+    // not, naming it.
     static QString CheckDataFolder(const QString& folder, const Account& account);
 };
 

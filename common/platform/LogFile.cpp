@@ -29,6 +29,32 @@ void GiveToFolderOwner(const LinkSafeFolder& folder, int fd) {
         (void)::fchown(fd, owner.st_uid, owner.st_gid);
 }
 
+// A folder its group shares (setgid, written by the group: the installed data folder, which the
+// service's account and the operators' accounts of group tessaline all write): every program
+// of the suite writes the same log there, so the log is written by the group too.
+bool SharedByItsGroup(const LinkSafeFolder& folder) {
+    struct stat info {};
+    return ::fstat(folder.Descriptor(), &info) == 0 && (info.st_mode & S_ISGID) &&
+           (info.st_mode & S_IWGRP);
+}
+
+// The log's mode: read by the group (the administrator reads the logs through it), and in a
+// shared folder written by it too, whatever the program's umask. A log of this account's own made
+// 0640 before is given it at its next line, so that the others' lines reach it from then on;
+// nobody else's log is changed.
+mode_t LogMode(bool shared) {
+    return shared ? 0660 : 0640;
+}
+
+void SetMode(int fd, bool shared, bool created) {
+    struct stat info {};
+    if (created)
+        (void)::fchmod(fd, LogMode(shared));
+    else if (shared && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+             (info.st_mode & 07777) == 0640)
+        (void)::fchmod(fd, 0660);
+}
+
 bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -103,11 +129,13 @@ bool LogFile::AppendLine(const QByteArray& line) const {
         return Unwritten(folder.Error());
     const QByteArray name = QFile::encodeName(info.fileName());
     const QByteArray previous = QFile::encodeName(PreviousPath(info.fileName()));
+    const bool shared = SharedByItsGroup(folder);
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool created = false;
-        const FileDescriptor log = folder.OpenForAppend(name, 0640, &created);
+        const FileDescriptor log = folder.OpenForAppend(name, LogMode(shared), &created);
         if (!log.IsOpen())
             return Unwritten(errno);
+        SetMode(log.Get(), shared, created);
         if (created)
             GiveToFolderOwner(folder, log.Get());
         // Held until the descriptor closes: another writer's check and line wait for this one.

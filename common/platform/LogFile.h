@@ -6,8 +6,10 @@
 namespace tess {
 
 // A program log: each line is the date and time, a tab, the text and CR LF. The file is
-// created when missing (0640 at most); a failing write never stops the program (the line is
-// lost), and is told once on the standard error while it lasts (`FileProblems`).
+// created when missing, 0640, or 0660 in a folder its group shares (setgid and written by the
+// group: the installed data folder, whose logs every account of the suite writes; a 0640 log of
+// the account's own there is given 0660 at its next line); a failing write never stops the program
+// (the line is lost), and is told once on the standard error while it lasts (`FileProblems`).
 //
 // The log is written through `LinkSafeFolder`: a link named after it, dangling or not, a named
 // pipe, a folder or a hard link is neither followed nor written through, and the line is lost. A

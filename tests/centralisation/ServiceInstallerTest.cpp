@@ -259,5 +259,33 @@ TEST_F(ServiceInstallerTest, TheSocketUnitHoldsBothPortsAndGoesWithTheService) {
     EXPECT_TRUE(NothingInstalled());
 }
 
+// Machine settings that name a server (the installed suite's local one): the unit names no lock
+// folder and none need exist; FIREBIRD_LOCK given to --install still names one. Embedded
+// settings keep naming the data folder's.
+TEST_F(ServiceInstallerTest, OnAServerTheUnitNamesNoLockFolder) {
+    const QByteArray given = qgetenv("FIREBIRD_LOCK");
+    const QString key = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+    const auto lockLines = [] {
+        return ServiceInstaller::ForThisProgram().environment.filter("FIREBIRD_LOCK=");
+    };
+    qunsetenv("FIREBIRD_LOCK");
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "DatabaseLocal",
+                                     "127.0.0.1/3050:"));
+    const ServiceInstaller::Installation onServer = ServiceInstaller::ForThisProgram();
+    const QStringList served = lockLines();
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "DatabaseLocal", ""));
+    const QStringList embedded = lockLines();
+    qputenv("FIREBIRD_LOCK", given);
+    const QStringList named = lockLines();
+
+    EXPECT_TRUE(onServer.lockFolder.isEmpty()) << onServer.lockFolder.toStdString();
+    EXPECT_TRUE(served.isEmpty()) << served.join(' ').toStdString();
+    EXPECT_EQ(embedded.size(), 1);
+    EXPECT_EQ(named, QStringList{"FIREBIRD_LOCK=" + QString::fromLocal8Bit(given)});
+    installation_.lockFolder.clear();
+    ASSERT_TRUE(QDir(installation_.dataFolder + "/firebird-lock").removeRecursively());
+    EXPECT_TRUE(ServiceInstaller::VisibilityProblem(installation_).isEmpty());
+}
+
 } // namespace
 } // namespace tess

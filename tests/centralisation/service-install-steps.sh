@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# The installation of the centralisation service on the embedded engine, step by step as the
-# README's "Centralisation service" section lists them, in a temporary root: the data folder
+# The installation of the centralisation service on the local Firebird server, step by step as
+# the README's "Centralisation service" section lists them, in a temporary root: the data folder
 # (PUBLIC), the registry roots (TESSALINE_REGISTRY_DIR) and the systemd unit folder (the
-# machine setting UnitFolder) all lie in it, so nothing of the machine is read or written and no
-# service manager is involved: the service is started as the unit says, under the unit's account,
-# by this script. Run as root, an account, a group and a member of the group of the test's own
-# stand for tessaline and are removed at the end; run as another account, that account stands
-# for it (and the layouts of earlier installations, which need root, are not run).
+# machine setting UnitFolder) all lie in it, and the server is one of the test's own
+# (tests/helpers firebird_server, loopback, its own security database), so nothing of the
+# machine is read or written and no service manager is involved: the service is started as the
+# unit says, under the unit's account, by this script. Run as root: an account, a group and a
+# member of the group of the test's own stand for tessaline and are removed at the end.
 #
 # Usage: service-install-steps.sh <source root> <programs folder> <test helpers folder>
 #                                 [<work folder>]
 # The temporary root is made in the work folder (default $TMPDIR or /tmp); the unit's private
 # /tmp hides a root in /tmp, which --install refuses.
-# Exit status 0 when every step did what the README says, 77 when the service's account cannot
-# read the built programs (a build below a folder of root's alone) or the build lies in a folder
-# the unit's private /tmp hides.
+# Exit status 0 when every step did what the README says, 77 when not run as root, when the
+# service's account cannot read the built programs (a build below a folder of root's alone) or
+# the build lies in a folder the unit's private /tmp hides.
 set -euo pipefail
 
 source_root=$1
 bin=$2
 helpers=$3
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: the installer step sets up the Firebird server and accounts: run as root" >&2
+    exit 77
+fi
 
 # The unit's private /tmp would hide a root in /tmp or /var/tmp: --install refuses it.
 root=$(mktemp -d "${4:-${TMPDIR:-/tmp}}/tessaline-install-XXXXXX")
 service_pid=""
+server_pid=""
+server_account=""
+made_server_group=""
 made_accounts=()
 made_group=""
 cleanup() {
@@ -31,8 +38,18 @@ cleanup() {
         kill -KILL "$service_pid" 2>/dev/null || true
         wait "$service_pid" 2>/dev/null || true
     fi
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+        # The server ends with its helper; its account goes once it has.
+        for _ in $(seq 1 100); do
+            pgrep -u "$server_account" >/dev/null || break
+            sleep 0.1
+        done
+    fi
     for made in "${made_accounts[@]}"; do userdel "$made" 2>/dev/null || true; done
     if [ -n "$made_group" ]; then groupdel "$made_group" 2>/dev/null || true; fi
+    if [ -n "$made_server_group" ]; then groupdel "$made_server_group" 2>/dev/null || true; fi
     rm -rf "$root"
 }
 trap cleanup EXIT
@@ -57,6 +74,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The service account's runtime folder and its line for the boots, which the installer makes.
 export TESSALINE_RUN_DIR="$root/run-tessaline" TESSALINE_TMPFILES_DIR="$root/tmpfiles.d"
 data="$PUBLIC/Documents/Korval/Tessaline"
+# The embedded engine's lock folder of the earlier layouts.
 lock="$data/firebird-lock"
 units="$root/systemd"
 firebird_root=${TESSALINE_FIREBIRD_ROOT:-$bin/firebird}
@@ -85,6 +103,33 @@ else
     account=$(id -un)
     group=$(id -gn)
 fi
+# The test's Firebird server stands for the machine's: the installer step uses it (and its
+# SYSDBA) instead of installing and setting up firebird3.0-server. It runs under an account of
+# the test's own, which stands for firebird.
+server_account="tess-fbs-$$"
+made_accounts+=("$server_account")
+useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "$server_account"
+made_server_group=$server_account
+install -d -o "$server_account" -m 0700 "$root/server-tmp"
+coproc server_process {
+    exec setpriv --reuid="$server_account" --regid="$server_account" --clear-groups \
+        env TMPDIR="$root/server-tmp" "$helpers/firebird_server"
+}
+server_pid=$server_process_PID
+read -r server <&"${server_process[0]}" || fail "the test's Firebird server did not start"
+read -r sysdba <&"${server_process[0]}"
+export TESSALINE_FIREBIRD_SERVER=$server TESSALINE_FIREBIRD_SERVER_ACCOUNT=$server_account
+export ISC_PASSWORD=$sysdba TESSALINE_BUILD_DIR=$bin/..
+unset TESSALINE_DATABASE_SERVER ISC_USER
+# The rows of a table of a database ($1: a path through the embedded engine, or through the
+# server), read by SYSDBA.
+count_rows() {
+    mkdir -p "$root/count-lock"
+    printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM %s;\n' "$2" |
+        FIREBIRD=$firebird_root FIREBIRD_LOCK=$root/count-lock ISC_USER=SYSDBA isql-fb -q -b "$1" |
+        tr -d ' \n'
+}
+
 # Runs a command as the service's account, in its group.
 as_account() {
     if [ -z "$as_root" ]; then
@@ -109,32 +154,57 @@ cat >"$TESSALINE_REGISTRY_DIR/machine.ini" <<EOF
 UnitFolder=$units
 EOF
 
-# 1. The account, the data folder and the lock folder, on every layout the installation steps
-# have made: a fresh machine (and the script run again), the layout of a service that ran as
-# root, and a data folder of the account's with a lock folder root:<group> 2770 that the members
-# wrote. Refusals change nothing; a member of the group races the hand-over.
+# 1. The account, the data folder and the Firebird server with its databases, on every layout the
+# installation steps have made: a fresh machine (and the script run again), the layout of a
+# service that ran as root, and a data folder of the account's with a lock folder 2770 that the
+# members wrote (root's, then the account's), their databases handed to the server with the
+# counts of their tables kept. Refusals change nothing; a member of the group races the
+# hand-over.
 installer() {
     "$source_root/install/install-service-account.sh" "${1:-$data}" "${2:-$account}" "$group" \
         >"$root/installer.out" 2>"$root/installer.err"
 }
 owner_mode() { stat -c '%U:%G %a' "$1"; }
-# The lock folder's mode, as the installer names it.
-lock_mode=$(sed -n 's/^lock_mode=//p' "$source_root/install/install-service-account.sh")
 expect() {
     [ "$(owner_mode "$1")" = "$2" ] || fail "$1 is $(owner_mode "$1"), not $2"
 }
 # Owners, modes and contents of a tree, to tell that nothing changed.
 tree_state() { find "$1" -printf '%p %u:%g %m %s %y\n' | sort; }
-# What is left to the account, the group shared and other accounts shut out.
+# What is left to the account, the group shared and other accounts shut out; the databases
+# the server's, the old lock folder gone.
 expect_installed() {
     expect "$data" "$account:$group 2770"
-    expect "$lock" "$account:$group $lock_mode"
-    left=$(find "$data" ! -user "$account" ${member:+! -user "$member"} -print)
+    [ ! -e "$lock" ] || fail "the old lock folder is still there"
+    expect "$data/Tessaline.fdb" "$server_account:$group $(stat -c %a "$data/Tessaline.fdb")"
+    left=$(find "$data" ! -user "$account" ${member:+! -user "$member"} \
+        ! \( -name '*.fdb' -user "$server_account" \) -print)
     [ -z "$left" ] || fail "not handed to $account: $left"
+    machine_ini | grep -qx "DatabaseLocal=$server:" || fail "DatabaseLocal does not name $server:"
+    machine_ini | grep -qx "DatabaseUser=TESSALINE" || fail "DatabaseUser is not TESSALINE"
+    machine_ini | grep -q '^DatabasePass=..*' || fail "no DatabasePass"
+    expect "$TESSALINE_REGISTRY_DIR/machine.ini" "root:$group 640"
     open=$(find "$data" -type f -user "$account" \( ! -perm -0660 -o -perm /0007 \) -print)
     [ -z "$open" ] || fail "not shared with the group alone: $open"
 }
 wipe() { rm -rf "$data"; }
+# The registry files end their lines with CR LF.
+machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
+# The application database as the embedded engine made it, in the earlier layouts.
+embedded_database() {
+    "$@" "$source_root/install/install-application-database.sh" "$data" "$firebird_root" \
+        >/dev/null || fail "install-application-database.sh (embedded)"
+    operators=$(count_rows "$data/Tessaline.fdb" T_OPERATEURS_OPR)
+    [ -n "$operators" ] && [ "$operators" -gt 0 ] || fail "no operator in the embedded database"
+}
+# The database handed to the server, its rows kept.
+expect_handed() {
+    grep -qE "^Database Tessaline.fdb handed to the server: [0-9]+ tables, [0-9]+ rows, the same counts before and after$" \
+        "$root/installer.out" || fail "no word of the database handed over: $(cat "$root/installer.out")"
+    grep -qx "Old lock folder $lock removed" "$root/installer.out" ||
+        fail "no word of the old lock folder removed: $(cat "$root/installer.out")"
+    [ "$(count_rows "$server:$data/Tessaline.fdb" T_OPERATEURS_OPR)" = "$operators" ] ||
+        fail "the operators of Tessaline.fdb were not all handed over"
+}
 
 "$source_root/install/install-service-account.sh" 2>/dev/null && fail "no usage without arguments"
 installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
@@ -212,30 +282,50 @@ if [ -n "$as_root" ]; then
         [ "$(tree_state "$data")" = "$before" ] || fail "the refusal changed firebird's folder"
     fi
 
-    # The previous layout: the data folder the account's (chown <account>:), the lock folder
-    # root:<group> 2770 with lock files of root's, firebird's and a member's, and files of root's
-    # left by programs run as root.
+    # An earlier layout: the data folder the account's (chown <account>:), the lock folder
+    # root:<group> 2770 with lock files of root's and a member's, files of root's left by
+    # programs run as root, and the application database of the embedded engine.
     wipe
     install -d -o "$account" -g "$group" -m 0755 "$data"
+    embedded_database as_account
     install -d -o root -g "$group" -m 2770 "$lock"
     printf 'gateway line\r\n' >"$data/QuorvaneTessaline.log"
     printf '[Langue]\r\nStrLangue=FR\r\n' >"$data/Tessaline.ini"
     chmod 644 "$data/QuorvaneTessaline.log" "$data/Tessaline.ini"
     : >"$lock/fb_init"
     : >"$lock/fb_snap"
-    ! getent passwd firebird >/dev/null || chown firebird "$lock/fb_snap"
     as_member sh -c "umask 002 && : >'$lock/fb_lock_member'"
     installer || fail "install-service-account.sh on the previous layout: $(cat "$root/installer.err")"
-    grep -q "^Data folder $data: the account's already; 4 files of root's or firebird's in it handed to $account$" \
+    grep -q "^Data folder $data: the account's already; 4 files of root's in it handed to $account$" \
         "$root/installer.out" || fail "no word of the files handed: $(cat "$root/installer.out")"
     expect_installed
+    expect_handed
     expect "$data/QuorvaneTessaline.log" "$account:$group 660"
-    expect "$lock/fb_lock_member" "$member:$group 664"
+    # Run again, it changes nothing.
+    before=$(tree_state "$data")
+    installer || fail "install-service-account.sh, run again: $(cat "$root/installer.err")"
+    [ "$(tree_state "$data")" = "$before" ] || fail "the second run changed the data folder"
+
+    # The installer's own earlier layout: the lock folder the account's, group-writable 2770, in
+    # which a member planted links named after the engine's lock files to root's files. The
+    # links reach nothing: the folder goes, its links unfollowed.
+    wipe
+    install -d -o "$account" -g "$group" -m 2770 "$data"
+    embedded_database as_account
+    install -d -o "$account" -g "$group" -m 2770 "$lock"
+    for name in fb12_trace fb_init fb_lock_victim; do
+        as_member ln -s "$root/root-files/fb_lock_victim" "$lock/$name"
+    done
+    installer || fail "install-service-account.sh on the installer's earlier layout: $(cat "$root/installer.err")"
+    expect_installed
+    expect_handed
+    [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
 
     # The layout of a service that ran as root, the lock folder root:<group> 2770. A member moved
     # a lock file of root's into a folder of its own: refused, nothing changed.
     wipe
     install -d -m 0755 "$data"
+    embedded_database
     printf 'older line\r\n' >"$data/Tessaline.log"
     install -d -o root -g "$group" -m 2770 "$lock"
     : >"$lock/fb_lock_victim"
@@ -275,6 +365,7 @@ if [ -n "$as_root" ]; then
     fi
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
     expect_installed
+    expect_handed
     wipe
     installer || fail "install-service-account.sh on an empty data folder"
 fi
@@ -292,23 +383,15 @@ if [ -n "$as_root" ]; then
     chmod 0640 "$TESSALINE_REGISTRY_DIR/machine.ini"
 fi
 install -d -m 0700 "$root/service-runtime" "$root/service-tmp"
+install -d -m 0755 "$root/embedded-registry"
 [ -z "$as_root" ] || chown "$account:$group" "$root/service-runtime" "$root/service-tmp"
 
-# 2. The application database, made by the account so that it owns the file.
-as_account "$source_root/install/install-application-database.sh" "$data" "$firebird_root" \
-    >/dev/null || fail "install-application-database.sh"
-[ -f "$data/Tessaline.fdb" ] || fail "no Tessaline.fdb in the data folder"
-[ "$(stat -c %U "$data/Tessaline.fdb")" = "$account" ] || fail "Tessaline.fdb is not $account's"
-
-# 3. The machine's database settings for the embedded engine: DatabaseLocal empty.
-TESSALINE_DATABASE_PASSWORD=masterkey "$bin/TessalineDatabaseSettings" "" >/dev/null ||
-    fail "TessalineDatabaseSettings \"\""
-# The registry files end their lines with CR LF.
-machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
-machine_ini | grep -q '^DatabaseLocal=$' ||
-    fail "DatabaseLocal is not empty in machine.ini"
-machine_ini | grep -q '^DatabasePass=..*' || fail "no DatabasePass"
-grep -q 'masterkey' "$TESSALINE_REGISTRY_DIR/machine.ini" && fail "the password is stored in clear"
+# 2. The application database and the machine's database settings, made by the installer step:
+# Tessaline.fdb the server's, created through it by the suite's own user, whose password the
+# machine settings alone keep, enciphered.
+expect_installed
+[ "$(count_rows "$server:$data/Tessaline.fdb" T_OPERATEURS_OPR)" -gt 0 ] ||
+    fail "no operator in the server's Tessaline.fdb"
 
 # 4. The service installed: the unit, enabled at boot, and the key the workstation looks for.
 unit="$units/Service_Tessaline.service"
@@ -348,8 +431,10 @@ while IFS= read -r line; do
     environment+=("$line")
 done < <(sed -n 's/^Environment="\(.*\)"$/\1/p' "$unit")
 printf '%s\n' "${environment[@]}" | grep -qx "PUBLIC=$PUBLIC" || fail "the unit does not carry PUBLIC"
-printf '%s\n' "${environment[@]}" | grep -qx "FIREBIRD_LOCK=$lock" ||
-    fail "the unit does not name the lock folder $lock"
+# The databases are the server's: the unit names no lock folder, and waits for the server.
+printf '%s\n' "${environment[@]}" | grep -q "^FIREBIRD_LOCK=" && fail "the unit names a lock folder"
+grep -qx "After=network.target firebird3.0.service" "$unit" || fail "the unit does not wait for the server"
+grep -qx "Wants=firebird3.0.service" "$unit" || fail "the unit does not want the server"
 
 port=""
 for attempt in 1 2 3 4 5; do
@@ -386,20 +471,23 @@ site=$(as_account env XDG_RUNTIME_DIR="$root/service-runtime" FIREBIRD_TMP="$roo
 [ -f "$data/$site" ] || fail "no site database $site"
 [ "$(command R 1)" = "52" ] || fail "the service did not echo R"
 
-# The service opens both databases (the embedded engine holds their files in its process)
-# and its log, from the reload on, names no failure.
-holds() {
-    ls -l "/proc/$service_pid/fd" 2>/dev/null | grep -qF -- "-> $1"
+# The service attaches both databases through the server as the suite's user (its process holds
+# no database file), and its log, from the reload on, names no failure.
+attached() {
+    printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = '"'"'TESSALINE'"'"' AND MON$REMOTE_PID = %s;\n' \
+        "$service_pid" | ISC_USER=SYSDBA isql-fb -q -b "$server:$1" 2>/dev/null | tr -d ' \n'
 }
 opened=""
 for attempt in $(seq 1 60); do
-    if holds "$data/$site" && holds "$data/Tessaline.fdb"; then
+    if [ "$(attached "$data/$site")" -ge 1 ] 2>/dev/null &&
+        [ "$(attached "$data/Tessaline.fdb")" -ge 1 ] 2>/dev/null; then
         opened=yes
         break
     fi
     sleep 0.5
 done
-[ -n "$opened" ] || fail "the service did not open the site and application databases"
+[ -n "$opened" ] || fail "the service did not attach the site and application databases through the server"
+ls -l "/proc/$service_pid/fd" | grep -qF -- ".fdb" && fail "the service holds a database file itself"
 status=$(command C 11)
 [ ${#status} -eq 22 ] || fail "no 11-byte status block (got $status)"
 errors=$(sed -n '/Commande relance centralisation/,$p' "$data/Tessaline.log" | grep 'Erreur' || true)
@@ -412,16 +500,17 @@ wait "$service_pid" || code=$?
 service_pid=""
 [ "$code" -eq 0 ] || fail "the service ended with $code after SIGTERM"
 
-# The engine's lock files are in the lock folder of the data folder, and what the service
-# stored is its account's.
-locks=$(ls "$lock")
-[ -n "$locks" ] || fail "no lock file in $lock"
-left=$(find "$data" ! -user "$account" -print)
+# No program made a lock folder of the embedded engine, and what the service stored is its
+# account's, the databases the server's.
+[ ! -e "$lock" ] || fail "a program made the lock folder $lock"
+left=$(find "$data" ! -user "$account" ! \( -name '*.fdb' -user "$server_account" \) -print)
 [ -z "$left" ] || fail "not stored under $account: $left"
+locks="fb_init fb_snap fb12_trace fb_lock_1 fb12_monitor_1"
 
 # Lock folders another account could have made or changed, holding links named after the lock
-# files to files the engine must not touch. The program refuses each, says so, and writes
-# nothing through it: the site is not made.
+# files to files the engine must not touch, on a machine whose settings name no server (the
+# embedded engine). The program refuses each, says so, and writes nothing through it: the site
+# is not made.
 mkdir "$root/victims" "$root/aimed" "$root/open"
 chmod 1777 "$root/open"
 for name in $locks; do
@@ -432,11 +521,11 @@ done
 ln -s "$root/aimed" "$root/linked"
 refusals=("$root/linked:lien symbolique" "$root/open:modifiable par tous les comptes")
 if [ -n "$as_root" ]; then
-    # As root: the installer's lock folder itself, in the account's data folder, where a member
+    # As root: the installer's earlier lock folder, in the account's data folder, where a member
     # of the group planted links; a folder the group may write; a folder below one that another
     # account may write.
+    install -d -o "$account" -g "$group" -m 2770 "$lock"
     for name in $locks; do
-        rm -f "$lock/$name"
         as_account ln -s "$root/victims/$name" "$lock/$name"
     done
     install -d -m 2770 -g "$group" "$root/shared"
@@ -454,18 +543,25 @@ sums=$(cd "$root/victims" && sha256sum -- * && stat -c '%n %U %a' -- *)
 for refused in "${refusals[@]}"; do
     folder=${refused%%:*}
     reason=${refused#*:}
-    if FIREBIRD_LOCK="$folder" "$helpers/make_site" "Site refusé" >"$root/refused.out" 2>&1; then
+    if FIREBIRD_LOCK="$folder" TESSALINE_REGISTRY_DIR="$root/embedded-registry" \
+        "$helpers/make_site" "Site refusé" >"$root/refused.out" 2>&1; then
         fail "make_site used the lock folder $folder"
     fi
     grep -qF "Dossier des verrous Firebird refusé : $folder : $reason" "$root/refused.out" ||
         fail "no refusal on standard error: $(cat "$root/refused.out")"
     grep -qF "Dossier des verrous Firebird refusé : $folder : $reason" "$data/Tessaline.log" ||
         fail "no refusal in Tessaline.log"
-    if [ -n "$as_root" ]; then
-        grep -qF "lancez le programme sous un compte du groupe tessaline" "$root/refused.out" ||
-            fail "the refusal does not tell root what to do: $(cat "$root/refused.out")"
-    fi
+    grep -qF "pour partager les bases entre plusieurs comptes, passez par le serveur Firebird" \
+        "$root/refused.out" || fail "the refusal does not name the server: $(cat "$root/refused.out")"
 done
+# The service's account, its own data folder above, refuses the shared lock folder too.
+if as_account env FIREBIRD_LOCK="$lock" TESSALINE_REGISTRY_DIR="$root/embedded-registry" \
+    XDG_RUNTIME_DIR="$root/service-runtime" FIREBIRD_TMP="$root/service-tmp" \
+    "$helpers/make_site" "Site refusé" >"$root/refused.out" 2>&1; then
+    fail "make_site used the shared lock folder as the service's account"
+fi
+grep -qF "Dossier des verrous Firebird refusé : $lock : modifiable par les comptes de son groupe" \
+    "$root/refused.out" || fail "no refusal of the shared folder: $(cat "$root/refused.out")"
 [ -z "$(ls -A "$root/aimed")" ] || fail "the engine wrote through the linked lock folder"
 [ "$(cd "$root/victims" && sha256sum -- * && stat -c '%n %U %a' -- *)" = "$sums" ] ||
     fail "the engine wrote through a link to a victim"

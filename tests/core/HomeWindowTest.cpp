@@ -256,8 +256,10 @@ TEST_F(HomeWindowTest, ARefusedLockFolderIsToldWithItsRemedyInTheWindow) {
         const char* remedy;
         const char* engine;
     } languages[] = {
-        {"FR", "lancez le programme sous un compte du groupe tessaline", "Erreur de base"},
-        {"ESP", "ejecute el programa con una cuenta del grupo tessaline", "Error de base"},
+        {"FR", "passez par le serveur Firebird (install/install-service-account.sh)",
+         "Erreur de base"},
+        {"ESP", "pase por el servidor Firebird (install/install-service-account.sh)",
+         "Error de base"},
     };
     for (const auto& language : languages) {
         SCOPED_TRACE(language.code);

@@ -1,6 +1,7 @@
 // The lock folder check: the embedded engine writes its lock files by name in that folder,
-// following links, so a folder another account can write or replace is refused; root takes
-// none that another account could write or swap, anywhere along its path.
+// following links, so it runs only on a folder of the account's own: a folder another account
+// can write or replace, anywhere along its path, is refused, the suite's group trusted no more
+// than any other, and the refusal names the Firebird server as the way to share the databases.
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/texts/TextLanguage.h"
 
@@ -27,7 +28,8 @@ constexpr uid_t SecondMember = 47112;
 constexpr uid_t Outsider = 47113;
 constexpr uid_t Nobody = 65534;
 
-const char RootHint[] = "lancez le programme sous un compte du groupe tessaline";
+const char ServerHint[] =
+    "pour partager les bases entre plusieurs comptes, passez par le serveur Firebird";
 
 struct stat StatOf(const QString& path) {
     struct stat info {};
@@ -89,7 +91,8 @@ TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
         const char* rootRefusal; // the same for root unless given
     } cases[] = {
         {"own", 0755, nullptr, nullptr},
-        {"own-group-writable", 0770, nullptr, "modifiable par les comptes de son groupe"},
+        {"group-writable", 0770, "modifiable par les comptes de son groupe", nullptr},
+        {"shared-setgid", 02770, "modifiable par les comptes de son groupe", nullptr},
         {"world-writable", 0777, "modifiable par tous", nullptr},
         {"sticky-world-writable", 01777, "modifiable par tous", nullptr},
         {"link", 0, "lien symbolique", nullptr},
@@ -106,8 +109,8 @@ TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
         if (refusal) {
             EXPECT_TRUE(problem.contains(QString::fromUtf8(refusal)))
                 << c.name << ": " << problem.toStdString();
-            // Root is told how to share the databases with the suite's accounts.
-            EXPECT_EQ(problem.contains(QString::fromUtf8(RootHint)), root)
+            // Every account is told how to share the databases between accounts.
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(ServerHint)))
                 << c.name << ": " << problem.toStdString();
         } else {
             EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
@@ -125,7 +128,7 @@ TEST(LockFolder, RefusesALinkAFileAFolderOthersMayWriteAndOneOfAnotherAccount) {
     }
 }
 
-TEST(LockFolder, MakesAMissingFolderForThisAccountAloneOrItsGroup) {
+TEST(LockFolder, MakesAMissingFolderForThisAccountAlone) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     // Its parent is made too, as a trial run's new data folder.
@@ -136,14 +139,12 @@ TEST(LockFolder, MakesAMissingFolderForThisAccountAloneOrItsGroup) {
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     const mode_t mode = ModeOf(folder);
     EXPECT_TRUE(S_ISDIR(mode));
+    // 0700, whatever groups the account is in; root's stays root's alone, and so does the
+    // parent made for it.
+    EXPECT_EQ(mode & 07777, 0700u) << std::oct << mode;
     if (::geteuid() == 0) {
-        // Root's own stays root's alone, and so does the parent made for it.
-        EXPECT_EQ(mode & 07777, 0700u) << std::oct << mode;
         EXPECT_EQ(StatOf(folder).st_gid, 0u);
         EXPECT_EQ(ModeOf(scratch.path() + "/Documents") & 022, 0u);
-    } else {
-        // 0700, or 2770 when the group tessaline exists and this account is one of its members.
-        EXPECT_TRUE((mode & 07777) == 0700 || (mode & 07777) == 02770) << std::oct << mode;
     }
     EXPECT_EQ(QFileInfo(folder).ownerId(), ::geteuid());
 
@@ -207,7 +208,7 @@ TEST(LockFolder, AsRootRefusesAPathAnotherAccountCouldWriteOrSwap) {
         if (c.refusal) {
             EXPECT_TRUE(problem.contains(QString::fromUtf8(c.refusal)))
                 << c.name << ": " << problem.toStdString();
-            EXPECT_TRUE(problem.contains(QString::fromUtf8(RootHint)))
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(ServerHint)))
                 << c.name << ": " << problem.toStdString();
             if (!c.lockMode)
                 EXPECT_FALSE(QFileInfo::exists(lock)) << c.name << ": made below the refusal";
@@ -229,7 +230,7 @@ TEST(LockFolder, AsRootRefusesAPathAnotherAccountCouldWriteOrSwap) {
     const QString problem = FirebirdEnvironment::CheckLockFolder(throughLink, root);
     EXPECT_TRUE(problem.contains("dossier parent " + scratch.path() + "/linked : lien symbolique"))
         << problem.toStdString();
-    EXPECT_TRUE(problem.contains(QString::fromUtf8(RootHint))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QString::fromUtf8(ServerHint))) << problem.toStdString();
     // A missing folder below a link is not made through it either.
     EXPECT_FALSE(
         FirebirdEnvironment::CheckLockFolder(scratch.path() + "/linked/data/new-lock", root)
@@ -240,68 +241,82 @@ TEST(LockFolder, AsRootRefusesAPathAnotherAccountCouldWriteOrSwap) {
     tess::TextLanguage::SetOffset(tess::TextLanguage::SpanishOffset);
     const QString spanish = FirebirdEnvironment::CheckLockFolder(throughLink, root);
     EXPECT_TRUE(spanish.contains(QString::fromUtf8("enlace simbólico"))) << spanish.toStdString();
-    EXPECT_TRUE(spanish.contains("ejecute el programa con una cuenta del grupo tessaline"))
+    EXPECT_TRUE(
+        spanish.contains("pase por el servidor Firebird (install/install-service-account.sh)"))
         << spanish.toStdString();
 }
 
-// The suite's accounts share one lock folder: made by one member of group tessaline, it has that
-// group and serves every other member; an account outside the group is refused, and so is root.
-TEST(LockFolder, AFolderMadeByOneSuiteMemberServesAnother) {
+// The lock folder the installer used to share between the service's account and the members of
+// group tessaline (its data folder and lock folder the service's, group tessaline, 2770): the
+// members could plant links in it under the engine's lock file names. Now it serves nobody, the
+// service's account included, nor does the data folder above a lock folder of the account's own:
+// each refusal names the folder, the cause and the server. Nothing is made in a refused path.
+TEST(LockFolder, TheSharedFolderOfTheSuiteGroupServesNoAccount) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as other accounts";
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
-    // The data folder as the installer leaves it: the suite's group writes it.
+    const uid_t service = FirstMember;
     const QString data = scratch.path() + "/data";
-    ASSERT_TRUE(MakeFolder(data, 02770, 0, SuiteGroup));
+    ASSERT_TRUE(MakeFolder(data, 02770, service, SuiteGroup));
     const QString lock = data + "/firebird-lock";
+    ASSERT_TRUE(MakeFolder(lock, 02770, service, SuiteGroup));
+    const QString victim = scratch.path() + "/victim";
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("private\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, lock + "/fb12_trace"));
 
-    {
-        ActingAs first(FirstMember, {SuiteGroup});
-        ASSERT_TRUE(first.ok());
+    const Account serviceAccount{service, SuiteGroup, true};
+    const Account member{SecondMember, SuiteGroup, true};
+    struct Case {
+        const char* name;
+        const char* lockFolder;
+        Account account;
+        QString refusal;
+    } cases[] = {
+        {"service, shared data folder", "firebird-lock", serviceAccount,
+         "dossier parent " + data + " : modifiable par les comptes de son groupe"},
+        {"member, shared data folder", "firebird-lock", member,
+         "dossier parent " + data + " : appartient au compte 47111, ni root ni ce compte"},
+        {"member, missing folder", "new-lock", member,
+         "dossier parent " + data + " : appartient au compte 47111, ni root ni ce compte"},
+        {"root", "firebird-lock", Account{0, SuiteGroup, false},
+         "dossier parent " + data + " : appartient au compte 47111, ni root ni ce compte"},
+    };
+    for (const Case& c : cases) {
+        ActingAs acting(c.account.uid, {SuiteGroup});
+        ASSERT_TRUE(acting.ok()) << c.name;
         const QString problem =
-            FirebirdEnvironment::CheckLockFolder(lock, Account{FirstMember, SuiteGroup, true});
-        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+            FirebirdEnvironment::CheckLockFolder(data + "/" + c.lockFolder, c.account);
+        EXPECT_TRUE(problem.startsWith(c.refusal)) << c.name << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(ServerHint)))
+            << c.name << ": " << problem.toStdString();
     }
-    const struct stat made = StatOf(lock);
-    EXPECT_EQ(made.st_uid, FirstMember);
-    EXPECT_EQ(made.st_gid, SuiteGroup);
-    EXPECT_EQ(made.st_mode & 07777, 02770u) << std::oct << made.st_mode;
+    EXPECT_FALSE(QFileInfo::exists(data + "/new-lock"));
+
+    // The data folder the service's alone: its shared lock folder is refused all the same.
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
     {
-        ActingAs second(SecondMember, {SuiteGroup});
-        ASSERT_TRUE(second.ok());
-        const QString problem =
-            FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true});
-        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-    }
-    // An account outside the group, let through the data folder, is refused the member's folder.
-    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 02771), 0);
-    {
-        ActingAs outsider(Outsider, {});
-        ASSERT_TRUE(outsider.ok());
-        const QString problem =
-            FirebirdEnvironment::CheckLockFolder(lock, Account{Outsider, SuiteGroup, false});
-        EXPECT_TRUE(problem.contains("dossier parent " + data +
-                                     " : modifiable par les comptes de son groupe"))
+        ActingAs acting(service, {SuiteGroup});
+        ASSERT_TRUE(acting.ok());
+        const QString problem = FirebirdEnvironment::CheckLockFolder(lock, serviceAccount);
+        EXPECT_TRUE(problem.startsWith("modifiable par les comptes de son groupe"))
             << problem.toStdString();
+        // A folder of its own in it serves, made 0700 whatever the folder above's setgid bit.
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 02700), 0);
+        const QString own =
+            FirebirdEnvironment::CheckLockFolder(data + "/own-lock", serviceAccount);
+        EXPECT_TRUE(own.isEmpty()) << own.toStdString();
     }
-    // Root shares nothing its group's members could write.
-    EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(lock, Account{0, SuiteGroup, false})
-                    .contains(QString::fromUtf8(RootHint)));
-    // The lock folder watched for new entries (sticky, new files in the group) serves members.
-    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 03770), 0);
-    {
-        ActingAs second(SecondMember, {SuiteGroup});
-        ASSERT_TRUE(second.ok());
-        const QString problem =
-            FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true});
-        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-    }
-    // The same folder with "other" write serves no member.
-    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 02777), 0);
-    EXPECT_TRUE(FirebirdEnvironment::CheckLockFolder(lock, Account{SecondMember, SuiteGroup, true})
-                    .contains("modifiable par tous"));
+    EXPECT_EQ(StatOf(data + "/own-lock").st_mode & 07777, 0700u);
+    EXPECT_EQ(StatOf(data + "/own-lock").st_uid, service);
+    QFile read(victim);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), "private\n");
 }
 
 // Any account, not root alone: a folder of the path that another account owns or may write
@@ -367,9 +382,14 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
             EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
         } else {
             EXPECT_TRUE(problem.startsWith(c.refusal)) << c.name << ": " << problem.toStdString();
-            // An account outside the group is not told to join it.
-            EXPECT_FALSE(problem.contains("tessaline")) << c.name << ": " << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(ServerHint)))
+                << c.name << ": " << problem.toStdString();
         }
+        // A member of the folders' group is refused the same.
+        EXPECT_EQ(FirebirdEnvironment::CheckLockFolder(
+                      c.lock, Account{Outsider, SuiteGroup, true, static_cast<gid_t>(Outsider)}),
+                  problem)
+            << c.name;
     }
     // The data folder by the same rules, for a lock folder named elsewhere.
     struct DataCase {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tess;
 
@@ -40,6 +42,46 @@ TEST(LogFile, AppendsDateTabTextCrLfAndCreatesTheFile) {
     QFile file(log.Path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "04/03/2026 05:06:07\tfirst\r\n04/03/2026 05:06:07\tsecond\r\n");
+}
+
+// In the installed data folder (setgid, written by group tessaline) the service's account and
+// every operator's account write the same logs: a log there is written by the group, whatever
+// the umask, and a 0640 log its owner made before is opened to the group at its next line. A
+// private folder's log stays 0640, and another account's log keeps its mode.
+TEST(LogFile, ALogInAFolderItsGroupSharesIsWrittenByTheGroup) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    const QString shared = dir.filePath("shared");
+    ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(LogFile(dir.filePath("Tessaline.log")).Append("private"));
+    EXPECT_TRUE(LogFile(shared + "/Tessaline.log").Append("new"));
+    {
+        QFile older(shared + "/QuorvaneTessaline.log");
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + "/QuorvaneTessaline.log").constData(), 0640), 0);
+    EXPECT_TRUE(LogFile(shared + "/QuorvaneTessaline.log").Append("older"));
+    ::umask(mask);
+    EXPECT_EQ(mode(dir.filePath("Tessaline.log")), 0640u);
+    EXPECT_EQ(mode(shared + "/Tessaline.log"), 0660u);
+    EXPECT_EQ(mode(shared + "/QuorvaneTessaline.log"), 0660u);
+    if (::geteuid() == 0) {
+        const QByteArray other = QFile::encodeName(shared + "/other.log");
+        QFile file(shared + "/other.log");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_EQ(::chown(other.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(other.constData(), 0640), 0);
+        EXPECT_TRUE(LogFile(shared + "/other.log").Append("root's line"));
+        EXPECT_EQ(mode(shared + "/other.log"), 0640u);
+    }
 }
 
 TEST(LogFile, AFailingWriteReturnsFalseWithoutThrowing) {

@@ -194,7 +194,10 @@ bool FirebirdServerProcess::Prepare() {
     const QDir intl(programsRoot + QStringLiteral("/intl"));
     for (const QFileInfo& file : intl.entryInfoList(QDir::Files))
         QFile::copy(file.canonicalFilePath(), Root() + QStringLiteral("/intl/") + file.fileName());
-    if (!WriteFile(Root() + QStringLiteral("/databases.conf"), QByteArray())) {
+    // Its security database by the alias the packaged server gives it, for managing users
+    // through the server.
+    if (!WriteFile(Root() + QStringLiteral("/databases.conf"),
+                   QStringLiteral("security.db = %1/security3.fdb\n").arg(Root()).toUtf8())) {
         error_ = QStringLiteral("cannot write the server's configuration");
         return false;
     }
