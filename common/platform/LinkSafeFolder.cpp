@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tess {
 
@@ -72,14 +74,35 @@ bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether this account is in `group`, as its primary or a supplementary group.
+bool IsInGroup(gid_t group) {
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int read = ::getgroups(count, groups.data());
+    return read > 0 &&
+           std::find(groups.begin(), groups.begin() + read, group) != groups.begin() + read;
+}
+
 // A file the programs write into or replace keeping its owner: root's, this account's or the
-// folder owner's (the service's account, whose folder it is). Another account's file under the
-// name would take the program's lines, or hand the rewritten file to that account.
+// folder owner's (the service's account, whose folder it is). In a folder its group shares
+// (setgid: the installed data folder), a file of that group is the group's, written alike by
+// the folder's owner and the members (whose settings and logs those files are), never by root,
+// who is no member. Another account's file under the name would take the program's lines, or
+// hand the rewritten file to that account.
 int OwnerRefusal(int folder, const struct stat& file) {
     if (IsTrustedAccount(file.st_uid))
         return 0;
     struct stat owner {};
-    if (::fstat(folder, &owner) == 0 && owner.st_uid == file.st_uid)
+    if (::fstat(folder, &owner) != 0)
+        return EPERM;
+    if (owner.st_uid == file.st_uid)
+        return 0;
+    if (::geteuid() != 0 && (owner.st_mode & S_ISGID) && file.st_gid == owner.st_gid &&
+        IsInGroup(owner.st_gid))
         return 0;
     return EPERM;
 }

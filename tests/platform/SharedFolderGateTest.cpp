@@ -510,14 +510,22 @@ TEST_F(SharedFolderGate, TheFolderOwnersLogIsWrittenByItsMembers) {
     EXPECT_EQ(AnswerAs(NobodyUid, [&] { return log.Append("ligne du service"); }),
               std::optional<bool>(true));
     EXPECT_EQ(ReadAll(path).count("ligne"), 3);
+    // A member's log of the folder's group is the group's: the folder's owner writes it as the
+    // members do; root, who is no member, does not. Once it is of another group, only its
+    // owner's.
     const QString members = Data() + "/Membre.log";
     Plant(members, "", MemberUid, 0660);
+    EXPECT_EQ(AnswerAs(NobodyUid, [&] { return LogFile(members).Append("ligne du service"); }),
+              std::optional<bool>(true));
+    ErrorOutputOf([&] { EXPECT_FALSE(LogFile(members).Append("ligne de root")); });
+    EXPECT_EQ(ReadAll(members).count("ligne"), 1);
+    ASSERT_EQ(::chown(Name(members).constData(), MemberUid, 0), 0);
     ErrorOutputOf([&] {
-        EXPECT_EQ(AnswerAs(NobodyUid, [&] { return !LogFile(members).Append("ligne"); }),
+        EXPECT_EQ(AnswerAs(NobodyUid, [&] { return !LogFile(members).Append("autre"); }),
                   std::optional<bool>(true));
-        EXPECT_FALSE(LogFile(members).Append("ligne"));
     });
-    EXPECT_EQ(ReadAll(members), QByteArray());
+    EXPECT_EQ(ReadAll(members).count("ligne"), 1);
+    EXPECT_FALSE(ReadAll(members).contains("autre"));
 }
 
 // A rewrite never leaves the new file writable by other accounts, whatever the old one's mode.
