@@ -135,7 +135,11 @@ QString LockFolderGuard::MakeRight(const QString& folder) const {
     // account's alone before anything in it is looked at, so nothing more is placed there.
     if (engineMade && ::fchown(dir.Get(), 0, 0) != 0)
         return {};
-    if ((engineMade || ((info.st_mode & 022) != 0 && (info.st_mode & S_ISGID) == 0)) &&
+    // A folder every account may write is not made right but refused by the checks: anything
+    // could have been placed in it.
+    if (!engineMade && (info.st_mode & S_IWOTH) != 0)
+        return {};
+    if ((engineMade || ((info.st_mode & S_IWGRP) != 0 && (info.st_mode & S_ISGID) == 0)) &&
         ::fchmod(dir.Get(), 0700) != 0)
         return {};
     // What the engine could not use or should not follow, unless a program holds it: a link,
@@ -155,7 +159,11 @@ QString LockFolderGuard::MakeRight(const QString& folder) const {
         if (::fstatat(dir.Get(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
             S_ISDIR(file.st_mode))
             continue;
-        const bool usable = S_ISREG(file.st_mode) && file.st_nlink == 1 &&
+        // Only this account's files (as root, the engine's account's too): another account's
+        // file placed while the folder was open to it would be a lock table it shares.
+        const bool own =
+            file.st_uid == self || (self == 0 && engine && file.st_uid == engine->pw_uid);
+        const bool usable = own && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
                             ::faccessat(dir.Get(), name.constData(), R_OK | W_OK,
                                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
         if (usable)

@@ -177,7 +177,7 @@ expect_installed() {
     [ ! -e "$lock" ] || fail "the old lock folder is still there"
     expect "$data/Tessaline.fdb" "$server_account:$group $(stat -c %a "$data/Tessaline.fdb")"
     left=$(find "$data" ! -user "$account" ${member:+! -user "$member"} \
-        ! \( -name '*.fdb' -user "$server_account" \) -print)
+        ! \( -iname '*.fdb' -user "$server_account" \) -print)
     [ -z "$left" ] || fail "not handed to $account: $left"
     machine_ini | grep -qx "DatabaseLocal=$server:" || fail "DatabaseLocal does not name $server:"
     machine_ini | grep -qx "DatabaseUser=TESSALINE" || fail "DatabaseUser is not TESSALINE"
@@ -374,6 +374,7 @@ if [ -n "$member" ]; then
     # of the account's own; the test's group stands in for tessaline, so its member (and the
     # refused account above), done with the hand-over, leave it to the account.
     userdel "$member" || fail "userdel $member"
+    member=""
 fi
 if [ -n "$as_root" ]; then
     # The registry folder stands for /etc/tessaline, whose machine settings the suite's accounts
@@ -503,7 +504,7 @@ service_pid=""
 # No program made a lock folder of the embedded engine, and what the service stored is its
 # account's, the databases the server's.
 [ ! -e "$lock" ] || fail "a program made the lock folder $lock"
-left=$(find "$data" ! -user "$account" ! \( -name '*.fdb' -user "$server_account" \) -print)
+left=$(find "$data" ! -user "$account" ! \( -iname '*.fdb' -user "$server_account" \) -print)
 [ -z "$left" ] || fail "not stored under $account: $left"
 locks="fb_init fb_snap fb12_trace fb_lock_1 fb12_monitor_1"
 

@@ -121,7 +121,10 @@ public:
     }
     QStringList Keys() {
         QStringList keys;
-        QSqlQuery query(site_.Connection());
+        QSqlDatabase site = site_.Connection();
+        if (!site.isOpen()) // closed by a test, as a program closes its own on a folder lost
+            EXPECT_TRUE(site.open());
+        QSqlQuery query(site);
         EXPECT_TRUE(query.exec("SELECT CLE_QUORVANE FROM CONNEXION"));
         while (query.next())
             keys << query.value(0).toString();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlDatabase>
 
 using namespace tess;
 using tess::gateway::TFrameExploitation;
@@ -198,6 +199,10 @@ TEST_F(GatewayFrameDatabaseTest, NothingIsWrittenThroughALockFolderLost) {
     EXPECT_TRUE(frame->OpenFile().isEmpty());
     EXPECT_EQ(linesNaming(), 1);
     EXPECT_EQ(frame->ReadCommandKey(), QString());
+    // The test's own connections (the fixture's) were attached through the folder lost as well:
+    // closed, as the program closes its own, so that no lock table of that folder stays held.
+    for (const QString& name : QSqlDatabase::connectionNames())
+        QSqlDatabase::database(name, false).close();
 
     // Unfit: refused (told once); fit: attached again through it.
     makeFolder(owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -207,6 +208,10 @@ TEST_F(NotificationStartupTest, AReadAfterTheLockFolderWasLostClosesTheDatabase)
     EXPECT_FALSE(startup.ReadControllerLabels());
     EXPECT_FALSE(startup.IsDatabaseOpen());
     EXPECT_EQ(linesNaming(), 1);
+    // The test's own connections (the fixture's) were attached through the folder lost as well:
+    // closed, as the program closes its own, so that no lock table of that folder stays held.
+    for (const QString& name : QSqlDatabase::connectionNames())
+        QSqlDatabase::database(name, false).close();
 
     // Unfit: refused; made fit (by this account, as the engine may remake it for another): read.
     QDir(folder).removeRecursively();

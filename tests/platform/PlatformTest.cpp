@@ -79,7 +79,8 @@ TEST(LogFile, ALogInAFolderItsGroupSharesIsWrittenByTheGroup) {
         file.close();
         ASSERT_EQ(::chown(other.constData(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(other.constData(), 0640), 0);
-        EXPECT_TRUE(LogFile(shared + "/other.log").Append("root's line"));
+        // Another account's log is not root's to write, nor to open to the group.
+        EXPECT_FALSE(LogFile(shared + "/other.log").Append("root's line"));
         EXPECT_EQ(mode(shared + "/other.log"), 0640u);
     }
 }
