@@ -51,7 +51,7 @@ public:
     static constexpr int ConnectionsPerAccount = 16;
     // Waiting connections the system keeps for the port: room for a flood's backlog, so that
     // a genuine client waits its turn rather than for a retry of its connection request.
-    static constexpr int ListenBacklog = 1024;
+    static constexpr int ListenBacklog = 4096;
     static constexpr char RefusalTitle[] = "Connexions au port de commande refusées";
 
     // The seams of the account check: who owns the peer's end of an accepted connection
