@@ -1,5 +1,7 @@
 #include "common/LoopbackPeerAccount.h"
 
+#include "common/SocketDiagnostics.h"
+
 #include <QNetworkInterface>
 #include <QTcpSocket>
 
@@ -19,9 +21,6 @@
 namespace tess {
 
 namespace {
-
-// The kernel's answer comes within the send; the wait only bounds a kernel that says nothing.
-constexpr int AnswerWaitMs = 100;
 
 // An address in the 16 bytes of the request: IPv4 in the first four, IPv6 (IPv4 as mapped)
 // in all of them.
@@ -67,41 +66,6 @@ int FamilyOf(const LoopbackPeerAccount::Connection& connection) {
     connection.local.toIPv4Address(&localV4);
     return peerV4 && localV4 ? AF_INET : AF_INET6;
 }
-
-// One netlink socket per lookup: nothing is shared between threads, and a descriptor is held
-// only for the lookup's few microseconds.
-class DiagnosticsSocket {
-public:
-    DiagnosticsSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~DiagnosticsSocket() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    DiagnosticsSocket(const DiagnosticsSocket&) = delete;
-    DiagnosticsSocket& operator=(const DiagnosticsSocket&) = delete;
-
-    QByteArray Ask(const QByteArray& request) {
-        if (fd_ < 0)
-            return {};
-        sockaddr_nl kernel{};
-        kernel.nl_family = AF_NETLINK;
-        if (sendto(fd_, request.constData(), static_cast<size_t>(request.size()), 0,
-                   reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) != request.size())
-            return {};
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, AnswerWaitMs) != 1)
-            return {};
-        QByteArray answer(8192, Qt::Uninitialized);
-        const ssize_t got = recv(fd_, answer.data(), static_cast<size_t>(answer.size()), 0);
-        if (got <= 0)
-            return {};
-        answer.truncate(static_cast<qsizetype>(got));
-        return answer;
-    }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -181,7 +145,7 @@ QByteArray Ask(const LoopbackPeerAccount::Connection& connection, quint32& seque
         LoopbackPeerAccount::Request(connection, FamilyOf(connection), sequence);
     if (request.isEmpty())
         return {};
-    DiagnosticsSocket diagnostics;
+    SocketDiagnostics diagnostics;
     return diagnostics.Ask(request);
 }
 

@@ -1,5 +1,7 @@
 #include "common/PortHolderAccount.h"
 
+#include "common/SocketDiagnostics.h"
+
 #include "common/SuiteAccounts.h"
 
 #include <atomic>
@@ -18,9 +20,6 @@
 namespace tess {
 
 namespace {
-
-// The kernel's answer comes within the send; the wait only bounds a kernel that says nothing.
-constexpr int AnswerWaitMs = 100;
 
 QHostAddress AddressOf(const __be32 (&words)[4], int family) {
     if (family == AF_INET)
@@ -71,58 +70,6 @@ bool IsV6Only(const QByteArray& answer, qsizetype from, qsizetype end) {
     return false;
 }
 
-// One netlink socket per lookup, held for the lookup only.
-class DiagnosticsSocket {
-public:
-    DiagnosticsSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~DiagnosticsSocket() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    DiagnosticsSocket(const DiagnosticsSocket&) = delete;
-    DiagnosticsSocket& operator=(const DiagnosticsSocket&) = delete;
-
-    // The datagrams of a dump's answer, up to its end (or an error, or a kernel gone quiet).
-    QByteArray Dump(const QByteArray& request) {
-        if (fd_ < 0)
-            return {};
-        sockaddr_nl kernel{};
-        kernel.nl_family = AF_NETLINK;
-        if (sendto(fd_, request.constData(), static_cast<size_t>(request.size()), 0,
-                   reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) != request.size())
-            return {};
-        QByteArray answer;
-        QByteArray datagram(32768, Qt::Uninitialized);
-        for (;;) {
-            pollfd ready{fd_, POLLIN, 0};
-            if (poll(&ready, 1, AnswerWaitMs) != 1)
-                return answer;
-            const ssize_t got = recv(fd_, datagram.data(), static_cast<size_t>(datagram.size()), 0);
-            if (got <= 0)
-                return answer;
-            answer.append(datagram.constData(), static_cast<qsizetype>(got));
-            if (EndsTheDump(datagram, static_cast<qsizetype>(got)))
-                return answer;
-        }
-    }
-
-private:
-    static bool EndsTheDump(const QByteArray& datagram, qsizetype size) {
-        qsizetype offset = 0;
-        while (size - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
-            nlmsghdr header;
-            std::memcpy(&header, datagram.constData() + offset, sizeof header);
-            if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
-                header.nlmsg_len < sizeof header)
-                return true;
-            offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
-        }
-        return false;
-    }
-
-    int fd_;
-};
-
 } // namespace
 
 std::optional<uint> PortHolderAccount::Find(const QHostAddress& address, quint16 port) {
@@ -133,7 +80,7 @@ std::optional<uint> PortHolderAccount::Find(const QHostAddress& address, quint16
     for (quint32 states : {Listening, BoundOnly}) {
         for (int family : {AF_INET, AF_INET6}) {
             const quint32 sequence = ++lastSequence;
-            DiagnosticsSocket diagnostics;
+            SocketDiagnostics diagnostics;
             const Found found = ReadAnswer(
                 diagnostics.Dump(Request(port, family, states, sequence)), address, port, sequence);
             if (found.rank > best.rank)

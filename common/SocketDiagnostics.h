@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace tess {
+
+// The kernel's socket table asked over netlink (NETLINK_SOCK_DIAG), one socket per lookup:
+// nothing is shared between threads, and a descriptor is held only for the lookup. The
+// kernel answers within the send; the wait only bounds a kernel that says nothing.
+class SocketDiagnostics {
+public:
+    static constexpr int AnswerWaitMs = 100;
+
+    SocketDiagnostics();
+    ~SocketDiagnostics();
+    SocketDiagnostics(const SocketDiagnostics&) = delete;
+    SocketDiagnostics& operator=(const SocketDiagnostics&) = delete;
+
+    // The one datagram that answers an exact request (empty when none came).
+    QByteArray Ask(const QByteArray& request);
+    // The datagrams of a dump's answer, up to its end (or an error, or a kernel gone quiet).
+    QByteArray Dump(const QByteArray& request);
+
+private:
+    bool Send(const QByteArray& request);
+    QByteArray Receive(int capacity);
+
+    int fd_;
+};
+
+} // namespace tess
