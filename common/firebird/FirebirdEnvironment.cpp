@@ -165,29 +165,39 @@ void FirebirdEnvironment::Prepare(const QString& logName) {
             if (!root.isEmpty())
                 qputenv("FIREBIRD", QFile::encodeName(root));
         }
-        // Nothing attaches through the embedded engine: it gets no folder to write in.
-        if (EveryDatabaseOnAServer()) {
-            qputenv("FIREBIRD_LOCK", RefusedLockFolder);
+        const QString text = DecideLockFolder();
+        if (text.isEmpty())
             return;
-        }
-        const QString folder = LockFolder();
-        QString problem = CheckLockFolder(folder);
-        // The lock folder's own check walks the data folder's path when it lies in it.
-        const QString data = QDir::cleanPath(DataFolder());
-        if (problem.isEmpty() && !QDir::cleanPath(folder).startsWith(data + QLatin1Char('/')))
-            problem = CheckDataFolder(data, Account::OfThisProcess());
-        if (problem.isEmpty()) {
-            qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
-            return;
-        }
-        qputenv("FIREBIRD_LOCK", RefusedLockFolder);
-        const QString text = RefusalText(folder, problem);
         StoredRefusal() = text;
         const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
                                                              : QStringLiteral("Tessaline");
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
         LogFile(DataFolder() + logName).Append(text);
     });
+}
+
+QString FirebirdEnvironment::DecideLockFolder() {
+    // The path a parent program set where nothing can be made (the workstation starting the
+    // notification program) names no folder: this program decides for itself.
+    if (qgetenv("FIREBIRD_LOCK") == RefusedLockFolder)
+        qunsetenv("FIREBIRD_LOCK");
+    // Nothing attaches through the embedded engine: it gets no folder to write in.
+    if (EveryDatabaseOnAServer()) {
+        qputenv("FIREBIRD_LOCK", RefusedLockFolder);
+        return {};
+    }
+    const QString folder = LockFolder();
+    QString problem = CheckLockFolder(folder);
+    // The lock folder's own check walks the data folder's path when it lies in it.
+    const QString data = QDir::cleanPath(DataFolder());
+    if (problem.isEmpty() && !QDir::cleanPath(folder).startsWith(data + QLatin1Char('/')))
+        problem = CheckDataFolder(data, Account::OfThisProcess());
+    if (problem.isEmpty()) {
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+        return {};
+    }
+    qputenv("FIREBIRD_LOCK", RefusedLockFolder);
+    return RefusalText(folder, problem);
 }
 
 QString FirebirdEnvironment::Refusal() {

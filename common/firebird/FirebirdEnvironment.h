@@ -36,6 +36,10 @@ public:
     // unless FIREBIRD_LOCK is set, no lock folder is checked or made, and FIREBIRD_LOCK names that
     // same path where nothing can be made.
     static void Prepare(const QString& logName = QStringLiteral("Tessaline.log"));
+    // Prepare()'s decision, taken again at each call (tests): sets FIREBIRD_LOCK and returns the
+    // refusal's sentence, empty when none. A FIREBIRD_LOCK inherited from a program that had no
+    // folder to give names none here.
+    static QString DecideLockFolder();
     // What Prepare() told of a refused lock folder (the folder, why, and the server to share),
     // in the language of the process when Prepare() ran; empty when the folder was taken or
     // Prepare() has not run. A program shows it where an operator looks: the engine's own

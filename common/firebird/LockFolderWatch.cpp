@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -247,10 +250,32 @@ pid_t LockFolderWatch::LostTableHolder() const {
             if (::lstat(named.constData(), &info) == 0 && info.st_ino == file.inode &&
                 info.st_dev == file.device)
                 continue;
-            return lock.pid;
+            if (HasOpen(lock.pid, file))
+                return lock.pid;
         }
     }
     return 0;
+}
+
+bool LockFolderWatch::HasOpen(pid_t pid, const File& file) {
+    const QByteArray descriptors = "/proc/" + QByteArray::number(pid) + "/fd";
+    DIR* entries = ::opendir(descriptors.constData());
+    if (!entries)
+        return errno != ENOENT;
+    const QByteArray name = '/' + file.name;
+    bool open = false;
+    while (const dirent* entry = open ? nullptr : ::readdir(entries)) {
+        const QByteArray link = descriptors + '/' + entry->d_name;
+        struct stat info {};
+        if (entry->d_name[0] == '.' || ::stat(link.constData(), &info) != 0 ||
+            info.st_dev != file.device || info.st_ino != file.inode)
+            continue;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        open = length > 0 && QByteArray(target, int(length)).contains(name);
+    }
+    ::closedir(entries);
+    return open;
 }
 
 LockFolderWatch::Change LockFolderWatch::Check() {

@@ -57,7 +57,8 @@ public:
     // lock the engine takes on the file while it maps it (a shared `flock`, read from
     // /proc/locks, so also for a file no name leads to any more): its id, else 0. A table that
     // the folder at the path holds again under its name (the folder moved away and back) is
-    // the one the next attachment joins, and holds nothing up.
+    // the one the next attachment joins, and holds nothing up; a lock on another file that
+    // took a freed table's inode holds nothing up either.
     pid_t LostTableHolder() const;
 
     // A process other than this one attached to `database` through another lock table than the
@@ -102,6 +103,10 @@ private:
 
     // The process still maps the file (its lock table is still in use here).
     static bool StillMapped(const File& file);
+    // Whether process `pid` has the lost table open under its name: /proc/locks names a file
+    // by device and inode alone, which the system gives to another file once a lost table is
+    // freed. A process this account may not look into is taken as holding it.
+    static bool HasOpen(pid_t pid, const File& file);
     // A lock table this process maps (`fb_lock_…`, wherever it lies) whose name in the folder
     // held does not lead to it: made through a folder lost.
     bool MapsAstray() const;

@@ -36,11 +36,18 @@ protected:
         return stale;
     }
 
-    // The frames refused during the outage, as its end line counts them.
-    int NumberOfEndLine() const {
+    // The frames refused during the outages, as their end lines count them: one line per
+    // outage, and two losses in a row make one outage or two depending on whether the first
+    // outage's quiet period ended before the second loss.
+    int RefusedInEndLines(int losses) const {
         const QString head = service_->Log().Text(SiteOutage::EndText);
         const QStringList lines = LogStartingWith(head);
-        return lines.size() == 1 ? lines[0].mid(head.size()).toInt() : -1;
+        if (lines.isEmpty() || lines.size() > losses)
+            return -1;
+        int refused = 0;
+        for (const QString& line : lines)
+            refused += line.mid(head.size()).toInt();
+        return refused;
     }
 
     QStringList WatchedFiles() {
@@ -190,7 +197,7 @@ TEST_F(ServiceLockFolderTest, LostUnderTheServiceItIsToldDetachedAndAttachedAnew
             30000));
 
         EXPECT_EQ(told().size(), losses) << LogTexts().join('\n').toStdString();
-        EXPECT_GT(NumberOfEndLine(), 0);
+        EXPECT_GT(RefusedInEndLines(losses), 0) << LogTexts().join('\n').toStdString();
         const QStringList watched = WatchedFiles();
         EXPECT_FALSE(watched.isEmpty());
         for (const QString& file : watched)

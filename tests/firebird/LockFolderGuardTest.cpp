@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -237,6 +238,47 @@ TEST_F(LockFolderGuardTest, NothingAttachesAgainWhileAnotherProgramHoldsTheLostL
     EXPECT_EQ(told_.size(), 3);
 }
 
+// /proc/locks names a file by device and inode alone: once the lost table is freed, another
+// file may get its inode, and a lock on that file (another program's, under another name) holds
+// nothing up. Here the other file is a second name of the table itself, locked by a program that
+// never attached.
+TEST_F(LockFolderGuardTest, ALockOnAnotherFileWithTheLostTablesInodeHoldsNothingUp) {
+    const QString other = folder_ + ".other";
+    QFile::remove(other);
+    // Started before the attachment, so that it inherits none of the engine's descriptors.
+    QProcess locker;
+    locker.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.02; done; "
+                                 "exec flock -s \"$1\" sleep 30"),
+                  QStringLiteral("locker"), other});
+    ASSERT_TRUE(locker.waitForStarted(5000));
+    ASSERT_TRUE(Attach());
+    const QString table = LockTable();
+    ASSERT_FALSE(table.isEmpty());
+    ASSERT_EQ(::link(QFile::encodeName(table).constData(), QFile::encodeName(other).constData()),
+              0);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &info), 0);
+    const auto lockedByOther = [&] {
+        for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
+            if (lock.inode == info.st_ino && lock.pid == locker.processId())
+                return true;
+        return false;
+    };
+    for (int waited = 0; waited < 5000 && !lockedByOther(); waited += 20)
+        QThread::msleep(20);
+    ASSERT_TRUE(lockedByOther());
+
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    ASSERT_TRUE(Lost());
+    ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
+    EXPECT_EQ(told_.size(), 1) << told_.join('\n').toStdString();
+    locker.kill();
+    locker.waitForFinished(5000);
+    QFile::remove(other);
+}
+
 // After a loss the folder at the path is taken only when it fits: one of another account is
 // refused with a line, never attached through.
 TEST_F(LockFolderGuardTest, AFolderOfAnotherAccountAfterALossIsRefusedWithALine) {
@@ -263,6 +305,57 @@ TEST_F(LockFolderGuardTest, AFolderOfAnotherAccountAfterALossIsRefusedWithALine)
     EXPECT_TRUE(error.contains(folder_)) << error.toStdString();
     EXPECT_EQ(told_.size(), 2);
     EXPECT_EQ(told_.value(1), error);
+}
+
+// As root, the engine makes the folder anew for its own account as it lets the lost table go,
+// `fb_init` inside: the guard takes the folder back (root's, 0700), keeps the engine's files and
+// removes what another account or a link left there, then attaches through it.
+TEST_F(LockFolderGuardTest, AFolderTheEngineMadeAnewForItsAccountIsTakenBack) {
+    const passwd* account = ::getpwnam("firebird");
+    if (::geteuid() != 0 || !account)
+        GTEST_SKIP() << "needs root and the engine's account firebird";
+    const uid_t engine = account->pw_uid;
+    const passwd* other = ::getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    const uid_t nobody = other->pw_uid;
+    ASSERT_TRUE(Attach());
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    ASSERT_TRUE(Lost());
+    for (int waited = 0; waited < 3000 && !QFile::exists(folder_ + "/fb_init"); waited += 20)
+        QThread::msleep(20);
+    const QByteArray folder = QFile::encodeName(folder_);
+    struct stat made {};
+    ASSERT_EQ(::stat(folder.constData(), &made), 0);
+    ASSERT_EQ(made.st_uid, engine) << "the engine no longer gives the folder to its account";
+    struct stat init {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder_ + "/fb_init").constData(), &init), 0);
+    // What another account could place while the folder was the engine's.
+    const QString planted = folder_ + "/fb_snap";
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), folder_ + "/fb12_trace"));
+
+    ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
+    struct stat taken {};
+    ASSERT_EQ(::stat(folder.constData(), &taken), 0);
+    EXPECT_EQ(taken.st_uid, 0u);
+    EXPECT_EQ(taken.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QFile::exists(folder_ + "/fb_init"));
+    struct stat owner {};
+    EXPECT_FALSE(::lstat(QFile::encodeName(planted).constData(), &owner) == 0 &&
+                 owner.st_uid == nobody)
+        << "another account's file kept";
+    struct stat link {};
+    EXPECT_FALSE(::lstat(QFile::encodeName(folder_ + "/fb12_trace").constData(), &link) == 0 &&
+                 S_ISLNK(link.st_mode))
+        << "a link kept";
+    EXPECT_FALSE(LockTable().isEmpty());
+    // Watched as soundly as the first folder.
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    EXPECT_TRUE(Lost());
+    EXPECT_EQ(told_.size(), 2) << told_.join('\n').toStdString();
 }
 
 // A folder at the path that this account cannot use: the engine would end the process at the

@@ -3,6 +3,7 @@
 // can write or replace, anywhere along its path, is refused, the suite's group trusted no more
 // than any other, and the refusal names the Firebird server as the way to share the databases.
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/Registry.h"
 #include "common/texts/TextLanguage.h"
 
 #include <QDir>
@@ -416,6 +417,35 @@ TEST(LockFolder, AnAccountRefusesAPathAnotherAccountCanChange) {
     // Nothing was made below the trial folder of another account.
     EXPECT_FALSE(QFileInfo::exists(shared + "/trial/data/firebird-lock"));
     EXPECT_TRUE(QFileInfo(shared + "/mine/real/firebird-lock").isDir());
+}
+
+} // namespace
+
+namespace {
+
+// A program started by another (the notification program by the workstation) inherits its
+// FIREBIRD_LOCK: where the first had no folder to give (every database on a server), the second
+// takes no refusal from it, and with machine settings that name no server it checks the folder
+// of its own, as the first program did.
+TEST(LockFolder, AProgramStartedByAnotherDecidesForItselfWhereTheFirstHadNoFolder) {
+    const QByteArray testFolder = qgetenv("FIREBIRD_LOCK");
+    const QString key = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+    ASSERT_TRUE(tess::Registry::WriteValue(tess::Registry::Root::Machine, key,
+                                           QStringLiteral("DatabaseLocal"),
+                                           QStringLiteral("127.0.0.1/3050:")));
+    qunsetenv("FIREBIRD_LOCK");
+    const QString own = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    EXPECT_EQ(FirebirdEnvironment::DecideLockFolder(), QString()) << "the first program";
+    const QByteArray noFolder = qgetenv("FIREBIRD_LOCK");
+    EXPECT_FALSE(noFolder.isEmpty());
+    EXPECT_EQ(FirebirdEnvironment::DecideLockFolder(), QString()) << "the program it started";
+    EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), noFolder);
+
+    // The settings no longer name a server: the folder at the path is checked and taken.
+    tess::Registry::DeleteKey(tess::Registry::Root::Machine, key);
+    EXPECT_EQ(FirebirdEnvironment::DecideLockFolder(), QString());
+    EXPECT_EQ(QDir::cleanPath(qEnvironmentVariable("FIREBIRD_LOCK")), own);
+    qputenv("FIREBIRD_LOCK", testFolder);
 }
 
 } // namespace
