@@ -8,8 +8,7 @@ namespace tess {
 // The account a folder is checked for: who may be trusted with what lies on its path. Root and
 // the account itself always; the group tessaline too when the account is one of its members
 // (the suite's accounts share the data folder through it; the embedded engine's folders trust it
-// nowhere), and a group of
-// the account's own, which no other account is in. Tests stand for
+// nowhere), and a group of the account's own, which no other account is in. Tests stand for
 // other accounts through it.
 struct FolderAccount {
     uid_t uid = 0;
