@@ -3,8 +3,8 @@
 // the machine settings naming the server with that user (no administrator) and its enciphered
 // password. Ten controllers send events through an outage of the site database (shut down by
 // the administrator) and one of the server (stopped and started again): every event is stored
-// once the outage ends, with no command, none lost. (A server stopped with SIGSTOP is
-// `HungServerTest`'s: nothing of it depends on the user.)
+// once the outage ends, with no command, none lost, and the site validates clean. (A server stopped
+// with SIGSTOP is `HungServerTest`'s: nothing of it depends on the user.)
 #include "common/DatabaseMachineSettings.h"
 #include "tests/centralisation/LoadFixture.h"
 #include "tests/support/DatabaseShutdown.h"
@@ -157,6 +157,13 @@ TEST_F(InstalledServerTest, TheSuitesUserStoresEventsAndRecoversEachOutageWithNo
         EXPECT_LE(FrameRows(), all + twiceAtMost);
         EXPECT_EQ(ServiceAttachments(QStringLiteral("MON$USER <> 'TESSALINE'")), 0);
     }
+    // The site as sound as before: the service's attachments and the test's closed.
+    load_.clear();
+    service_->ServiceStop();
+    service_.reset();
+    site_.Connection().close();
+    QString report;
+    EXPECT_TRUE(DatabaseShutdown::Validate(SiteOnServer(), report, sysdba)) << report.toStdString();
 }
 
 } // namespace

@@ -21,10 +21,10 @@ bool DatabaseShutdown::BringOnline(const QString& file, QString& error, const QS
     return RunGfix({QStringLiteral("-online"), file}, error, nullptr, password);
 }
 
-bool DatabaseShutdown::Validate(const QString& file, QString& report) {
+bool DatabaseShutdown::Validate(const QString& file, QString& report, const QString& password) {
     if (!RunGfix({QStringLiteral("-validate"), QStringLiteral("-full"),
                   QStringLiteral("-no_update"), file},
-                 report, &report))
+                 report, &report, password))
         return false;
     // A clean database: gfix says nothing.
     return report.isEmpty();

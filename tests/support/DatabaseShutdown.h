@@ -20,7 +20,7 @@ public:
     // "gfix -validate -full -no_update": true when it ran and found nothing; `report` then
     // holds what it said (its error summary when it found something). Wants the file to
     // itself: every other attachment closed.
-    static bool Validate(const QString& file, QString& report);
+    static bool Validate(const QString& file, QString& report, const QString& password = {});
 
 private:
     // `output`: what gfix said, when it ran well.
