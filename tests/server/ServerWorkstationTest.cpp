@@ -15,7 +15,8 @@ void ServerWorkstationTest::SetUp() {
     server_ = &FirebirdServerProcess::Shared();
     ASSERT_TRUE(server_->IsRunning()) << server_->Error().toStdString();
     ApplicationDatabaseTest::SetUp();
-    UseServer(server_->Password());
+    password_ = server_->Password();
+    UseServer(password_);
     QApplication::setQuitOnLastWindowClosed(false);
     site_ = std::make_unique<TdmSite>([this] { return ApplicationSiteSettings(*app_); },
                                       SiteSchemaSettings::Defaults());
@@ -39,8 +40,16 @@ void ServerWorkstationTest::TearDown() {
 }
 
 void ServerWorkstationTest::UseServer(const QString& password) {
-    ASSERT_TRUE(
-        DatabaseMachineSettings::Write(server_->Prefix(), QString::fromLatin1(User), password));
+    ASSERT_TRUE(DatabaseMachineSettings::Write(server_->Prefix(), user_, password));
+}
+
+void ServerWorkstationTest::UseSuiteUser() {
+    user_ = QStringLiteral("TESSALINE");
+    password_ = QStringLiteral("Suite-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(server_->AddSuiteUser(user_, password_)) << server_->Error().toStdString();
+    ASSERT_TRUE(server_->HandOver(DataFolder() + QStringLiteral("Tessaline.fdb"), user_, password_))
+        << server_->Error().toStdString();
+    UseServer(password_);
 }
 
 QString ServerWorkstationTest::ThroughServer(const QString& file) const {

@@ -6,8 +6,8 @@
 // the home window with the site archives.
 
 #include "tests/core/ApplicationDatabaseTest.h"
-#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/events/SampleSite.h"
+#include "tests/simulators/CommandPortStandIn.h"
 #include "tests/support/FirebirdServerProcess.h"
 #include "workstation/core/TfrmAccueil.h"
 #include "workstation/core/WorkspaceProcesses.h"
@@ -38,8 +38,13 @@ protected:
     void TearDown() override;
 
     FirebirdServerProcess& Server() { return *server_; }
-    // Writes the machine settings naming the test's server, with this clear password.
+    // Writes the machine settings naming the test's server and the programs' user, with this
+    // clear password.
     void UseServer(const QString& password);
+    // The installed set-up: the suite's own user (no administrator, allowed to create
+    // databases) made on the server, Tessaline.fdb handed to the server as that user, its
+    // owner, and the machine settings naming it instead of SYSDBA.
+    void UseSuiteUser();
     // A file of the data folder named through the server.
     QString ThroughServer(const QString& file) const;
     // A new site through the server: database, its SITES row and the application's, with a
@@ -50,6 +55,9 @@ protected:
     void Show();
 
     FirebirdServerProcess* server_ = nullptr;
+    // The programs' user and its password: SYSDBA and the server's, unless `UseSuiteUser`.
+    QString user_ = QString::fromLatin1(User);
+    QString password_;
     std::unique_ptr<TdmSite> site_;
     std::unique_ptr<TdmSiteOpener> opener_;
     std::unique_ptr<TdmSiteDatabaseActions> actions_;

@@ -1,6 +1,7 @@
 // A site's whole life on the test's Firebird server, through the machine's "host/port:" prefix:
 // created, opened, upgraded, exported and imported with gbak, dropped; and a drop that the
-// server refuses or cannot serve, as the operator reads it.
+// server refuses or cannot serve, as the operator reads it. The site's life as SYSDBA and as the
+// suite's own user of the installed set-up, who owns the sites it creates and restores.
 #include "common/TextHelpers.h"
 #include "common/platform/DataFolder.h"
 #include "common/texts/MessageTable.h"
@@ -22,15 +23,26 @@ class SiteServerTest : public ServerWorkstationTest {
 protected:
     void SetUp() override {
         ServerWorkstationTest::SetUp();
+        if (WithSuiteUser())
+            ASSERT_NO_FATAL_FAILURE(UseSuiteUser());
         Connect();
+    }
+    virtual bool WithSuiteUser() const { return false; }
+
+    // The database's owner, as the server tells it.
+    static QString Owner(QSqlDatabase& db) {
+        QSqlQuery query(db);
+        return query.exec("select trim(MON$OWNER) from MON$DATABASE") && query.next()
+                   ? query.value(0).toString()
+                   : query.lastError().text();
     }
 
     // A connection of the test's own through the server, as another workstation would hold.
     QSqlDatabase OtherWorkstation(const QString& file) {
         QSqlDatabase db = TdmSite::AddSiteConnection(QStringLiteral("other workstation"));
         db.setDatabaseName(ThroughServer(file));
-        db.setUserName(User);
-        db.setPassword(Server().Password());
+        db.setUserName(user_);
+        db.setPassword(password_);
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
         return db;
     }
@@ -51,11 +63,18 @@ protected:
     }
 };
 
-TEST_F(SiteServerTest, ASiteIsCreatedOpenedUpgradedAndDroppedThroughTheServer) {
+// The programs' user: SYSDBA, or the suite's own of the installed set-up.
+class SiteOwnerTest : public SiteServerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool WithSuiteUser() const override { return GetParam(); }
+};
+
+TEST_P(SiteOwnerTest, ASiteIsCreatedOpenedUpgradedAndDroppedThroughTheServer) {
     QString file;
     ASSERT_TRUE(site_->CreateSiteDatabase(file));
     EXPECT_TRUE(QFile::exists(DataFolder() + file));
     EXPECT_EQ(site_->ConnexionSite().databaseName(), ThroughServer(file));
+    EXPECT_EQ(Owner(site_->ConnexionSite()), user_);
     ASSERT_EQ(site_->InsertSiteRecord("Sur le serveur", QDateTime::currentDateTime()), 1);
     site_->CloseSite();
 
@@ -88,7 +107,7 @@ TEST_F(SiteServerTest, ASiteIsCreatedOpenedUpgradedAndDroppedThroughTheServer) {
 
 // gbak reaches the server with the credentials in its environment; the archive comes back as
 // a new site file with the same rows, known by the site's name and creation time.
-TEST_F(SiteServerTest, ASiteIsExportedAndImportedWithGbakThroughTheServer) {
+TEST_P(SiteOwnerTest, ASiteIsExportedAndImportedWithGbakThroughTheServer) {
     const QString file = MakeSite("Archivé");
     Show();
     home_->LifeCycle().OpenSelectedSite("Archivé", file);
@@ -117,6 +136,7 @@ TEST_F(SiteServerTest, ASiteIsExportedAndImportedWithGbakThroughTheServer) {
 
     ASSERT_EQ(site_->OpenSite(restored), 1);
     EXPECT_EQ(site_->ConnexionSite().databaseName(), ThroughServer(restored));
+    EXPECT_EQ(Owner(site_->ConnexionSite()), user_);
     EXPECT_GT(IdentifierId("12345678"), 0);
     QString name;
     QDateTime creation;
@@ -154,7 +174,7 @@ TEST_F(SiteServerTest, ADropRefusedOrUnservedKeepsTheSiteAndShowsTheDriversText)
         SCOPED_TRACE(c.what);
         if (!Server().IsRunning())
             ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
-        UseServer(Server().Password());
+        UseServer(password_);
         home_->LifeCycle().OpenSelectedSite("Gardé", file);
         ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
         if (c.stopServer)
@@ -181,13 +201,16 @@ TEST_F(SiteServerTest, ADropRefusedOrUnservedKeepsTheSiteAndShowsTheDriversText)
         EXPECT_TRUE(QFile::exists(DataFolder() + file));
     }
     ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
-    UseServer(Server().Password());
+    UseServer(password_);
     QString error;
     ASSERT_EQ(app_->ConnectApplicationDatabase(error), 0) << error.toStdString();
     EXPECT_EQ(Count("select count(*) from SITES where SITE = 'Gardé'"), 1);
     EXPECT_EQ(site_->OpenSite(file), 1);
     site_->CloseSite();
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, SiteOwnerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SuiteUser" : "Sysdba"; });
 
 } // namespace
 } // namespace tess::test

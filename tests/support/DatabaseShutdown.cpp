@@ -11,30 +11,35 @@ namespace {
 constexpr int GfixLimitMs = 30000;
 } // namespace
 
-bool DatabaseShutdown::ShutDown(const QString& file, QString& error) {
+bool DatabaseShutdown::ShutDown(const QString& file, QString& error, const QString& password) {
     return RunGfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"),
                     QStringLiteral("0"), file},
-                   error);
+                   error, nullptr, password);
 }
 
-bool DatabaseShutdown::BringOnline(const QString& file, QString& error) {
-    return RunGfix({QStringLiteral("-online"), file}, error);
+bool DatabaseShutdown::BringOnline(const QString& file, QString& error, const QString& password) {
+    return RunGfix({QStringLiteral("-online"), file}, error, nullptr, password);
 }
 
-bool DatabaseShutdown::Validate(const QString& file, QString& report) {
+bool DatabaseShutdown::Validate(const QString& file, QString& report, const QString& password) {
     if (!RunGfix({QStringLiteral("-validate"), QStringLiteral("-full"),
                   QStringLiteral("-no_update"), file},
-                 report, &report))
+                 report, &report, password))
         return false;
     // A clean database: gfix says nothing.
     return report.isEmpty();
 }
 
-bool DatabaseShutdown::RunGfix(const QStringList& arguments, QString& error, QString* output) {
+bool DatabaseShutdown::RunGfix(const QStringList& arguments, QString& error, QString* output,
+                               const QString& password) {
     QProcess gfix;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Embedded, the engine checks no password.
+    // Embedded, the engine checks no password; a server does.
     environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    if (password.isEmpty())
+        environment.remove(QStringLiteral("ISC_PASSWORD"));
+    else
+        environment.insert(QStringLiteral("ISC_PASSWORD"), password);
     gfix.setProcessEnvironment(environment);
     gfix.setProcessChannelMode(QProcess::MergedChannels);
     QEventLoop loop;

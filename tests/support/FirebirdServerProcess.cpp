@@ -220,37 +220,83 @@ bool FirebirdServerProcess::WriteConfiguration() {
 }
 
 bool FirebirdServerProcess::CreateSecurityDatabase() {
-    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
-    if (isql.isEmpty()) {
-        error_ = QStringLiteral("isql-fb is missing (Debian package firebird3.0-utils)");
-        return false;
-    }
     // Embedded mode on the new file, which is the security database of this root: SYSDBA is
     // trusted there and its Srp account is created with the test's password.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FIREBIRD"), Root());
-    environment.insert(QStringLiteral("FIREBIRD_LOCK"), LockFolder());
-    environment.insert(QStringLiteral("FIREBIRD_TMP"), LockFolder());
-    environment.insert(QStringLiteral("ISC_USER"), QString::fromLatin1(User));
-    environment.remove(QStringLiteral("ISC_PASSWORD"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(isql, {QStringLiteral("-q"), QStringLiteral("-b")});
-    if (!process.waitForStarted(10000)) {
-        error_ = QStringLiteral("isql-fb does not start");
-        return false;
-    }
     const QString sql =
         QStringLiteral("CREATE DATABASE %1;\nCREATE USER %2 PASSWORD %3 USING PLUGIN Srp;\n"
                        "COMMIT;\n")
             .arg(SqlLiteral(Root() + QStringLiteral("/security3.fdb")), QString::fromLatin1(User),
                  SqlLiteral(password_));
-    process.write(sql.toUtf8());
+    if (RunTool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b")},
+                {{QStringLiteral("FIREBIRD"), Root()},
+                 {QStringLiteral("FIREBIRD_LOCK"), LockFolder()},
+                 {QStringLiteral("FIREBIRD_TMP"), LockFolder()},
+                 {QStringLiteral("ISC_USER"), QString::fromLatin1(User)}},
+                sql.toUtf8()))
+        return true;
+    error_ = QStringLiteral("the security database was not created: ") + error_;
+    return false;
+}
+
+bool FirebirdServerProcess::AddSuiteUser(const QString& user, const QString& password) {
+    // The installer step's own statements; the password travels on isql-fb's input.
+    const QString sql = QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2 USING PLUGIN Srp;\n"
+                                       "GRANT CREATE DATABASE TO USER %1;\nCOMMIT;\n")
+                            .arg(user, SqlLiteral(password));
+    return RunTool(
+        QStringLiteral("isql-fb"),
+        {QStringLiteral("-q"), QStringLiteral("-b"), Prefix() + QStringLiteral("security.db")},
+        {{QStringLiteral("ISC_USER"), QString::fromLatin1(User)},
+         {QStringLiteral("ISC_PASSWORD"), password_}},
+        sql.toUtf8());
+}
+
+bool FirebirdServerProcess::HandOver(const QString& file, const QString& user,
+                                     const QString& password) {
+    const QString backup =
+        folder_.path() + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(".fbk");
+    QFile::remove(backup);
+    bool handed =
+        RunTool(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-g"), file, backup},
+                {{QStringLiteral("ISC_USER"), QString::fromLatin1(User)}});
+    if (handed && !QFile::remove(file)) {
+        error_ = QStringLiteral("cannot remove ") + file;
+        handed = false;
+    }
+    handed =
+        handed &&
+        RunTool(QStringLiteral("gbak"), {QStringLiteral("-c"), backup, Prefix() + file},
+                {{QStringLiteral("ISC_USER"), user}, {QStringLiteral("ISC_PASSWORD"), password}});
+    QFile::remove(backup);
+    return handed;
+}
+
+bool FirebirdServerProcess::RunTool(const QString& tool, const QStringList& arguments,
+                                    const QList<QPair<QString, QString>>& variables,
+                                    const QByteArray& input) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        error_ = tool + QStringLiteral(" is missing (Debian package firebird3.0-utils)");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ISC_USER"));
+    environment.remove(QStringLiteral("ISC_PASSWORD"));
+    for (const auto& [name, value] : variables)
+        environment.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        error_ = tool + QStringLiteral(" does not start");
+        return false;
+    }
+    process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error_ = QStringLiteral("the security database was not created: ") +
+        error_ = tool + QLatin1Char(' ') + arguments.first() + QStringLiteral(": ") +
                  QString::fromLocal8Bit(process.readAll());
         return false;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <sys/types.h>
 
@@ -47,6 +50,16 @@ public:
     // A folder for the test's database files, which the server (same user) reads and writes.
     QString DataFolder() const { return folder_.path() + QStringLiteral("/data/"); }
 
+    // The suite's own Firebird user as the installer step makes it, through the running server
+    // as SYSDBA: an Srp user that is no administrator and may create databases (a new site, a
+    // restored archive), owning each it creates. Made again with this password when it exists.
+    bool AddSuiteUser(const QString& user, const QString& password);
+    // A database of the embedded engine handed to the server as the installer step hands the
+    // earlier layouts' over: backed up embedded (the test's own lock folder), removed, and
+    // restored under the same path through the server as `user`, its owner from then on. The
+    // file must lie where the server may write. False with `Error()` when a step fails.
+    bool HandOver(const QString& file, const QString& user, const QString& password);
+
     // One server per test program, started at first use and stopped when the program ends.
     // Fails the calling test when it cannot start.
     static FirebirdServerProcess& Shared();
@@ -55,6 +68,11 @@ private:
     bool Prepare();
     bool WriteConfiguration();
     bool CreateSecurityDatabase();
+    // Runs a Firebird tool with these variables added to the test's environment (ISC_USER and
+    // ISC_PASSWORD left out unless given) and `input` on its standard input; false with
+    // `Error()` (what it said) when it fails.
+    bool RunTool(const QString& tool, const QStringList& arguments,
+                 const QList<QPair<QString, QString>>& variables, const QByteArray& input = {});
     bool Launch();
     bool WaitUntilListening();
     QString Root() const { return folder_.path() + QStringLiteral("/root"); }
