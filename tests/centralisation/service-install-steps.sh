@@ -315,7 +315,9 @@ if [ -n "$as_root" ]; then
     done
     settings_state() { sha256sum "$TESSALINE_REGISTRY_DIR/machine.ini"; getfacl -cp "$data"; }
     before=$(tree_state "$data" && settings_state)
-    installer && fail "install-service-account.sh handed over a data folder that programs still use"
+    code=0
+    installer || code=$?
+    [ "$code" -eq 1 ] || fail "install-service-account.sh ended with $code on a data folder that programs still use"
     for said in "programs have files of $data open: " "; stop the service (systemctl stop Service_Tessaline)"; do
         grep -qF "$said" "$root/installer.err" ||
             fail "no refusal of the files held open: $(cat "$root/installer.err")"
