@@ -44,8 +44,14 @@ cleanup() {
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
-        # The server ends with its helper; its account goes once it has.
+        # The server ends with its helper; its account goes once it has. A server whose shutdown
+        # hangs (it has been seen to, past 10 s) is ended, or its account would stay.
         for _ in $(seq 1 100); do
+            pgrep -u "$server_account" >/dev/null || break
+            sleep 0.1
+        done
+        for left in $(pgrep -u "$server_account"); do kill -KILL "$left" 2>/dev/null || true; done
+        for _ in $(seq 1 20); do
             pgrep -u "$server_account" >/dev/null || break
             sleep 0.1
         done
