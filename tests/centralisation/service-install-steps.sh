@@ -33,7 +33,10 @@ server_account=""
 made_server_group=""
 made_accounts=()
 made_group=""
+# Processes of the stand-in accounts that hold files open, ended before their accounts go.
+holders=()
 cleanup() {
+    for holder in "${holders[@]}"; do kill -KILL "$holder" 2>/dev/null || true; done
     if [ -n "$service_pid" ] && kill -0 "$service_pid" 2>/dev/null; then
         kill -KILL "$service_pid" 2>/dev/null || true
         wait "$service_pid" 2>/dev/null || true
@@ -41,8 +44,14 @@ cleanup() {
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
-        # The server ends with its helper; its account goes once it has.
+        # The server ends with its helper; its account goes once it has. A server whose shutdown
+        # hangs (it has been seen to, past 10 s) is ended, or its account would stay.
         for _ in $(seq 1 100); do
+            pgrep -u "$server_account" >/dev/null || break
+            sleep 0.1
+        done
+        for left in $(pgrep -u "$server_account"); do kill -KILL "$left" 2>/dev/null || true; done
+        for _ in $(seq 1 20); do
             pgrep -u "$server_account" >/dev/null || break
             sleep 0.1
         done
@@ -295,6 +304,39 @@ if [ -n "$as_root" ]; then
     : >"$lock/fb_init"
     : >"$lock/fb_snap"
     as_member sh -c "umask 002 && : >'$lock/fb_lock_member'"
+    # Programs still attached through the old lock folder, a member's holding its lock file and
+    # one of the account's holding the database: refused before anything changes, naming them;
+    # taken once they have gone.
+    for held in "$member:$lock/fb_lock_member" "$account:$data/Tessaline.fdb"; do
+        # shellcheck disable=SC2016
+        (exec setpriv --reuid="${held%%:*}" --regid="$group" --init-groups -- \
+            sh -c 'exec 3<"$1" && exec sleep 60' sh "${held#*:}") &
+        holders+=($!)
+    done
+    for holder in "${holders[@]}"; do
+        for _ in $(seq 1 100); do
+            [ "$(cat "/proc/$holder/comm" 2>/dev/null)" != sleep ] || break
+            sleep 0.05
+        done
+    done
+    settings_state() { sha256sum "$TESSALINE_REGISTRY_DIR/machine.ini"; getfacl -cp "$data"; }
+    before=$(tree_state "$data" && settings_state)
+    code=0
+    installer || code=$?
+    [ "$code" -eq 1 ] || fail "install-service-account.sh ended with $code on a data folder that programs still use"
+    for said in "programs have files of $data open: " "; stop the service (systemctl stop Service_Tessaline)"; do
+        grep -qF "$said" "$root/installer.err" ||
+            fail "no refusal of the files held open: $(cat "$root/installer.err")"
+    done
+    for holder in "${holders[@]}"; do
+        grep -qF "$holder (sleep)" "$root/installer.err" ||
+            fail "the refusal does not name the program $holder: $(cat "$root/installer.err")"
+    done
+    [ "$(tree_state "$data" && settings_state)" = "$before" ] ||
+        fail "the refusal of the files held open changed the data folder"
+    kill "${holders[@]}"
+    wait "${holders[@]}" 2>/dev/null || true
+    holders=()
     installer || fail "install-service-account.sh on the previous layout: $(cat "$root/installer.err")"
     grep -q "^Data folder $data: the account's already; 4 files of root's in it handed to $account$" \
         "$root/installer.out" || fail "no word of the files handed: $(cat "$root/installer.out")"
@@ -373,6 +415,7 @@ if [ -n "$member" ]; then
     # The programs below take the group's 2770 folders only for the group tessaline or a group
     # of the account's own; the test's group stands in for tessaline, so its member (and the
     # refused account above), done with the hand-over, leave it to the account.
+    stranger=$(id -u "$member")
     userdel "$member" || fail "userdel $member"
     member=""
 fi
@@ -437,6 +480,37 @@ printf '%s\n' "${environment[@]}" | grep -q "^FIREBIRD_LOCK=" && fail "the unit 
 grep -qx "After=network.target firebird3.0.service" "$unit" || fail "the unit does not wait for the server"
 grep -qx "Wants=firebird3.0.service" "$unit" || fail "the unit does not want the server"
 
+# A member's links, planted in the data folder and in a lock folder made there again, named after
+# the embedded engine's lock files (a database's by its device and inode, as the engine and as
+# stat write them), aimed at private files of root's and of the service's account outside it:
+# the programs below reach the databases through the server and write through none of them. The
+# member has left (above); a process of its account in the group stands for any member's.
+install -d -o "$account" -g "$group" -m 0700 "$root/account-files"
+as_account sh -c "umask 077 && printf 'account only\n' >'$root/account-files/private'"
+aimed=("$root/root-files/fb_lock_victim" "$root/account-files/private" "$root/root-files/Tessaline.log")
+aimed_state() { sha256sum -- "${aimed[@]}" && stat -c '%n %U:%G %a %s' -- "${aimed[@]}"; }
+aimed_before=$(aimed_state)
+as_stranger() { setpriv --reuid="$stranger" --regid="$group" --clear-groups -- "$@"; }
+planted=()
+plant() {
+    for name in "$@"; do
+        for folder in "$data" "$lock"; do
+            target=${aimed[${#planted[@]} % ${#aimed[@]}]}
+            as_stranger ln -s "$target" "$folder/$name"
+            planted+=("$folder/$name $target")
+        done
+    done
+}
+# The names of the lock files of the database $1.
+database_locks() {
+    id=$(printf '%016x%016x' "$(stat -c %d "$1")" "$(stat -c %i "$1")" |
+        sed -E 's/(..)(..)(..)(..)(..)(..)(..)(..)/\8\7\6\5\4\3\2\1/g')
+    echo "fb_lock_$id fb12_monitor_$id fb_lock_$(stat -c %d%i "$1")"
+}
+as_stranger mkdir -m 2770 "$lock"
+# shellcheck disable=SC2046
+plant fb_init fb_snap fb12_trace fb12_monitor_1 fb_user_mapping $(database_locks "$data/Tessaline.fdb")
+
 port=""
 for attempt in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 30000))
@@ -470,6 +544,8 @@ command() {
 site=$(as_account env XDG_RUNTIME_DIR="$root/service-runtime" FIREBIRD_TMP="$root/service-tmp" \
     "$helpers/make_site" "Site d'essai") || fail "make_site"
 [ -f "$data/$site" ] || fail "no site database $site"
+# shellcheck disable=SC2046
+plant $(database_locks "$data/$site")
 [ "$(command R 1)" = "52" ] || fail "the service did not echo R"
 
 # The service attaches both databases through the server as the suite's user (its process holds
@@ -501,9 +577,14 @@ wait "$service_pid" || code=$?
 service_pid=""
 [ "$code" -eq 0 ] || fail "the service ended with $code after SIGTERM"
 
-# No program made a lock folder of the embedded engine, and what the service stored is its
-# account's, the databases the server's.
-[ ! -e "$lock" ] || fail "a program made the lock folder $lock"
+# Nothing went through the member's links: the files aimed at are as they were, the links stand,
+# and no program made a lock file in the data folder or the lock folder. What the service stored
+# is its account's, the databases the server's.
+[ "$(aimed_state)" = "$aimed_before" ] || fail "a program wrote through a member's link: $(aimed_state)"
+found=$(find "$data" -maxdepth 1 -name 'fb*' -printf '%p %l\n' && find "$lock" -mindepth 1 -printf '%p %l\n')
+[ "$(sort <<<"$found")" = "$(printf '%s\n' "${planted[@]}" | sort)" ] ||
+    fail "the member's links or the lock folder changed: $found"
+rm -rf "$lock" && find "$data" -maxdepth 1 -type l -name 'fb*' -delete
 left=$(find "$data" ! -user "$account" ! \( -iname '*.fdb' -user "$server_account" \) -print)
 [ -z "$left" ] || fail "not stored under $account: $left"
 locks="fb_init fb_snap fb12_trace fb_lock_1 fb12_monitor_1"
