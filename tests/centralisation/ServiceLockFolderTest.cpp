@@ -4,6 +4,7 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/firebird/LockFolderGuard.h"
 #include "tests/centralisation/LoadFixture.h"
+#include "tests/support/AttachedIsql.h"
 #include "tests/support/DatabaseShutdown.h"
 
 #include <QDir>
@@ -73,29 +74,13 @@ TEST_F(ServiceLockFolderTest, LostUnderTheServiceItIsToldDetachedAndAttachedAnew
                 ASSERT_TRUE(QFile::remove(folder + '/' + file));
     };
     const auto removeFolder = [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); };
-    QProcess other;
     // Another program attached to the site through the folder, until it quits.
+    AttachedIsql other;
     const auto startOther = [&] {
-        other.setProgram(QStringLiteral("isql-fb"));
-        other.setArguments({QStringLiteral("-q")});
-        other.setProcessChannelMode(QProcess::MergedChannels);
-        other.start();
-        ASSERT_TRUE(other.waitForStarted(10000));
-        other.write(QStringLiteral("connect '%1' user '%2' password '%3';\n"
-                                   "select 'attached' from rdb$database;\n")
-                        .arg(site_.Location() + site_.FileName(), TempSiteDatabase::User,
-                             TempSiteDatabase::Password)
-                        .toUtf8());
-        QByteArray said;
-        while (!said.contains("\nattached") && other.waitForReadyRead(10000))
-            said += other.readAll();
-        ASSERT_TRUE(said.contains("\nattached"));
+        ASSERT_TRUE(other.Attach(site_.Location() + site_.FileName(), TempSiteDatabase::User,
+                                 TempSiteDatabase::Password));
     };
-    const auto stopOther = [&] {
-        other.write("quit;\n");
-        other.closeWriteChannel();
-        ASSERT_TRUE(other.waitForFinished(10000));
-    };
+    const auto stopOther = [&] { ASSERT_TRUE(other.Quit()); };
     struct Loss {
         std::function<void()> lose;
         // After the loss was told: what happens before the service may attach again.

@@ -4,6 +4,7 @@
 #include "common/firebird/LockFolderGuard.h"
 #include "common/firebird/LockFolderWatch.h"
 #include "tests/centralisation/LoadFixture.h"
+#include "tests/support/AttachedIsql.h"
 #include "tests/support/DatabaseShutdown.h"
 #include "tests/support/ProgramPort.h"
 
@@ -107,24 +108,11 @@ protected:
 
     // Another program attached to the site through the program's lock folder.
     void StartOther() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
         environment.insert("FIREBIRD_LOCK", lockFolder_);
         environment.insert("FIREBIRD_TMP", lockFolder_);
-        other_.setProcessEnvironment(environment);
-        other_.setProgram(QStringLiteral("isql-fb"));
-        other_.setArguments({QStringLiteral("-q")});
-        other_.setProcessChannelMode(QProcess::MergedChannels);
-        other_.start();
-        ASSERT_TRUE(other_.waitForStarted(10000));
-        other_.write(QStringLiteral("connect '%1' user '%2' password '%3';\n"
-                                    "select 'attached' from rdb$database;\n")
-                         .arg(site_.Location() + site_.FileName(), TempSiteDatabase::User,
-                              TempSiteDatabase::Password)
-                         .toUtf8());
-        QByteArray said;
-        while (!said.contains("\nattached") && other_.waitForReadyRead(10000))
-            said += other_.readAll();
-        ASSERT_TRUE(said.contains("\nattached"));
+        ASSERT_TRUE(other_.Attach(site_.Location() + site_.FileName(), TempSiteDatabase::User,
+                                  TempSiteDatabase::Password, environment));
     }
 
     QTemporaryDir public_;
@@ -132,7 +120,7 @@ protected:
     QString lockFolder_;
     quint16 port_ = 0;
     QProcess program_;
-    QProcess other_;
+    AttachedIsql other_;
 };
 
 TEST_F(ServiceProgramLockFolderTest, EachLossIsToldAndNothingAcknowledgedIsLost) {
@@ -168,9 +156,7 @@ TEST_F(ServiceProgramLockFolderTest, EachLossIsToldAndNothingAcknowledgedIsLost)
               removeFolder();
               ASSERT_TRUE(WaitFor([&] { return Containing(held) > 0; }, 15000));
               QThread::msleep(3000);
-              other_.write("quit;\n");
-              other_.closeWriteChannel();
-              ASSERT_TRUE(other_.waitForFinished(10000));
+              ASSERT_TRUE(other_.Quit());
           },
           removeFolder},
          2},

@@ -2,6 +2,7 @@
 // attachments go, and the guard watches the folder it takes next as soundly as the first.
 #include "common/firebird/LockFolderGuard.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "tests/support/AttachedIsql.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
 #include <QDir>
@@ -73,34 +74,13 @@ protected:
         return {};
     }
 
-    // Another program attached to the database (isql of the machine), until `StopOther`.
+    // Another program attached to the database, until `StopOther`.
     bool StartOther() {
-        other_.setProgram(QStringLiteral("isql-fb"));
-        other_.setArguments({QStringLiteral("-q")});
-        other_.setProcessChannelMode(QProcess::MergedChannels);
-        other_.start();
-        if (!other_.waitForStarted(10000))
-            return false;
-        other_.write(QStringLiteral("connect '%1' user '%2' password '%3';\n"
-                                    "select 'attached' from rdb$database;\n")
-                         .arg(database_.Path(), test::TempFirebirdDatabase::User,
-                              test::TempFirebirdDatabase::Password)
-                         .toUtf8());
-        QByteArray said;
-        while (!said.contains("\nattached") && other_.waitForReadyRead(10000))
-            said += other_.readAll();
-        return said.contains("\nattached");
+        return other_.Attach(database_.Path(), test::TempFirebirdDatabase::User,
+                             test::TempFirebirdDatabase::Password);
     }
 
-    void StopOther() {
-        if (other_.state() == QProcess::NotRunning)
-            return;
-        other_.write("quit;\n");
-        other_.closeWriteChannel();
-        if (!other_.waitForFinished(10000))
-            other_.kill();
-        other_.waitForFinished(10000);
-    }
+    void StopOther() { other_.Quit(); }
 
     bool WaitUntilAttached(int ms) {
         for (int waited = 0; waited < ms; waited += 50) {
@@ -117,7 +97,7 @@ protected:
     const QString folder_ = QDir::cleanPath(FirebirdEnvironment::LockFolder());
     LockFolderGuard guard_;
     QStringList told_;
-    QProcess other_;
+    test::AttachedIsql other_;
 };
 
 // Each way of losing the folder, twice in a row: the second loss (a plain removal of the whole
@@ -221,7 +201,7 @@ TEST_F(LockFolderGuardTest, NothingAttachesAgainWhileAnotherProgramHoldsTheLostL
     QDir().mkpath(folder_);
     QString error;
     EXPECT_FALSE(guard_.MayAttach(database_.Path(), error, {}));
-    EXPECT_TRUE(error.contains(QString::number(other_.processId()))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::number(other_.ProcessId()))) << error.toStdString();
     EXPECT_FALSE(guard_.MayAttach(database_.Path(), error, {}));
     EXPECT_EQ(told_.size(), 2) << "the refusal told once";
     // A program that starts meanwhile knows nothing of the loss: the lock table the other holds
@@ -229,7 +209,7 @@ TEST_F(LockFolderGuardTest, NothingAttachesAgainWhileAnotherProgramHoldsTheLostL
     LockFolderGuard starting;
     QString refusal;
     EXPECT_FALSE(starting.MayAttach(database_.Path(), refusal, {}));
-    EXPECT_TRUE(refusal.contains(QString::number(other_.processId()))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QString::number(other_.ProcessId()))) << refusal.toStdString();
 
     StopOther();
     ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
