@@ -34,14 +34,6 @@ QString InstalledApplicationDatabase() {
 
 } // namespace
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
-
 CommandClient::CommandClient(quint16 port, const QHostAddress& from) {
     if (!from.isNull())
         socket_.bind(from);
@@ -164,7 +156,11 @@ bool ServiceFixture::WaitForSequences(int count, int ms) {
 }
 
 QStringList ServiceFixture::LogTexts() const {
-    QFile file(DataFolder() + "Tessaline.log");
+    return LogTextsOf(DataFolder());
+}
+
+QStringList ServiceFixture::LogTextsOf(const QString& dataFolder) {
+    QFile file(dataFolder + "Tessaline.log");
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList texts;

@@ -7,6 +7,7 @@
 
 #include "centralisation/TService_Tessaline.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/WaitFor.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -20,7 +21,6 @@
 namespace tess::test {
 
 // Pumps the event loop until `done` holds or `ms` pass; the result of `done`.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000);
 
 // A client of the command port: sends bytes, collects what comes back.
 class CommandClient {
@@ -61,6 +61,8 @@ protected:
 
     // The texts of the log's lines (date and tab taken off).
     QStringList LogTexts() const;
+    // The same of the log in another data folder (a service program's own).
+    static QStringList LogTextsOf(const QString& dataFolder);
     bool WaitForLog(const QString& text, int ms = 5000) const;
     int CountLog(const QString& text) const;
     // The log's texts that begin with `head`.

@@ -69,16 +69,7 @@ protected:
         ASSERT_TRUE(program_.waitForStarted());
     }
 
-    QStringList ProgramLog() const {
-        QFile file(dataFolder_ + "Tessaline.log");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList texts;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
-            texts << line.section('\t', 1);
-        return texts;
-    }
+    QStringList ProgramLog() const { return LogTextsOf(dataFolder_); }
 
     int Containing(const QString& words) const {
         int count = 0;

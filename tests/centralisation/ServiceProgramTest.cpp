@@ -59,16 +59,7 @@ protected:
         ASSERT_TRUE(QFile::copy(DataFolder() + "Tessaline.ini", dataFolder_ + "Tessaline.ini"));
     }
 
-    QStringList ProgramLog() const {
-        QFile file(dataFolder_ + "Tessaline.log");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList texts;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
-            texts << line.section('\t', 1);
-        return texts;
-    }
+    QStringList ProgramLog() const { return LogTextsOf(dataFolder_); }
 
     int Run(const QStringList& arguments) {
         QProcess process;

@@ -2,6 +2,7 @@
 // a run clearing the reference, the end asked by the closing of a site, and a missing program.
 #include "workstation/commands/SupervisorLauncher.h"
 #include "tests/simulators/SupervisorStub.h"
+#include "tests/support/WaitFor.h"
 #include "workstation/commands/ThreadSuperviseur.h"
 
 #include <QApplication>
@@ -15,14 +16,6 @@
 
 namespace tess::test {
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
 
 int VisibleWindows() {
     int visible = 0;

@@ -6,6 +6,7 @@
 #include "common/PacedAccept.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/ProgramPort.h"
+#include "tests/support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -23,13 +24,7 @@
 namespace tess {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
-}
+using test::WaitFor;
 
 // A raw IPv4 TCP socket bound to `address`:`port`, listening unless told not to; -1 on failure.
 int RawSocket(const char* address, quint16 port, bool listening = true, int type = SOCK_STREAM) {

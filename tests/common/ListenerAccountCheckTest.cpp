@@ -3,6 +3,7 @@
 #include "common/ListenerAccountCheck.h"
 #include "common/CentralisationCommandClient.h"
 #include "tests/support/ForeignAccount.h"
+#include "tests/support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -20,13 +21,7 @@ namespace {
 using test::ForeignAccount;
 using test::ForeignListener;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
-}
+using test::WaitFor;
 
 // The real service account and kernel again after each test.
 struct StandInsBack {
