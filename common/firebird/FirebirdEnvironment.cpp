@@ -1,5 +1,7 @@
 #include "common/firebird/FirebirdEnvironment.h"
 
+#include "common/firebird/LockFolderGuard.h"
+
 #include "common/platform/DataFolder.h"
 #include "common/platform/LogFile.h"
 #include "common/platform/Registry.h"
@@ -187,7 +189,12 @@ QString FirebirdEnvironment::DecideLockFolder() {
         return {};
     }
     const QString folder = LockFolder();
-    QString problem = CheckLockFolder(folder);
+    // A folder the engine made anew after a loss, left so by a program stopped before it
+    // attached again, is taken back as the program would have at its next attachment.
+    QString problem = LockFolderGuard::MakeRight(
+        folder, [](const QString& french) { return TextTranslation::Localised(french); });
+    if (problem.isEmpty())
+        problem = CheckLockFolder(folder);
     // The lock folder's own check walks the data folder's path when it lies in it.
     const QString data = QDir::cleanPath(DataFolder());
     if (problem.isEmpty() && !QDir::cleanPath(folder).startsWith(data + QLatin1Char('/')))

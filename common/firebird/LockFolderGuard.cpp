@@ -64,7 +64,7 @@ bool LockFolderGuard::MayAttach(const QString& database, QString& error, const D
     if (holder != 0)
         return Refuse(Words(HeldText()).arg(Folder()).arg(holder), error);
     const QString folder = Folder();
-    QString problem = MakeRight(folder);
+    QString problem = MakeRight(folder, words_);
     if (problem.isEmpty())
         problem = FirebirdEnvironment::CheckLockFolder(folder);
     if (problem.isEmpty() && !Unusable(folder).isEmpty())
@@ -116,7 +116,8 @@ QString LockFolderGuard::Unusable(const QString& path) const {
                : Words(QStringLiteral("que ce compte ne peut créer"));
 }
 
-QString LockFolderGuard::MakeRight(const QString& folder) const {
+QString LockFolderGuard::MakeRight(const QString& folder,
+                                   const std::function<QString(const QString&)>& words) {
     const LinkSafeFolder held(folder);
     if (!held.IsOpen())
         return {};
@@ -135,12 +136,12 @@ QString LockFolderGuard::MakeRight(const QString& folder) const {
     // account's alone before anything in it is looked at, so nothing more is placed there.
     if (engineMade && ::fchown(dir.Get(), 0, 0) != 0)
         return {};
-    // A folder every account may write is not made right but refused by the checks: anything
-    // could have been placed in it.
-    if (!engineMade && (info.st_mode & S_IWOTH) != 0)
+    // A folder every account may write, or one its group shares (setgid), is not made right
+    // nor emptied but refused by the checks: anything could have been placed in it.
+    if (!engineMade && ((info.st_mode & S_IWOTH) != 0 ||
+                        (info.st_mode & (S_IWGRP | S_ISGID)) == (S_IWGRP | S_ISGID)))
         return {};
-    if ((engineMade || ((info.st_mode & S_IWGRP) != 0 && (info.st_mode & S_ISGID) == 0)) &&
-        ::fchmod(dir.Get(), 0700) != 0)
+    if ((engineMade || (info.st_mode & S_IWGRP) != 0) && ::fchmod(dir.Get(), 0700) != 0)
         return {};
     // What the engine could not use or should not follow, unless a program holds it: a link,
     // anything but a file of one name, a file this account may not open (an administrator's
@@ -171,7 +172,7 @@ QString LockFolderGuard::MakeRight(const QString& folder) const {
         if (!IsHeld(locks, file))
             ::unlinkat(dir.Get(), name.constData(), 0);
         else if (problem.isEmpty())
-            problem = Words(UnusableText())
+            problem = (words ? words(UnusableText()) : UnusableText())
                           .arg(QFile::decodeName(name), FolderAccount::Name(file.st_uid));
     }
     ::closedir(entries);

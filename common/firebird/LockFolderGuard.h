@@ -69,12 +69,16 @@ public:
     // Lost now, or earlier and not yet taken anew; `detachAll` runs when it is lost now.
     bool LostOrStillLost(const Detach& detachAll);
 
+    // The folder at the path as the engine makes it anew when it lets a lost folder's lock table
+    // go (as root given to its own account, as another account open to the account's group)
+    // taken back: made this account's alone, and what no program holds in it and the engine
+    // could not use (a link, a file this account may not open) removed. Run after a loss, and at
+    // start: a program stopped before it attached again left the folder so. Empty, else why it
+    // cannot serve, in `words` (French when unset).
+    static QString MakeRight(const QString& folder,
+                             const std::function<QString(const QString&)>& words = {});
+
 private:
-    // After a loss, the folder at the path as the engine may have made it anew (as root given
-    // to its own account, as another account open to the account's group) taken back: made
-    // this account's alone, and what no program holds in it and the engine could not use (a
-    // link, a file this account may not open) removed. Empty, else why it cannot serve.
-    QString MakeRight(const QString& folder) const;
     // The part of a refusal for a file of the folder that this account cannot open and another
     // program holds: the file as %1, its owner as %2.
     static QString UnusableText();

@@ -133,8 +133,13 @@ bool LogFile::AppendLine(const QByteArray& line) const {
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool created = false;
         const FileDescriptor log = folder.OpenForAppend(name, LogMode(shared), &created);
-        if (!log.IsOpen())
+        if (!log.IsOpen()) {
+            // Turned over by another writer while it was being opened (the name gone, or another
+            // file under it by the time it opened): the next attempt opens the new log.
+            if (errno == ENOENT || errno == EAGAIN)
+                continue;
             return Unwritten(errno);
+        }
         SetMode(log.Get(), shared, created);
         if (created)
             GiveToFolderOwner(folder, log.Get());
@@ -172,7 +177,7 @@ bool LogFile::AppendLine(const QByteArray& line) const {
         }
         return Write(log.Get(), line);
     }
-    return false;
+    return Unwritten(EAGAIN);
 }
 
 bool LogFile::Write(int fd, const QByteArray& line) const {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -445,6 +446,62 @@ TEST(LockFolder, AProgramStartedByAnotherDecidesForItselfWhereTheFirstHadNoFolde
     tess::Registry::DeleteKey(tess::Registry::Root::Machine, key);
     EXPECT_EQ(FirebirdEnvironment::DecideLockFolder(), QString());
     EXPECT_EQ(QDir::cleanPath(qEnvironmentVariable("FIREBIRD_LOCK")), own);
+    qputenv("FIREBIRD_LOCK", testFolder);
+}
+
+// As root the engine makes a lost lock folder anew for its own account (0770) as it lets the lost
+// table go; a program stopped before it attached again leaves it so. The next start takes it
+// back as the next attachment would have: root's, 0700, the engine's files kept, another
+// account's file and a link removed. A folder its group shares (setgid) is refused as it stands.
+TEST(LockFolder, AtStartAFolderTheEngineLeftForItsAccountIsTakenBackAndASharedOneLeftAlone) {
+    const passwd* account = ::getpwnam("firebird");
+    if (::geteuid() != 0 || !account)
+        GTEST_SKIP() << "needs root and the engine's account firebird";
+    const uid_t engine = account->pw_uid;
+    const gid_t engineGroup = account->pw_gid;
+    const QByteArray testFolder = qgetenv("FIREBIRD_LOCK");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        const char* refusal; // nullptr: taken
+    } cases[] = {
+        {"engine-made", 0770, engine, engineGroup, nullptr},
+        {"shared-setgid", 02770, 0, SuiteGroup, "modifiable par les comptes de son groupe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = scratch.path() + "/" + c.name;
+        ASSERT_TRUE(MakeFolder(folder, c.mode, c.owner, c.group));
+        const auto place = [&folder](const char* name, uid_t owner) {
+            QFile file(folder + "/" + name);
+            return file.open(QIODevice::WriteOnly) &&
+                   ::chown(QFile::encodeName(file.fileName()).constData(), owner, owner) == 0;
+        };
+        ASSERT_TRUE(place("fb_init", engine));
+        ASSERT_TRUE(place("fb_snap", Nobody));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), folder + "/fb12_trace"));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+        const QString refusal = FirebirdEnvironment::DecideLockFolder();
+        const struct stat info = StatOf(folder);
+        if (c.refusal) {
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+            EXPECT_EQ(StatOf(folder + "/fb_snap").st_uid, Nobody) << "a refused folder emptied";
+            EXPECT_TRUE(QFileInfo(folder + "/fb12_trace").isSymLink());
+        } else {
+            EXPECT_EQ(refusal, QString());
+            EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), QFile::encodeName(folder));
+            EXPECT_EQ(info.st_uid, 0u);
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+            EXPECT_TRUE(QFileInfo::exists(folder + "/fb_init"));
+            EXPECT_FALSE(QFileInfo::exists(folder + "/fb_snap")) << "another account's file kept";
+            EXPECT_FALSE(QFileInfo(folder + "/fb12_trace").isSymLink()) << "a link kept";
+        }
+    }
     qputenv("FIREBIRD_LOCK", testFolder);
 }
 
