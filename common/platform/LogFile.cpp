@@ -130,14 +130,18 @@ bool LogFile::AppendLine(const QByteArray& line) const {
     const QByteArray name = QFile::encodeName(info.fileName());
     const QByteArray previous = QFile::encodeName(PreviousPath(info.fileName()));
     const bool shared = SharedByItsGroup(folder);
+    // Why the last attempt that met a turn-over could not open the log, told when none could.
+    int turnedOver = EAGAIN;
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool created = false;
         const FileDescriptor log = folder.OpenForAppend(name, LogMode(shared), &created);
         if (!log.IsOpen()) {
             // Turned over by another writer while it was being opened (the name gone, or another
             // file under it by the time it opened): the next attempt opens the new log.
-            if (errno == ENOENT || errno == EAGAIN)
+            if (errno == ENOENT || errno == EAGAIN) {
+                turnedOver = errno;
                 continue;
+            }
             return Unwritten(errno);
         }
         SetMode(log.Get(), shared, created);
@@ -177,7 +181,7 @@ bool LogFile::AppendLine(const QByteArray& line) const {
         }
         return Write(log.Get(), line);
     }
-    return Unwritten(EAGAIN);
+    return Unwritten(turnedOver);
 }
 
 bool LogFile::Write(int fd, const QByteArray& line) const {
