@@ -8,10 +8,10 @@ usage() {
 Usage: scripts/run-tessaline.sh [--help]
 
 Installs the missing Debian packages (apt-get, through sudo when not root), builds into build/
-(or $TESSALINE_BUILD_DIR) the workstation and the notification program it starts (the tests and
-benchmarks are left to scripts/test.sh), installs the application database Tessaline.fdb into
-the data folder when none is there, then starts the workstation Tessaline on the embedded
-Firebird default.
+(or $TESSALINE_BUILD_DIR) the workstation, the notification program it starts and the controller
+player build/tests/helpers/bin/send_events (the tests and benchmarks are left to
+scripts/test.sh), installs the application database Tessaline.fdb into the data folder when none
+is there, then starts the workstation Tessaline on the embedded Firebird default.
 
 Data folder: $PUBLIC/Documents/Korval/Tessaline, else $ALLUSERSPROFILE/Documents/Korval/Tessaline,
 else /var/lib/tessaline. Registry: /etc/tessaline/registry.ini (machine) and
@@ -146,9 +146,11 @@ if [ -e "$build" ] && [ ! -w "$build" ]; then
 fi
 "$root/scripts/install-deps.sh"
 # Only what this script runs: the workstation and the notification program it starts when a
-# site opens. The database installer needs the Firebird root that configuring makes, and the
-# system's isql-fb. scripts/test.sh builds everything else.
-"$root/scripts/build.sh" Tessaline NotificationTessaline
+# site opens, and the controller player with which a trial sends events to the service or to
+# the workstation's own server (README, "Centralisation service"). The database installer needs
+# the Firebird root that configuring makes, and the system's isql-fb. scripts/test.sh builds
+# everything else.
+"$root/scripts/build.sh" Tessaline NotificationTessaline send_events
 
 # Folders made here are writable by this account alone: root takes no lock folder below a folder
 # that another account may write.

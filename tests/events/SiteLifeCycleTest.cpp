@@ -3,6 +3,7 @@
 // port, and recorders in place of the notification program and the in-process server.
 #include "workstation/core/SiteLifeCycle.h"
 #include "common/CentralisationIni.h"
+#include "common/ListenerAccountCheck.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
@@ -10,12 +11,15 @@
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/simulators/CommandPortStandIn.h"
 #include "tests/simulators/SupervisorStub.h"
+#include "tests/support/ForeignAccount.h"
+#include "tests/support/ProgramPort.h"
 #include "workstation/commands/SupervisorLauncher.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteDialogs.h"
 #include "workstation/core/TfrmAccueil.h"
+#include "workstation/events/TFormCentralisation.h"
 #include "workstation/events/TForm_Cde_Centralisation.h"
 #include "workstation/events/TdmSiteDatabaseActions.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -491,6 +495,83 @@ TEST_F(SiteLifeCycleTest, WithNoServiceListeningTheDeletionStillEndsAndTheProgra
     EXPECT_FALSE(QFile::exists(DataFolder() + file));
     EXPECT_EQ(Count("select count(*) from SITES where BASE='" + file + "'"), 0);
     EXPECT_TRUE(WaitUntil([this] { return events_.contains("start"); }));
+}
+
+// A service run without its unit (a machine whose first process is not systemd) leaves no key:
+// the workstation knows it by the command port it holds. While root or the service's account
+// holds the port the workstation hosts no server of its own, so nothing of it reaches the
+// shared log; with the port free, or held by another account (another operator's workstation
+// hosting its server), it hosts one, which writes the service's start and stop lines.
+TEST_F(SiteLifeCycleTest, TheWorkstationHostsItsServerOnlyWhileNoServiceHoldsTheCommandPort) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "the port's holder plays another account: root's test runs only";
+    const QString file = MakeSite("Dépôt");
+    enum class Holder { Nobody, Root, ServiceAccount, OtherAccount };
+    struct Case {
+        Holder holder;
+        bool hosts;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Holder::Nobody, true, "port free"},
+        {Holder::Root, false, "port held by root (a socket unit, a service run as root)"},
+        {Holder::ServiceAccount, false, "port held by the service's account"},
+        {Holder::OtherAccount, true, "port held by another account"},
+    };
+    // The start and stop lines in the shared log so far.
+    const auto serviceLines = [] {
+        QFile log(DataFolder() + "Tessaline.log");
+        const QString text =
+            log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        return std::make_pair(text.count("Service Tessaline lancé"),
+                              text.count("Service Tessaline arrêté"));
+    };
+    struct StandInsBack {
+        ~StandInsBack() { ListenerAccountCheck::SetForTests(std::nullopt); }
+    } standInsBack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events_.clear();
+        QTcpServer rootListener;
+        std::unique_ptr<test::ForeignListener> foreignListener;
+        quint16 port = 0;
+        if (c.holder == Holder::Nobody) {
+            port = test::ProgramPort();
+        } else if (c.holder == Holder::Root) {
+            ASSERT_TRUE(rootListener.listen(QHostAddress::LocalHost, 0));
+            port = rootListener.serverPort();
+        } else {
+            foreignListener = std::make_unique<test::ForeignListener>(QByteArray(), 60000);
+            port = foreignListener->WaitListening();
+            ASSERT_NE(port, 0);
+        }
+        // The service's account is the data folder's owner (here the test's own, root); the
+        // listener's account stands in for it in the one case.
+        ListenerAccountCheck::SetForTests(c.holder == Holder::ServiceAccount
+                                              ? std::optional<uint>(test::ForeignAccount::NobodyUid)
+                                              : std::nullopt);
+        processes_.serviceInstalled = WorkspaceProcesses::Defaults(port).serviceInstalled;
+        Show();
+        // The real in-process server, on the port the case holds.
+        ServiceParameters parameters = TFormCentralisation::InProcessParameters();
+        parameters.commandAddress = QHostAddress::LocalHost;
+        parameters.commandPort = port;
+        parameters.controllerAddress = QHostAddress::LocalHost;
+        TFormCentralisation::Register(home_->WindowFactory(), {}, parameters);
+        const auto linesBefore = serviceLines();
+        ASSERT_TRUE(WriteCentralisationIni(home_->DataFolder(), "S1.FDB"));
+
+        home_->LifeCycle().OpenSelectedSite("Dépôt", file);
+
+        ASSERT_TRUE(HandOverDone());
+        EXPECT_EQ(home_->CentralisationServer() != nullptr, c.hosts);
+        home_->CloseSite();
+        EXPECT_EQ(home_->CentralisationServer(), nullptr);
+        const qsizetype added = c.hosts ? 1 : 0;
+        EXPECT_EQ(serviceLines(),
+                  std::make_pair(linesBefore.first + added, linesBefore.second + added));
+        home_.reset();
+    }
 }
 
 } // namespace

@@ -230,8 +230,10 @@ void SiteLifeCycle::OpenSiteWorkspace(QChar mode) {
     if (!session || !session->GetSiteDefinition())
         return;
     host_.RecreateLiveEventWindow();
-    // The service and the in-process server both listen on the command port: never both.
-    if (!processes_.serviceInstalled() && !host_.HasCentralisationServer())
+    // The service and the in-process server both listen on the command port: never both. A
+    // service that runs without its unit is known by the port it holds; asked only while this
+    // workstation hosts nothing, so that its own server is never taken for the service.
+    if (!host_.HasCentralisationServer() && !processes_.serviceInstalled())
         host_.CreateCentralisationServer();
     PrepareCentralisation(session->GetSiteDefinition()->GetPath(), mode);
     if (actions_)
@@ -274,8 +276,9 @@ void SiteLifeCycle::CentralisationCommandDone() {
 
 bool SiteLifeCycle::StopCentralisationForImport(const QString& listedFile) {
     // The same folder value as every other hand-over writes, or the comparison never matches.
+    // The server this workstation hosts goes with the site; only the service is stopped here.
     if (ReadCentralisationIni(host_.WorkspaceFolder(), listedFile) != 0 ||
-        !processes_.serviceInstalled())
+        host_.HasCentralisationServer() || !processes_.serviceInstalled())
         return false;
     if (!host_.HasCentralisationCommandWindow() && host_.CreateCentralisationCommandWindow('A')) {
         host_.ShowTransientMessage(host_.HostText(TextImportDone),

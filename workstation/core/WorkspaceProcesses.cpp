@@ -1,16 +1,28 @@
 #include "workstation/core/WorkspaceProcesses.h"
 
+#include "common/ListenerAccountCheck.h"
+#include "common/PortHolderAccount.h"
 #include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
 
+#include <QHostAddress>
+
 namespace tess {
 
-WorkspaceProcesses WorkspaceProcesses::Defaults() {
+WorkspaceProcesses WorkspaceProcesses::Defaults(quint16 commandPort) {
     WorkspaceProcesses processes;
-    processes.serviceInstalled = [] { return RegistryKeyExists(ServiceRegistryKey); };
+    processes.serviceInstalled = [commandPort] {
+        return RegistryKeyExists(ServiceRegistryKey) || ServiceHoldsCommandPort(commandPort);
+    };
     processes.endNotificationProgram = [] { KillCentralisationServerWindows(); };
     processes.startNotificationProgram = [] { StartNotificationProgram(); };
     return processes;
+}
+
+bool WorkspaceProcesses::ServiceHoldsCommandPort(quint16 commandPort) {
+    const std::optional<uint> holder =
+        PortHolderAccount::Find(QHostAddress(QHostAddress::LocalHost), commandPort);
+    return holder && ListenerAccountCheck().MayListen(*holder);
 }
 
 } // namespace tess
