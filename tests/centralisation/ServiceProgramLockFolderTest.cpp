@@ -266,8 +266,8 @@ TEST_F(ServiceProgramLockFolderTest, ALockOnTheSiteFileAloneKeepsNothingOut) {
     constexpr int Events = 20;
     const QString site = site_.Location() + site_.FileName();
     QProcess locker;
-    locker.start(QStringLiteral("flock"),
-                 {QStringLiteral("-s"), site, QStringLiteral("sleep"), QStringLiteral("120")});
+    locker.start(QStringLiteral("flock"), {QStringLiteral("-o"), QStringLiteral("-s"), site,
+                                           QStringLiteral("sleep"), QStringLiteral("120")});
     ASSERT_TRUE(locker.waitForStarted(5000));
     const QByteArray file = QFile::encodeName(site);
     struct stat info {};

@@ -249,8 +249,9 @@ TEST_F(LockFolderGuardTest, TheLostTablesInodeIsNotGivenToAnotherFileWhileTheGua
     EXPECT_EQ(sameInode, 0) << "a file made after the loss took the lost table's inode";
     // Another program's lock on one of them holds nothing up.
     QProcess locker;
-    locker.start(QStringLiteral("flock"), {QStringLiteral("-s"), made + QStringLiteral("/file0"),
-                                           QStringLiteral("sleep"), QStringLiteral("30")});
+    locker.start(QStringLiteral("flock"),
+                 {QStringLiteral("-o"), QStringLiteral("-s"), made + QStringLiteral("/file0"),
+                  QStringLiteral("sleep"), QStringLiteral("30")});
     ASSERT_TRUE(locker.waitForStarted(5000));
     struct stat locked {};
     ASSERT_EQ(::stat(QFile::encodeName(made + QStringLiteral("/file0")).constData(), &locked), 0);
@@ -283,7 +284,7 @@ TEST_F(LockFolderGuardTest, ALockOnTheLostTablesInodeUnderAnotherNameHoldsTheAtt
     locker.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"),
                   QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.02; done; "
-                                 "exec flock -s \"$1\" sleep 30"),
+                                 "exec flock -o -s \"$1\" sleep 30"),
                   QStringLiteral("locker"), other});
     ASSERT_TRUE(locker.waitForStarted(5000));
     ASSERT_TRUE(Attach());
@@ -337,7 +338,7 @@ TEST_F(LockFolderGuardTest, AFileOfTheEnginesAccountHeldOpenIsNotUsedWhenTheFold
     };
     const Case cases[] = {
         {"held open", "exec 3<>\"$1\"; exec sleep 30", false},
-        {"held locked", "exec flock -s \"$1\" sleep 30", true},
+        {"held locked", "exec flock -o -s \"$1\" sleep 30", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,9 +365,9 @@ TEST_F(LockFolderGuardTest, AFileOfTheEnginesAccountHeldOpenIsNotUsedWhenTheFold
                         return true;
                 return false;
             }
-            for (const QString& entry : QDir(QFile::decodeName(fd)).entryList(QDir::System)) {
+            for (int n = 0; n < 64; ++n) {
                 struct stat info {};
-                if (::stat((fd + '/' + QFile::encodeName(entry)).constData(), &info) == 0 &&
+                if (::stat((fd + '/' + QByteArray::number(n)).constData(), &info) == 0 &&
                     info.st_ino == heldInfo.st_ino && info.st_dev == heldInfo.st_dev)
                     return true;
             }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,8 +125,9 @@ TEST(LockFolderWatchTest, AnotherEngineIsToldByItsLockTableNotByALockOnTheFile) 
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(database.Path()).constData(), &info), 0);
     QProcess locker;
-    locker.start(QStringLiteral("flock"), {QStringLiteral("-s"), database.Path(),
-                                           QStringLiteral("sleep"), QStringLiteral("30")});
+    locker.start(QStringLiteral("flock"),
+                 {QStringLiteral("-o"), QStringLiteral("-s"), database.Path(),
+                  QStringLiteral("sleep"), QStringLiteral("30")});
     ASSERT_TRUE(locker.waitForStarted(5000));
     const auto lockedBy = [&](qint64 pid) {
         for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
@@ -141,16 +141,18 @@ TEST(LockFolderWatchTest, AnotherEngineIsToldByItsLockTableNotByALockOnTheFile) 
     locker.kill();
     locker.waitForFinished(5000);
 
-    QTemporaryDir otherFolder;
-    ASSERT_TRUE(otherFolder.isValid());
-    QProcessEnvironment environment;
-    environment.insert("FIREBIRD_LOCK", otherFolder.path());
-    environment.insert("FIREBIRD_TMP", otherFolder.path());
+    // An engine that attached through the folder, which was then moved away: its lock table is
+    // no longer the one at the path.
     test::AttachedIsql other;
     ASSERT_TRUE(other.Attach(database.Path(), test::TempFirebirdDatabase::User,
-                             test::TempFirebirdDatabase::Password, environment));
+                             test::TempFirebirdDatabase::Password));
+    const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    ASSERT_TRUE(QDir().rename(folder, folder + ".moved"));
+    ASSERT_TRUE(QDir().mkdir(folder));
     EXPECT_EQ(watch.OtherTableHolder(database.Path()), other.ProcessId());
     EXPECT_TRUE(other.Quit());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().rename(folder + ".moved", folder));
 }
 
 TEST(LockFolderWatchTest, OnlyAPathWithoutServerPrefixIsEmbedded) {
