@@ -122,6 +122,7 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     ASSERT_TRUE(visible.isValid());
     environment_.insert("PUBLIC", visible.path());
     dataFolder_ = visible.path() + "/Documents/Korval/Tessaline/";
+    ASSERT_TRUE(QDir().mkpath(dataFolder_));
     const QByteArray data = QFile::encodeName(dataFolder_);
     const QString databaseKey = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
     ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, databaseKey, "DatabaseLocal", ""));
