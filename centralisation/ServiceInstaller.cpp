@@ -139,7 +139,8 @@ ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
     // the machine's databases are on a server (the installed suite's local one).
     DatabaseMachineSettings::Stored stored;
     DatabaseMachineSettings::Read(stored);
-    if (stored.serverPrefix.trimmed().isEmpty() || !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+    installation.embeddedDatabases = stored.serverPrefix.trimmed().isEmpty();
+    if (installation.embeddedDatabases || !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
         installation.lockFolder = FirebirdEnvironment::LockFolder();
         installation.environment << QStringLiteral("FIREBIRD_LOCK=") + installation.lockFolder;
     }
@@ -301,11 +302,23 @@ QString ServiceInstaller::SocketWantsLink(const QString& unitFolder) {
     return QDir(unitFolder).filePath(QStringLiteral("sockets.target.wants/") + SocketUnitName);
 }
 
+QString ServiceInstaller::EmbeddedRefusalText() {
+    return QStringLiteral(
+        "the machine settings name no Firebird server (DatabaseLocal): the service would attach "
+        "its databases through the embedded engine under its own account, and that engine ends "
+        "the process when its lock folder is replaced by one the account cannot use; set up the "
+        "local server first (install/install-service-account.sh <data folder>); nothing written");
+}
+
 bool ServiceInstaller::Install(const Installation& installation, QString& done, QString& error) {
     QString user;
     QString group;
     if (!ServiceAccount(installation.dataFolder, user, group, error))
         return false;
+    if (installation.embeddedDatabases) {
+        error = EmbeddedRefusalText();
+        return false;
+    }
     const QString problem = VisibilityProblem(installation);
     if (!problem.isEmpty()) {
         error = problem + QStringLiteral("; nothing written");

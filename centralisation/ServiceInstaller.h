@@ -36,6 +36,9 @@ public:
         // and writes nothing outside it and the lock folder.
         QString dataFolder;
         QString lockFolder;
+        // The machine settings name no server (`DatabaseLocal`): the databases would be attached
+        // through the embedded engine, which the installed service never does (see `Install`).
+        bool embeddedDatabases = false;
         // The Firebird configuration root the service will use (empty: none found).
         QString firebirdRoot;
         // Variables the service needs to find the same folders as the installing process
@@ -76,10 +79,17 @@ public:
     // The socket unit's text: the two ports, held by systemd from boot on.
     static QString SocketUnitText(const Installation& installation);
 
+    // The refusal of machine settings that name no server. The service runs under its own
+    // account, and the embedded engine of an account other than root ends the process (an
+    // exception thrown out of its own lock manager, which no handler can catch) when the lock
+    // folder at its path becomes one that account cannot use: installed, the service reaches
+    // its databases through the Firebird server only.
+    static QString EmbeddedRefusalText();
     // Writes the unit, its boot link and the key, then has the manager read them; `done` tells
     // what was written where. False with the reason: an account or a folder the unit cannot
-    // serve and a manager that cannot be reached write nothing; a manager that refuses the
-    // reload has what was written removed again.
+    // serve, machine settings that name no server (`embeddedDatabases`) and a manager that
+    // cannot be reached write nothing; a manager that refuses the reload has what was written
+    // removed again.
     static bool Install(const Installation& installation, QString& done, QString& error);
     // Removes them and has the manager read the folder again; what is already gone is no
     // failure. `done` tells what was removed.

@@ -160,10 +160,11 @@ QString LockFolderGuard::MakeRight(const QString& folder,
         if (::fstatat(dir.Get(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
             S_ISDIR(file.st_mode))
             continue;
-        // Only this account's files (as root, the engine's account's too): another account's
-        // file placed while the folder was open to it would be a lock table it shares.
-        const bool own =
-            file.st_uid == self || (self == 0 && engine && file.st_uid == engine->pw_uid);
+        // Only this account's files and those this process holds (as root, the engine gives
+        // its files to its own account): another account's file, placed while the folder was
+        // open to it or left by a program of the engine's account (an administrator's `isql-fb`
+        // that may still have it open), would be a lock table shared with that account.
+        const bool own = file.st_uid == self || LockFolderWatch::HeldHere(file.st_dev, file.st_ino);
         const bool usable = own && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
                             ::faccessat(dir.Get(), name.constData(), R_OK | W_OK,
                                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;

@@ -1,6 +1,7 @@
 #include "common/firebird/LockFolderWatch.h"
 
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/FileDescriptor.h"
 #include "common/platform/LinkSafeFolder.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,11 +40,11 @@ struct Mapping {
     bool deleted;
 };
 
-// The process's mappings of files ("address perms offset major:minor inode path"); an
-// unreadable list gives none.
-std::vector<Mapping> Mappings() {
+// A process's mappings of files ("address perms offset major:minor inode path"); an
+// unreadable list (another account's process) gives none.
+std::vector<Mapping> Mappings(const QByteArray& process = "self") {
     std::vector<Mapping> mappings;
-    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile maps(QFile::decodeName("/proc/" + process + "/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return mappings;
     static const QByteArray Deleted = " (deleted)";
@@ -66,6 +68,37 @@ std::vector<Mapping> Mappings() {
                             inode, path, deleted});
     }
     return mappings;
+}
+
+// The descriptors a process has open, each with the file it leads to (its device and inode
+// and the kernel's name for it); an unreadable list (another account's process) gives none.
+struct OpenFile {
+    int fd;
+    dev_t device;
+    ino_t inode;
+    QByteArray path;
+};
+
+std::vector<OpenFile> OpenFiles(const QByteArray& process = "self") {
+    std::vector<OpenFile> open;
+    const QByteArray descriptors = "/proc/" + process + "/fd";
+    DIR* entries = ::opendir(descriptors.constData());
+    if (!entries)
+        return open;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray link = descriptors + '/' + entry->d_name;
+        struct stat info {};
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length <= 0 || ::stat(link.constData(), &info) != 0)
+            continue;
+        open.push_back(
+            {std::atoi(entry->d_name), info.st_dev, info.st_ino, QByteArray(target, int(length))});
+    }
+    ::closedir(entries);
+    return open;
 }
 
 } // namespace
@@ -156,13 +189,30 @@ bool LockFolderWatch::MapsAstray() const {
 }
 
 void LockFolderWatch::KeepLost() {
-    const auto keep = [this](const QByteArray& name, dev_t device, ino_t inode) {
+    const std::vector<OpenFile> open = OpenFiles();
+    const auto keep = [this, &open](const QByteArray& name, dev_t device, ino_t inode) {
         if (!name.startsWith(LockTablePrefix))
             return;
-        for (const File& file : lost_)
-            if (file.device == device && file.inode == inode)
+        for (const LostTable& table : lost_)
+            if (table.file.device == device && table.file.inode == inode)
                 return;
-        lost_.push_back({name, device, inode});
+        // Referenced by a descriptor of its own (a new opening through the engine's descriptor,
+        // which shares none of the engine's locks), so that the system cannot give its inode to
+        // another file while the process waits: a lock on that inode is then on the lost table.
+        // A table the engine holds no descriptor of here cannot be referenced, nor told from a
+        // file that takes its inode later, and is not kept.
+        for (const OpenFile& file : open) {
+            if (file.device != device || file.inode != inode)
+                continue;
+            const QByteArray link = "/proc/self/fd/" + QByteArray::number(file.fd);
+            FileDescriptor reference(::open(link.constData(), O_RDONLY | O_CLOEXEC));
+            struct stat info {};
+            if (reference.IsOpen() && ::fstat(reference.Get(), &info) == 0 &&
+                info.st_dev == device && info.st_ino == inode) {
+                lost_.push_back({{name, device, inode}, std::move(reference)});
+                return;
+            }
+        }
     };
     for (const File& file : files_)
         keep(file.name, file.device, file.inode);
@@ -201,14 +251,43 @@ QByteArray LockFolderWatch::LockTableName(dev_t device, ino_t inode) {
     return LockTablePrefix + id.toHex();
 }
 
+bool LockFolderWatch::HoldsOtherTable(pid_t pid, const QByteArray& name, const struct stat* table) {
+    const QByteArray process = QByteArray::number(pid);
+    const QByteArray tail = '/' + name;
+    const auto other = [&](const QByteArray& path, dev_t device, ino_t inode) {
+        return path.endsWith(tail) && (!table || device != table->st_dev || inode != table->st_ino);
+    };
+    for (const Mapping& mapping : Mappings(process))
+        if (other(mapping.path, mapping.device, mapping.inode))
+            return true;
+    for (const OpenFile& file : OpenFiles(process)) {
+        QByteArray path = file.path;
+        if (path.endsWith(" (deleted)"))
+            path.chop(10);
+        if (other(path, file.device, file.inode))
+            return true;
+    }
+    return false;
+}
+
+bool LockFolderWatch::HeldHere(dev_t device, ino_t inode) {
+    for (const OpenFile& file : OpenFiles())
+        if (file.device == device && file.inode == inode)
+            return true;
+    for (const Mapping& mapping : Mappings())
+        if (mapping.device == device && mapping.inode == inode)
+            return true;
+    return false;
+}
+
 pid_t LockFolderWatch::OtherTableHolder(const QString& database) const {
     const QByteArray file = QFile::encodeName(database);
     struct stat info {};
     if (::stat(file.constData(), &info) != 0)
         return 0;
     const QString folder = folder_.isEmpty() ? FirebirdEnvironment::LockFolder() : folder_;
-    const QByteArray table =
-        QFile::encodeName(QDir::cleanPath(folder)) + '/' + LockTableName(info.st_dev, info.st_ino);
+    const QByteArray name = LockTableName(info.st_dev, info.st_ino);
+    const QByteArray table = QFile::encodeName(QDir::cleanPath(folder)) + '/' + name;
     const pid_t self = ::getpid();
     pid_t other = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -226,7 +305,10 @@ pid_t LockFolderWatch::OtherTableHolder(const QString& database) const {
                 sharesTable = sharesTable ||
                               (tableThere && held.pid == lock.pid &&
                                held.device == tableInfo.st_dev && held.inode == tableInfo.st_ino);
-            if (!sharesTable) {
+            // A lock on the database file alone is no engine (any account that may read the
+            // file may `flock` it): an engine maps the database's lock table, or has it open.
+            if (!sharesTable &&
+                HoldsOtherTable(lock.pid, name, tableThere ? &tableInfo : nullptr)) {
                 other = lock.pid;
                 break;
             }
@@ -241,8 +323,11 @@ pid_t LockFolderWatch::LostTableHolder() const {
     if (lost_.empty())
         return 0;
     const QByteArray path = QFile::encodeName(QDir::cleanPath(folder_));
+    // Each lost table's inode is referenced here (`KeepLost`): no other file can have it, so a
+    // lock on it is a lock on the table, whichever process holds it.
     for (const HeldLock& lock : HeldLocks()) {
-        for (const File& file : lost_) {
+        for (const LostTable& table : lost_) {
+            const File& file = table.file;
             if (file.device != lock.device || file.inode != lock.inode)
                 continue;
             struct stat info {};
@@ -250,32 +335,10 @@ pid_t LockFolderWatch::LostTableHolder() const {
             if (::lstat(named.constData(), &info) == 0 && info.st_ino == file.inode &&
                 info.st_dev == file.device)
                 continue;
-            if (HasOpen(lock.pid, file))
-                return lock.pid;
+            return lock.pid;
         }
     }
     return 0;
-}
-
-bool LockFolderWatch::HasOpen(pid_t pid, const File& file) {
-    const QByteArray descriptors = "/proc/" + QByteArray::number(pid) + "/fd";
-    DIR* entries = ::opendir(descriptors.constData());
-    if (!entries)
-        return errno != ENOENT;
-    const QByteArray name = '/' + file.name;
-    bool open = false;
-    while (const dirent* entry = open ? nullptr : ::readdir(entries)) {
-        const QByteArray link = descriptors + '/' + entry->d_name;
-        struct stat info {};
-        if (entry->d_name[0] == '.' || ::stat(link.constData(), &info) != 0 ||
-            info.st_dev != file.device || info.st_ino != file.inode)
-            continue;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-        open = length > 0 && QByteArray(target, int(length)).contains(name);
-    }
-    ::closedir(entries);
-    return open;
 }
 
 LockFolderWatch::Change LockFolderWatch::Check() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/platform/FileDescriptor.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -48,8 +51,11 @@ public:
     // At a loss, before detaching: the lock tables this process used (recorded, or mapped now,
     // wherever their names lead), kept until `ClearLost`. Another process that attached
     // through them keeps working on them; nothing attaches again while one does.
+    // Each table kept is referenced by a descriptor of this process until `ClearLost`.
     void KeepLost();
     void ClearLost() { lost_.clear(); }
+    // The number of lost tables kept (referenced), for tests.
+    int LostCount() const { return static_cast<int>(lost_.size()); }
     // An attachment found working beside another process's lock table: `Check` tells `Astray`
     // until `Forget`.
     void MarkAstray() { astray_ = true; }
@@ -57,17 +63,22 @@ public:
     // lock the engine takes on the file while it maps it (a shared `flock`, read from
     // /proc/locks, so also for a file no name leads to any more): its id, else 0. A table that
     // the folder at the path holds again under its name (the folder moved away and back) is
-    // the one the next attachment joins, and holds nothing up; a lock on another file that
-    // took a freed table's inode holds nothing up either.
+    // the one the next attachment joins, and holds nothing up. The tables' inodes stay
+    // referenced while they are kept, so no other file takes one of them meanwhile.
     pid_t LostTableHolder() const;
 
     // A process other than this one attached to `database` through another lock table than the
     // one of the folder at the path: the engine holds a shared `flock` on the database file and
     // on its lock table (`fb_lock_` and the file's device and inode) for each process attached,
     // so a process that holds the first and not the second works on a table of a lost folder.
-    // Its id, else 0; asked a few times over 50 ms, as an attachment takes the first lock just
-    // before the second.
+    // Another engine is recognised by its lock table: the process also maps (or has open) a
+    // lock table of the database's name that is not the one at the path. A lock on the database
+    // file alone (any account that may read it may take one) is no engine, and a process this
+    // account may not look into shows none. Its id, else 0; asked a few times over 50 ms, as an
+    // attachment takes the first lock just before the second.
     pid_t OtherTableHolder(const QString& database) const;
+    // Whether this process holds the file (a descriptor or a mapping of it).
+    static bool HeldHere(dev_t device, ino_t inode);
     // The name of the engine's lock table of a database file.
     static QByteArray LockTableName(dev_t device, ino_t inode);
 
@@ -103,10 +114,16 @@ private:
 
     // The process still maps the file (its lock table is still in use here).
     static bool StillMapped(const File& file);
-    // Whether process `pid` has the lost table open under its name: /proc/locks names a file
-    // by device and inode alone, which the system gives to another file once a lost table is
-    // freed. A process this account may not look into is taken as holding it.
-    static bool HasOpen(pid_t pid, const File& file);
+    // A lost lock table and the descriptor that keeps its inode from being given to another
+    // file (/proc/locks names a file by device and inode alone).
+    struct LostTable {
+        File file;
+        FileDescriptor reference;
+    };
+
+    // Whether process `pid` maps or has open a lock table named `name` other than `table` (the
+    // one at the path; none when null). False for a process this account may not look into.
+    static bool HoldsOtherTable(pid_t pid, const QByteArray& name, const struct stat* table);
     // A lock table this process maps (`fb_lock_…`, wherever it lies) whose name in the folder
     // held does not lead to it: made through a folder lost.
     bool MapsAstray() const;
@@ -118,7 +135,7 @@ private:
     ino_t inode_ = 0;
     std::vector<File> files_;
     bool astray_ = false;
-    std::vector<File> lost_;
+    std::vector<LostTable> lost_;
 };
 
 } // namespace tess

@@ -132,6 +132,9 @@ TEST_F(ServiceInstallerTest, RefusesWhatTheUnitCannotSeeAndWritesNothing) {
              i.lockFolder = tmp + "/data/firebird-lock";
          },
          "the data folder %1/data lies in /tmp"},
+        {"databases through the embedded engine",
+         [](auto& i, const QString&, const QString&) { i.embeddedDatabases = true; },
+         "the machine settings name no Firebird server (DatabaseLocal)"},
     };
     for (const Case& c : cases) {
         ServiceInstaller::Installation installation = installation_;
@@ -269,8 +272,8 @@ TEST_F(ServiceInstallerTest, OnAServerTheUnitNamesNoLockFolder) {
         return ServiceInstaller::ForThisProgram().environment.filter("FIREBIRD_LOCK=");
     };
     qunsetenv("FIREBIRD_LOCK");
-    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "DatabaseLocal",
-                                     "127.0.0.1/3050:"));
+    ASSERT_TRUE(
+        Registry::WriteValue(Registry::Root::Machine, key, "DatabaseLocal", "127.0.0.1/3050:"));
     const ServiceInstaller::Installation onServer = ServiceInstaller::ForThisProgram();
     const QStringList served = lockLines();
     ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, key, "DatabaseLocal", ""));

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,6 +177,24 @@ TEST_F(ServiceProgramLockFolderTest, EachLossIsToldAndNothingAcknowledgedIsLost)
              ASSERT_TRUE(QDir(lockFolder_).removeRecursively());
          }},
          1},
+        {"replaced by a folder of root's, 0700",
+         {[&] {
+             ASSERT_TRUE(QDir().rename(lockFolder_, lockFolder_ + ".old"));
+             ASSERT_TRUE(QDir().mkdir(lockFolder_));
+             ASSERT_EQ(::chmod(QFile::encodeName(lockFolder_).constData(), 0700), 0);
+         }},
+         1},
+        {"remade by an administrator's isql-fb, attached meanwhile",
+         {[&] {
+             // As root the engine makes the folder for its own account, and isql's lock table
+             // in it is that account's: the service takes the folder back only once isql let
+             // its table go, and never uses it.
+             ASSERT_TRUE(QDir().rename(lockFolder_, lockFolder_ + ".old"));
+             StartOther();
+             QThread::msleep(3000);
+             ASSERT_TRUE(other_.Quit());
+         }},
+         1},
     };
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root for another account's folder";
@@ -238,6 +257,45 @@ TEST_F(ServiceProgramLockFolderTest, EachLossIsToldAndNothingAcknowledgedIsLost)
         QFile::remove(dataFolder_ + "Tessaline.log");
         QDir(lockFolder_ + ".old").removeRecursively();
     }
+}
+
+// A program that only holds a shared `flock` on the site's file (as a member of the file's group
+// may, with read access alone) is no engine working beside the program's lock table: the
+// program attaches and stores every event, and tells no holder.
+TEST_F(ServiceProgramLockFolderTest, ALockOnTheSiteFileAloneKeepsNothingOut) {
+    constexpr int Events = 20;
+    const QString site = site_.Location() + site_.FileName();
+    QProcess locker;
+    locker.start(QStringLiteral("flock"), {QStringLiteral("-o"), QStringLiteral("-s"), site,
+                                           QStringLiteral("sleep"), QStringLiteral("120")});
+    ASSERT_TRUE(locker.waitForStarted(5000));
+    const QByteArray file = QFile::encodeName(site);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.constData(), &info), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
+                if (lock.inode == info.st_ino && lock.pid == locker.processId())
+                    return true;
+            return false;
+        },
+        5000));
+    StartProgram();
+    StartLoad(Events);
+    const bool done = WaitFor([&] { return AllDone(); }, 60000);
+    const QString held = LockFolderGuard::HeldText().section('%', 0, 0);
+    EXPECT_TRUE(done) << TotalAcknowledged() << '\n' << ProgramLog().join('\n').toStdString();
+    EXPECT_EQ(Containing(held), 0) << ProgramLog().join('\n').toStdString();
+    EXPECT_EQ(program_.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+    ASSERT_TRUE(program_.waitForFinished(20000));
+    locker.kill();
+    locker.waitForFinished(5000);
+    ASSERT_TRUE(site_.Connection().open());
+    EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
+    site_.Connection().close();
+    std::cout << "[figures] a lock on the site file alone: acknowledged " << TotalAcknowledged()
+              << ", held lines " << Containing(held) << std::endl;
 }
 
 } // namespace

@@ -67,6 +67,7 @@ protected:
         process.start(SERVICE_PROGRAM, arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
         output_ = QString::fromLocal8Bit(process.readAllStandardOutput());
+        errors_ = QString::fromLocal8Bit(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
@@ -75,6 +76,7 @@ protected:
     QString dataFolder_;
     QProcessEnvironment environment_;
     QString output_;
+    QString errors_;
 };
 
 TEST_F(ServiceProgramTest, RunsItsFirstSequenceAfterTenSecondsAndEndsOnSigtermWithCodeZero) {
@@ -113,16 +115,17 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey);
     ASSERT_FALSE(RegistryKeyExists(ServiceRegistryKey));
 
-    // Without FIREBIRD_LOCK the unit names the lock folder of the data folder, as the other
-    // programs compute it; the installer's step made it. Both lie outside the folders the
-    // unit's private /tmp hides.
+    // Without FIREBIRD_LOCK, on the local server the installer's step set up, the unit names no
+    // lock folder. The data folder lies outside the folders the unit's private /tmp hides.
     environment_.remove("FIREBIRD_LOCK");
     QTemporaryDir visible(QStringLiteral(TESSALINE_TEST_WORK_DIR "/public-XXXXXX"));
     ASSERT_TRUE(visible.isValid());
     environment_.insert("PUBLIC", visible.path());
     dataFolder_ = visible.path() + "/Documents/Korval/Tessaline/";
-    ASSERT_TRUE(QDir().mkpath(dataFolder_ + "firebird-lock"));
+    ASSERT_TRUE(QDir().mkpath(dataFolder_));
     const QByteArray data = QFile::encodeName(dataFolder_);
+    const QString databaseKey = QStringLiteral("Software\\KORVAL\\TESSALINE\\Database");
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, databaseKey, "DatabaseLocal", ""));
     if (::geteuid() == 0) {
         // A data folder of root's: the service would run as root, so nothing is installed.
         ASSERT_NE(Run({"--install"}), 0);
@@ -145,6 +148,14 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
             EXPECT_TRUE(QDir(units.path()).isEmpty());
             GTEST_SKIP() << "the build lies in " << hidden.toStdString();
         }
+    // Machine settings that name no server: the service, under its own account, would attach
+    // through the embedded engine. Refused, nothing written.
+    ASSERT_NE(Run({"--install"}), 0);
+    EXPECT_TRUE(errors_.contains(ServiceInstaller::EmbeddedRefusalText())) << errors_.toStdString();
+    EXPECT_TRUE(QDir(units.path()).isEmpty());
+    EXPECT_FALSE(RegistryKeyExists(ServiceRegistryKey));
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, databaseKey, "DatabaseLocal",
+                                     "127.0.0.1/3050:"));
     ASSERT_EQ(Run({"--install"}), 0);
     const QString unitPath = units.filePath("Service_Tessaline.service");
     // It says what it wrote, and where.
@@ -178,9 +189,7 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
                                                           << text.toStdString();
     EXPECT_EQ(text.count("ReadWritePaths="), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(visible.path())));
-    EXPECT_TRUE(
-        text.contains(QString("Environment=\"FIREBIRD_LOCK=%1firebird-lock\"\n").arg(dataFolder_)))
-        << text.toStdString();
+    EXPECT_FALSE(text.contains("FIREBIRD_LOCK=")) << text.toStdString();
     EXPECT_TRUE(text.contains("WantedBy=multi-user.target\n"));
     // Ordered after the packaged Firebird server and pulling it in, within the unit's section.
     const QString unitSection = text.section("[Unit]\n", 1).section("\n[", 0, 0);
@@ -203,6 +212,7 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     EXPECT_FALSE(RegistryKeyExists(ServiceRegistryKey));
     // Uninstalling what is gone is no failure.
     EXPECT_EQ(Run({"--uninstall"}), 0);
+    EXPECT_TRUE(Registry::WriteValue(Registry::Root::Machine, databaseKey, "DatabaseLocal", ""));
 }
 
 // A Firebird configuration root of the test's own: the programs' own but for

@@ -73,6 +73,7 @@ TEST(ListenerAccountCheckTest, OnlyRootOrTheServiceAccountMayListen) {
         EXPECT_EQ(accepted.count(), c.accepted ? 1 : 0);
         if (c.accepted)
             continue;
+        ASSERT_EQ(refused.count(), 1);
         const QString line = refused.first().first().toString();
         EXPECT_EQ(line, QString("Port %1 tenu par le compte %2, ni root ni le compte du service : "
                                 "connexion fermée sans rien envoyer")

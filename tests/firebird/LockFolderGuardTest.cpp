@@ -218,11 +218,65 @@ TEST_F(LockFolderGuardTest, NothingAttachesAgainWhileAnotherProgramHoldsTheLostL
     EXPECT_EQ(told_.size(), 3);
 }
 
-// /proc/locks names a file by device and inode alone: once the lost table is freed, another
-// file may get its inode, and a lock on that file (another program's, under another name) holds
-// nothing up. Here the other file is a second name of the table itself, locked by a program that
-// never attached.
-TEST_F(LockFolderGuardTest, ALockOnAnotherFileWithTheLostTablesInodeHoldsNothingUp) {
+// /proc/locks names a file by device and inode alone. While the guard waits after a loss, the
+// lost lock table's inode stays referenced by this process: no file made meanwhile takes it (the
+// system gives a freed inode to the next file at once), so a lock another program holds on such a
+// file holds nothing up.
+TEST_F(LockFolderGuardTest, TheLostTablesInodeIsNotGivenToAnotherFileWhileTheGuardWaits) {
+    ASSERT_TRUE(Attach());
+    const QString table = LockTable();
+    ASSERT_FALSE(table.isEmpty());
+    struct stat lost {};
+    ASSERT_EQ(::stat(QFile::encodeName(table).constData(), &lost), 0);
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    ASSERT_TRUE(Lost());
+    ASSERT_FALSE(IsAttached());
+    EXPECT_EQ(guard_.Watch().LostCount(), 1);
+    // Its name gone and the engine's descriptor closed: only the guard's reference is left.
+    EXPECT_TRUE(LockFolderWatch::HeldHere(lost.st_dev, lost.st_ino));
+    const QString made = folder_ + ".made";
+    QDir(made).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(made));
+    int sameInode = 0;
+    for (int n = 0; n < 50; ++n) {
+        QFile file(made + QStringLiteral("/file%1").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file.fileName()).constData(), &info), 0);
+        sameInode += info.st_dev == lost.st_dev && info.st_ino == lost.st_ino ? 1 : 0;
+    }
+    EXPECT_EQ(sameInode, 0) << "a file made after the loss took the lost table's inode";
+    // Another program's lock on one of them holds nothing up.
+    QProcess locker;
+    locker.start(QStringLiteral("flock"),
+                 {QStringLiteral("-o"), QStringLiteral("-s"), made + QStringLiteral("/file0"),
+                  QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_TRUE(locker.waitForStarted(5000));
+    struct stat locked {};
+    ASSERT_EQ(::stat(QFile::encodeName(made + QStringLiteral("/file0")).constData(), &locked), 0);
+    const auto lockedByOther = [&] {
+        for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
+            if (lock.inode == locked.st_ino && lock.pid == locker.processId())
+                return true;
+        return false;
+    };
+    for (int waited = 0; waited < 5000 && !lockedByOther(); waited += 20)
+        QThread::msleep(20);
+    ASSERT_TRUE(lockedByOther());
+    ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
+    EXPECT_EQ(told_.size(), 1) << told_.join('\n').toStdString();
+    // Let go once the guard attached again.
+    EXPECT_EQ(guard_.Watch().LostCount(), 0);
+    locker.kill();
+    locker.waitForFinished(5000);
+    QDir(made).removeRecursively();
+}
+
+// A lock on the lost table's inode is a lock on the lost table, under whatever name the program
+// holding it reached it (here a second name, locked by a program that never attached): nothing
+// attaches again until it let go.
+TEST_F(LockFolderGuardTest, ALockOnTheLostTablesInodeUnderAnotherNameHoldsTheAttachmentBack) {
     const QString other = folder_ + ".other";
     QFile::remove(other);
     // Started before the attachment, so that it inherits none of the engine's descriptors.
@@ -230,7 +284,7 @@ TEST_F(LockFolderGuardTest, ALockOnAnotherFileWithTheLostTablesInodeHoldsNothing
     locker.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"),
                   QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.02; done; "
-                                 "exec flock -s \"$1\" sleep 30"),
+                                 "exec flock -o -s \"$1\" sleep 30"),
                   QStringLiteral("locker"), other});
     ASSERT_TRUE(locker.waitForStarted(5000));
     ASSERT_TRUE(Attach());
@@ -252,11 +306,98 @@ TEST_F(LockFolderGuardTest, ALockOnAnotherFileWithTheLostTablesInodeHoldsNothing
 
     ASSERT_TRUE(QDir(folder_).removeRecursively());
     ASSERT_TRUE(Lost());
-    ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
-    EXPECT_EQ(told_.size(), 1) << told_.join('\n').toStdString();
+    QThread::msleep(300);
+    QString error;
+    EXPECT_FALSE(guard_.MayAttach(database_.Path(), error, {}));
+    EXPECT_TRUE(error.contains(QString::number(locker.processId()))) << error.toStdString();
     locker.kill();
     locker.waitForFinished(5000);
     QFile::remove(other);
+    ASSERT_TRUE(WaitUntilAttached(5000)) << told_.join('\n').toStdString();
+}
+
+// The folder the engine made for its own account taken back at the start of a program (as root)
+// while a program still holds one of that account's files in it, a lock table of the database:
+// the file is never used. Held open, it is removed (the engine makes the table anew, another
+// file); held locked, as an engine holds its table, the folder is refused with a line naming it.
+TEST_F(LockFolderGuardTest, AFileOfTheEnginesAccountHeldOpenIsNotUsedWhenTheFolderIsTakenBack) {
+    const passwd* account = ::getpwnam("firebird");
+    if (::geteuid() != 0 || !account)
+        GTEST_SKIP() << "needs root and the engine's account firebird";
+    const passwd engine = *account;
+    struct stat databaseInfo {};
+    ASSERT_EQ(::stat(QFile::encodeName(database_.Path()).constData(), &databaseInfo), 0);
+    const QString name = QString::fromLatin1(
+        LockFolderWatch::LockTableName(databaseInfo.st_dev, databaseInfo.st_ino));
+    const QString held = folder_ + '/' + name;
+    const QByteArray folder = QFile::encodeName(folder_);
+    struct Case {
+        const char* name;
+        const char* hold;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"held open", "exec 3<>\"$1\"; exec sleep 30", false},
+        {"held locked", "exec flock -o -s \"$1\" sleep 30", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As the engine leaves it: the folder its account's, 0770, its file inside.
+        ASSERT_EQ(::chown(folder.constData(), engine.pw_uid, engine.pw_gid), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0770), 0);
+        QFile file(held);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(1 << 20));
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(held).constData(), engine.pw_uid, engine.pw_gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(held).constData(), 0660), 0);
+        struct stat heldInfo {};
+        ASSERT_EQ(::stat(QFile::encodeName(held).constData(), &heldInfo), 0);
+        QProcess holder;
+        holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(c.hold),
+                                            QStringLiteral("holder"), held});
+        ASSERT_TRUE(holder.waitForStarted(5000));
+        const QByteArray fd = "/proc/" + QByteArray::number(holder.processId()) + "/fd";
+        const auto holds = [&] {
+            if (c.refused) {
+                for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
+                    if (lock.inode == heldInfo.st_ino && lock.pid == holder.processId())
+                        return true;
+                return false;
+            }
+            for (int n = 0; n < 64; ++n) {
+                struct stat info {};
+                if (::stat((fd + '/' + QByteArray::number(n)).constData(), &info) == 0 &&
+                    info.st_ino == heldInfo.st_ino && info.st_dev == heldInfo.st_dev)
+                    return true;
+            }
+            return false;
+        };
+        for (int waited = 0; waited < 5000 && !holds(); waited += 20)
+            QThread::msleep(20);
+        ASSERT_TRUE(holds());
+
+        const QString problem = LockFolderGuard::MakeRight(folder_);
+        struct stat taken {};
+        ASSERT_EQ(::stat(folder.constData(), &taken), 0);
+        EXPECT_EQ(taken.st_uid, 0u);
+        EXPECT_EQ(taken.st_mode & 07777, 0700u);
+        if (c.refused) {
+            EXPECT_TRUE(problem.contains(name) && problem.contains("firebird"))
+                << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+            ASSERT_TRUE(Attach()) << told_.join('\n').toStdString();
+            struct stat used {};
+            ASSERT_EQ(::stat(QFile::encodeName(held).constData(), &used), 0);
+            EXPECT_NE(used.st_ino, heldInfo.st_ino) << "the held file was used";
+            EXPECT_FALSE(LockFolderWatch::HeldHere(heldInfo.st_dev, heldInfo.st_ino));
+            Detach();
+        }
+        holder.kill();
+        holder.waitForFinished(5000);
+        QFile::remove(held);
+    }
 }
 
 // After a loss the folder at the path is taken only when it fits: one of another account is

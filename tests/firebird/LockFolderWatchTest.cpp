@@ -2,10 +2,13 @@
 // the process, held and recorded by inode, and told once removed or replaced.
 #include "common/firebird/LockFolderWatch.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "tests/support/AttachedIsql.h"
 #include "tests/support/TempFirebirdDatabase.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 
@@ -111,6 +114,45 @@ TEST(LockFolderWatchTest, NamesTheLockTableOfADatabaseAsTheEngineDoes) {
         QString::fromLatin1(LockFolderWatch::LockTableName(info.st_dev, info.st_ino))));
     LockFolderWatch watch;
     EXPECT_EQ(watch.OtherTableHolder(database.Path()), 0);
+}
+
+// Another engine on the database is told by its lock table, not by a lock on the database file:
+// a program that only holds `flock -s` on the file (any account that may read it may take one)
+// is none; the machine's isql attached through a lock folder of its own is one.
+TEST(LockFolderWatchTest, AnotherEngineIsToldByItsLockTableNotByALockOnTheFile) {
+    test::TempFirebirdDatabase database;
+    ASSERT_TRUE(database.IsCreated()) << database.Error().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(database.Path()).constData(), &info), 0);
+    QProcess locker;
+    locker.start(QStringLiteral("flock"),
+                 {QStringLiteral("-o"), QStringLiteral("-s"), database.Path(),
+                  QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_TRUE(locker.waitForStarted(5000));
+    const auto lockedBy = [&](qint64 pid) {
+        for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
+            if (lock.device == info.st_dev && lock.inode == info.st_ino && lock.pid == pid)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::WaitFor([&] { return lockedBy(locker.processId()); }, 5000));
+    LockFolderWatch watch;
+    EXPECT_EQ(watch.OtherTableHolder(database.Path()), 0);
+    locker.kill();
+    locker.waitForFinished(5000);
+
+    // An engine that attached through the folder, which was then moved away: its lock table is
+    // no longer the one at the path.
+    test::AttachedIsql other;
+    ASSERT_TRUE(other.Attach(database.Path(), test::TempFirebirdDatabase::User,
+                             test::TempFirebirdDatabase::Password));
+    const QString folder = QDir::cleanPath(FirebirdEnvironment::LockFolder());
+    ASSERT_TRUE(QDir().rename(folder, folder + ".moved"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_EQ(watch.OtherTableHolder(database.Path()), other.ProcessId());
+    EXPECT_TRUE(other.Quit());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().rename(folder + ".moved", folder));
 }
 
 TEST(LockFolderWatchTest, OnlyAPathWithoutServerPrefixIsEmbedded) {
