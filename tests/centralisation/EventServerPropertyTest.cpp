@@ -17,6 +17,7 @@
 // failing run names its seed and its scenario.
 #include "centralisation/EventProcessing.h"
 #include "centralisation/RefusedFrames.h"
+#include "common/firebird/FirebirdUnavailableError.h"
 #include "common/platform/ExceptionChain.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
@@ -52,8 +53,10 @@ constexpr qint64 BoundAfterStrangerMs =
 constexpr qint64 RunMs = 6000;
 
 // What becomes of an event, written in the last digit of its counter: stored (0, 1), a
-// decoding that throws (2), its row refused by a CHECK (3), its commit refused by a trigger (4).
-enum Fate { Stored = 0, DecodingThrows = 2, RowRefused = 3, CommitRefused = 4 };
+// decoding that throws (2), its row refused by a CHECK (3), its commit refused by a trigger (4),
+// the site database unable to take it the first time it comes (a lock held past the lock
+// time-out: the site outage, "BUSY" until the next attempt), then stored (5).
+enum Fate { Stored = 0, DecodingThrows = 2, RowRefused = 3, CommitRefused = 4, LockedOnce = 5 };
 int FateOf(int counter) {
     return counter % 10;
 }
@@ -160,9 +163,9 @@ Scenario Generate(unsigned seed) {
         a.startMs = pick(0, 60);
         a.events = pick(1, 5);
         for (int e = 0; e < a.events; ++e) {
-            const int fates[] = {Stored,         Stored,     Stored,     DecodingThrows,
-                                 DecodingThrows, RowRefused, RowRefused, CommitRefused,
-                                 CommitRefused,  1};
+            const int fates[] = {Stored,     Stored,     Stored,        DecodingThrows,
+                                 RowRefused, RowRefused, CommitRefused, CommitRefused,
+                                 LockedOnce, LockedOnce};
             a.fates.push_back(fates[pick(0, 9)]);
         }
         a.connections = a.role == Role::Stale ? pick(1, 12) : 0;
@@ -399,13 +402,24 @@ protected:
         // Unbound connections go after 30 ticks of 50 ms.
         parameters_.silenceTickMs = 50;
         MakeService(false);
-        // The service's own processing, with a decoding that throws for the frames that ask.
+        // The service's own processing, with a decoding that throws for the frames that ask,
+        // and a site database that cannot take the others that ask the first time they come.
         const EventProcessing processing(service_->Log(), {}, &service_->Forwarding());
+        auto locked = std::make_shared<QSet<QPair<int, int>>>();
         service_->SetEventProcessor(
-            [processing](DatabaseSession& session, const QByteArray& frame, int id) {
-                if (frame.size() > 21 && quint8(frame[13]) == 22 &&
-                    FateOf(quint8(frame[20]) | quint8(frame[21]) << 8) == DecodingThrows)
+            [processing, locked](DatabaseSession& session, const QByteArray& frame, int id) {
+                const int counter = frame.size() > 21 && quint8(frame[13]) == 22
+                                        ? quint8(frame[20]) | quint8(frame[21]) << 8
+                                        : 0;
+                if (counter > 0 && FateOf(counter) == DecodingThrows)
                     throw TessalineError(QStringLiteral("decoding refused by the test"));
+                const QPair<int, int> event{quint8(frame[10]), counter};
+                if (counter > 0 && FateOf(counter) == LockedOnce && !locked->contains(event)) {
+                    locked->insert(event);
+                    throw FirebirdUnavailableError(
+                        QStringLiteral("lock time-out on wait transaction"),
+                        FirebirdFailure::LockConflict);
+                }
                 processing(session, frame, id);
             },
             DatabaseThread::Transactions::SiteStatements);
@@ -590,15 +604,16 @@ TEST_F(EventServerPropertyTest, NoAcknowledgementWithoutItsRowAndEveryController
                       << "\n";
         if (broken.isEmpty())
             continue;
-        ++failed;
-        ADD_FAILURE() << "seed " << seed << " (replay: TESSALINE_PROPERTY_SEED=" << seed << "):\n  "
-                      << broken.join("\n  ").toStdString();
-        if (failed >= 5)
-            break;
+        // Every seed runs (how many catch a fault is worth knowing); five are told in full.
+        if (++failed <= 5)
+            ADD_FAILURE() << "seed " << seed << " (replay: TESSALINE_PROPERTY_SEED=" << seed
+                          << "):\n  " << broken.join("\n  ").toStdString();
     }
     RecordProperty("seeds", static_cast<int>(seeds.size()));
+    RecordProperty("failed_seeds", failed);
     RecordProperty("took_ms", static_cast<int>(took.elapsed()));
-    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms\n";
+    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms, " << failed << " failed\n";
+    EXPECT_EQ(failed, 0);
 }
 
 } // namespace
