@@ -581,7 +581,8 @@ protected:
     }
 };
 
-TEST_F(EventServerPropertyTest, NoAcknowledgementWithoutItsRowAndEveryControllerAloneIsBound) {
+TEST_F(EventServerPropertyTest,
+       NoAcknowledgementWithoutItsRowOrKeptFrameAndEveryControllerIsBound) {
     const QByteArray one = qgetenv("TESSALINE_PROPERTY_SEED");
     const int count = qEnvironmentVariableIsSet("TESSALINE_PROPERTY_SEEDS")
                           ? qEnvironmentVariableIntValue("TESSALINE_PROPERTY_SEEDS")
