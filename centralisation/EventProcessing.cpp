@@ -35,7 +35,11 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     const bool own = !site.InTransaction() && site.IsAttached() && site.Begin(error);
     try {
         decoder.DecodeEvent(frame, *row, result.event);
-        result.stored = EventStore(site, log_).StoreEvent(result.event);
+        EventStore store(site, log_);
+        result.stored = store.StoreEvent(result.event);
+        // Not stored, nothing of it is committed: the service keeps the frame whole instead.
+        if (!result.stored)
+            throw RefusedRowError(store.Refusal());
         if (forwarding_)
             forwarding_->UpdateSupervisionAndForward(site, result.event, frame);
     } catch (...) {

@@ -15,10 +15,12 @@ class SupervisionForwarding;
 // What the service's `ProcessEvent` runs on the database thread for each accepted frame and
 // each connection event: `IsKnownEvent`, then `DecodeEvent` and `StoreEvent`. An event code
 // that is not in the catalogue is neither decoded nor stored; the frame is acknowledged all the
-// same. A row that the database refuses is tried once more fitted to its columns, and logged by
-// the store only when that fails too; it does not stop the processing: the supervision tables and
-// the gateway's event record (`SupervisionForwarding`, when given; the workstation's in-process
-// server has none) follow the store whatever its outcome. A site database that cannot do the work
+// same. A row that the database refuses is tried once more fitted to its columns; when that
+// fails too, `RefusedRowError` is thrown (its message: text 260 and the database's), so that
+// nothing of the event is committed, neither the supervision tables nor the gateway's record:
+// the service keeps the frame whole (`RefusedFrames`) before acknowledging it. After the store,
+// the supervision tables and the gateway's event record (`SupervisionForwarding`, when given;
+// the workstation's in-process server has none). A site database that cannot do the work
 // now (lost, shut down, a lock not released within the lock time-out) throws
 // `FirebirdUnavailableError` from the first statement that meets it: the event is given up whole,
 // unlogged, its record dropped, to come again. The application database out of service

@@ -119,11 +119,11 @@ bool EventStore::StoreEvent(const DecodedEvent& event) {
     if (decoded && Insert(*decoded))
         return true;
     const QVariantList fitted = Fitted(event);
-    if (decoded == fitted || !Insert(fitted)) {
-        log_.WriteText(StoreErrorText, ServiceLog::Error, lastError_);
-        return false;
-    }
-    return true;
+    return decoded != fitted && Insert(fitted);
+}
+
+QString EventStore::Refusal() const {
+    return log_.Text(StoreErrorText) + lastError_;
 }
 
 bool EventStore::Insert(const QVariantList& values) {

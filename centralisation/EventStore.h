@@ -1,6 +1,7 @@
 #pragma once
 
 #include "centralisation/DecodedEvent.h"
+#include "common/platform/ExceptionChain.h"
 
 #include <QString>
 #include <QVariantList>
@@ -19,18 +20,25 @@ class ServiceLog;
 // Every value is bound. Some labels do not fit their column as the schema defines it (a
 // not-found label longer than 16 characters, "°" or "é" in an ASCII column), and a controller
 // whose clock is not set sends a time that is no date: a row refused for such a value is tried
-// once more with every value fitted to its column (`Fitted`). Only when that fails too is the
-// failure written to the log (text 260); the event is then lost, and the processing of the
-// frame goes on (supervision, forwarding, acknowledgement).
+// once more with every value fitted to its column (`Fitted`). When that fails too, the store
+// returns false and `Refusal()` words why (text 260 and the database's message); the event is
+// not stored, and what becomes of its frame is the caller's (`RefusedRowError`: the service
+// keeps the frame whole before acknowledging it, `RefusedFrames`).
 //
 // A row that the database cannot take now is another matter: the site database lost, shut
 // down, or a lock on the table not released within the transaction's lock time-out. The store
-// then throws `FirebirdUnavailableError`, nothing is logged, and the event is given up whole
-// (its transaction undone, no acknowledgement), so that the controller keeps it and sends it
-// again.
+// then throws `FirebirdUnavailableError` and the event is given up whole (its transaction
+// undone, no acknowledgement), so that the controller keeps it and sends it again.
 //
 // Runs on the database thread, through the site connection's statements kept prepared
 // (`DatabaseSession::SiteStatements`), inside the event's transaction when there is one.
+// The event's row refused by the database, as decoded and fitted: its message is the store's
+// `Refusal()`. Thrown by the processing, so that nothing of the event is committed.
+class RefusedRowError : public TessalineError {
+public:
+    using TessalineError::TessalineError;
+};
+
 class EventStore {
 public:
     EventStore(FirebirdStatementSet& site, const ServiceLog& log);
@@ -48,6 +56,8 @@ public:
 
     // The message of the last refusal (the retry's when both failed).
     const QString& LastError() const { return lastError_; }
+    // The last refusal in the log's words: text 260 followed by that message.
+    QString Refusal() const;
 
     static const char* const InsertStatement;
 

@@ -1,6 +1,8 @@
 #include "centralisation/TService_Tessaline.h"
 
+#include "centralisation/ControllerEventFrame.h"
 #include "centralisation/EventProcessing.h"
+#include "centralisation/EventStore.h"
 #include "centralisation/LocalCommandMessage.h"
 #include "centralisation/OutageCause.h"
 #include "common/PasswordCipher.h"
@@ -48,7 +50,7 @@ std::chrono::milliseconds OutageQuietPeriod(const ServiceParameters& parameters)
 TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* parent,
                                        ServerVariant variant)
     : QObject(parent), parameters_(std::move(parameters)),
-      log_(parameters_.dataFolder, std::move(variant)),
+      log_(parameters_.dataFolder, std::move(variant)), refusedFrames_(parameters_.dataFolder),
       forwarding_(
           log_, [this] { return commandPort_.GatewayConnection(); },
           [this](const QByteArray& record, int id) { SendToLocalClient(record, id); }),
@@ -292,6 +294,7 @@ void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
         failedOpening_ = 0;
         CheckSupervisionTables(reading);
         ReloadConfiguration(reading);
+        ReplayKeptFrames();
     } else {
         if (reading.failedText != 0) {
             OpeningFailed(reading.failedText, reading.error);
@@ -787,6 +790,12 @@ void TService_Tessaline::SendToLocalClient(const QByteArray& bytes, int connecti
 
 QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int connectionId,
                                                std::function<void(bool processed)> done) {
+    return HandOverEvent(frame, connectionId, std::move(done), false);
+}
+
+QFuture<bool> TService_Tessaline::HandOverEvent(const QByteArray& frame, int connectionId,
+                                                std::function<void(bool processed)> done,
+                                                bool replayed) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
@@ -798,10 +807,12 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
         },
         nullptr,
         // On the database thread, once the step's transaction has ended: the gateway's record
-        // goes only for an event stored.
-        [this, promise, done, connectionId](std::exception_ptr error) {
+        // goes only for an event stored, and a frame not stored is kept whole before the
+        // future says it may be acknowledged.
+        [this, promise, done, frame, connectionId, replayed](std::exception_ptr error) {
             // Names left out count once their event is stored: one given up comes again.
             applicationOutage_.EventEnded(error == nullptr);
+            bool kept = false;
             if (!error) {
                 forwarding_.ForwardPrepared();
                 outage_.EventProcessed();
@@ -811,19 +822,22 @@ QFuture<bool> TService_Tessaline::ProcessEvent(const QByteArray& frame, int conn
                         this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
             } else {
                 forwarding_.DropPrepared();
-                EventGivenUp(error, connectionId != 0);
+                kept = EventGivenUp(error, frame, connectionId != 0, replayed);
             }
-            promise->addResult(error == nullptr);
+            const bool processed = error == nullptr || kept;
+            promise->addResult(processed);
             promise->finish();
             if (done)
                 QMetaObject::invokeMethod(
-                    this, [done, error] { done(error == nullptr); }, Qt::QueuedConnection);
+                    this, [done, processed] { done(processed); }, Qt::QueuedConnection);
         },
         eventTransactions_);
     return future;
 }
 
-void TService_Tessaline::EventGivenUp(std::exception_ptr error, bool frame) {
+bool TService_Tessaline::EventGivenUp(std::exception_ptr error, const QByteArray& frame,
+                                      bool fromController, bool replayed) {
+    QString why;
     try {
         std::rethrow_exception(error);
     } catch (const FirebirdUnavailableError& unavailable) {
@@ -833,14 +847,51 @@ void TService_Tessaline::EventGivenUp(std::exception_ptr error, bool frame) {
             unavailable.Failure(),
             OutageCause::Told(unavailable.Message(),
                               [this](const QString& french) { return log_.Words(french); }),
-            frame);
+            fromController);
         QMetaObject::invokeMethod(
             this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
-        return;
+        // The controller keeps it and sends it again; a frame replayed from the file has no
+        // controller to keep it.
+        if (!replayed)
+            return false;
+        why = unavailable.Message();
+    } catch (const RefusedRowError& refused) {
+        why = refused.Message();
     } catch (...) {
+        why = QStringLiteral("ProcessEvent : ") + ExceptionChain(error).join(QLatin1Char('\n'));
     }
-    log_.WriteLog(QStringLiteral("ProcessEvent : ") + ExceptionChain(error).join(QLatin1Char('\n')),
-                  ServiceLog::Error);
+    // Anything else would come back with the frame for ever and hold up every later event of
+    // its controller: the frame is kept whole, then acknowledged.
+    QString problem;
+    const bool kept = refusedFrames_.Keep(frame, why, problem);
+    const QString frameWords = log_.Words(QStringLiteral("centrale n° %1, compteur %2"))
+                                   .arg(ControllerEventFrame::ControllerNumber(frame))
+                                   .arg(RefusedFrames::CounterOf(frame));
+    if (kept)
+        log_.WriteLog(why + log_.Words(QStringLiteral(" ; trame gardée entière dans ")) +
+                          refusedFrames_.Path() + " (" + frameWords + ")",
+                      ServiceLog::Error);
+    else
+        log_.WriteLog(why + log_.Words(QStringLiteral(" ; trame non gardée, non acquittée (")) +
+                          frameWords + ") : " + problem,
+                      ServiceLog::Error);
+    return kept;
+}
+
+void TService_Tessaline::ReplayKeptFrames() {
+    QString problem;
+    const std::optional<QList<QByteArray>> frames = refusedFrames_.TakeReplay(problem);
+    if (!problem.isEmpty())
+        log_.WriteLog(log_.Words(QStringLiteral("Trames à rejouer non lues : ")) + problem,
+                      ServiceLog::Error);
+    if (!frames)
+        return;
+    log_.WriteLog(log_.Words(QStringLiteral("Trames rejouées depuis ")) +
+                      refusedFrames_.ReplayedPath() + " : " + QString::number(frames->size()),
+                  ServiceLog::Information);
+    // Acknowledged to nobody: each is stored, or kept again.
+    for (const QByteArray& frame : *frames)
+        HandOverEvent(frame, 0, {}, true);
 }
 
 ControllerServerServices TService_Tessaline::ControllerServices() {

@@ -5,6 +5,7 @@
 #include "centralisation/DatabaseThread.h"
 #include "centralisation/LocalCommandPort.h"
 #include "centralisation/MonitoredControllerTable.h"
+#include "centralisation/RefusedFrames.h"
 #include "centralisation/ServerVariant.h"
 #include "centralisation/ServiceLog.h"
 #include "centralisation/ServiceParameters.h"
@@ -44,9 +45,11 @@ namespace tess {
 // database cannot take now (lost, shut down, a lock held past the lock time-out) is not
 // acknowledged and not forwarded; frames are answered "BUSY" until the site is attached again
 // (every `reattachMs`) or, after a lock, until an event goes through; one log line when the
-// outage begins and one when it ends. A row that the database refuses is logged and
-// acknowledged as before. A server that does not answer begins the same outage once a step has
-// waited `answerTimeoutSeconds`, its attachments then ended under the step.
+// outage begins and one when it ends. A frame whose event cannot be stored for any other reason
+// (a row refused, a decoding or a commit that fails) is kept whole in the data folder
+// (`RefusedFrames`, `TramesRefusees.log`), logged, and only then acknowledged. A server that does
+// not answer begins the same outage once a step has waited `answerTimeoutSeconds`, its attachments
+// then ended under the step.
 //
 // Application database lost alone (`ApplicationOutage`): events go on, operator events without
 // the operator's name; attached again every `reattachMs`, or by the site's reattach when both
@@ -208,10 +211,12 @@ public:
     // Runs the event processor on the frame on the database thread; `done` then runs on the
     // main thread with true when the step ended normally. The future ends on the database
     // thread once the step's transaction has ended (true when committed, the gateway's record
-    // then sent): the controller event server waits on it when it must (stop, "A", restart,
-    // connection events). An error leaves the frame unacknowledged: a site database that cannot
-    // take the event now begins or continues the outage (`Outage()`), any other error is logged
-    // there.
+    // then sent, or when the frame was kept whole): the controller event server waits on it
+    // when it must (stop, "A", restart, connection events). A site database that cannot take the
+    // event now begins or continues the outage (`Outage()`) and leaves the frame unacknowledged,
+    // with its controller; any other error (a row refused, a decoding that throws, a commit
+    // refused) keeps the frame whole in `RefusedFrames` and logs it, and only once it is kept
+    // does the future say true. Stored, or kept whole and told: never acknowledged and lost.
     QFuture<bool> ProcessEvent(const QByteArray& frame, int connectionId,
                                std::function<void(bool processed)> done = {});
 
@@ -278,12 +283,23 @@ private:
     // Logs an opening that failed (text 205 or 206 and the database's message), once for
     // attempts that fail alike.
     void OpeningFailed(int text, const QString& error);
+    // `ProcessEvent`, and the replay of a kept frame (`replayed`: kept again whatever failed).
+    QFuture<bool> HandOverEvent(const QByteArray& frame, int connectionId,
+                                std::function<void(bool processed)> done, bool replayed);
     // On the database thread, for an event whose step failed: a site database that cannot take
-    // it now goes to the outage, any other error to the log.
-    void EventGivenUp(std::exception_ptr error, bool frame);
+    // it now goes to the outage and the frame stays with its controller; anything else keeps
+    // the frame whole (`RefusedFrames`) with a line in the log. True when it was kept: it may
+    // then be acknowledged.
+    bool EventGivenUp(std::exception_ptr error, const QByteArray& frame, bool fromController,
+                      bool replayed);
+    // The frames the administrator put back for replay (`RefusedFrames::TakeReplay`), handed
+    // over once a start sequence has opened the databases.
+    void ReplayKeptFrames();
 
     ServiceParameters parameters_;
     ServiceLog log_;
+    // Where the frames not stored are kept; read on the database thread.
+    const RefusedFrames refusedFrames_;
     ServiceStatusBlock status_;
     MonitoredTable monitored_{};
     bool supervision_ = false;

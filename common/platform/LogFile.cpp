@@ -187,6 +187,8 @@ bool LogFile::AppendLine(const QByteArray& line) const {
 bool LogFile::Write(int fd, const QByteArray& line) const {
     if (!LinkSafeFolder::WriteAll(fd, line))
         return Unwritten(errno);
+    if (synced_ && ::fdatasync(fd) != 0)
+        return Unwritten(errno);
     FileProblems::Over(WriteProblem(path_));
     return true;
 }

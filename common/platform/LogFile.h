@@ -29,8 +29,10 @@ class LogFile {
 public:
     static constexpr qint64 DefaultLimitBytes = 10 * 1024 * 1024;
 
-    explicit LogFile(QString path, qint64 limitBytes = DefaultLimitBytes)
-        : path_(std::move(path)), limitBytes_(limitBytes) {}
+    // `limitBytes` 0: never turned over. `synced`: each line is on the disk (`fdatasync`) before
+    // `Append` returns true, for a file whose lines stand for data nothing else keeps.
+    explicit LogFile(QString path, qint64 limitBytes = DefaultLimitBytes, bool synced = false)
+        : path_(std::move(path)), limitBytes_(limitBytes), synced_(synced) {}
 
     bool Append(const QString& text) const;
     bool Append(const QString& text, const QDateTime& when) const;
@@ -47,6 +49,7 @@ private:
 
     QString path_;
     qint64 limitBytes_;
+    bool synced_ = false;
 };
 
 } // namespace tess

@@ -62,12 +62,16 @@ TEST_F(EventProcessingTest, UnreachableSiteDatabaseGivesTheEventUpWithoutALogLin
     EXPECT_EQ(StoredRows(), 0);
 }
 
-// A refusal that fitting cannot mend is not tried again, and is logged in the service's
-// language.
-TEST_F(EventProcessingTest, RowRefusedForAnotherReasonIsLoggedOnce) {
+// A refusal that fitting cannot mend is not tried again; the store writes no line of its own
+// but words the refusal in the service's language, and the processing throws it, so that
+// nothing of the event is committed (the service keeps the frame instead).
+TEST_F(EventProcessingTest, RowRefusedForAnotherReasonIsWordedAndThrown) {
+    // Both before the insert is first prepared.
     ASSERT_TRUE(site_.Exec("ALTER TABLE T_EVENEMENTS_EVEN ADD CONSTRAINT TEST_NO_99 "
                            "CHECK (EVEN_JXR <> 99)"))
         << site_.LastError().toStdString();
+    ASSERT_TRUE(site_.Exec("ALTER TABLE T_EVENEMENTS_EVEN ADD CONSTRAINT TEST_NO_CLASS_1 "
+                           "CHECK (EVEN_NUMERO <> 1)"));
     log_->SetLanguageOffset(1000);
     DecodedEvent event;
     event.EVEN_TIME_RECPT = "14.12.2026 10:21:00";
@@ -79,10 +83,20 @@ TEST_F(EventProcessingTest, RowRefusedForAnotherReasonIsLoggedOnce) {
     EventStore store(session_->SiteStatements(), *log_);
     EXPECT_FALSE(store.StoreEvent(event));
     EXPECT_EQ(StoredRows(), 0);
-    const QStringList log = LogTexts();
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log.first(), "BD error eventos: " + store.LastError());
+    EXPECT_EQ(LogTexts(), QStringList());
     EXPECT_FALSE(store.LastError().isEmpty());
+    EXPECT_EQ(store.Refusal(), "BD error eventos: " + store.LastError());
+
+    log_->SetLanguageOffset(0);
+    try {
+        Process(EventFrame(102, {{17, 5}, {18, 6}}));
+        ADD_FAILURE() << "the refused row was not thrown";
+    } catch (const RefusedRowError& error) {
+        EXPECT_TRUE(error.Message().startsWith("BD erreur événements : "));
+        EXPECT_TRUE(error.Message().contains("TEST_NO_CLASS_1"));
+    }
+    EXPECT_EQ(StoredRows(), 0);
+    EXPECT_EQ(LogTexts(), QStringList());
 }
 
 struct FitCase {

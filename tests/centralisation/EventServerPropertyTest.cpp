@@ -2,17 +2,30 @@
 // service (its controller event server, its database thread and a real site database) against a
 // seeded mix of controllers with the right site code (sending at once, polling first, slow), a
 // controller whose code is stale, guessers and churners at controllers' addresses, strangers at
-// and away from them, answers "BUSY", a database outage and a stop ("R"). After each run:
-// - every (controller, counter) acknowledged has its row;
-// - every right-code controller whose address no stranger uses is bound within its bound;
-// - nothing is stored for a stranger.
+// and away from them, answers "BUSY", a database outage and a stop ("R"), in most runs both, and
+// events whose processing fails for a reason that comes back with the frame: a row the database
+// refuses (a CHECK), a decoding that throws, a commit the database refuses (a commit trigger).
+// Checked:
+// - at each acknowledgement, and again after the run: its (controller, counter) has its row, or
+//   its frame kept whole in the file of refused frames (stored, or kept and told);
+// - every right-code controller is bound within its bound: from its first connection, the
+//   server's reopening, and the end of every stranger at its address (whose guesses may hold
+//   its claim: the brake's clock runs `ThrottleSpeed` times faster, so a minute of it is half a
+//   second);
+// - nothing is stored or kept for a stranger, nor for the controller whose code is stale.
 // TESSALINE_PROPERTY_SEEDS sets the number of runs (100), TESSALINE_PROPERTY_SEED replays one; a
 // failing run names its seed and its scenario.
+#include "centralisation/EventProcessing.h"
+#include "centralisation/RefusedFrames.h"
+#include "common/firebird/FirebirdUnavailableError.h"
+#include "common/platform/ExceptionChain.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -31,8 +44,22 @@ constexpr int Numbers = 8;
 constexpr qint32 SiteCode = 7777;
 // A right-code controller alone at its address is bound this long after it connects at most.
 constexpr qint64 BoundMs = 2000;
+// The same after the last stranger at its address has stopped: the brake's held claim gives
+// it a judgement within a window of the brake (`ThrottleSpeed`), so two of them on top.
+constexpr qint64 ThrottleSpeed = 120;
+constexpr qint64 BoundAfterStrangerMs =
+    BoundMs + 2 * AddressThrottle::DefaultWindowMs / ThrottleSpeed;
 // What an actor may take to do its part; a run ends once every actor is done, or after this.
-constexpr qint64 RunMs = 4000;
+constexpr qint64 RunMs = 6000;
+
+// What becomes of an event, written in the last digit of its counter: stored (0, 1), a
+// decoding that throws (2), its row refused by a CHECK (3), its commit refused by a trigger (4),
+// the site database unable to take it the first time it comes (a lock held past the lock
+// time-out: the site outage, "BUSY" until the next attempt), then stored (5).
+enum Fate { Stored = 0, DecodingThrows = 2, RowRefused = 3, CommitRefused = 4, LockedOnce = 5 };
+int FateOf(int counter) {
+    return counter % 10;
+}
 
 QString AddressOf(int n) {
     return QStringLiteral("127.0.0.%1").arg(10 + n);
@@ -77,8 +104,9 @@ struct Actor {
     int number = 1;  // the controller its frames claim
     QString address; // where it connects from
     int startMs = 0;
-    int events = 1;      // the events it sends (right, stale)
-    int connections = 0; // connections it makes at most (0: as many as it needs)
+    int events = 1;         // the events it sends (right, stale)
+    std::vector<int> fates; // of its events, in their order
+    int connections = 0;    // connections it makes at most (0: as many as it needs)
     bool pollFirst = false;
     int waitMs = 0; // after connecting (and polling), before its frame
     quint16 counterBase = 0;
@@ -93,14 +121,20 @@ struct Scenario {
         QStringList parts;
         for (const Actor& a : actors)
             parts << QStringLiteral("%1 n%2@%3 +%4ms ev%5 cx%6%7 wait%8")
-                         .arg(RoleName(a.role))
-                         .arg(a.number)
-                         .arg(a.address)
-                         .arg(a.startMs)
-                         .arg(a.events)
-                         .arg(a.connections)
-                         .arg(a.pollFirst ? " polls" : "")
-                         .arg(a.waitMs);
+                             .arg(RoleName(a.role))
+                             .arg(a.number)
+                             .arg(a.address)
+                             .arg(a.startMs)
+                             .arg(a.events)
+                             .arg(a.connections)
+                             .arg(a.pollFirst ? " polls" : "")
+                             .arg(a.waitMs) +
+                         (a.fates.empty() ? QString() : QStringLiteral(" fates%1").arg([&a] {
+                             QString digits;
+                             for (int f : a.fates)
+                                 digits += QString::number(f);
+                             return digits;
+                         }()));
         if (outageAtMs >= 0)
             parts << QStringLiteral("outage +%1ms").arg(outageAtMs);
         if (stopAtMs >= 0)
@@ -127,7 +161,13 @@ Scenario Generate(unsigned seed) {
         a.number = numbers[i];
         a.address = AddressOf(a.number);
         a.startMs = pick(0, 60);
-        a.events = pick(1, 4);
+        a.events = pick(1, 5);
+        for (int e = 0; e < a.events; ++e) {
+            const int fates[] = {Stored,     Stored,     Stored,        DecodingThrows,
+                                 RowRefused, RowRefused, CommitRefused, CommitRefused,
+                                 LockedOnce, LockedOnce};
+            a.fates.push_back(fates[pick(0, 9)]);
+        }
         a.connections = a.role == Role::Stale ? pick(1, 12) : 0;
         a.pollFirst = pick(0, 2) == 0;
         const int waits[] = {0, 0, 5, 20, 50};
@@ -153,10 +193,10 @@ Scenario Generate(unsigned seed) {
     }
     for (std::size_t i = 0; i < scenario.actors.size(); ++i)
         scenario.actors[i].counterBase = quint16(1000 * (i + 1));
-    if (pick(0, 9) == 0)
-        scenario.outageAtMs = pick(0, 100);
-    if (pick(0, 19) == 0)
-        scenario.stopAtMs = pick(0, 100);
+    if (pick(0, 9) < 7)
+        scenario.outageAtMs = pick(0, 200);
+    if (pick(0, 9) < 6)
+        scenario.stopAtMs = pick(0, 200);
     return scenario;
 }
 
@@ -174,7 +214,9 @@ QByteArray Frame(int n, qint32 code, quint16 counter) {
 // One actor at run time, stepped by the run's loop.
 class Runner {
 public:
-    Runner(const Actor& actor, unsigned seed) : actor_(actor), rng_(seed) {}
+    // `held(n, counter)`: whether the event is stored or kept, asked at its acknowledgement.
+    Runner(const Actor& actor, unsigned seed, std::function<bool(int, int)> held)
+        : actor_(actor), rng_(seed), held_(std::move(held)) {}
 
     void Step(qint64 now, quint16 port) {
         if (done_)
@@ -218,13 +260,18 @@ public:
     const Actor& Of() const { return actor_; }
     // (controller, counter) of every "ACK EVEN" it got.
     const QList<QPair<int, int>>& Acknowledged() const { return acknowledged_; }
+    // Those neither stored nor kept when their acknowledgement came.
+    const QList<QPair<int, int>>& AcknowledgedEarly() const { return early_; }
     qint64 FirstConnectMs() const { return firstConnectMs_; }
 
 private:
     enum class State { Polling, Pausing, Sending };
 
     bool Closed() const { return !simulator_->IsConnected(); }
-    quint16 Counter() const { return quint16(actor_.counterBase + next_ + 1); }
+    quint16 Counter() const {
+        const int fate = next_ < int(actor_.fates.size()) ? actor_.fates[next_] : Stored;
+        return quint16(actor_.counterBase + 10 * (next_ + 1) + fate);
+    }
 
     qint32 CodeOfThisConnection() {
         switch (actor_.role) {
@@ -271,6 +318,8 @@ private:
                 continue;
             const int counter = quint8(bytes[9]) | quint8(bytes[10]) << 8;
             acknowledged_.append({quint8(bytes[8]), counter});
+            if (!held_(quint8(bytes[8]), counter))
+                early_.append({quint8(bytes[8]), counter});
             if (counter != Counter())
                 continue;
             ++next_;
@@ -313,11 +362,15 @@ private:
     qint32 code_ = 0;
     qsizetype seen_ = 0;
     bool done_ = false;
+    std::function<bool(int, int)> held_;
     QList<QPair<int, int>> acknowledged_;
+    QList<QPair<int, int>> early_;
 };
 
 class EventServerPropertyTest : public ServiceFixture {
 protected:
+    QElapsedTimer throttleClock_;
+
     void SetUp() override {
         ServiceFixture::SetUp();
         if (HasFatalFailure())
@@ -330,13 +383,70 @@ protected:
                                    "VALUES (?, ?) MATCHING (NUM_CENT)",
                                    {n, AddressOf(n)}));
         }
+        // The refusals an event may meet: its row (a CHECK), its commit (a commit trigger
+        // refusing the transaction that wrote such a row).
+        ASSERT_TRUE(site_.Exec("ALTER TABLE T_EVENEMENTS_EVEN ADD CONSTRAINT TEST_ROW_REFUSED "
+                               "CHECK (MOD(EVEN_CPT_CENT, 10) <> 3)"))
+            << site_.LastError().toStdString();
+        ASSERT_TRUE(site_.Exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'"));
+        ASSERT_TRUE(site_.Exec("CREATE TRIGGER TEST_MARK_COMMIT FOR T_EVENEMENTS_EVEN "
+                               "AFTER INSERT AS BEGIN IF (MOD(NEW.EVEN_CPT_CENT, 10) = 4) THEN "
+                               "RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END"))
+            << site_.LastError().toStdString();
+        ASSERT_TRUE(site_.Exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS "
+                               "BEGIN IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = "
+                               "'1') THEN EXCEPTION TEST_COMMIT_REFUSED; END"))
+            << site_.LastError().toStdString();
         AddConnexion("O");
         parameters_.checkControllerPeers = true;
         // Unbound connections go after 30 ticks of 50 ms.
         parameters_.silenceTickMs = 50;
-        MakeService();
+        MakeService(false);
+        // The service's own processing, with a decoding that throws for the frames that ask,
+        // and a site database that cannot take the others that ask the first time they come.
+        const EventProcessing processing(service_->Log(), {}, &service_->Forwarding());
+        auto locked = std::make_shared<QSet<QPair<int, int>>>();
+        service_->SetEventProcessor(
+            [processing, locked](DatabaseSession& session, const QByteArray& frame, int id) {
+                const int counter = frame.size() > 21 && quint8(frame[13]) == 22
+                                        ? quint8(frame[20]) | quint8(frame[21]) << 8
+                                        : 0;
+                if (counter > 0 && FateOf(counter) == DecodingThrows)
+                    throw TessalineError(QStringLiteral("decoding refused by the test"));
+                const QPair<int, int> event{quint8(frame[10]), counter};
+                if (counter > 0 && FateOf(counter) == LockedOnce && !locked->contains(event)) {
+                    locked->insert(event);
+                    throw FirebirdUnavailableError(
+                        QStringLiteral("lock time-out on wait transaction"),
+                        FirebirdFailure::LockConflict);
+                }
+                processing(session, frame, id);
+            },
+            DatabaseThread::Transactions::SiteStatements);
+        service_->ServiceStart();
         ASSERT_TRUE(WaitForSequences(1));
         ASSERT_TRUE(service_->ControllerServer().IsOpen());
+        throttleClock_.start();
+        service_->ControllerServer().Throttle().SetClock(
+            [this] { return throttleClock_.elapsed() * ThrottleSpeed; });
+    }
+
+    // The (controller, counter) pairs of the frames kept whole.
+    QSet<QPair<int, int>> KeptFrames() const {
+        QSet<QPair<int, int>> kept;
+        QFile file(DataFolder() + RefusedFrames::FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return kept;
+        for (const QByteArray& frame : RefusedFrames::FramesOf(file.readAll()))
+            kept.insert({quint8(frame[10]), RefusedFrames::CounterOf(frame)});
+        return kept;
+    }
+
+    bool StoredOrKept(int n, int counter) {
+        const QVariant rows = site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE "
+                                           "EVEN_JXR = ? AND EVEN_CPT_CENT = ?",
+                                           {n, counter});
+        return rows.toInt() > 0 || KeptFrames().contains({n, counter});
     }
 
     quint16 Port() const {
@@ -347,7 +457,7 @@ protected:
     QSet<QPair<int, int>> StoredRows() {
         QSet<QPair<int, int>> rows;
         QSqlQuery query(site_.Connection());
-        EXPECT_TRUE(query.exec("SELECT EVEN_NUM_CENT, EVEN_CPT_CENT FROM T_EVENEMENTS_EVEN "
+        EXPECT_TRUE(query.exec("SELECT EVEN_JXR, EVEN_CPT_CENT FROM T_EVENEMENTS_EVEN "
                                "WHERE EVEN_CPT_CENT > 0"));
         while (query.next())
             rows.insert({query.value(0).toInt(), query.value(1).toInt()});
@@ -359,8 +469,11 @@ protected:
         const Scenario scenario = Generate(seed);
         std::vector<std::unique_ptr<Runner>> runners;
         for (std::size_t i = 0; i < scenario.actors.size(); ++i)
-            runners.push_back(std::make_unique<Runner>(scenario.actors[i], seed * 31 + i));
+            runners.push_back(std::make_unique<Runner>(
+                scenario.actors[i], seed * 31 + i,
+                [this](int n, int counter) { return StoredOrKept(n, counter); }));
         std::vector<qint64> boundAt(runners.size(), -1);
+        std::vector<qint64> doneAt(runners.size(), -1);
         qint64 reopenedAt = 0;
         bool outage = false;
         bool stopped = false;
@@ -375,7 +488,9 @@ protected:
             }
             if (!stopped && scenario.stopAtMs >= 0 && now >= scenario.stopAtMs) {
                 stopped = true;
-                service_->ServerSocket_TessalineClientRead("R", 0);
+                // A number no connection of the port has: 0 stands for no gateway, and data
+                // from the gateway's number is never a command.
+                service_->ServerSocket_TessalineClientRead("R", -1);
                 reopenedAt = -1;
             }
             if (reopenedAt < 0 && sequences_ > sequencesBefore && Port() != 0)
@@ -386,6 +501,8 @@ protected:
                 Runner& runner = *runners[i];
                 runner.Step(now, port);
                 allDone = allDone && runner.Done();
+                if (doneAt[i] < 0 && runner.Done())
+                    doneAt[i] = now;
                 if (boundAt[i] < 0 && runner.Of().role == Role::Right &&
                     service_->ControllerServer().Connections().IsControllerBound(
                         runner.Of().number))
@@ -405,30 +522,48 @@ protected:
 
         QStringList broken;
         const QSet<QPair<int, int>> rows = StoredRows();
-        QSet<QString> strangersAt;
-        for (const Actor& actor : scenario.actors)
-            if (IsStranger(actor.role))
-                strangersAt.insert(actor.address);
+        const QSet<QPair<int, int>> kept = KeptFrames();
+        // When the last stranger at each address stopped.
+        QMap<QString, qint64> strangersEnd;
+        for (std::size_t i = 0; i < runners.size(); ++i)
+            if (IsStranger(runners[i]->Of().role)) {
+                const qint64 end = doneAt[i] < 0 ? RunMs : doneAt[i];
+                qint64& last = strangersEnd[runners[i]->Of().address];
+                last = std::max(last, end);
+            }
         for (std::size_t i = 0; i < runners.size(); ++i) {
             const Runner& runner = *runners[i];
             const Actor& actor = runner.Of();
+            for (const auto& acknowledged : runner.AcknowledgedEarly())
+                broken << QStringLiteral("%1 n%2: counter %3 acknowledged before it was stored "
+                                         "or kept")
+                              .arg(RoleName(actor.role))
+                              .arg(acknowledged.first)
+                              .arg(acknowledged.second);
             for (const auto& acknowledged : runner.Acknowledged())
-                if (!rows.contains(acknowledged))
-                    broken << QStringLiteral("%1 n%2: counter %3 acknowledged, not stored")
+                if (!rows.contains(acknowledged) && !kept.contains(acknowledged))
+                    broken << QStringLiteral("%1 n%2: counter %3 acknowledged, neither stored "
+                                             "nor kept")
                                   .arg(RoleName(actor.role))
                                   .arg(acknowledged.first)
                                   .arg(acknowledged.second);
-            if (IsStranger(actor.role))
-                for (const auto& row : rows)
-                    if (row.second > actor.counterBase && row.second <= actor.counterBase + 999)
-                        broken << QStringLiteral("%1 at %2: counter %3 stored as n%4")
-                                      .arg(RoleName(actor.role), actor.address)
-                                      .arg(row.second)
-                                      .arg(row.first);
-            if (actor.role == Role::Right && !strangersAt.contains(actor.address)) {
-                const qint64 from =
-                    std::max(runner.FirstConnectMs(), std::max<qint64>(reopenedAt, 0));
-                if (boundAt[i] < 0 || boundAt[i] - from > BoundMs)
+            if (IsStranger(actor.role) || actor.role == Role::Stale)
+                for (const auto& [set, what] : {std::pair{&rows, "stored"}, {&kept, "kept"}})
+                    for (const auto& row : *set)
+                        if (row.second > actor.counterBase && row.second <= actor.counterBase + 999)
+                            broken << QStringLiteral("%1 at %2: counter %3 %4 as n%5")
+                                          .arg(RoleName(actor.role), actor.address)
+                                          .arg(row.second)
+                                          .arg(QLatin1String(what))
+                                          .arg(row.first);
+            if (actor.role == Role::Right) {
+                qint64 from = std::max(runner.FirstConnectMs(), std::max<qint64>(reopenedAt, 0));
+                qint64 bound = BoundMs;
+                if (strangersEnd.contains(actor.address)) {
+                    from = std::max(from, strangersEnd.value(actor.address));
+                    bound = BoundAfterStrangerMs;
+                }
+                if (boundAt[i] < 0 || boundAt[i] - from > bound)
                     broken << QStringLiteral("right n%1: %2")
                                   .arg(actor.number)
                                   .arg(boundAt[i] < 0 ? QStringLiteral("never bound")
@@ -436,8 +571,9 @@ protected:
                                                             .arg(boundAt[i] - from));
             }
         }
-        // The next run from an empty table and no hold.
+        // The next run from an empty table, no frame kept and no hold.
         EXPECT_TRUE(site_.Exec("DELETE FROM T_EVENEMENTS_EVEN"));
+        QFile::remove(DataFolder() + RefusedFrames::FileName);
         service_->ControllerServer().Throttle().Clear();
         if (!broken.isEmpty())
             broken.prepend(QString::fromStdString(scenario.Describe()));
@@ -445,7 +581,8 @@ protected:
     }
 };
 
-TEST_F(EventServerPropertyTest, NoAcknowledgementWithoutItsRowAndEveryControllerAloneIsBound) {
+TEST_F(EventServerPropertyTest,
+       NoAcknowledgementWithoutItsRowOrKeptFrameAndEveryControllerIsBound) {
     const QByteArray one = qgetenv("TESSALINE_PROPERTY_SEED");
     const int count = qEnvironmentVariableIsSet("TESSALINE_PROPERTY_SEEDS")
                           ? qEnvironmentVariableIntValue("TESSALINE_PROPERTY_SEEDS")
@@ -468,15 +605,16 @@ TEST_F(EventServerPropertyTest, NoAcknowledgementWithoutItsRowAndEveryController
                       << "\n";
         if (broken.isEmpty())
             continue;
-        ++failed;
-        ADD_FAILURE() << "seed " << seed << " (replay: TESSALINE_PROPERTY_SEED=" << seed << "):\n  "
-                      << broken.join("\n  ").toStdString();
-        if (failed >= 5)
-            break;
+        // Every seed runs (how many catch a fault is worth knowing); five are told in full.
+        if (++failed <= 5)
+            ADD_FAILURE() << "seed " << seed << " (replay: TESSALINE_PROPERTY_SEED=" << seed
+                          << "):\n  " << broken.join("\n  ").toStdString();
     }
     RecordProperty("seeds", static_cast<int>(seeds.size()));
+    RecordProperty("failed_seeds", failed);
     RecordProperty("took_ms", static_cast<int>(took.elapsed()));
-    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms\n";
+    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms, " << failed << " failed\n";
+    EXPECT_EQ(failed, 0);
 }
 
 } // namespace

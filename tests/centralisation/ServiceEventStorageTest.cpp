@@ -2,9 +2,12 @@
 // the service's own processing: what a controller with an unset clock or labels too long for
 // their columns gets, and what happens when the site database cannot be reached.
 #include "centralisation/EventProcessing.h"
+#include "centralisation/RefusedFrames.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 
 #include <atomic>
@@ -66,6 +69,25 @@ protected:
                     "EVEN_NUM_ACTION = ?",
                     {code / 100, code % 100})
             .toInt();
+    }
+
+    // The frames kept in the data folder's file of refused frames.
+    QList<QByteArray> KeptFrames() const {
+        QFile file(DataFolder() + RefusedFrames::FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return RefusedFrames::FramesOf(file.readAll());
+    }
+
+    // A frame of controller 2 with its event counter.
+    static QByteArray CountedFrame(quint16 counter) {
+        EventControllerSimulator::EventFields fields;
+        fields.controller = 2;
+        fields.siteCode = 7777;
+        fields.eventClass = 4;
+        fields.action = 5;
+        fields.counter = counter;
+        return EventControllerSimulator::ShortFrame(fields);
     }
 
     EventControllerSimulator controller_;
@@ -150,6 +172,74 @@ TEST_F(ServiceEventStorageTest, UnreachableSiteDatabaseRefusesTheEventUntilItIsB
     EXPECT_GE(LogStartingWith(end).first().mid(end.size()).toInt(), 5);
     EXPECT_EQ(LogStartingWith("BD erreur"), QStringList());
     EXPECT_EQ(LogStartingWith("ProcessEvent"), QStringList());
+}
+
+// A row the database refuses (a CHECK on the events table stands for any refusal: a trigger's
+// exception, a privilege, a value the decoding leaves empty) would come back with its frame for
+// ever: the frame is kept whole in the data folder, one line in the log names the file, and only
+// then is it acknowledged; the controller's next event goes through. A frame that cannot be kept
+// (a folder under the file's name) is not acknowledged, and is once it can be. Replayed once the
+// refusal is mended, the kept frame is stored.
+TEST_F(ServiceEventStorageTest, RefusedRowIsKeptWholeBeforeItsAcknowledgementAndReplayed) {
+    ASSERT_TRUE(site_.Exec("ALTER TABLE T_EVENEMENTS_EVEN ADD CONSTRAINT TEST_NOT_4242 "
+                           "CHECK (EVEN_CPT_CENT <> 4242)"))
+        << site_.LastError().toStdString();
+    Start();
+    const QByteArray refused = CountedFrame(4242);
+    ASSERT_TRUE(SendAcknowledged(refused));
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 4242").toInt(),
+        0);
+    // Kept whole: the 64 bytes the service took, the frame at their start.
+    ASSERT_EQ(KeptFrames().size(), 1);
+    EXPECT_TRUE(KeptFrames().first().startsWith(refused));
+    const QString path = DataFolder() + RefusedFrames::FileName;
+    const QStringList lines = LogStartingWith("BD erreur événements : ");
+    ASSERT_EQ(lines.size(), 1) << LogTexts().join("\n").toStdString();
+    EXPECT_TRUE(lines.first().contains("TEST_NOT_4242"));
+    EXPECT_TRUE(lines.first().endsWith(" ; trame gardée entière dans " + path +
+                                       " (centrale n° 2, compteur 4242)"))
+        << lines.first().toStdString();
+    EXPECT_EQ(QFile(path).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(4243)));
+    EXPECT_EQ(Rows(405), 1);
+
+    // Nowhere to keep it: no acknowledgement, the controller keeps it; kept once it can be.
+    ASSERT_TRUE(QFile::rename(path, DataFolder() + "kept-before"));
+    ASSERT_TRUE(QDir(DataFolder()).mkdir(RefusedFrames::FileName));
+    controller_.ClearAnswers();
+    controller_.SendEvent(CountedFrame(4242));
+    const QString notKept = "centrale n° 2, compteur 4242) : " + path;
+    ASSERT_TRUE(WaitFor([&] { return LogStartingWith("BD erreur").size() == 2; }));
+    EXPECT_TRUE(LogStartingWith("BD erreur")
+                    .last()
+                    .contains(" ; trame non gardée, non acquittée (" + notKept))
+        << LogStartingWith("BD erreur").last().toStdString();
+    // Its processing over, nothing was sent for it.
+    ASSERT_TRUE(WaitFor([&] { return !service_->ControllerServer().IsBusy(); }));
+    EXPECT_FALSE(controller_.WaitForAcknowledgement(300));
+    ASSERT_TRUE(QDir(DataFolder()).rmdir(RefusedFrames::FileName));
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(4242)));
+    ASSERT_EQ(KeptFrames().size(), 1);
+
+    // The refusal mended, the administrator puts the file back for replay and sends "R".
+    ASSERT_TRUE(site_.Exec("ALTER TABLE T_EVENEMENTS_EVEN DROP CONSTRAINT TEST_NOT_4242"));
+    ASSERT_TRUE(QFile::rename(path, DataFolder() + RefusedFrames::ReplayFileName));
+    const int sequences = sequences_;
+    // A number no connection of the port has (0 stands for no gateway: data from it is the
+    // gateway's, never a command).
+    service_->ServerSocket_TessalineClientRead("R", -1);
+    ASSERT_TRUE(WaitForSequences(sequences + 1)) << LogTexts().join("\n").toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+        return site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 4242")
+                   .toInt() == 1;
+    }));
+    EXPECT_FALSE(QFile::exists(DataFolder() + RefusedFrames::ReplayFileName));
+    EXPECT_TRUE(QFile::exists(DataFolder() + RefusedFrames::ReplayedFileName));
+    EXPECT_EQ(KeptFrames(), QList<QByteArray>());
+    EXPECT_EQ(LogStartingWith("Trames rejouées depuis "),
+              QStringList{"Trames rejouées depuis " + DataFolder() +
+                          RefusedFrames::ReplayedFileName + " : 1"});
 }
 
 } // namespace

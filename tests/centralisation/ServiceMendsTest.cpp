@@ -79,7 +79,11 @@ TEST_F(ServiceMendsTest, ProcessEventRunsTheProcessorOnTheDatabaseThreadWithOpen
     });
     service_->ProcessEvent("bad", 5, [&](bool processed) { done.push_back(processed); });
     ASSERT_TRUE(WaitFor([&] { return done.size() == 2; }));
-    EXPECT_EQ(done, (std::vector<bool>{true, false}));
+    // A frame that fails for a reason that would come back with it is kept whole, then told
+    // processed (it may be acknowledged).
+    EXPECT_EQ(done, (std::vector<bool>{true, true}));
+    EXPECT_EQ(LogStartingWith("ProcessEvent : undecodable ; trame gardée entière dans ").size(), 1)
+        << LogTexts().join("\n").toStdString();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].frame, "frame");
     EXPECT_EQ(seen[0].connection, 4);
