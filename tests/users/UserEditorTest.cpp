@@ -147,7 +147,8 @@ TEST_F(UserEditorTest, ClosingEveryWindowAsksAboutUnsavedChangesOnce) {
         Open<TfrmBadges>();
         QPointer<Editor> editor = Show(7);
         ASSERT_TRUE(IsOpen(editor));
-        editor->edLibelle->setText(answer == MessageAnswer::No ? "Dropped" : "Saved");
+        editor->edLibelle->setFocus();
+        QTest::keyClicks(editor->edLibelle, " bis");
         ASSERT_TRUE(editor->Modified);
         sink_.Clear();
         sink_.ScriptAnswer(answer);
@@ -157,7 +158,7 @@ TEST_F(UserEditorTest, ClosingEveryWindowAsksAboutUnsavedChangesOnce) {
         EXPECT_FALSE(IsOpen(editor));
         EXPECT_TRUE(Area()->subWindowList().isEmpty());
         EXPECT_EQ(Column(7, "UTI_LIBELLE").toString(),
-                  answer == MessageAnswer::No ? "Seven" : "Saved");
+                  answer == MessageAnswer::No ? "Seven" : "Seven bis");
     }
 }
 
