@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <algorithm>
@@ -19,8 +20,8 @@ bool StartsRun(const QString& text, int i) {
     return text.at(i).isDigit() && (i == 0 || !text.at(i - 1).isDigit());
 }
 
-// The length of the index-th run of digits of `text`; 0 when there is none.
-int RunLength(const QString& text, int index) {
+// Where the index-th run of digits of `text` starts and ends; {-1, -1} when there is none.
+std::pair<int, int> Run(const QString& text, int index) {
     int run = -1;
     for (int i = 0; i < text.size(); ++i) {
         if (!StartsRun(text, i) || ++run != index)
@@ -28,9 +29,9 @@ int RunLength(const QString& text, int index) {
         int end = i;
         while (end < text.size() && text.at(end).isDigit())
             ++end;
-        return end - i;
+        return {i, end};
     }
-    return 0;
+    return {-1, -1};
 }
 
 // The index of the run of digits at `at`: the run holding it, else the run ending just before
@@ -148,35 +149,96 @@ void DateFieldTyping::StartTyping(QDateTimeEdit* field) {
     field->setSelectedSection(section);
 }
 
-bool DateFieldTyping::NoteTyped(QDateTimeEdit* field, int index, const QString& digits) {
+namespace {
+
+// The most digits a part of a date takes: two for a day or month, four for a year shown in four.
+int Width(int part, const QString& format) {
+    return part == 2 && format.contains(QLatin1String("yyyy")) ? 4 : 2;
+}
+
+// Whether the digits typed into a part leave no room for another: all its width, or a first
+// digit no second can follow (a day from 4, a month from 2).
+bool Full(int part, const QString& digits, int width) {
+    if (digits.size() >= width)
+        return true;
+    return digits.size() == 1 && part < 2 && digits.at(0) > QLatin1Char(part == 0 ? '3' : '1');
+}
+
+// Sets the text of a field's line as it stands: neither the field (which would read it as its
+// date, the nearest day it knows) nor the line's validator (which would change it so) sees it.
+void SetLineText(QLineEdit* line, const QString& text) {
+    if (line->text() == text)
+        return;
+    const QSignalBlocker blocker(line);
+    const QValidator* validator = line->validator();
+    line->setValidator(nullptr);
+    line->setText(text);
+    line->setValidator(validator);
+}
+
+// The field's own text of its date, after the typing.
+void ShowDate(QDateTimeEdit* field) {
+    auto* line = field->findChild<QLineEdit*>();
+    if (!line)
+        return;
+    const int cursor = line->cursorPosition();
+    SetLineText(line, field->locale().toString(field->date(), field->displayFormat()));
+    line->setCursorPosition(std::min<int>(cursor, line->text().size()));
+}
+
+} // namespace
+
+void DateFieldTyping::ShowTyping(QDateTimeEdit* field, QLineEdit* line, int index, bool select) {
+    QString text = field->locale().toString(typing_->before, field->displayFormat());
+    // From the last section, so that a part of another width moves none still to replace.
+    for (int i = field->sectionCount() - 1; i >= 0; --i) {
+        const int part = DatePart(field->sectionAt(i));
+        const auto [start, end] = Run(text, i);
+        if (part >= 0 && start >= 0 && !typing_->parts[static_cast<std::size_t>(part)].isEmpty())
+            text.replace(start, end - start, typing_->parts[static_cast<std::size_t>(part)]);
+    }
+    SetLineText(line, text);
+    // The field would place the cursor by the sections of its own text.
+    const QSignalBlocker blocker(line);
+    const auto [start, end] = Run(text, index);
+    if (start < 0)
+        line->setCursorPosition(text.size());
+    else if (select)
+        line->setSelection(start, end - start);
+    else
+        line->setCursorPosition(end);
+}
+
+bool DateFieldTyping::TypeDigit(QDateTimeEdit* field, QLineEdit* line, int typedInto, QChar digit) {
+    const QString text = line->text();
+    const bool all = line->hasSelectedText() && line->selectedText() == text;
+    int index = 0;
+    bool goesOn = false;
+    if (!all && line->hasSelectedText()) {
+        index = SectionAt(text, line->selectionStart());
+    } else if (!all) {
+        const int cursor = line->cursorPosition();
+        index = SectionAt(text, cursor);
+        // The cursor at the end of the section just typed into: the digit goes on.
+        goesOn = index == typedInto && Run(text, index).second == cursor;
+    }
+    if (index >= field->sectionCount())
+        index = field->sectionCount() - 1;
     const int part = DatePart(field->sectionAt(index));
     if (part < 0)
         return false;
     if (!typing_)
         typing_ = Typing{field->date(), {}};
-    typing_->parts[part] = digits;
-    if (part == 2 || digits.size() < 2)
-        return false;
-    const int value = digits.toInt();
-    if (value != 0 && value <= (part == 0 ? 31 : 12))
-        return false;
-    // No month has this day, no year this month: the field would drop the digit and take the
-    // next one here. The digit is kept for the judgement and the typing goes on to the next
-    // section, as after any section typed whole.
-    if (index + 1 < field->sectionCount())
-        field->setCurrentSection(field->sectionAt(index + 1));
-    return true;
-}
-
-bool DateFieldTyping::ContinuesDay(QDateTimeEdit* field, int typedInto, int at,
-                                   const QString& digit) {
-    if (!typing_ || typedInto < 0 || at != typedInto + 1 ||
-        DatePart(field->sectionAt(typedInto)) != 0)
-        return false;
-    QString& day = typing_->parts[0];
-    if (day.size() != 1 || day.at(0) > QLatin1Char('3'))
-        return false;
-    day += digit;
+    QString& digits = typing_->parts[static_cast<std::size_t>(part)];
+    const int width = Width(part, field->displayFormat());
+    lastDigitSection_ = index;
+    if (goesOn && Full(part, digits, width))
+        return true; // the section is full: the digit has no place, as in the field itself
+    digits = goesOn ? digits + digit : QString(digit);
+    // A full section moves on to the next one, selected for its digits; the last keeps the
+    // cursor at its end.
+    const bool next = Full(part, digits, width) && index + 1 < field->sectionCount();
+    ShowTyping(field, line, next ? index + 1 : index, next);
     return true;
 }
 
@@ -192,22 +254,25 @@ bool DateFieldTyping::Judge(QDateTimeEdit* field) {
     const int day = part(0, before.day());
     const int month = part(1, before.month());
     int year = part(2, before.year());
-    // A year of two digits is in the century of the date shown, as the field reads it.
-    if (!typing->parts[2].isEmpty() && !field->displayFormat().contains(QLatin1String("yyyy")))
+    // A year of one or two digits is in the century of the date shown.
+    const QString& yearDigits = typing->parts[2];
+    if (!yearDigits.isEmpty() && yearDigits.size() <= 2)
         year += before.year() - before.year() % 100;
-    if (TypedDate::Exists(day, month, year)) {
-        // The date as typed: on the way the field may have made the last day of the month shown
-        // then of a day its month lacked (31 typed over a June date, then January).
+    QString refusal = TypedDate::Refusal(day, month, year);
+    if (refusal.isEmpty()) {
         const QDate typed(year, month, day);
-        if (typed != field->date() && typed >= field->minimumDate() &&
-            typed <= field->maximumDate())
+        refusal = TypedDate::RangeRefusal(typed, field->minimumDate(), field->maximumDate());
+        if (refusal.isEmpty()) {
             field->setDate(typed);
-        return true;
+            ShowDate(field);
+            return true;
+        }
     }
     // The field's date from before the typing; then why, once the field shows it.
     field->setDate(before);
+    ShowDate(field);
     if (messages_)
-        messages_->Error(TypedDate::Refusal(day, month, year));
+        messages_->Error(refusal);
     return false;
 }
 
@@ -230,7 +295,8 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
             field->setDisplayFormat(std::exchange(wordsFormat_, QString()));
         return false;
     }
-    if (type == QEvent::Wheel) {
+    // The wheel and the field's own buttons (its arrows, its calendar) step or replace the date.
+    if (type == QEvent::Wheel || type == QEvent::MouseButtonPress) {
         Judge(field);
         return false;
     }
@@ -253,51 +319,27 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!line || key->text().size() != 1)
         return false;
-    if (key->text().at(0).isDigit() && wordsFormat_.isEmpty() && HasWords(field->displayFormat()))
-        StartTyping(field);
+    const QChar typed = key->text().at(0);
+    if (typed.isDigit()) {
+        if (wordsFormat_.isEmpty() && HasWords(field->displayFormat()))
+            StartTyping(field);
+        return TypeDigit(field, line, typedInto, typed);
+    }
+    if (!IsSeparator(typed))
+        return false;
     const QString text = line->text();
     const int cursor = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-    if (key->text().at(0).isDigit() &&
-        ContinuesDay(field, typedInto, SectionAt(text, cursor), key->text())) {
-        lastDigitSection_ = typedInto;
+    const int at = SectionAt(text, cursor);
+    // The digits just typed filled their section and the typing went on to the next one by
+    // itself: the separator the operator types after them has nothing left to do.
+    if (typedInto >= 0 && at > typedInto)
         return true;
-    }
-    if (!key->text().at(0).isDigit()) {
-        // The digits just typed filled their section and the field went on to the next one by
-        // itself: the separator the operator types after them has nothing left to do.
-        const bool movedOn = typedInto >= 0 && SectionAt(text, cursor) > typedInto;
-        return IsSeparator(key->text().at(0)) && movedOn;
-    }
-    const bool all = line->hasSelectedText() && line->selectedText() == text;
-    // A section the operator selected takes the digit as it is.
-    if (line->hasSelectedText() && !all) {
-        lastDigitSection_ = SectionAt(text, cursor);
-        return NoteTyped(field, lastDigitSection_, key->text());
-    }
-    int at = all ? 0 : line->cursorPosition();
-    if (at >= text.size() || !text.at(at).isDigit()) {
-        // The cursor just after a section (before a separator or at the end): that section.
-        if (at > 0 && at <= text.size() && text.at(at - 1).isDigit())
-            --at;
-        else
-            return false;
-    }
-    int start = at;
-    while (start > 0 && text.at(start - 1).isDigit())
-        --start;
-    int end = at;
-    while (end < text.size() && text.at(end).isDigit())
-        ++end;
-    int index = 0;
-    for (int i = 0; i < start; ++i)
-        index += StartsRun(text, i) ? 1 : 0;
-    // A section shorter than the field shows it whole is being typed: the digit goes on.
-    const QString whole = field->dateTime().toString(field->displayFormat());
-    lastDigitSection_ = index;
-    if (!all && end - start < RunLength(whole, index))
-        return NoteTyped(field, index, text.mid(start, end - start) + key->text());
-    line->setSelection(start, end - start);
-    return NoteTyped(field, index, key->text());
+    if (!typing_)
+        return false; // nothing typed yet: the field moves on as it does
+    // After a section still open, the next one, selected for its digits.
+    if (at + 1 < field->sectionCount())
+        ShowTyping(field, line, at + 1, true);
+    return true;
 }
 
 } // namespace tess

@@ -6,21 +6,21 @@
 #include <optional>
 
 class QDateTimeEdit;
+class QLineEdit;
 
 namespace tess {
 
 class MessageSink;
 
-// Lets a date or time field take typed digits. The field only takes a digit typed over a
-// selected section: clicked into its day (the cursor between two digits, nothing selected) or
-// with its whole text selected, every digit typed was refused and only the arrows and the
-// calendar changed it. Installed on a field, this selects the section a typed digit goes to
-// (the one at the cursor, the first one when the whole text is selected) before the field
-// takes the digit, and leaves a section being typed alone, so "25062031" typed over the whole
-// text gives 25/06/2031 and "2031" typed into the year gives that year. A separator typed
-// after a section the field has already left by itself (its digits filled it) is dropped, so
-// a date typed with its separators ("14/07/2027", "1/7/2027") gives the same date as its
-// digits alone; after a section still open it moves on to the next one, as the field does.
+// Lets a date field take typed digits. The field only takes a digit typed over a selected
+// section: clicked into its day (the cursor between two digits, nothing selected) or with its
+// whole text selected, every digit typed was refused and only the arrows and the calendar
+// changed it. Installed on a field, this puts a typed digit into the section at the cursor (the
+// first one when the whole text is selected) and leaves a section being typed open, so
+// "25062031" typed over the whole text gives 25/06/2031 and "2031" typed into the year gives
+// that year. A separator typed after a section the typing has already left by itself (its
+// digits filled it) is dropped, so a date typed with its separators ("14/07/2027", "1/7/2027")
+// gives the same date as its digits alone; after a section still open it moves on to the next.
 //
 // A field that names its day or month in words ("dddd d MMMM yyyy") takes no digit into them:
 // the first digit typed there turns the field to its digits alone ("dd/MM/yyyy", the other date
@@ -28,18 +28,22 @@ class MessageSink;
 // date is typed the same way in every date field; the field names the date in words again
 // once it loses the focus. Such a field is given the width of its widest date in its language.
 //
-// A typed date that does not exist (31/02/2027, 29/02/2027, a month 13, a day 00) is refused:
-// the field would otherwise take the nearest day it knows (28 February) or drop the digit and
-// put the next one elsewhere. The day, month and year the operator types are kept as typed, the
-// sections not typed keep the field's value from before the typing, and the date they name is
-// judged by `TypedDate` once the typing ends: when the field loses the focus, or at a key that
-// does something else than type (Enter, an arrow up or down, a shortcut), or at the wheel; a day
-// or month that no calendar has (00, 32, 13) is judged at its second digit, which the field
-// itself would not take. A date that exists becomes the field's date as typed (31/01 typed over
-// a June date is 31 January, not the 30th the field made of the day on the way); one that does
-// not gives the field back its date from before the typing and tells the operator why, in the
-// process language, through the window's message sink. Enter that ends a refused date does
-// nothing more, so it does not also close the window with the date put back.
+// While a date is typed the field shows the digits as typed and keeps its date: the field alone
+// would show the nearest day it knows (28/02 while 31/02 is typed), drop a digit it cannot
+// place (the "0" of a year 2009 where its first year is 2010) and read a year of two digits
+// as the year it showed. The filter takes the digits and separators itself from the first
+// digit typed: each one goes into the section at the cursor (a new section starts over, the
+// one being typed goes on), a day or month goes on to the next section at its second digit or
+// at a first digit no second can follow (4 to 9 for a day, 2 to 9 for a month), a year at its
+// last. The date is judged by `TypedDate` once the typing ends: when the field loses the
+// focus, or at a key that does something else than type (Enter, an arrow up or down, a
+// shortcut), at the wheel or at a click on the field's buttons. A year of one or two digits is
+// in the century of the date the field showed (27 typed over 2026 is 2027). A date that exists
+// and lies between the field's first and last dates becomes the field's date; one that does
+// not exist, or lies outside them, gives the field back its date from before the typing and
+// tells the operator why, in the process language, through the window's message sink. Enter
+// that ends a refused date does nothing more, so it does not also close the window with the
+// date put back.
 class DateFieldTyping : public QObject {
     Q_OBJECT
 public:
@@ -62,14 +66,12 @@ private:
         : QObject(parent), messages_(messages) {}
     // Turns a field in words to its digits before the digit typed at its cursor.
     void StartTyping(QDateTimeEdit* field);
-    // Notes the digits of the section `index` as the operator typed them; true when they name
-    // a day or month no calendar has, which is then judged at once and the key taken.
-    bool NoteTyped(QDateTimeEdit* field, int index, const QString& digits);
-    // The field took a day's first digit for the whole day and went on by itself (a 3 in
-    // February, which has no day 30): a digit typed right after it is the day's second, as in
-    // every other month, so 31 typed there is the 31st (and refused), not the 3rd of January.
-    // True when the digit was taken so, into the typing only.
-    bool ContinuesDay(QDateTimeEdit* field, int typedInto, int at, const QString& digit);
+    // Takes a digit typed at the cursor into the typing; false when the section there is no part
+    // of a date (the field handles the key).
+    bool TypeDigit(QDateTimeEdit* field, QLineEdit* line, int typedInto, QChar digit);
+    // The field's text with the digits typed in place of its own; the section `index` then
+    // selected, or the cursor put at its end.
+    void ShowTyping(QDateTimeEdit* field, QLineEdit* line, int index, bool select);
     // Ends the typing: the date typed becomes the field's, or is refused and told. False when
     // it was refused.
     bool Judge(QDateTimeEdit* field);

@@ -44,4 +44,15 @@ QString TypedDate::Refusal(int day, int month, int year) {
     return {};
 }
 
+QString TypedDate::RangeRefusal(const QDate& date, const QDate& first, const QDate& last) {
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    if (first.isValid() && date < first)
+        return StringResources::Localised(BeforeFirstTextNumber)
+            .arg(date.toString(format), first.toString(format));
+    if (last.isValid() && date > last)
+        return StringResources::Localised(AfterLastTextNumber)
+            .arg(date.toString(format), last.toString(format));
+    return {};
+}
+
 } // namespace tess

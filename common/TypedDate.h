@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace tess {
@@ -27,12 +28,20 @@ public:
     // process (its texts and its month names); the empty text when the date exists.
     static QString Refusal(int day, int month, int year);
 
+    // The refusal of a date that exists but lies before `first` or after `last`, the first and
+    // last dates a field takes: "La date 01/01/2009 est avant le 01/01/2010, la première date
+    // permise ici.", in the language of the process; the empty text when it lies between them.
+    static QString RangeRefusal(const QDate& date, const QDate& first, const QDate& last);
+
     // The French text of each fault among the numbered texts (Spanish at 1000 + n); %1 is the
     // date as typed, day, month and year in digits.
     static constexpr int YearTextNumber = 137;
     static constexpr int MonthTextNumber = 138;
     static constexpr int DayTextNumber = 139;
     static constexpr int BeyondMonthTextNumber = 140;
+    // %1 the date typed, %2 the first or last date taken, both day, month and year in digits.
+    static constexpr int BeforeFirstTextNumber = 141;
+    static constexpr int AfterLastTextNumber = 142;
 };
 
 } // namespace tess

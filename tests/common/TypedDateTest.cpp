@@ -81,6 +81,33 @@ TEST(TypedDate, TellsWhyInTheLanguageOfTheProcess) {
     ProgramLanguage::Apply(QStringLiteral("FR"));
 }
 
+TEST(TypedDate, TellsWhyADateOutsideAFieldsDatesIsRefused) {
+    const QDate first(2010, 1, 1);
+    const QDate last(2030, 12, 31);
+    const struct {
+        QDate date;
+        const char* french;
+        const char* spanish;
+    } cases[] = {
+        {QDate(2009, 12, 31),
+         "La date 31/12/2009 est avant le 01/01/2010, la première date permise ici.",
+         "La fecha 31/12/2009 es anterior al 01/01/2010, la primera fecha permitida aquí."},
+        {QDate(2031, 1, 1),
+         "La date 01/01/2031 est après le 31/12/2030, la dernière date permise ici.",
+         "La fecha 01/01/2031 es posterior al 31/12/2030, la última fecha permitida aquí."},
+        {first, "", ""},
+        {last, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.french);
+        ProgramLanguage::Apply(QStringLiteral("FR"));
+        EXPECT_EQ(TypedDate::RangeRefusal(c.date, first, last), QString::fromUtf8(c.french));
+        ProgramLanguage::Apply(QStringLiteral("ESP"));
+        EXPECT_EQ(TypedDate::RangeRefusal(c.date, first, last), QString::fromUtf8(c.spanish));
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
+}
+
 // A plain date field in a dialog with a default button, as the windows bind it.
 class DateFieldTypingTest : public testing::Test {
 protected:
@@ -108,6 +135,44 @@ TEST_F(DateFieldTypingTest, RefusesATypedDateThatDoesNotExistInEitherLanguage) {
         SCOPED_TRACE(language);
         ProgramLanguage::Apply(QString::fromLatin1(language));
         test::ExpectTypedDates(field_, sink_);
+    }
+}
+
+// A field whose first date is 01/01/2010, as the command window's: a year before it is refused
+// with its own reason, the date shown kept, and no digit of it is lost on the way (the field
+// alone dropped the second 0 of 2009, which no year from 2010 starts with); a two-digit year
+// is in the century shown, also where the field's dates start.
+TEST_F(DateFieldTypingTest, RefusesADateBeforeTheFieldsFirstDate) {
+    field_->setMinimumDate(QDate(2010, 1, 1));
+    const struct {
+        const char* keys;
+        const char* shown;
+        QDate read; // the date the keys name
+        bool taken;
+    } cases[] = {
+        {"01/01/2009", "01/01/2009", QDate(2009, 1, 1), false},
+        {"31/12/09", "31/12/09", QDate(2009, 12, 31), false},
+        {"15/06/10", "15/06/10", QDate(2010, 6, 15), true},
+        {"01/01/2010", "01/01/2010", QDate(2010, 1, 1), true},
+    };
+    const QDate shown(2026, 6, 15);
+    for (const char* language : {"FR", "ESP"}) {
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << language << ' ' << c.keys);
+            dialog_.show();
+            field_->setDate(shown);
+            sink_.Clear();
+            test::TypeOver(field_, c.keys);
+            EXPECT_EQ(field_->text(), QString::fromLatin1(c.shown));
+            QTest::keyClick(field_, Qt::Key_Return);
+            EXPECT_EQ(field_->date(), c.taken ? c.read : shown);
+            EXPECT_EQ(field_->text(), c.taken ? c.read.toString("dd/MM/yyyy") : "15/06/2026");
+            const QString refusal =
+                TypedDate::RangeRefusal(c.read, field_->minimumDate(), field_->maximumDate());
+            EXPECT_EQ(refusal.isEmpty(), c.taken);
+            EXPECT_EQ(sink_.Texts(), c.taken ? QStringList() : QStringList{refusal});
+        }
     }
 }
 

@@ -49,7 +49,9 @@ TEST(ImportFileTextTest, LinesAndFieldsAreCutAsTheFileSays) {
         {"LF, last line unended", "a\nb", {"a", "b"}},
         {"CR LF", "a;b\r\nc\r\n", {"a;b", "c"}},
         // A CR LF file converted again: one end per record, no empty line between them.
-        {"CR CR LF", "a;b\r\r\nc\r\r\n", {"a;b\r", "c\r"}},
+        {"CR CR LF", "a;b\r\r\nc\r\r\n", {"a;b", "c"}},
+        {"CR CR LF after an empty last cell", "a;\r\r\nb;Actif\r\r\n", {"a;", "b;Actif"}},
+        {"CR CR CR LF, last line ended by CRs alone", "a\r\r\r\nb\r\r", {"a", "b"}},
         {"CR alone (the suite's own export)", "a;b\rc\r\rd", {"a;b", "c", "", "d"}},
         {"CR alone, one line", "\r", {""}},
         {"quoted lone CR in a cell", "\"x\ry\";b\r\nc\r\n", {"\"x\ry\";b", "c"}},

@@ -125,6 +125,8 @@ TEST_F(ImportReadBackTest, AUserExportReadsBackWholeWhateverItsLineEnds) {
         {"CR alone, as exported", file},
         {"LF", QByteArray(file).replace('\r', '\n')},
         {"CR LF", QByteArray(file).replace("\r", "\r\n")},
+        // A CR LF file converted again: no CR left in the last cell of a line.
+        {"CR CR LF", QByteArray(file).replace("\r", "\r\r\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,7 +152,11 @@ TEST(ImportRecordTest, ADateThatDoesNotExistIsRefusedInEitherLanguageNeverMadeTh
                                  ? QStringLiteral("Formato de fecha incorrecto")
                                  : QStringLiteral("Format de date incorrect");
         for (const TypedDateCase& c : TypedDates) {
+            // The first and last dates are a date field's own; a file's dates have the calendar.
+            if (c.typed == Typed::OutOfRange)
+                continue;
             SCOPED_TRACE(testing::Message() << c.name << ' ' << offset);
+            const bool exists = c.typed == Typed::Taken;
             const QString text = QStringLiteral("%1/%2/%3")
                                      .arg(c.day, 2, 10, QLatin1Char('0'))
                                      .arg(c.month, 2, 10, QLatin1Char('0'))
@@ -161,14 +165,13 @@ TEST(ImportRecordTest, ADateThatDoesNotExistIsRefusedInEitherLanguageNeverMadeTh
             record.SetFieldValue(Record::DATE_EXPIRE, text);
             IdentifierNumberSet numbers;
             EXPECT_EQ(record.FieldError(Record::DATE_EXPIRE, numbers),
-                      c.exists ? Record::NoError : Record::NotADate);
+                      exists ? Record::NoError : Record::NotADate);
             EXPECT_EQ(record.FieldErrorText(Record::DATE_EXPIRE, "Date d'expiration"),
-                      c.exists ? ImportErrorText(Record::NoError) : told);
+                      exists ? ImportErrorText(Record::NoError) : told);
             QString completed = text;
             const QDateTime written = CompleteImportDate(completed, "23:59:59");
-            EXPECT_EQ(written, c.exists
-                                   ? QDateTime(QDate(c.year, c.month, c.day), QTime(23, 59, 59))
-                                   : QDateTime());
+            EXPECT_EQ(written, exists ? QDateTime(QDate(c.year, c.month, c.day), QTime(23, 59, 59))
+                                      : QDateTime());
         }
     }
 }

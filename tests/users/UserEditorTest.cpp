@@ -11,7 +11,9 @@
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/core/HomeWindowFactory.h"
 #include "workstation/core/Rights.h"
+#include "workstation/core/TfrmParentChild.h"
 #include "workstation/users/IdentifierRecycling.h"
+#include "workstation/users/TfrmBadges.h"
 #include "workstation/users/TfrmUtilisateurEditionM.h"
 #include "workstation/users/UserIdentifierSlots.h"
 #include "workstation/users/UserRowRules.h"
@@ -133,6 +135,31 @@ TEST_F(UserEditorTest, ANewUserHasBothRowsAndTheOperatorsSectorsAndAsksAtClose) 
     EXPECT_FALSE(IsOpen(editor));
     EXPECT_EQ(Rows(2), 0);
     EXPECT_TRUE(owner_.saved.isEmpty());
+}
+
+// Every window closed at once, as the program's quit and a site's close do: a list
+// closes its edition windows with it, then the area comes to the editor's frame, closed but not
+// yet freed. The question is asked once, whatever its answer.
+TEST_F(UserEditorTest, ClosingEveryWindowAsksAboutUnsavedChangesOnce) {
+    AddUser(7, "Seven");
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::No ? "No" : "Yes");
+        Open<TfrmBadges>();
+        QPointer<Editor> editor = Show(7);
+        ASSERT_TRUE(IsOpen(editor));
+        editor->edLibelle->setFocus();
+        QTest::keyClicks(editor->edLibelle, " bis");
+        ASSERT_TRUE(editor->Modified);
+        sink_.Clear();
+        sink_.ScriptAnswer(answer);
+        TfrmParentChild::CloseChildren(Area()->subWindowList());
+        Pump();
+        EXPECT_EQ(sink_.Texts(), QStringList{MessageTable::Textes(27)});
+        EXPECT_FALSE(IsOpen(editor));
+        EXPECT_TRUE(Area()->subWindowList().isEmpty());
+        EXPECT_EQ(Column(7, "UTI_LIBELLE").toString(),
+                  answer == MessageAnswer::No ? "Seven" : "Seven bis");
+    }
 }
 
 TEST_F(UserEditorTest, ACancelledNewUserLeavesNoRowAndItsIdentifiersFree) {

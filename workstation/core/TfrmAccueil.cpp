@@ -840,7 +840,9 @@ void TfrmAccueil::SetWorkspaceProcesses(WorkspaceProcesses processes) {
 }
 
 void TfrmAccueil::CloseAllChildren() {
-    mdiArea->closeAllSubWindows();
+    // Each child once: a list closes its edition windows with it, which the area's own
+    // `closeAllSubWindows` would close again, asking about their changes twice.
+    TfrmParentChild::CloseChildren(mdiArea->subWindowList());
 }
 
 bool TfrmAccueil::HasOpenChildren() const {

@@ -98,14 +98,20 @@ QList<QMdiSubWindow*> TfrmParentChild::ChildrenWithTag(QMdiArea* area, int tag) 
 }
 
 int TfrmParentChild::CloseChildrenWithTag(QMdiArea* area, int tag) {
-    // Guarded: closing one child may free others.
-    QList<QPointer<QMdiSubWindow>> children;
-    for (QMdiSubWindow* child : ChildrenWithTag(area, tag))
-        children << child;
-    for (const QPointer<QMdiSubWindow>& child : children)
-        if (child)
+    return CloseChildren(ChildrenWithTag(area, tag));
+}
+
+int TfrmParentChild::CloseChildren(const QList<QMdiSubWindow*>& children) {
+    // Guarded: closing one child may free others. A child already closed (a list closes its
+    // edition windows with it) stays hidden until it is freed: closed again, it would ask its
+    // question again.
+    QList<QPointer<QMdiSubWindow>> guarded;
+    for (QMdiSubWindow* child : children)
+        guarded << child;
+    for (const QPointer<QMdiSubWindow>& child : guarded)
+        if (child && !child->isHidden())
             child->close();
-    return static_cast<int>(children.size());
+    return static_cast<int>(guarded.size());
 }
 
 void TfrmParentChild::FormClose(CloseAction& action) {

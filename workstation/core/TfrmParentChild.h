@@ -69,6 +69,9 @@ public:
     static QList<QMdiSubWindow*> ChildrenWithTag(QMdiArea* area, int tag);
     // Closes every child with that `Tag`; answers how many were asked to close.
     static int CloseChildrenWithTag(QMdiArea* area, int tag);
+    // Closes each of `children` still open at its turn, once (the area's own closing of all
+    // its children closes again those closed meanwhile); answers how many were listed.
+    static int CloseChildren(const QList<QMdiSubWindow*>& children);
 
 protected:
     // The show handler: derived windows load their list here. It runs at each show and at

@@ -39,7 +39,7 @@ bool ImportFileText::Read(const QString& path, QString& text, QString& error) {
 QStringList ImportFileText::Lines(const QString& text) {
     // A text without a line feed (the suite's own user export) ends its lines at carriage
     // returns; in any other the line feed ends a line, and a carriage return only when it
-    // stands just before it (a carriage return inside a cell stays there).
+    // stands just before it, alone or with others (a carriage return inside a cell stays there).
     const QChar end = text.contains(QLatin1Char('\n')) ? QLatin1Char('\n') : QLatin1Char('\r');
     QStringList lines;
     qsizetype start = 0;
@@ -48,7 +48,9 @@ QStringList ImportFileText::Lines(const QString& text) {
         if (stop < 0)
             stop = text.size();
         QString line = text.mid(start, stop - start);
-        if (end == QLatin1Char('\n') && line.endsWith(QLatin1Char('\r')))
+        // Every carriage return before the line feed: a CR LF file converted again ends its
+        // lines with CR CR LF.
+        while (end == QLatin1Char('\n') && line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         lines << line;
         start = stop + 1;

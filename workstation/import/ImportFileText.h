@@ -22,9 +22,9 @@ public:
     static bool Read(const QString& path, QString& text, QString& error);
 
     // The lines of a text. In a text that holds a line feed, each line is ended by a line feed,
-    // one carriage return just before it dropped with it (CR LF is one end, CR CR LF too, its
-    // first CR left at the end of the line); a carriage return anywhere else stays in its
-    // line (a cell may hold one). A text without any line feed (the suite's own user export)
+    // every carriage return just before it dropped with it (CR LF is one end, CR CR LF too), as
+    // those ending the text; a carriage return anywhere else stays in its line (a cell may hold
+    // one). A text without any line feed (the suite's own user export)
     // ends its lines at carriage returns. Text after the last line end is a last line only
     // when it is not empty; an empty line between two line ends is a line.
     static QStringList Lines(const QString& text);
