@@ -68,6 +68,11 @@ public:
     // Its id, else 0; asked a few times over 50 ms, as an attachment takes the first lock just
     // before the second.
     pid_t OtherTableHolder(const QString& database) const;
+    // The process that holds the lock /proc/locks gives to `locker` on a file: /proc/locks names
+    // the process that took the lock, but a lock belongs to the open file, which a program that
+    // process started without closing its descriptors shares, and keeps after it ended.
+    // `locker` while it holds it, else a process of this account that holds it, else `locker`.
+    static pid_t LockHolder(pid_t locker, dev_t device, ino_t inode);
     // The name of the engine's lock table of a database file.
     static QByteArray LockTableName(dev_t device, ino_t inode);
 

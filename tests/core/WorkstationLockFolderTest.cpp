@@ -3,8 +3,11 @@
 // written afterwards, and attached again only through a folder that passes the checks.
 #include "tests/core/ApplicationDatabaseTest.h"
 
+#include "common/ProcessHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/TitledWindowRegistry.h"
+#include "tests/support/WaitFor.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/WorkstationLockFolder.h"
 #include "workstation/sitedb/SiteWindowConnection.h"
@@ -17,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -218,6 +222,55 @@ TEST_F(WorkstationLockFolderTest, TheTimerFindsTheFolderRemovedUnderAnIdleWorkst
     EXPECT_EQ(lost.first().at(0).toString(), folder_);
     ExpectEverythingClosed();
     EXPECT_EQ(LostLines().size(), linesBefore + 1);
+}
+
+// A program started by another that was attached, handed its descriptors (isql's shell stands
+// for an earlier workstation starting the notification program): the one that attached ends,
+// its engine removes the lock table, and the program it started holds the lock on, under the
+// ended one's id in /proc/locks. A start names the program that holds it; the notification
+// program is ended and the start goes through, another program is left and the start refused.
+TEST_F(WorkstationLockFolderTest, AStartNamesTheProgramThatHoldsALockTableAndEndsTheNotification) {
+    struct Case {
+        const char* helper;
+        bool attaches;
+    };
+    const Case cases[] = {{"NotificationTessaline", true}, {"fake_other", false}};
+    const QString database = DataFolder() + "Tessaline.fdb";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helper);
+        TearDown();
+        SetUp();
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+        ASSERT_TRUE(isql.waitForStarted(10000));
+        isql.write(QStringLiteral("connect '%1' user 'SYSDBA' password 'masterkey';\n"
+                                  "select 'attached' from rdb$database;\n"
+                                  "shell %2 > /dev/null &;\nquit;\n")
+                       .arg(database, QStringLiteral(TESSALINE_TEST_HELPERS_DIR "/") + c.helper)
+                       .toUtf8());
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(30000));
+        EXPECT_TRUE(isql.readAll().contains("attached"));
+        const auto started = [] {
+            return TitledWindowRegistry::Owners(CentralisationServerWindowTitle).value(0);
+        };
+        ASSERT_TRUE(test::WaitFor([&] { return started() != 0; }, 30000));
+        const auto holder = static_cast<pid_t>(started());
+
+        LockFolderGuard guard(folder_);
+        QString error;
+        EXPECT_FALSE(guard.MayAttach(database, error, {}));
+        EXPECT_EQ(guard.Holder(), holder);
+        EXPECT_TRUE(error.contains(QString::number(holder))) << error.toStdString();
+
+        EXPECT_EQ(app_->ConnectApplicationDatabase(error) == 0, c.attaches) << error.toStdString();
+        EXPECT_EQ(::kill(holder, 0) == 0, !c.attaches);
+        if (c.attaches)
+            EXPECT_TRUE(StaleLockTables().isEmpty());
+        ::kill(holder, SIGKILL);
+        test::WaitFor([&] { return ::kill(holder, 0) != 0; }, 10000);
+    }
 }
 
 } // namespace
