@@ -50,6 +50,16 @@ QStringList StaleLockTables() {
     return stale;
 }
 
+// Whether the process runs (an ended one waiting to be reaped does not).
+bool Running(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
 class WorkstationLockFolderTest : public test::ApplicationDatabaseTest {
 protected:
     void SetUp() override {
@@ -265,11 +275,11 @@ TEST_F(WorkstationLockFolderTest, AStartNamesTheProgramThatHoldsALockTableAndEnd
         EXPECT_TRUE(error.contains(QString::number(holder))) << error.toStdString();
 
         EXPECT_EQ(app_->ConnectApplicationDatabase(error) == 0, c.attaches) << error.toStdString();
-        EXPECT_EQ(::kill(holder, 0) == 0, !c.attaches);
+        EXPECT_EQ(Running(holder), !c.attaches);
         if (c.attaches)
             EXPECT_TRUE(StaleLockTables().isEmpty());
         ::kill(holder, SIGKILL);
-        test::WaitFor([&] { return ::kill(holder, 0) != 0; }, 10000);
+        test::WaitFor([&] { return !Running(holder); }, 10000);
     }
 }
 
