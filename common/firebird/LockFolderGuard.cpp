@@ -47,6 +47,7 @@ QString LockFolderGuard::HeldText() {
 }
 
 bool LockFolderGuard::MayAttach(const QString& database, QString& error, const Detach& detachAll) {
+    holder_ = 0;
     if (!LockFolderWatch::IsEmbedded(database))
         return true;
     // A change not told yet is told here, whichever way it is found.
@@ -61,8 +62,10 @@ bool LockFolderGuard::MayAttach(const QString& database, QString& error, const D
     // A process still working on a lock table of the folder lost would go on beside the one
     // the next attachment makes: two lock managers on one database.
     const pid_t holder = watch_.LostTableHolder();
-    if (holder != 0)
+    if (holder != 0) {
+        holder_ = holder;
         return Refuse(Words(HeldText()).arg(Folder()).arg(holder), error);
+    }
     const QString folder = Folder();
     QString problem = MakeRight(folder, words_);
     if (problem.isEmpty())
@@ -82,8 +85,15 @@ bool LockFolderGuard::Beside(const QString& database, QString& error) {
     // Another process attached through a lock table that no longer lies in the folder: the
     // next attachment would make another beside it, two lock managers on one database.
     const pid_t other = watch_.OtherTableHolder(database);
-    if (other != 0)
-        return Refuse(Words(HeldText()).arg(Folder()).arg(other), error);
+    if (other != 0) {
+        // The lock names the process that took it, which may have ended since, its descriptor
+        // kept by a program it started: the one that holds it is named.
+        struct stat info {};
+        holder_ = ::stat(QFile::encodeName(database).constData(), &info) == 0
+                      ? LockFolderWatch::LockHolder(other, info.st_dev, info.st_ino)
+                      : other;
+        return Refuse(Words(HeldText()).arg(Folder()).arg(holder_), error);
+    }
     refused_.clear();
     return true;
 }

@@ -47,6 +47,9 @@ public:
     // The translation of the guard's own lines (French by default).
     void SetWords(std::function<QString(const QString&)> words) { words_ = std::move(words); }
     const LockFolderWatch& Watch() const { return watch_; }
+    // The process named by the last `MayAttach` refused for a lock table held elsewhere (the
+    // one that has it open), else 0.
+    pid_t Holder() const { return holder_; }
     // The folder watched (or to be watched), for the lines.
     QString Folder() const;
 
@@ -103,6 +106,7 @@ private:
     bool detachPending_ = false;
     Detach halt_;
     QString refused_;
+    pid_t holder_ = 0;
     std::function<void(const QString&)> told_;
     std::function<QString(const QString&)> words_;
 };

@@ -319,6 +319,55 @@ pid_t LockFolderWatch::OtherTableHolder(const QString& database) const {
     return other;
 }
 
+namespace {
+
+// Whether process `pid` holds the lock `locker` took on the file: a descriptor of it leads to
+// the file, and the open file it leads to carries that lock (its fdinfo lists the open file's
+// locks, each with the id of the process that took it). False when this account may not look.
+bool HoldsLock(const QByteArray& pid, dev_t device, ino_t inode, pid_t locker) {
+    const QByteArray proc = "/proc/" + pid;
+    DIR* entries = ::opendir((proc + "/fd").constData());
+    if (!entries)
+        return false;
+    const QByteArray taker = QByteArray::number(locker);
+    bool holds = false;
+    while (const dirent* entry = holds ? nullptr : ::readdir(entries)) {
+        struct stat info {};
+        if (entry->d_name[0] == '.' ||
+            ::stat((proc + "/fd/" + entry->d_name).constData(), &info) != 0 ||
+            info.st_dev != device || info.st_ino != inode)
+            continue;
+        QFile fdinfo(QFile::decodeName(proc + "/fdinfo/" + entry->d_name));
+        if (!fdinfo.open(QIODevice::ReadOnly))
+            continue;
+        // "lock:\t1: FLOCK  ADVISORY  READ 11063 fe:00:10953774 0 EOF"
+        for (const QByteArray& line : fdinfo.readAll().split('\n'))
+            holds =
+                holds || (line.startsWith("lock:") && line.simplified().split(' ').contains(taker));
+    }
+    ::closedir(entries);
+    return holds;
+}
+
+} // namespace
+
+pid_t LockFolderWatch::LockHolder(pid_t locker, dev_t device, ino_t inode) {
+    if (HoldsLock(QByteArray::number(locker), device, inode, locker))
+        return locker;
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return locker;
+    pid_t holder = 0;
+    while (const dirent* entry = holder ? nullptr : ::readdir(processes)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(QByteArray(entry->d_name).toLong(&number));
+        if (number && pid != ::getpid() && HoldsLock(entry->d_name, device, inode, locker))
+            holder = pid;
+    }
+    ::closedir(processes);
+    return holder != 0 ? holder : locker;
+}
+
 pid_t LockFolderWatch::LostTableHolder() const {
     if (lost_.empty())
         return 0;

@@ -79,6 +79,11 @@ public:
     pid_t OtherTableHolder(const QString& database) const;
     // Whether this process holds the file (a descriptor or a mapping of it).
     static bool HeldHere(dev_t device, ino_t inode);
+    // The process that holds the lock /proc/locks gives to `locker` on a file: /proc/locks names
+    // the process that took the lock, but a lock belongs to the open file, which a program that
+    // process started without closing its descriptors shares, and keeps after it ended.
+    // `locker` while it holds it, else a process of this account that holds it, else `locker`.
+    static pid_t LockHolder(pid_t locker, dev_t device, ino_t inode);
     // The name of the engine's lock table of a database file.
     static QByteArray LockTableName(dev_t device, ino_t inode);
 

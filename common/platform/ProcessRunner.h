@@ -39,9 +39,17 @@ public:
     static Result RunAndWait(const QString& program, const QStringList& arguments,
                              const QProcessEnvironment& extraEnvironment = {}, int timeoutMs = -1);
 
-    // Starts the program without waiting; true when it started.
+    // Starts the program without waiting, in a session of its own that outlives this process;
+    // true when it started (its executable was run).
     static bool StartDetached(const QString& program, const QStringList& arguments = {},
                               qint64* pid = nullptr);
+
+    // In a child between its fork and its exec: every descriptor above the standard three is
+    // closed by the exec. A program started is handed none of this process's files: the
+    // embedded Firebird engine keeps its database and lock files open without that flag, and
+    // their locks would go on in the program after this one detached (its engine then removes
+    // the lock table still held there). Only async-signal-safe calls.
+    static void CloseInheritedDescriptors();
 };
 
 } // namespace tess

@@ -3,8 +3,11 @@
 // written afterwards, and attached again only through a folder that passes the checks.
 #include "tests/core/ApplicationDatabaseTest.h"
 
+#include "common/ProcessHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/TitledWindowRegistry.h"
+#include "tests/support/WaitFor.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/WorkstationLockFolder.h"
 #include "workstation/sitedb/SiteWindowConnection.h"
@@ -17,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -44,6 +48,16 @@ QStringList StaleLockTables() {
             line.contains(QStringLiteral("(deleted)")))
             stale << line;
     return stale;
+}
+
+// Whether the process runs (an ended one waiting to be reaped does not).
+bool Running(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
 }
 
 class WorkstationLockFolderTest : public test::ApplicationDatabaseTest {
@@ -218,6 +232,55 @@ TEST_F(WorkstationLockFolderTest, TheTimerFindsTheFolderRemovedUnderAnIdleWorkst
     EXPECT_EQ(lost.first().at(0).toString(), folder_);
     ExpectEverythingClosed();
     EXPECT_EQ(LostLines().size(), linesBefore + 1);
+}
+
+// A program started by another that was attached, handed its descriptors (isql's shell stands
+// for an earlier workstation starting the notification program): the one that attached ends,
+// its engine removes the lock table, and the program it started holds the lock on, under the
+// ended one's id in /proc/locks. A start names the program that holds it; the notification
+// program is ended and the start goes through, another program is left and the start refused.
+TEST_F(WorkstationLockFolderTest, AStartNamesTheProgramThatHoldsALockTableAndEndsTheNotification) {
+    struct Case {
+        const char* helper;
+        bool attaches;
+    };
+    const Case cases[] = {{"NotificationTessaline", true}, {"fake_other", false}};
+    const QString database = DataFolder() + "Tessaline.fdb";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helper);
+        TearDown();
+        SetUp();
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+        ASSERT_TRUE(isql.waitForStarted(10000));
+        isql.write(QStringLiteral("connect '%1' user 'SYSDBA' password 'masterkey';\n"
+                                  "select 'attached' from rdb$database;\n"
+                                  "shell %2 > /dev/null &;\nquit;\n")
+                       .arg(database, QStringLiteral(TESSALINE_TEST_HELPERS_DIR "/") + c.helper)
+                       .toUtf8());
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(30000));
+        EXPECT_TRUE(isql.readAll().contains("attached"));
+        const auto started = [] {
+            return TitledWindowRegistry::Owners(CentralisationServerWindowTitle).value(0);
+        };
+        ASSERT_TRUE(test::WaitFor([&] { return started() != 0; }, 30000));
+        const auto holder = static_cast<pid_t>(started());
+
+        LockFolderGuard guard(folder_);
+        QString error;
+        EXPECT_FALSE(guard.MayAttach(database, error, {}));
+        EXPECT_EQ(guard.Holder(), holder);
+        EXPECT_TRUE(error.contains(QString::number(holder))) << error.toStdString();
+
+        EXPECT_EQ(app_->ConnectApplicationDatabase(error) == 0, c.attaches) << error.toStdString();
+        EXPECT_EQ(Running(holder), !c.attaches);
+        if (c.attaches)
+            EXPECT_TRUE(StaleLockTables().isEmpty());
+        ::kill(holder, SIGKILL);
+        test::WaitFor([&] { return !Running(holder); }, 10000);
+    }
 }
 
 } // namespace

@@ -3,9 +3,14 @@
 // linked site at login: a termination signal ends it as a close of its home window does,
 // without the close question, with exit code 0, the site closed (76) and the session ended
 // (78) in the journal, and the single-instance guard released.
+#include "common/CentralisationIni.h"
+#include "common/ProcessHelpers.h"
+#include "common/firebird/LockFolderGuard.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/SingleInstance.h"
+#include "common/platform/TitledWindowRegistry.h"
 #include "tests/core/ApplicationDatabaseTest.h"
+#include "tests/support/WaitFor.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/WorkstationApplication.h"
 #include "workstation/sitedb/SiteDatabaseFiles.h"
@@ -19,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -117,6 +123,96 @@ TEST_P(WorkstationSignalTest, EndsItsSessionClosesItsSiteAndExitsZero) {
     ASSERT_GE(journal.size(), 2);
     EXPECT_EQ(journal.mid(journal.size() - 2),
               QList<int>({Session::ActionSiteClosed, Session::ActionSessionClosed}));
+}
+
+// The notification program the workstation started at the site's opening goes on after the
+// workstation's quit (a tray program of its own): it was handed none of the workstation's
+// files, so nothing of the engine is removed under it, and the next start attaches both
+// databases without a word of a lock table held.
+TEST_P(WorkstationSignalTest, TheStartAfterAQuitGoesThroughBesideTheNotificationProgram) {
+    QTemporaryDir programLocks(QDir::tempPath() + "/tessaline-program-lock-XXXXXX");
+    ASSERT_TRUE(programLocks.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("FIREBIRD_LOCK", programLocks.path());
+    environment.insert("FIREBIRD_TMP", programLocks.path());
+    const QDir locks(programLocks.path());
+    const auto heldLines = [] {
+        QFile log(DataFolder() + "Tessaline.log");
+        const QString marker = LockFolderGuard::HeldText().section(QLatin1Char(' '), 0, 5);
+        return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(marker);
+    };
+    // Started, with its session and site open (a lock table for each database), or refused.
+    const auto start = [&](QProcess& program) {
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TESSALINE_PROGRAM), {});
+        if (!program.waitForStarted(30000))
+            return false;
+        const QDeadlineTimer ready(90000);
+        while (!ready.hasExpired() && program.state() == QProcess::Running && !heldLines() &&
+               locks.entryList({"fb_lock_*"}, QDir::Files).size() < 2)
+            QThread::msleep(100);
+        return program.state() == QProcess::Running &&
+               locks.entryList({"fb_lock_*"}, QDir::Files).size() == 2;
+    };
+    const auto quit = [&](QProcess& program) {
+        ::kill(static_cast<pid_t>(program.processId()), GetParam());
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+            return false;
+        }
+        return true;
+    };
+    const auto notification = [] {
+        return TitledWindowRegistry::Owners(CentralisationServerWindowTitle,
+                                            {NotificationProgramName})
+            .value(0);
+    };
+    // The engine's files a process has open that are not its own engine's: database files and
+    // lock tables (the notification program attaches only while it starts), and any file of the
+    // lock folder removed under it.
+    const auto engineFiles = [&](qint64 pid) {
+        QStringList files;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::System | QDir::Files)) {
+            // As the kernel names it: " (deleted)" after a file removed.
+            char path[4096];
+            const ssize_t length =
+                ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), path, sizeof path);
+            const QString named = QString::fromUtf8(path, length > 0 ? length : 0);
+            if (named.contains(".fdb", Qt::CaseInsensitive) || named.contains("/fb_lock_") ||
+                (named.startsWith(programLocks.path()) && named.endsWith(" (deleted)")))
+                files << named;
+        }
+        return files;
+    };
+
+    const auto log = [] {
+        QFile file(DataFolder() + "Tessaline.log");
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    // Tessaline.ini names the site already, as after an earlier session: its opening starts the
+    // notification program at once, whatever answers on the command port meanwhile.
+    const QStringList sites = QDir(DataFolder()).entryList({"S*.FDB"}, QDir::Files);
+    ASSERT_EQ(sites.size(), 1);
+    ASSERT_TRUE(WriteCentralisationIni(QDir::cleanPath(DataFolder()), sites.first()));
+
+    QProcess first;
+    ASSERT_TRUE(start(first)) << log();
+    ASSERT_TRUE(test::WaitFor([&] { return notification() != 0; }, 60000));
+    const qint64 tray = notification();
+    ASSERT_TRUE(quit(first));
+
+    ASSERT_EQ(notification(), tray) << "the notification program ended with the workstation";
+    EXPECT_TRUE(engineFiles(tray).isEmpty()) << engineFiles(tray).join('\n').toStdString();
+
+    QProcess second;
+    EXPECT_TRUE(start(second));
+    EXPECT_FALSE(heldLines());
+    EXPECT_TRUE(quit(second));
+    KillCentralisationServerWindows();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WorkstationSignalTest, ::testing::Values(SIGTERM, SIGINT),

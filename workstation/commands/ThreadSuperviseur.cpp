@@ -1,10 +1,14 @@
 #include "workstation/commands/ThreadSuperviseur.h"
 
+#include "common/platform/ProcessRunner.h"
+
 namespace tess {
 
 ThreadSuperviseur::ThreadSuperviseur(QString program, QString parameter, QObject* parent)
     : QObject(parent), program_(std::move(program)), parameter_(std::move(parameter)) {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The supervisor outlives attachments of this program: it is handed none of its files.
+    process_.setChildProcessModifier(&ProcessRunner::CloseInheritedDescriptors);
     connect(&process_, &QProcess::finished, this, &ThreadSuperviseur::Finish);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

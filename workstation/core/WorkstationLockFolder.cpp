@@ -1,7 +1,9 @@
 #include "workstation/core/WorkstationLockFolder.h"
 
+#include "common/ProcessHelpers.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/LogFile.h"
+#include "common/platform/TitledWindowRegistry.h"
 #include "common/texts/TextTranslation.h"
 
 #include <QSqlDatabase>
@@ -37,7 +39,19 @@ void WorkstationLockFolder::Log(const QString& line) const {
 bool WorkstationLockFolder::MayAttach(const QString& database, QString& error) {
     // A change not yet seen by the timer is told before anything attaches anew.
     CheckLost();
-    return guard_.MayAttach(database, error, [] { CloseEmbeddedConnections(); });
+    const auto detachAll = [] { CloseEmbeddedConnections(); };
+    if (guard_.MayAttach(database, error, detachAll))
+        return true;
+    // The notification program holding a lock table (started by an earlier workstation that
+    // handed it the engine's files) is ended, as every site opening ends it before starting it
+    // anew; then the attachment is tried once more.
+    const pid_t holder = guard_.Holder();
+    if (holder == 0 ||
+        !TitledWindowRegistry::Owners(CentralisationServerWindowTitle, {NotificationProgramName})
+             .contains(holder))
+        return false;
+    KillCentralisationServerWindows();
+    return guard_.MayAttach(database, error, detachAll);
 }
 
 void WorkstationLockFolder::Attached(const QString& database) {

@@ -30,7 +30,9 @@ public:
     static WorkstationLockFolder& Instance();
 
     // Before an attachment of `database` (a server prefix passes at once): false with the line
-    // of the refusal (logged once) while the folder lost has not passed the checks again.
+    // of the refusal (logged once) while the folder lost has not passed the checks again, or
+    // while another process holds a lock table of the database; when that process is the
+    // notification program, it is ended first and the attachment tried again.
     bool MayAttach(const QString& database, QString& error);
     // After an attachment that went through.
     void Attached(const QString& database);
