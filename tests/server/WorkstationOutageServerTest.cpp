@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 namespace tess::test {
 namespace {
@@ -50,7 +51,25 @@ protected:
     }
 
     void StopServer() { Server().Stop(); }
-    void StartServer() { ASSERT_TRUE(Server().Start()) << Server().Error().toStdString(); }
+    // Started and taking attachments again (it may listen a moment before it does).
+    void StartServer() {
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        ASSERT_TRUE(WaitFor([this] { return Attaches(); }, BackMs));
+    }
+    bool Attaches() {
+        bool attached = false;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("server check"));
+            db.setDatabaseName(ThroughServer(QStringLiteral("Tessaline.fdb")));
+            db.setUserName(user_);
+            db.setPassword(password_);
+            attached = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("server check"));
+        return attached;
+    }
     void RestartServer() {
         StopServer();
         StartServer();
@@ -90,6 +109,10 @@ protected:
         events.messages = &sink_;
         Show();
         TfrmEvenements::Register(home_->WindowFactory(), events);
+        // The command port's hand-over at the site's opening is not what is tried here.
+        home_->WindowFactory().Register(
+            "TForm_Cde_Centralisation",
+            [](QWidget* owner, Session*, int) { return new QWidget(owner); });
         Session* session = app_->CurrentSession();
         EXPECT_NE(session, nullptr);
         if (!session)
@@ -104,19 +127,22 @@ protected:
             window->timerEvenements->stop();
         return window;
     }
-    TfrmFamilles* OpenFamilies() {
-        auto* list = new TfrmFamilles(home_.get(), app_->CurrentSession(), access_);
+    // Watched from the start: a refused window is gone once the events are pumped.
+    QPointer<TfrmFamilles> OpenFamilies() {
+        QPointer<TfrmFamilles> list =
+            new TfrmFamilles(home_.get(), app_->CurrentSession(), access_);
         list->SubWindow()->show();
         Pump();
         return list;
     }
-    TfrmFamilleEditionM* OpenFamilyEditor(qint32 id) {
-        auto* editor = new TfrmFamilleEditionM(home_.get(), app_->CurrentSession(), id, access_);
+    QPointer<TfrmFamilleEditionM> OpenFamilyEditor(qint32 id) {
+        QPointer<TfrmFamilleEditionM> editor =
+            new TfrmFamilleEditionM(home_.get(), app_->CurrentSession(), id, access_);
         EditionWindowLookup::Place(home_->MdiArea(), editor, QPoint(10, 10));
         Pump();
         return editor;
     }
-    static bool IsOpen(const QPointer<QWidget>& window) {
+    template <class Window> static bool IsOpen(const QPointer<Window>& window) {
         return window && window->parentWidget() && !window->parentWidget()->isHidden();
     }
 
@@ -168,10 +194,11 @@ TEST_F(WorkstationOutageServerTest, ListsEditorsAndLiveEventsWorkAgainAfterAServ
     events->timerEvenementsTimer();
     Pump();
     ASSERT_TRUE(sink_.Messages().empty()) << sink_.Texts().join('|').toStdString();
-    QPointer<QWidget> editor = OpenFamilyEditor(0);
+    QPointer<TfrmFamilleEditionM> typed = OpenFamilyEditor(0);
+    QPointer<QWidget> editor = typed.data();
     ASSERT_TRUE(IsOpen(editor));
-    auto* typed = static_cast<TfrmFamilleEditionM*>(editor.data());
-    typed->edLibelle->setText(QStringLiteral("Tapée pendant la panne"));
+    typed->edLibelle->selectAll();
+    QTest::keyClicks(typed->edLibelle, QStringLiteral("Famille gardee"));
 
     StopServer();
     for (int poll = 0; poll < 4; ++poll) {
@@ -182,15 +209,17 @@ TEST_F(WorkstationOutageServerTest, ListsEditorsAndLiveEventsWorkAgainAfterAServ
     ExpectOnlyPlainTexts();
 
     sink_.Clear();
-    QPointer<QWidget> list = OpenFamilies();
+    QPointer<TfrmFamilles> list = OpenFamilies();
     EXPECT_FALSE(IsOpen(list));
-    QPointer<QWidget> added = OpenFamilyEditor(-1);
+    // The refused list closes alone: the editor open beside it keeps what was typed.
+    ASSERT_TRUE(IsOpen(editor));
+    QPointer<QWidget> added = OpenFamilyEditor(-1).data();
     Pump();
     EXPECT_FALSE(IsOpen(added));
     QTest::mouseClick(typed->btnValider, Qt::LeftButton);
     Pump();
     ASSERT_TRUE(IsOpen(editor));
-    EXPECT_EQ(typed->edLibelle->text(), QStringLiteral("Tapée pendant la panne"));
+    EXPECT_EQ(typed->edLibelle->text(), QStringLiteral("Famille gardee"));
     EXPECT_EQ(sink_.Texts(), QStringList(3, WorkstationOutage::Text()));
     ExpectOnlyPlainTexts();
 
@@ -202,10 +231,10 @@ TEST_F(WorkstationOutageServerTest, ListsEditorsAndLiveEventsWorkAgainAfterAServ
     QTest::mouseClick(typed->btnValider, Qt::LeftButton);
     Pump();
     EXPECT_FALSE(IsOpen(editor));
-    EXPECT_EQ(FamilyLabel(0), QStringLiteral("Tapée pendant la panne"));
+    EXPECT_EQ(FamilyLabel(0), QStringLiteral("Famille gardee"));
     list = OpenFamilies();
     ASSERT_TRUE(IsOpen(list));
-    EXPECT_FALSE(static_cast<TfrmFamilles*>(list.data())->Rows().isEmpty());
+    EXPECT_FALSE(list->Rows().isEmpty());
     EXPECT_TRUE(sink_.Messages().empty()) << sink_.Texts().join('|').toStdString();
 }
 

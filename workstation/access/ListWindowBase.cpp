@@ -166,6 +166,7 @@ void ListWindowBase::FormShow() {
     if (!context_.DatabasesAvailable()) {
         read_.clear();
         ShowRows();
+        CloseAloneAtNextClose();
         QMetaObject::invokeMethod(this, &TfrmParentChild::CloseWindow, Qt::QueuedConnection);
         return;
     }
