@@ -16,4 +16,8 @@ bool AccessContext::HasRight(const Session* session, const QString& key, qint32 
            tess::HasRight(application->cnxApplication(), OperatorOf(session), key, mask);
 }
 
+bool AccessContext::DatabasesAvailable() const {
+    return !application || application->Outage().Available();
+}
+
 } // namespace tess

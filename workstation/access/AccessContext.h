@@ -33,6 +33,10 @@ struct AccessContext {
     static const FicheOperateur& OperatorOf(const Session* session);
     // `HasRight` for that operator on `key`, read from the application database now.
     bool HasRight(const Session* session, const QString& key, qint32 mask) const;
+    // Before a window reads or writes the site: the databases answer, attached again when
+    // their server came back (`WorkstationOutage::Available`); false, the operator told,
+    // while it is away. True without an application module.
+    bool DatabasesAvailable() const;
 };
 
 } // namespace tess

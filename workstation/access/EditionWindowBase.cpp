@@ -218,6 +218,11 @@ void EditionWindowBase::showEvent(QShowEvent* event) {
 }
 
 void EditionWindowBase::FormShow() {
+    // The database server away: no blank editor, one plain refusal.
+    if (!context_.DatabasesAvailable()) {
+        CloseLater();
+        return;
+    }
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
     Label_Maj_Auto->setVisible(live && live->IsLinkEnabled());
 
@@ -492,7 +497,9 @@ EditionWindowBase::CloseOutcome EditionWindowBase::RunCloseProtocol(CloseResult 
             Error(kTextControllersBusy);
             return CloseOutcome::StayOpen;
         }
-        if (!SaveRecord())
+        // The database server away: the save is refused plainly and the editor keeps what
+        // was typed, to be saved once the server is back.
+        if (!context_.DatabasesAvailable() || !SaveRecord())
             return CloseOutcome::StayOpen;
         if (LiveUpdateOn())
             SendRecord();

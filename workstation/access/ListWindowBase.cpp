@@ -162,6 +162,14 @@ bool ListWindowBase::LiveUpdateOn() const {
 }
 
 void ListWindowBase::FormShow() {
+    // The database server away: one plain refusal, not the failures of every read below.
+    if (!context_.DatabasesAvailable()) {
+        read_.clear();
+        ShowRows();
+        CloseAloneAtNextClose();
+        QMetaObject::invokeMethod(this, &TfrmParentChild::CloseWindow, Qt::QueuedConnection);
+        return;
+    }
     TForm_Maj_Auto_Centrales* live = context_.LiveUpdate();
     // A table without a controller record (output and lift groups) reaches the controllers
     // with the next transfer only: no live update, no busy check.

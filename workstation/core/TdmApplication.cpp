@@ -2,6 +2,7 @@
 
 #include "common/LanguageSettings.h"
 #include "common/RegistryHelpers.h"
+#include "common/firebird/AttachmentProbe.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
@@ -74,7 +75,8 @@ int NextConnectionNumber() {
 
 TdmApplication::TdmApplication(MessageSink& messages, QObject* parent)
     : QObject(parent), messages_(messages),
-      programPath_(QCoreApplication::instance() ? LanguageSettings::ProgramPath() : QString()) {
+      programPath_(QCoreApplication::instance() ? LanguageSettings::ProgramPath() : QString()),
+      outage_(messages) {
     const int number = NextConnectionNumber();
     connectionName_ = number == 0 ? QStringLiteral("FBCONNECTION")
                                   : QStringLiteral("FBCONNECTION_%1").arg(number);
@@ -82,6 +84,12 @@ TdmApplication::TdmApplication(MessageSink& messages, QObject* parent)
     // Texts of the application database are UTF8; the names of people and sites may hold any
     // character.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    outage_.Add(
+        {[this] { return ApplicationAnswers(); }, [this] { return ReattachApplication(); }});
+    // A lock folder lost closes the connection for good: the session tile connects it again
+    // once the folder passes its checks, not the outage.
+    connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::Detaching, this,
+            [this] { wanted_ = false; });
 }
 
 TdmApplication::~TdmApplication() {
@@ -172,7 +180,7 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     DecryptPassword(password);
 
     FirebirdEnvironment::Prepare();
-    CloseApplicationDatabase();
+    Detach();
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     const QString database = folder + QStringLiteral("Tessaline.fdb");
     WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
@@ -196,11 +204,33 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     }
     lockFolder.Attached(database);
     errorText.clear();
+    wanted_ = true;
     SyncGroupRights();
     return 0;
 }
 
 void TdmApplication::CloseApplicationDatabase() {
+    wanted_ = false;
+    Detach();
+}
+
+bool TdmApplication::ApplicationAnswers() const {
+    return !wanted_ || AttachmentProbe::Answers(cnxApplication());
+}
+
+bool TdmApplication::ReattachApplication() {
+    if (!wanted_)
+        return true;
+    QString error;
+    try {
+        return ConnectApplicationDatabase(error) == 0;
+    } catch (const std::exception&) {
+        // The rights' alignment failed on the new attachment: it is there all the same.
+        return IsConnected();
+    }
+}
+
+void TdmApplication::Detach() {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.isOpen())
         return;

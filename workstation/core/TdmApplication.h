@@ -3,6 +3,7 @@
 #include "common/PasswordCipher.h"
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/FicheOperateur.h"
+#include "workstation/core/WorkstationOutage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -73,6 +74,15 @@ public:
     void SetLockRefusalSource(std::function<QString()> source) { lockRefusal_ = std::move(source); }
     void CloseApplicationDatabase();
     bool IsConnected() const;
+    // The database server away and back: the workstation's databases probed and attached
+    // again (this module's own is in it from the start; the site module adds its own).
+    WorkstationOutage& Outage() { return outage_; }
+    // Connected once and not closed since: its attachment answers (`AttachmentProbe`). True
+    // while no connection is wanted.
+    bool ApplicationAnswers() const;
+    // A wanted connection whose attachment is gone opened again with the current settings;
+    // true when it answers afterwards.
+    bool ReattachApplication();
     // Connected, and the lock folder of the embedded engine checked just now (a folder lost
     // closes the connection first): what every write asks before it goes.
     bool IsWritable();
@@ -138,6 +148,7 @@ public:
 
 private:
     void ReportCipherFailure(const QString& message) const;
+    void Detach();
 
     MessageSink& messages_;
     PasswordCipher cipher_;
@@ -152,6 +163,10 @@ private:
     std::unique_ptr<Session> currentSession_;
     QString connectionRefusal_;
     std::function<QString()> lockRefusal_;
+    // Connected by `ConnectApplicationDatabase` and not closed by `CloseApplicationDatabase`
+    // since: an outage's attachment again keeps it.
+    bool wanted_ = false;
+    WorkstationOutage outage_;
 };
 
 } // namespace tess

@@ -274,6 +274,9 @@ TfrmAccueil::TfrmAccueil(TdmApplication& application, SiteOpener& sites, Message
 
     connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::LockFolderLost, this,
             [this](const QString& folder) { Guarded([this, folder] { LockFolderLost(folder); }); });
+    // The database server back after an outage: the tiles read the rights again.
+    connect(&application_.Outage(), &WorkstationOutage::Ended, this,
+            [this] { Guarded([this] { MajAccueil(); }); });
 
     // F1 anywhere in the program opens the help at this window's context.
     qApp->installEventFilter(this);
@@ -917,6 +920,10 @@ void TfrmAccueil::CloseSite() {
             CloseAllChildren();
             if (HasOpenChildren())
                 return;
+            // The database server away: the site still closes, its journal line lost, and the
+            // tiles go off without a read until the server is back (`Ended`). Attached again
+            // first when it already is.
+            application_.Outage().Available();
         }
         // The supervisor this workstation started goes first.
         if (supervisor_)

@@ -117,7 +117,8 @@ int TfrmParentChild::CloseChildren(const QList<QMdiSubWindow*>& children) {
 void TfrmParentChild::FormClose(CloseAction& action) {
     // Edition windows opened from any list go with it: they belong to the list windows as a
     // whole, and an edition window left alone would save into a list that no longer exists.
-    CloseChildrenWithTag(MdiAreaOf(owner_), EditionWindowTag);
+    if (closesEditionWindows_)
+        CloseChildrenWithTag(MdiAreaOf(owner_), EditionWindowTag);
     if (owner_)
         PostWindowMessage(owner_, WM_LISTWINDOW_CLOSED);
     action = CloseAction::Free;

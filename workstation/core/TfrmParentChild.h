@@ -80,6 +80,9 @@ protected:
     // Closes the edition windows of the whole main window, posts WM_LISTWINDOW_CLOSED to the
     // owner and frees the window. Derived windows that need more call this one last.
     virtual void FormClose(CloseAction& action);
+    // A window refused at its show closes alone: the edition windows already open (what an
+    // operator typed in them) are not its own.
+    void CloseAloneAtNextClose() { closesEditionWindows_ = false; }
 
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -93,6 +96,7 @@ private:
     QPointer<QWidget> owner_;
     QSize designedClient_{DesignedClientWidth, DesignedClientHeight};
     bool fitted_ = false;
+    bool closesEditionWindows_ = true;
     QPointer<QMdiSubWindow> subWindow_;
 };
 

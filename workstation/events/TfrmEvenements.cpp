@@ -308,6 +308,13 @@ void TfrmEvenements::timerEvenementsTimer() {
     timerEvenements->stop();
     if (polling_ || !context_.site)
         return;
+    WorkstationOutage* outage = context_.application ? &context_.application->Outage() : nullptr;
+    // The database server away: the outage attaches again at its own pace, the poll waits.
+    if (outage && outage->IsUnderWay()) {
+        if (!pause_.IsPaused())
+            timerEvenements->start();
+        return;
+    }
     polling_ = true;
     std::vector<LiveEventPoll::Row> rows;
     QString error;
@@ -324,7 +331,8 @@ void TfrmEvenements::timerEvenementsTimer() {
             StartAlarm();
         if (result.lastUser)
             ShowUserPhoto(result.lastUser->user, result.lastUser->name);
-    } else {
+    } else if (!outage || !outage->BackgroundFailed()) {
+        // A failure of its own; the server away is the outage's to tell, once and plainly.
         ReportPollFailure(QStringLiteral("TfrmEvenements::timerEvenementsTimer"), error);
     }
     polling_ = false;

@@ -186,6 +186,8 @@ WorkstationApplication::Parts WorkstationProgram::Parts() {
             return who;
         });
         SiteOf(site).SetSettingsProvider(SiteSettings(application));
+        // The server away and back: the open site is attached again with Tessaline.fdb.
+        SiteOf(site).JoinOutage(application.Outage());
     };
     parts.prepareHome = [this](TfrmAccueil& home) { PrepareHome(home); };
     parts.createLiveUpdateWindow = [this](QObject& site) -> std::unique_ptr<QWidget> {

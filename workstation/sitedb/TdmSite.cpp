@@ -1,6 +1,7 @@
 #include "workstation/sitedb/TdmSite.h"
 
 #include "common/VersionInfo.h"
+#include "common/firebird/AttachmentProbe.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
@@ -94,10 +95,40 @@ int TdmSite::OpenSite(const QString& fileName) {
         CloseSite();
         return 0;
     }
+    siteWanted_ = true;
     return 1;
 }
 
 int TdmSite::CloseSite() {
+    siteWanted_ = false;
+    Detach();
+    return 1;
+}
+
+bool TdmSite::SiteAnswers() const {
+    return !siteWanted_ ||
+           (AttachmentProbe::Answers(connexionSite_) && AttachmentProbe::Answers(ibDatabase1_));
+}
+
+bool TdmSite::ReattachSite() {
+    if (!siteWanted_)
+        return true;
+    Detach();
+    if (!OpenWatched(connexionSite_))
+        return false;
+    querySite_ = QSqlQuery(connexionSite_);
+    if (!AttachAdminConnection(database_, user_, password_)) {
+        Detach();
+        return false;
+    }
+    return true;
+}
+
+void TdmSite::JoinOutage(WorkstationOutage& outage) {
+    outage.Add({[this] { return SiteAnswers(); }, [this] { return ReattachSite(); }});
+}
+
+void TdmSite::Detach() {
     if (cdsSite_)
         cdsSite_->clear();
     querySite_ = QSqlQuery();
@@ -107,7 +138,6 @@ int TdmSite::CloseSite() {
     CloseAdminConnection();
     if (open)
         WorkstationLockFolder::Instance().Detached();
-    return 1;
 }
 
 bool TdmSite::OpenWatched(QSqlDatabase& db) {

@@ -62,6 +62,17 @@ public:
     // Closes both connections. Always 1.
     int CloseSite();
     bool IsSiteOpen() const;
+    // The site opened by `OpenSite` and not closed since: both attachments answer
+    // (`AttachmentProbe`). True while no site is open.
+    bool SiteAnswers() const;
+    // An open site whose attachments went with their server: both connections opened again on
+    // the same file (its schema was checked at the open); true when they answer afterwards.
+    // While they cannot be, the site stays open to this module, its connections closed, and
+    // the next call tries again.
+    bool ReattachSite();
+    // Makes the open site one of the databases `outage` probes and attaches again; the module
+    // must outlive the outage's use of it (the application module goes first).
+    void JoinOutage(WorkstationOutage& outage);
     // Open, and the lock folder of the embedded engine checked just now (a folder lost closes
     // the site first): what a write asks before it goes.
     bool IsWritable();
@@ -364,6 +375,8 @@ private:
     SiteSchemaSettings SchemaSettings() const { return schemaSettings_; }
     // Opens `db` through the watched lock folder (`WorkstationLockFolder`).
     static bool OpenWatched(QSqlDatabase& db);
+    // Both connections closed; the site stays the one opened.
+    void Detach();
 
     SettingsProvider settings_;
     SiteSchemaSettings schemaSettings_;
@@ -378,6 +391,8 @@ private:
     QString user_;
     QString password_;
     QString database_;
+    // Opened by `OpenSite` and not closed by `CloseSite` since: what `ReattachSite` opens again.
+    bool siteWanted_ = false;
 };
 
 } // namespace tess

@@ -105,6 +105,12 @@ TfrmUtilisateurs::TfrmUtilisateurs(QWidget* owner, Session* session, const Users
 // -------------------------------------------------------------------------- show and load
 
 void TfrmUtilisateurs::FormShow() {
+    // The database server away: one plain refusal, as every list (ListWindowBase::FormShow).
+    if (!Context().DatabasesAvailable()) {
+        CloseAloneAtNextClose();
+        QMetaObject::invokeMethod(this, &TfrmParentChild::CloseWindow, Qt::QueuedConnection);
+        return;
+    }
     TForm_Maj_Auto_Centrales* live = Context().LiveUpdate();
     Label_Maj_Auto->setVisible(live && live->IsLinkEnabled());
     Settings.Read();
