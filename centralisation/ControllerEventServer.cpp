@@ -60,6 +60,7 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
       pacing_(server_,
               [this](QTcpSocket* socket) { ServerSocket_MonitoringClientConnect(socket); }),
       frameBuffer_(ControllerEventFrame::BufferSize, '\0') {
+    controllerStates_.fill('D');
     // Refusals from many addresses (a scan, a flood), those of the bounds included, cost one
     // line a minute, not one each.
     gate_.SetRefusals(&refusals_);
@@ -136,6 +137,8 @@ bool ControllerEventServer::Close() {
     const QList<ConnectionId> others = sockets_.keys();
     for (ConnectionId connection : others)
         CloseSocket(connection);
+    // Every controller is away while the server is closed (the status block says "D").
+    controllerStates_.fill('D');
     if (!IsOpen())
         return false;
     // The socket stays: no other account can take the port before the next opening.
@@ -146,8 +149,8 @@ bool ControllerEventServer::Close() {
 void ControllerEventServer::ResetConnections() {
     rejectedAddresses_.clear();
     connections_.Reset();
-    // A new configuration ("R", a new start sequence) lifts the guessing blocks.
-    throttle_.Clear();
+    // A new configuration ("R", a new start sequence) lifts the guessing blocks, each end told.
+    TellHolds(throttle_.Clear());
 }
 
 char ControllerEventServer::PendingConnectionEvent(int n) const {
@@ -251,9 +254,13 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
     const int slot = connections_.SlotOf(connection);
     if (slot >= 0)
         connections_.Slot(slot).heard = true;
-    // Until the start sequence has run, the configuration is not loaded: no answer at all.
-    if (services_.isStartPending && services_.isStartPending())
+    // While a start sequence is pending nothing is processed: the controller is answered "BUSY"
+    // and keeps its event, rather than waiting out its own answer time for nothing.
+    if (services_.isStartPending && services_.isStartPending()) {
+        RefreshSilence(connection);
+        Send(connection, ControllerEventFrame::Busy());
         return;
+    }
     if (AnswerPolling(data, connection))
         return;
     frameBuffer_.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
@@ -431,7 +438,7 @@ bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
     Refuse(address, QStringLiteral("code site erroné"),
            Text(215) + code + Text(217) + QString::number(n), ControllerServerServices::Error);
     const bool wasHeld = throttle_.IsBlocked(address, n);
-    if (throttle_.Fail(address, n) && !wasHeld)
+    if (throttle_.Fail(address, n) && !wasHeld) {
         Log(InLogLanguage(services_.words,
                           QStringLiteral("Codes site erronés répétés pour la centrale n° %1 "
                                          "depuis %2 : %3 identifications par minute au plus "
@@ -440,6 +447,8 @@ bool ControllerEventServer::CheckSiteCode(const QByteArray& frame, int slot) {
                 .arg(address)
                 .arg(throttle_.HeldJudgements()),
             ControllerServerServices::Warning);
+        ShowControllerState(n);
+    }
     return true;
 }
 
@@ -572,8 +581,7 @@ void ControllerEventServer::ControllerConnected(int slot) {
     const TConnexion& entry = connections_.Slot(slot);
     const int n = entry.controller;
     monitored_.Entry(n).alarmCounter = 0;
-    if (services_.setControllerStatus)
-        services_.setControllerStatus(n, 'C');
+    SetControllerState(n, 'C');
     pendingEvents_[n] = 'C';
     ArmConnectionEventTimer();
     Log(Text(218) + QString::number(n) + Text(219) + entry.address,
@@ -587,8 +595,7 @@ void ControllerEventServer::ControllerDisconnected(int slot) {
     id_cent& controller = monitored_.Entry(n);
     if (controller.alarmCounting)
         controller.alarmCounter = kAlarmTicks;
-    if (services_.setControllerStatus)
-        services_.setControllerStatus(n, 'D');
+    SetControllerState(n, 'D');
     pendingEvents_[n] = 'D';
     ArmConnectionEventTimer();
     Log(Text(218) + QString::number(n) + Text(220), ControllerServerServices::Information);
@@ -675,12 +682,64 @@ void ControllerEventServer::Timer_Tempo_ConnexionTimer() {
         if (--controller.alarmCounter == 0)
             RaiseCommunicationAlarm(n);
     }
+    TellHolds(throttle_.DueHolds());
 }
 
 void ControllerEventServer::RaiseCommunicationAlarm(int n) {
-    if (services_.setControllerStatus)
-        services_.setControllerStatus(n, 'A');
+    SetControllerState(n, 'A');
     Log(Text(261) + QString::number(n), ControllerServerServices::Error);
+}
+
+// --- Holds -----------------------------------------------------------------------------------
+
+void ControllerEventServer::SetControllerState(int n, char letter) {
+    if (!MonitoredControllerTable::IsControllerNumber(n))
+        return;
+    controllerStates_[n] = letter;
+    ShowControllerState(n);
+}
+
+bool ControllerEventServer::IsControllerHeld(int n) const {
+    // With the peer check a controller comes from its own address only: a hold elsewhere keeps
+    // out a stranger, not the controller. Without it, it may come from any.
+    if (checkPeers_)
+        return throttle_.IsBlocked(monitored_.Entry(n).address, n);
+    return throttle_.IsClaimBlocked(n);
+}
+
+void ControllerEventServer::ShowControllerState(int n) {
+    if (!MonitoredControllerTable::IsControllerNumber(n) || !services_.setControllerStatus)
+        return;
+    const char own = controllerStates_[n];
+    services_.setControllerStatus(n, own != 'C' && IsControllerHeld(n) ? HeldState : own);
+}
+
+void ControllerEventServer::ShowControllerStates() {
+    // While the server is closed the status block is the service's ("D" throughout).
+    if (!IsOpen())
+        return;
+    for (int n = 1; n <= MonitoredControllerTable::Size; ++n)
+        ShowControllerState(n);
+}
+
+void ControllerEventServer::TellHolds(const QList<AddressThrottle::Hold>& holds) {
+    for (const AddressThrottle::Hold& hold : holds) {
+        const QString french =
+            hold.ended ? QStringLiteral("Fin de la retenue de la centrale n° %1 depuis %2 : %3 "
+                                        "identifications écartées sans examen, %4 examinées "
+                                        "depuis la dernière ligne")
+                       : QStringLiteral("Centrale n° %1 toujours retenue depuis %2 : %3 "
+                                        "identifications écartées sans examen, %4 examinées "
+                                        "dans la dernière minute");
+        Log(InLogLanguage(services_.words, french)
+                .arg(hold.claimed)
+                .arg(hold.address)
+                .arg(hold.turnedAway)
+                .arg(hold.judged),
+            hold.ended ? ControllerServerServices::Information : ControllerServerServices::Warning);
+    }
+    if (!holds.isEmpty())
+        ShowControllerStates();
 }
 
 // --- Helpers ---------------------------------------------------------------------------------

@@ -126,9 +126,14 @@ public:
     bool IsRejectedAddress(const QString& address) const;
     // The brake on site-code guessing: once an address has sent a few wrong site codes for a
     // controller within a minute, that controller's claims from that address are held: a few
-    // a minute are judged (the right code included), the others closed unanswered, so that
-    // guessing goes no faster than that; nothing of a held or refused claim is acknowledged.
+    // a minute are judged (the right code included), spread over the minute, the others closed
+    // unanswered, so that guessing goes no faster than that; nothing of a held or refused claim
+    // is acknowledged. A hold is told in the log when it begins, every minute it lasts and when
+    // it ends, and a controller held at the address it must come from reads "R" in the status
+    // block until it is bound.
     AddressThrottle& Throttle() { return throttle_; }
+    // Status block letter of a controller kept out by a hold on its claims.
+    static constexpr char HeldState = 'R';
     const ConnectionGate& Gate() const { return gate_; }
     // The count of refusals (tests move its clock and write what is due).
     RefusalCountLog& Refusals() { return refusals_; }
@@ -204,6 +209,14 @@ private:
     bool WaitBounded(const QFuture<bool>& future) const;
     void RaiseCommunicationAlarm(int n);
     void ArmConnectionEventTimer();
+    // The controller's own state ("C", "D", "A"), shown as "R" in the status block while it is
+    // not bound and a hold keeps its claims out.
+    void SetControllerState(int n, char letter);
+    void ShowControllerState(int n);
+    void ShowControllerStates();
+    bool IsControllerHeld(int n) const;
+    // The holds due a line (a minute on, or ended) told in the log, and the states shown again.
+    void TellHolds(const QList<AddressThrottle::Hold>& holds);
 
     void Send(ConnectionId connection, const QByteArray& bytes);
     void Log(const QString& text, int level) const;
@@ -229,6 +242,8 @@ private:
     qint64 Now() const { return now_ ? now_() : clock_.elapsed(); }
 
     ControllerConnectionTable connections_;
+    // The controllers' own states, index = controller number, 0 unused.
+    std::array<char, 11> controllerStates_{};
     QHash<ConnectionId, QTcpSocket*> sockets_;
     ConnectionId lastConnection_ = 0;
     QSet<QString> rejectedAddresses_;

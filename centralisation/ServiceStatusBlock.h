@@ -9,7 +9,8 @@ namespace tess {
 
 // The 11-byte service status block sent in answer to "C": byte 0 the controller server ("C"
 // open, "D" closed), bytes 1 to 10 controllers 1 to 10 ("C" bound to a connection, "D" not
-// connected, "A" communication alarm). 11 zero bytes until the first `ResetStatus`.
+// connected, "A" communication alarm, "R" kept out by a hold on its claims: repeated wrong site
+// codes from the address it must come from). 11 zero bytes until the first `ResetStatus`.
 //
 // The main thread and the database thread both write it; each byte is written and read on its
 // own, so a reader sees every byte either before or after a change, never torn.

@@ -11,6 +11,14 @@
 
 namespace tess {
 
+namespace {
+
+QString SystemError() {
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+} // namespace
+
 bool HeldPort::ListensOn(const QTcpServer& server, const QHostAddress& address, quint16 port) {
     return server.isListening() && server.serverPort() == port &&
            server.serverAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4 |
@@ -19,6 +27,13 @@ bool HeldPort::ListensOn(const QTcpServer& server, const QHostAddress& address, 
 
 bool HeldPort::Listen(QTcpServer& server, const QHostAddress& address, quint16 port,
                       QString& error) {
+    return Listen(server, address, port, error, [](QTcpServer& into, int descriptor) {
+        return into.setSocketDescriptor(descriptor);
+    });
+}
+
+bool HeldPort::Listen(QTcpServer& server, const QHostAddress& address, quint16 port, QString& error,
+                      const Install& install) {
     // Port 0 asks for any port: the one held will do.
     if (ListensOn(server, address, port != 0 ? port : server.serverPort()))
         return true;
@@ -34,18 +49,37 @@ bool HeldPort::Listen(QTcpServer& server, const QHostAddress& address, quint16 p
         }
         fd = fcntl(static_cast<int>(fresh.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         if (fd < 0) {
-            error = QString::fromLocal8Bit(strerror(errno));
+            error = SystemError();
             return false;
         }
     }
-    // Only now is the socket held before let go: the new one is bound already.
-    server.close();
-    if (!server.setSocketDescriptor(fd)) {
-        error = server.errorString();
-        ::close(fd);
-        return false;
+    // The socket held stays open through a copy of its descriptor until the new one is in
+    // place: a server that cannot take the new one takes the old one back, and the port is
+    // never free for a moment.
+    int kept = -1;
+    if (server.isListening()) {
+        kept = fcntl(static_cast<int>(server.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        if (kept < 0) {
+            error = SystemError();
+            ::close(fd);
+            return false;
+        }
     }
-    return true;
+    server.close();
+    if (install(server, fd)) {
+        if (kept >= 0)
+            ::close(kept);
+        return true;
+    }
+    error = server.errorString();
+    if (error.isEmpty())
+        error = QStringLiteral("the socket could not be put in place");
+    ::close(fd);
+    // The old one back. Should it not go back either, its copy stays open: the port stays
+    // this program's, unserved, rather than free for another account.
+    if (kept >= 0)
+        server.setSocketDescriptor(kept);
+    return false;
 }
 
 } // namespace tess

@@ -323,21 +323,25 @@ TEST_F(ControllerEventServerTest, HundredBytesGiveSixtyThreeAndTheFiller) {
     EXPECT_EQ(server->FrameBuffer(), QByteArray(64, '0'));
 }
 
-TEST_F(ControllerEventServerTest, DataIsDroppedUnansweredWhileTheStartTimerRuns) {
+// While a start sequence is pending nothing is processed, but every poll and frame is answered
+// "BUSY": the controller keeps its event and sends it again, never waiting out its own answer
+// time for an answer that does not come.
+TEST_F(ControllerEventServerTest, DataIsAnsweredBusyAndNotProcessedWhileTheStartTimerRuns) {
     startPending = true;
     auto controller = Connect();
     controller->SendPoll();
-    EventControllerSimulator::Settle();
+    ASSERT_TRUE(controller->WaitForAnswers(1));
     controller->SendRaw(Short(2));
-    EventControllerSimulator::Settle();
-    EXPECT_TRUE(controller->ReceivedBytes().isEmpty());
+    ASSERT_TRUE(controller->WaitForAnswers(2));
+    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("BUSYBUSY"));
     EXPECT_TRUE(handed.isEmpty());
     EXPECT_EQ(status[2], 'D');
 
     startPending = false;
+    controller->ClearAnswers();
     controller->SendPoll();
     ASSERT_TRUE(controller->WaitForAnswers(1));
-    EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK POLL"));
+    EXPECT_EQ(controller->Answers().first().bytes, QByteArray("ACK POLL"));
 }
 
 TEST_F(ControllerEventServerTest, UnboundConnectionClosesAfterThirtyTicksEvenWhenItPolls) {
@@ -618,9 +622,10 @@ TEST_F(PeerCheckTest, LaterFramesMustCarryTheBoundNumberAndSiteCode) {
 }
 
 // A guesser reconnecting from one address with a new code each time: every wrong code is
-// refused as it is (closed, no answer, nothing kept); after five the claim is held and only three
-// tries a minute are judged, the right code included; the rest are turned away the same way. One
-// line for the first wrong code, one for the hold, the rest counted in the minute's line.
+// refused as it is (closed, no answer, nothing kept); after five the claim is held and only one
+// try in each third of a minute is judged, the right code included; the rest are turned away
+// the same way. One line for the first wrong code, one for the hold, the rest counted in the
+// minute's line.
 TEST_F(ControllerEventServerTest, SiteCodeGuessingIsRefusedHeldToAFewTriesAMinuteAndCounted) {
     qint64 now = 0;
     server->SetClock([&now] { return now; });
@@ -640,13 +645,13 @@ TEST_F(ControllerEventServerTest, SiteCodeGuessingIsRefusedHeldToAFewTriesAMinut
         EXPECT_EQ(guess(code), QByteArray()) << code;
     EXPECT_TRUE(server->Throttle().IsBlocked("127.0.0.9", 2));
     EXPECT_EQ(handed.size(), 0);
-    EXPECT_EQ(status[2], 'D');
+    EXPECT_EQ(status[2], ControllerEventServer::HeldState);
     EXPECT_EQ(log, (QStringList{"Erreur code site : 1000, centrale n° 2",
                                 "Codes site erronés répétés pour la centrale n° 2 depuis "
                                 "127.0.0.9 : 3 identifications par minute au plus depuis cette "
                                 "adresse"}));
 
-    // The right code is turned away too while the minute's tries are spent, unanswered; the
+    // The right code is turned away too while the third's place is spent, unanswered; the
     // next minute it binds.
     EXPECT_EQ(guess(7777), QByteArray());
     EXPECT_EQ(handed.size(), 0);
@@ -657,8 +662,8 @@ TEST_F(ControllerEventServerTest, SiteCodeGuessingIsRefusedHeldToAFewTriesAMinut
 
     // The count of the minute: one line, written when its minute is over or at the close.
     server->Close();
-    EXPECT_EQ(LogCount("Connexions centrales refusées : 50 (code site erroné 7, identification "
-                       "retenue 43) ; adresses 1 : 127.0.0.9"),
+    EXPECT_EQ(LogCount("Connexions centrales refusées : 50 (code site erroné 5, identification "
+                       "retenue 45) ; adresses 1 : 127.0.0.9"),
               1)
         << log.join('\n').toStdString();
 }
@@ -723,6 +728,8 @@ protected:
 };
 
 TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtItsAddress) {
+    qint64 now = 0;
+    server->SetClock([&now] { return now; });
     for (int code = 1000; code < 1000 + AddressThrottle::DefaultLimit; ++code) {
         auto guesser = Connect("127.0.0.3");
         guesser->SendRaw(Short(2, code));
@@ -732,7 +739,7 @@ TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtIts
     EXPECT_FALSE(server->Throttle().IsBlocked("127.0.0.3", 3));
 
     // Controller 3 at the same address connects and stores; 2's wrong codes are still refused
-    // unanswered, and its right code binds within the tries of the minute.
+    // unanswered, and its right code binds at the next of the places of the minute.
     auto other = Bound(3, "127.0.0.3");
     EXPECT_EQ(status[3], 'C');
     other->SendEvent(Short(3, 7777, 2));
@@ -743,9 +750,10 @@ TEST_P(SharedAddressThrottleTest, OneControllersWrongCodesDoNotBlockAnotherAtIts
     ASSERT_TRUE(held->WaitForDisconnected());
     EXPECT_TRUE(held->Answers().isEmpty());
     EXPECT_EQ(handed.size(), before);
-    EXPECT_EQ(status[2], 'D');
+    EXPECT_EQ(status[2], ControllerEventServer::HeldState);
     held.reset();
     ASSERT_TRUE(WaitFor([&] { return server->ActiveConnectionCount() == 1; }));
+    now += AddressThrottle::DefaultWindowMs / AddressThrottle::DefaultHeldJudgements;
     auto genuine = Bound(2, "127.0.0.3");
     EXPECT_EQ(status[2], 'C');
 

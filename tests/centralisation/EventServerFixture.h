@@ -76,6 +76,9 @@ protected:
         server->SetManualTicks(true);
         // The tests of the frames come from any loopback address; the peer check has its own.
         server->SetCheckControllerPeers(false);
+        // While a claim is held, the first try of each third of the minute is judged: the
+        // places open at the start of their thirds (the tests of their spreading draw them).
+        server->Throttle().SetDraw([](qint64) { return 0; });
         ASSERT_TRUE(server->Open(0, QHostAddress(QHostAddress::LocalHost)));
     }
 

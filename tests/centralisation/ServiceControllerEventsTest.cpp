@@ -288,22 +288,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ServicePeerCheckTest, AGuessingHoldKeepsNoWrongCodeAndLetsTheControllerStore) {
     Start();
+    // The server's clock moved by hand; each third's place opens at its start.
+    qint64 now = 0;
+    service_->ControllerServer().SetClock([&now] { return now; });
+    service_->ControllerServer().Throttle().SetDraw([](qint64) { return 0; });
     for (int attempt = 0; attempt < AddressThrottle::DefaultLimit; ++attempt)
         EXPECT_FALSE(Stores("127.0.0.2", 1234)) << attempt;
     EXPECT_TRUE(service_->ControllerServer().Throttle().IsBlocked("127.0.0.2", 2));
-    // Held: a wrong code is still refused unanswered, and nothing of it is stored.
+    // Held: the status block says so, and a wrong code is still refused unanswered, and
+    // nothing of it is stored.
+    CommandClient client(service_->CommandPort().Port());
+    EXPECT_EQ(client.Ask("C", 11).at(2), ControllerEventServer::HeldState);
     const int rows = Rows();
     EXPECT_FALSE(Stores("127.0.0.2", 4321));
     EXPECT_EQ(Rows(), rows);
-    // The controller's own code, among the few tries of the minute, stores.
+    // The controller's own code, at the next of the few places of the minute, stores.
+    now += AddressThrottle::DefaultWindowMs / AddressThrottle::DefaultHeldJudgements;
     EXPECT_TRUE(Stores("127.0.0.2"));
     EXPECT_TRUE(test::WaitFor([&] { return Rows() > rows; }));
 
-    // "R" lifts the hold.
-    CommandClient client(service_->CommandPort().Port());
+    // Away again (its connection closed), the hold still on: held; "R" lifts the hold, told in
+    // the log.
+    ASSERT_TRUE(test::WaitFor([&] { return service_->Status().Controller(2) != 'C'; }));
+    EXPECT_EQ(client.Ask("C", 11).at(2), ControllerEventServer::HeldState);
     EXPECT_EQ(client.Ask("R", 1), QByteArray("R"));
     ASSERT_TRUE(WaitForSequences(2));
     EXPECT_FALSE(service_->ControllerServer().Throttle().IsBlocked("127.0.0.2", 2));
+    EXPECT_EQ(LogStartingWith("Fin de la retenue de la centrale n° 2 depuis 127.0.0.2 : ").size(),
+              1);
+    EXPECT_EQ(client.Ask("C", 11).at(2), 'D');
+    EXPECT_TRUE(Stores("127.0.0.2"));
 }
 
 TEST_F(ServicePeerCheckTest, ControllersWhoseAddressCanNeverMatchAreLoggedOnceAtLoad) {

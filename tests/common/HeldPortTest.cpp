@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -125,6 +126,39 @@ TEST(HeldPortTest, TheSocketHeldGoesOnlyOnceAnotherIsBound) {
         [&] { return HeldPort::Listen(server, QHostAddress::LocalHost, second, error); }, 5000));
     EXPECT_TRUE(HeldPort::ListensOn(server, QHostAddress::LocalHost, second));
     EXPECT_TRUE(onFirst.WaitBound(5000)) << "the first port is let go";
+}
+
+// A new socket that cannot be put in place leaves the server on the one it held: the port is
+// never free for a moment, its clients are still served, and the new port is let go.
+TEST(HeldPortTest, ANewSocketThatCannotBePutInPlaceLeavesTheOldOneHeld) {
+    QTcpServer server;
+    QString error;
+    ASSERT_TRUE(HeldPort::Listen(server, QHostAddress::LocalHost, 0, error));
+    const quint16 first = server.serverPort();
+    const quint16 second = test::ProgramPort();
+    int installs = 0;
+    EXPECT_FALSE(HeldPort::Listen(server, QHostAddress::LocalHost, second, error,
+                                  [&installs](QTcpServer&, int) {
+                                      ++installs;
+                                      return false;
+                                  }));
+    EXPECT_EQ(installs, 1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(HeldPort::ListensOn(server, QHostAddress::LocalHost, first));
+    const int other = RawSocket("127.0.0.1", first);
+    EXPECT_LT(other, 0) << "another socket could bind the port held";
+    if (other >= 0)
+        close(other);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, first);
+    ASSERT_TRUE(client.waitForConnected(3000));
+    ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> served(server.nextPendingConnection());
+    EXPECT_NE(served, nullptr);
+    const int freed = RawSocket("127.0.0.1", second);
+    EXPECT_GE(freed, 0) << "the new port is let go";
+    if (freed >= 0)
+        close(freed);
 }
 
 // While refusing, a connection is reset at once and never handed over.

@@ -92,12 +92,19 @@ TEST(AddressThrottleTest, AFewFailuresWithinTheWindowHoldTheAddressForTheBlockFr
     EXPECT_FALSE(throttle.IsBlocked("a"));
 }
 
-// While held, a few tries a window are judged, whatever they are; the others wait for the next
-// window. Not held, every try is judged and nothing is counted.
-TEST(AddressThrottleTest, WhileHeldAFewTriesAWindowAreJudgedAndTheRestTurnedAway) {
+// While held, one try a third of the window is judged, whatever it is: the first from a moment
+// drawn in the first half of that third; the others are turned away. Not held, every try is
+// judged and nothing is counted.
+TEST(AddressThrottleTest, WhileHeldOneTryAThirdOfTheWindowIsJudgedFromAMomentDrawnInItsFirstHalf) {
     qint64 now = 0;
     AddressThrottle throttle(
         2, 60000, 600000, [&now] { return now; }, 3);
+    const QList<qint64> draws = {5000, 0, 9999};
+    QList<qint64> bounds;
+    throttle.SetDraw([&](qint64 bound) {
+        bounds << bound;
+        return draws[(bounds.size() - 1) % draws.size()];
+    });
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(throttle.Judge("a")) << i;
     throttle.Fail("a");
@@ -108,15 +115,77 @@ TEST(AddressThrottleTest, WhileHeldAFewTriesAWindowAreJudgedAndTheRestTurnedAway
             count += throttle.Judge("a") ? 1 : 0;
         return count;
     };
-    EXPECT_EQ(judged(1000), 3);
-    now += 59999;
-    EXPECT_EQ(judged(10), 0) << "the window is not over";
-    now += 1;
-    EXPECT_EQ(judged(10), 3);
+    // The first third's place opens 5 s in.
+    EXPECT_EQ(judged(100), 0);
+    now = 4999;
+    EXPECT_EQ(judged(100), 0);
+    now = 5000;
+    EXPECT_EQ(judged(100), 1);
+    now = 19999;
+    EXPECT_EQ(judged(10), 0) << "the third's place is taken";
+    // The second's at once, the third's at the end of its first half.
+    now = 20000;
+    EXPECT_EQ(judged(10), 1);
+    now = 49998;
+    EXPECT_EQ(judged(10), 0);
+    now = 49999;
+    EXPECT_EQ(judged(10), 1);
+    EXPECT_EQ(bounds, (QList<qint64>{10000, 10000, 10000})) << "drawn in each first half";
+    // A third without a try loses its place: none is carried over.
+    now = 120000 + 19999;
+    EXPECT_EQ(judged(10), 1);
+    now = 140000;
+    EXPECT_EQ(judged(10), 1);
     EXPECT_TRUE(throttle.Judge("b")) << "another address is its own";
     // Once the hold is over, every try is judged again.
-    now += 600000;
+    now = 600000;
     EXPECT_EQ(judged(10), 10);
+}
+
+// A hold is told a window after it began, then every window while it lasts, with the tries
+// turned away and judged since; its end once, also when a new configuration clears it.
+TEST(AddressThrottleTest, AHoldIsToldEveryWindowAndAtItsEnd) {
+    qint64 now = 0;
+    AddressThrottle throttle(
+        2, 60000, 600000, [&now] { return now; }, 3);
+    throttle.SetDraw([](qint64) { return 0; });
+    throttle.Fail("127.0.0.2", 2);
+    ASSERT_TRUE(throttle.Fail("127.0.0.2", 2));
+    EXPECT_TRUE(throttle.IsClaimBlocked(2));
+    EXPECT_FALSE(throttle.IsClaimBlocked(3));
+    for (int i = 0; i < 50; ++i)
+        throttle.Judge("127.0.0.2", 2);
+    now = 59999;
+    EXPECT_TRUE(throttle.DueHolds().isEmpty());
+    now = 60000;
+    QList<AddressThrottle::Hold> due = throttle.DueHolds();
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].address, "127.0.0.2");
+    EXPECT_EQ(due[0].claimed, 2);
+    EXPECT_EQ(due[0].turnedAway, 49);
+    EXPECT_EQ(due[0].judged, 1);
+    EXPECT_FALSE(due[0].ended);
+    EXPECT_TRUE(throttle.DueHolds().isEmpty()) << "told once a window";
+    // Held for the block from the last failure.
+    now = 600000;
+    due = throttle.DueHolds();
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_TRUE(due[0].ended);
+    EXPECT_EQ(due[0].turnedAway, 0);
+    EXPECT_TRUE(throttle.DueHolds().isEmpty()) << "its end told once";
+    EXPECT_FALSE(throttle.IsClaimBlocked(2));
+
+    throttle.Fail("127.0.0.3", 3);
+    ASSERT_TRUE(throttle.Fail("127.0.0.3", 3));
+    throttle.Judge("127.0.0.3", 3);
+    throttle.Judge("127.0.0.3", 3);
+    due = throttle.Clear();
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].claimed, 3);
+    EXPECT_TRUE(due[0].ended);
+    EXPECT_EQ(due[0].turnedAway, 1);
+    EXPECT_FALSE(throttle.IsBlocked("127.0.0.3", 3));
+    EXPECT_TRUE(throttle.DueHolds().isEmpty());
 }
 
 // The kernel's answers as the lookup reads them: only one established socket on exactly the

@@ -51,7 +51,8 @@ protected:
 TEST_F(CentralisationControlTest, ShownWindowPollsTheStatusEveryTenTicksAndShowsIt) {
     ASSERT_TRUE(db_.Create(0));
     ASSERT_TRUE(db_.Exec("INSERT INTO CENTRALES (CONFIG_NUM, REGL_LIBELLE) VALUES (3, 'Hall')"));
-    standIn_.status = QByteArray("C") + "NNA" + "C" + QByteArray(6, 'N');
+    // Controller 5 held by a hold on its claims (wrong site codes from its address).
+    standIn_.status = QByteArray("C") + "NNA" + "C" + "R" + QByteArray(5, 'N');
     auto window = Make(0, standIn_.Port());
     window->show();
     ASSERT_TRUE(WaitUntil([&] { return standIn_.Received().size() >= 2; }));
@@ -59,6 +60,8 @@ TEST_F(CentralisationControlTest, ShownWindowPollsTheStatusEveryTenTicksAndShows
     EXPECT_EQ(window->Label_Etat_Serveur->text(), "Serveur état marche");
     EXPECT_EQ(window->Label_Selection_Centrale[2]->toolTip(), "Centrale 3 perte de connexion");
     EXPECT_EQ(window->Label_Selection_Centrale[3]->toolTip(), "Centrale 4 connectée");
+    EXPECT_EQ(window->Label_Selection_Centrale[4]->toolTip(), "Centrale 5 retenue");
+    EXPECT_EQ(window->Label_Selection_Centrale[0]->toolTip(), "Centrale 1 déconnectée");
     EXPECT_EQ(window->Label_Selection_Centrale[2]->text(), "n° 3 : Hall");
     EXPECT_FALSE(window->CheckBox_Selection_Centrale[2]->isHidden());
     EXPECT_TRUE(window->CheckBox_Selection_Centrale[0]->isHidden());

@@ -21,11 +21,22 @@ namespace tess {
 namespace {
 
 const QStringList WindowTexts = {
-    QStringLiteral("BD erreur Connexion"), QStringLiteral("Serveur état marche"),
-    QStringLiteral("Serveur état arrêt"),  QStringLiteral("perte de connexion"),
-    QStringLiteral("connectée"),           QStringLiteral("déconnectée"),
-    QStringLiteral("Centralisation"),      QStringLiteral("Erreur connexion service Tessaline"),
+    QStringLiteral("BD erreur Connexion"),
+    QStringLiteral("Serveur état marche"),
+    QStringLiteral("Serveur état arrêt"),
+    QStringLiteral("perte de connexion"),
+    QStringLiteral("connectée"),
+    QStringLiteral("déconnectée"),
+    QStringLiteral("Centralisation"),
+    QStringLiteral("Erreur connexion service Tessaline"),
+    QStringLiteral("retenue"),
 };
+
+// The service's letter for a controller kept out by a hold on its claims (repeated wrong site
+// codes from the address it must come from).
+constexpr char HeldState = 'R';
+// The colour of a held controller: an alert, told apart from the red of a lost connection.
+const QColor HeldColour(0xC0, 0x60, 0x00);
 
 const QString ControllersReadError = QStringLiteral("BD erreur Centrales");
 
@@ -200,6 +211,8 @@ void TForm_Cde_Centralisation::ShowServiceStatus() {
         const char state = answer.at(n);
         if (state == 'A')
             SetControllerState(n, Qt::red, WindowText(TextConnectionLost));
+        else if (state == HeldState)
+            SetControllerState(n, HeldColour, WindowText(TextHeld));
         else if (state == 'C')
             SetControllerState(n, Qt::darkGreen, WindowText(TextConnected));
         else

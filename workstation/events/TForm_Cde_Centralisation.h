@@ -41,6 +41,7 @@ public:
         TextDisconnected = 5,
         TextErrorCaption = 6,
         TextServiceError = 7,
+        TextHeld = 8,
     };
 
     // `database` gives the site's connection (dmSite's second connection); `port` is the
