@@ -9,7 +9,12 @@ namespace tess {
 QString DatabaseMachineSettings::ServerPrefix(const QString& host, int port) {
     if (host.isEmpty())
         return QString();
-    return port > 0 ? QStringLiteral("%1/%2:").arg(host).arg(port) : host + QLatin1Char(':');
+    // A server of this computer is named by its address: `localhost` may lead to the IPv6 side
+    // of the port, which another account can hold while the server listens on 127.0.0.1.
+    const QString named = host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("127.0.0.1")
+                              : host;
+    return port > 0 ? QStringLiteral("%1/%2:").arg(named).arg(port) : named + QLatin1Char(':');
 }
 
 bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& user,

@@ -11,7 +11,8 @@ namespace tess {
 class DatabaseMachineSettings {
 public:
     // A server prefix as the programs put it before the data folder: "host/port:", or "host:"
-    // for the server's default port.
+    // for the server's default port; `localhost` written 127.0.0.1 (the programs read a
+    // `localhost` prefix so too).
     static QString ServerPrefix(const QString& host, int port = 0);
     // Writes the three values; `clearPassword` is enciphered with the configured pass phrase.
     // False when the password cannot be enciphered or a value cannot be written.

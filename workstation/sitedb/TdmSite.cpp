@@ -1,6 +1,7 @@
 #include "workstation/sitedb/TdmSite.h"
 
 #include "common/VersionInfo.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
@@ -113,7 +114,7 @@ int TdmSite::CloseSite() {
 bool TdmSite::OpenWatched(QSqlDatabase& db) {
     WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
     QString refusal;
-    if (!lockFolder.MayAttach(db.databaseName(), refusal) || !db.open())
+    if (!lockFolder.MayAttach(db.databaseName(), refusal) || !DatabaseAttachment::Open(db, refusal))
         return false;
     lockFolder.Attached(db.databaseName());
     return true;
