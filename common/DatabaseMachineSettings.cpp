@@ -30,6 +30,11 @@ bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& 
                                 QStringLiteral("DatabasePass"), password);
 }
 
+bool DatabaseMachineSettings::WriteServerAccount(const QString& account) {
+    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabaseServerAccount"), account);
+}
+
 bool DatabaseMachineSettings::Read(Stored& stored, QString* reason) {
     if (!Registry::IsReadable(Registry::Root::Machine, reason))
         return false;

@@ -18,6 +18,10 @@ public:
     // False when the password cannot be enciphered or a value cannot be written.
     static bool Write(const QString& serverPrefix, const QString& user,
                       const QString& clearPassword);
+    // Writes `DatabaseServerAccount`: the account a Firebird server of this computer runs under
+    // when it is not `firebird` (a server of the suite's own), which the programs then believe
+    // at the far end of their connections besides root and `firebird`.
+    static bool WriteServerAccount(const QString& account);
 
     // The three values as stored (the password still enciphered), as the tray program and the
     // gateway read them: each value only when it exists, so that a missing one leaves what

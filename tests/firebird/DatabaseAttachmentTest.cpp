@@ -122,17 +122,22 @@ protected:
         ASSERT_NE(port_, 0);
     }
     QSqlDatabase Connection(const QString& host) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "stand-in");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "stand-in " + host);
+        names_ << db.connectionName();
         db.setDatabaseName(
             QStringLiteral("%1/%2:/var/lib/tessaline/Tessaline.fdb").arg(host).arg(port_));
         db.setUserName("TESSALINE");
         db.setPassword(Password);
         return db;
     }
-    void TearDown() override { QSqlDatabase::removeDatabase("stand-in"); }
+    void TearDown() override {
+        for (const QString& name : names_)
+            QSqlDatabase::removeDatabase(name);
+    }
 
     static constexpr const char* Password = "Xk7mQ2pWz9";
     quint16 port_ = 0;
+    QStringList names_;
 };
 
 // Named by its address, the server's port held by another account is refused before
