@@ -102,8 +102,17 @@ QByteArray Success() {
     return answer;
 }
 
+// A line on the report pipe (a pipe: no `send`).
 void Report(int fd, const QByteArray& line) {
-    Send(fd, line + '\n');
+    const QByteArray text = line + '\n';
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t n =
+            write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (n <= 0)
+            return;
+        written += n;
+    }
 }
 
 } // namespace
