@@ -1,5 +1,6 @@
 #include "centralisation/DatabaseSession.h"
 
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
 
@@ -130,9 +131,10 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
     db.setUserName(user);
     db.setPassword(password);
     db.setDatabaseName(database);
-    const bool opened = db.open();
+    QString refusal;
+    const bool opened = DatabaseAttachment::Open(db, refusal);
     db.setPassword(QString());
-    error = opened ? QString() : ErrorText(db.lastError());
+    error = opened ? QString() : !refusal.isEmpty() ? refusal : ErrorText(db.lastError());
     PublishAttachments();
     // The engine's lock files of this attachment are watched from now on; a lock table made
     // in a folder removed while the engine made it is let go at once.

@@ -9,6 +9,7 @@
 #include "common/PortHolderAccount.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/ClientConfiguration.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdUnavailableError.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
@@ -85,6 +86,13 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
         QMetaObject::invokeMethod(
             this, [this] { StartReattachTimer(); }, Qt::QueuedConnection);
     });
+    // A server port held by another account during an outage: the attempts to attach again are
+    // refused before any statement, and the holder gets one line (a start's failed opening has
+    // its own line, which names it too).
+    DatabaseAttachment::SetRefusalTold([this](const QString& line) {
+        if (outage_.IsUnderWay() || applicationOutage_.IsUnderWay())
+            log_.WriteLog(line, ServiceLog::Error);
+    });
     database_.SetWatchdog(std::chrono::seconds(parameters_.answerTimeoutSeconds),
                           [this] { DatabaseNotAnswering(); });
 
@@ -107,6 +115,8 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
 }
 
 TService_Tessaline::~TService_Tessaline() {
+    // Waits for a line being told on the database thread.
+    DatabaseAttachment::SetRefusalTold({});
     timerDemarrage_.stop();
     reattachTimer_.stop();
     controllerServer_.Close();

@@ -9,7 +9,12 @@ namespace tess {
 QString DatabaseMachineSettings::ServerPrefix(const QString& host, int port) {
     if (host.isEmpty())
         return QString();
-    return port > 0 ? QStringLiteral("%1/%2:").arg(host).arg(port) : host + QLatin1Char(':');
+    // A server of this computer is named by its address: `localhost` may lead to the IPv6 side
+    // of the port, which another account can hold while the server listens on 127.0.0.1.
+    const QString named = host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("127.0.0.1")
+                              : host;
+    return port > 0 ? QStringLiteral("%1/%2:").arg(named).arg(port) : named + QLatin1Char(':');
 }
 
 bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& user,
@@ -23,6 +28,11 @@ bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& 
                                 QStringLiteral("DatabaseUser"), user) &&
            Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
                                 QStringLiteral("DatabasePass"), password);
+}
+
+bool DatabaseMachineSettings::WriteServerAccount(const QString& account) {
+    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabaseServerAccount"), account);
 }
 
 bool DatabaseMachineSettings::Read(Stored& stored, QString* reason) {

@@ -11,12 +11,17 @@ namespace tess {
 class DatabaseMachineSettings {
 public:
     // A server prefix as the programs put it before the data folder: "host/port:", or "host:"
-    // for the server's default port.
+    // for the server's default port; `localhost` written 127.0.0.1 (the programs read a
+    // `localhost` prefix so too).
     static QString ServerPrefix(const QString& host, int port = 0);
     // Writes the three values; `clearPassword` is enciphered with the configured pass phrase.
     // False when the password cannot be enciphered or a value cannot be written.
     static bool Write(const QString& serverPrefix, const QString& user,
                       const QString& clearPassword);
+    // Writes `DatabaseServerAccount`: the account a Firebird server of this computer runs under
+    // when it is not `firebird` (a server of the suite's own), which the programs then believe
+    // at the far end of their connections besides root and `firebird`.
+    static bool WriteServerAccount(const QString& account);
 
     // The three values as stored (the password still enciphered), as the tray program and the
     // gateway read them: each value only when it exists, so that a missing one leaves what

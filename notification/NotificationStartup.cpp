@@ -3,6 +3,7 @@
 #include "common/CentralisationIni.h"
 #include "common/DatabaseMachineSettings.h"
 #include "common/PasswordCipher.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/platform/LogFile.h"
 #include "common/texts/TextTranslation.h"
 #include "notification/NotificationTexts.h"
@@ -113,7 +114,7 @@ bool NotificationStartup::OpenDatabase() {
     QString refusal;
     LockFolderLost();
     if (lockFolder_.MayAttach(db.databaseName(), refusal, [this] { CloseDatabase(); }) &&
-        db.open()) {
+        DatabaseAttachment::Open(db, refusal)) {
         lockFolder_.Attached(db.databaseName());
         return true;
     }

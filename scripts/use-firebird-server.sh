@@ -28,7 +28,8 @@
 #     before and after); installs Tessaline.fdb through the server when missing.
 #     TESSALINE_FIREBIRD_SERVER=<host>/<port> names a running server to use instead of the
 #     machine's (tests: its users managed through its security.db as SYSDBA, ISC_PASSWORD),
-#     TESSALINE_FIREBIRD_SERVER_ACCOUNT its account.
+#     TESSALINE_FIREBIRD_SERVER_ACCOUNT its account (written as DatabaseServerAccount, the account
+#     the programs believe at the far end of their connections to it besides root and firebird).
 #
 # The password is read from the environment only and handed on through the environment or a
 # pipe: never give it on a command line, where every user of the machine can read it. The
@@ -191,7 +192,7 @@ workstation() {
   [ -e "$file" ] || $sudo install -m 0640 -o "$owner" -g "$suite_group" /dev/null "$file"
   secure_settings "$file" "$owner"
   if [ -n "$sudo" ] && [ -z "${TESSALINE_REGISTRY_DIR:-}" ]; then
-    $sudo --preserve-env=TESSALINE_DATABASE_PASSWORD,TESSALINE_DATABASE_USER "$tool" "$address" "$port"
+    $sudo --preserve-env=TESSALINE_DATABASE_PASSWORD,TESSALINE_DATABASE_USER,TESSALINE_FIREBIRD_SERVER_ACCOUNT "$tool" "$address" "$port"
   else
     "$tool" "$address" "$port"
   fi
@@ -342,7 +343,14 @@ local_server() {
   fi
   if [ -n "$password" ]; then
     address=$host
-    TESSALINE_DATABASE_USER=$user TESSALINE_DATABASE_PASSWORD=$password workstation
+    # The server's account too, when it is not firebird: the programs believe no other at the
+    # far end of their connections to it (but root).
+    if [ "$account" != firebird ]; then
+      TESSALINE_FIREBIRD_SERVER_ACCOUNT=$account TESSALINE_DATABASE_USER=$user \
+        TESSALINE_DATABASE_PASSWORD=$password workstation
+    else
+      TESSALINE_DATABASE_USER=$user TESSALINE_DATABASE_PASSWORD=$password workstation
+    fi
   fi
 
   # Its account creates, opens and removes the databases in the data folder, nothing more.

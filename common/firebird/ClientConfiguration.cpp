@@ -11,26 +11,53 @@ constexpr qint64 MaximumBytes = 1 << 20;
 
 } // namespace
 
-std::optional<int> ClientConfiguration::ConnectionTimeout(const QString& root) {
+std::optional<QByteArray> ClientConfiguration::Value(const QString& root, const QByteArray& name) {
     // Read through the gate: a named pipe or a device in its place is refused, not waited on.
     const std::optional<QByteArray> text =
         LinkSafeFolder(root).Read(QByteArrayLiteral("firebird.conf"), MaximumBytes);
     if (!text)
         return std::nullopt;
-    std::optional<int> seconds;
+    std::optional<QByteArray> value;
     // "Name = value" a line, "#" to the end of a line a comment; the last setting counts.
     for (QByteArray line : text->split('\n')) {
         const int comment = line.indexOf('#');
         if (comment >= 0)
             line.truncate(comment);
         const int equals = line.indexOf('=');
-        if (equals < 0 || line.left(equals).trimmed().toLower() != "connectiontimeout")
+        if (equals < 0 || line.left(equals).trimmed().toLower() != name.toLower())
             continue;
-        bool number = false;
-        const int value = line.mid(equals + 1).trimmed().toInt(&number);
-        seconds = number && value > 0 ? std::optional<int>(value) : std::nullopt;
+        value = line.mid(equals + 1).trimmed();
     }
-    return seconds;
+    return value;
+}
+
+std::optional<int> ClientConfiguration::ConnectionTimeout(const QString& root) {
+    const std::optional<QByteArray> text = Value(root, QByteArrayLiteral("ConnectionTimeout"));
+    if (!text)
+        return std::nullopt;
+    bool number = false;
+    const int value = text->toInt(&number);
+    return number && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+bool ClientConfiguration::OffersOnlySafeLogin(const QString& root, QString* reason) {
+    const auto say = [reason](const char* text) {
+        if (reason)
+            *reason = QString::fromLatin1(text);
+        return false;
+    };
+    // The client's defaults offer the legacy method and talk in clear to a server that
+    // does not ask for more: both settings must be there.
+    const std::optional<QByteArray> methods = Value(root, QByteArrayLiteral("AuthClient"));
+    if (!methods || methods->isEmpty())
+        return say("AuthClient not set: the client's default offers Legacy_Auth");
+    for (const QByteArray& method : methods->split(','))
+        if (method.trimmed().toLower() == "legacy_auth")
+            return say("AuthClient offers Legacy_Auth");
+    const std::optional<QByteArray> crypt = Value(root, QByteArrayLiteral("WireCrypt"));
+    if (!crypt || crypt->toLower() != "required")
+        return say("WireCrypt is not Required");
+    return true;
 }
 
 } // namespace tess

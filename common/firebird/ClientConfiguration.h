@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,12 @@ public:
     // cannot be read or leaves it out (the client then waits its default, 180 s, for a server
     // that takes the connection and does not answer).
     static std::optional<int> ConnectionTimeout(const QString& root);
+    // True when a server's login offers no secret a stand-in on the server's port could use:
+    // `AuthClient` set and without `Legacy_Auth` (whose answer is a hash of the password's
+    // first 8 characters), `WireCrypt = Required`. Else false, with the reason.
+    static bool OffersOnlySafeLogin(const QString& root, QString* reason = nullptr);
+    // A setting's value as written (the last one counts); none when left out or unreadable.
+    static std::optional<QByteArray> Value(const QString& root, const QByteArray& name);
 };
 
 } // namespace tess

@@ -1,5 +1,6 @@
 #include "common/firebird/FirebirdAdmin.h"
 
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
 
 #include <QByteArray>
@@ -169,6 +170,26 @@ FirebirdAdmin::Result RefusedParameters() {
     return Failed(status);
 }
 
+// An attachment the server gate refused: failed as against a server gone, the gate's line as
+// its message.
+FirebirdAdmin::Result Refused(const QString& line) {
+    FirebirdAdmin::Result result;
+    result.failure = FirebirdAdmin::Failure::ServerDown;
+    result.code = isc_network_error;
+    result.message = line;
+    return result;
+}
+
+// The gate after an attachment of the client library's own: a refused one is detached before
+// anything runs on it.
+bool Gated(const QString& databaseString, isc_db_handle& handle, QString& line) {
+    if (DatabaseAttachment::Check(databaseString, line))
+        return true;
+    ISC_STATUS_ARRAY ignored{};
+    isc_detach_database(ignored, &handle);
+    return false;
+}
+
 FirebirdAdmin::Result Succeeded() {
     FirebirdAdmin::Result result;
     result.ok = true;
@@ -187,12 +208,18 @@ FirebirdAdmin::Result FirebirdAdmin::CreateDatabase(const QString& databaseStrin
     dpb.AddInteger(isc_dpb_sql_dialect, 3);
     if (!dpb.IsValid())
         return RefusedParameters();
-    const QByteArray path = databaseString.toUtf8();
+    const QString database = DatabaseAttachment::Normalised(databaseString);
+    QString line;
+    if (!DatabaseAttachment::CheckBeforeConnecting(database, line))
+        return Refused(line);
+    const QByteArray path = database.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
     if (isc_create_database(status, static_cast<short>(path.size()), path.constData(), &handle,
                             static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData(), 0))
         return Failed(status);
+    if (!Gated(database, handle, line))
+        return Refused(line);
     isc_detach_database(status, &handle);
     return Succeeded();
 }
@@ -203,12 +230,18 @@ FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
     const ParameterBlock dpb = Credentials(user, password);
     if (!dpb.IsValid())
         return RefusedParameters();
-    const QByteArray path = databaseString.toUtf8();
+    const QString database = DatabaseAttachment::Normalised(databaseString);
+    QString line;
+    if (!DatabaseAttachment::CheckBeforeConnecting(database, line))
+        return Refused(line);
+    const QByteArray path = database.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
     if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
                             static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData()))
         return Failed(status);
+    if (!Gated(database, handle, line))
+        return Refused(line);
     if (isc_drop_database(status, &handle)) {
         Result failure = Failed(status);
         ISC_STATUS_ARRAY ignored{};
@@ -227,12 +260,18 @@ FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString, 
         dpb.AddInteger(isc_dpb_connect_timeout, static_cast<quint32>(connectTimeoutSeconds));
     if (!dpb.IsValid())
         return RefusedParameters();
-    const QByteArray path = databaseString.toUtf8();
+    const QString database = DatabaseAttachment::Normalised(databaseString);
+    QString line;
+    if (!DatabaseAttachment::CheckBeforeConnecting(database, line))
+        return Refused(line);
+    const QByteArray path = database.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
     if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
                             static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData()))
         return Failed(status);
+    if (!Gated(database, handle, line))
+        return Refused(line);
     isc_detach_database(status, &handle);
     return Succeeded();
 }

@@ -3,7 +3,8 @@
 //   TessalineDatabaseSettings ""                        the embedded engine (DatabaseLocal empty)
 // The user comes from TESSALINE_DATABASE_USER (default SYSDBA) and the password from
 // TESSALINE_DATABASE_PASSWORD: never from the command line, where any user of the machine
-// could read it. TESSALINE_REGISTRY_DIR moves the machine settings as for every program.
+// could read it. TESSALINE_FIREBIRD_SERVER_ACCOUNT, when set, is written as
+// DatabaseServerAccount: the account of a Firebird server of this computer other than firebird. TESSALINE_REGISTRY_DIR moves the machine settings as for every program.
 #include "common/DatabaseMachineSettings.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
     const QString prefix = tess::DatabaseMachineSettings::ServerPrefix(arguments.first(), port);
     if (!tess::DatabaseMachineSettings::Write(
             prefix, user, qEnvironmentVariable("TESSALINE_DATABASE_PASSWORD"))) {
+        std::fprintf(stderr, "The machine settings could not be written\n");
+        return 1;
+    }
+    // The account of a server of this computer that is not `firebird`'s.
+    const QString account = qEnvironmentVariable("TESSALINE_FIREBIRD_SERVER_ACCOUNT");
+    if (!account.isEmpty() && !tess::DatabaseMachineSettings::WriteServerAccount(account)) {
         std::fprintf(stderr, "The machine settings could not be written\n");
         return 1;
     }

@@ -10,6 +10,8 @@
 #include "tests/centralisation/LoadFixture.h"
 #include "tests/support/DatabaseShutdown.h"
 #include "tests/support/FirebirdServerProcess.h"
+#include "tests/support/FirebirdStandIn.h"
+#include "tests/support/ForeignAccount.h"
 #include "tests/support/HoldingRelay.h"
 
 #include <QElapsedTimer>
@@ -347,6 +349,51 @@ TEST_F(HungServerTest, AServerThatStopsAnsweringIsLoggedRefusedAndResumedWithout
     const QStringList lines = OtherLogLines(before);
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[1].startsWith(Text(SiteOutage::EndText)));
+}
+
+// The server gone and its port taken by another account that stands in for it: nothing goes to
+// the stand-in and nothing is acknowledged that was not stored (frames answered "BUSY"), one line
+// names the holder; once the real server is back on its port every event is stored with no
+// command.
+TEST_F(HungServerTest, AStandInOnTheServersPortGetsNothingAndTheServerBackResumesAll) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "needs root, to run the stand-in as nobody";
+    constexpr int Events = 20;
+    StartOnServer();
+    ResendingController::Options options;
+    options.events = Events;
+    options.gapMs = 50;
+    StartControllers(options);
+    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
+
+    const qsizetype before = LogTexts().size();
+    server_.Stop();
+    FirebirdStandIn standIn(server_.Port(), FirebirdStandIn::Mode::Accept);
+    ASSERT_TRUE(standIn.WaitListening());
+    ASSERT_TRUE(WaitFor([&] { return service_->Outage().IsUnderWay(); }, 30000))
+        << LogTexts().join('\n').toStdString();
+    const auto holderLines = [&] {
+        return LogTexts().mid(before).filter(QStringLiteral("nobody (65534)"));
+    };
+    ASSERT_TRUE(WaitFor([&] { return !holderLines().isEmpty(); }, 30000))
+        << LogTexts().join('\n').toStdString();
+    const int acknowledged = TotalAcknowledged();
+    // Several attempts to attach again meanwhile.
+    QTest::qWait(std::max(3000, 3 * parameters_.reattachMs));
+    EXPECT_EQ(TotalAcknowledged(), acknowledged);
+    EXPECT_EQ(holderLines().size(), 1) << LogTexts().join('\n').toStdString();
+    EXPECT_EQ(standIn.Accepted(), 0);
+    EXPECT_TRUE(standIn.Received().isEmpty());
+    EXPECT_TRUE(service_->Outage().IsUnderWay());
+
+    standIn.Stop();
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 90000)) << TotalAcknowledged();
+    ASSERT_TRUE(
+        WaitFor([&] { return !LogStartingWith(Text(SiteOutage::EndText)).isEmpty(); }, 30000));
+    ASSERT_TRUE(site_.Connection().open()) << site_.Connection().lastError().text().toStdString();
+    EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
+    EXPECT_LE(FrameRows(), Controllers * Events + 1);
 }
 
 // A stop asked for while the server does not answer, an event given up and an attempt to attach

@@ -6,6 +6,7 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/server/ServerWorkstationTest.h"
+#include "tests/support/FirebirdStandIn.h"
 #include "workstation/core/TdlgBasedeDonnees.h"
 
 #include <QDir>
@@ -143,24 +144,36 @@ TEST_F(ApplicationServerTest, TheDialogsTestButtonSucceedsAndFailsWithTheDrivers
 }
 
 // The home window's first show says why Tessaline.fdb cannot be opened: the driver's own text
-// for a refused password and for a server that does not answer.
+// for a refused password and for a server that does not answer, and the account holding the
+// server's port for a stand-in of another account there, which gets nothing (root's runs only);
+// no session opens.
 TEST_F(ApplicationServerTest, AWrongPasswordOrAStoppedServerReachTheOperatorAsTheDriverSaysIt) {
     struct Case {
         const char* what;
         bool stopServer;
+        bool standIn;
         QString driverText;
     };
     const Case cases[] = {
-        {"wrong password", false, LoginRefused},
-        {"server stopped", true, ServerUnreachable},
+        {"wrong password", false, false, LoginRefused},
+        {"server stopped", true, false, ServerUnreachable},
+        {"another account on the server's port", true, true, QStringLiteral("nobody (65534)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.standIn && !ForeignAccount::CanSwitch())
+            continue;
         if (c.stopServer) {
             UseServer(Server().Password());
             Server().Stop();
         } else {
             UseServer(WrongPassword);
+        }
+        std::unique_ptr<FirebirdStandIn> standIn;
+        if (c.standIn) {
+            standIn =
+                std::make_unique<FirebirdStandIn>(Server().Port(), FirebirdStandIn::Mode::Accept);
+            ASSERT_TRUE(standIn->WaitListening());
         }
         QString error;
         EXPECT_NE(app_->ConnectApplicationDatabase(error), 0);
@@ -175,6 +188,10 @@ TEST_F(ApplicationServerTest, AWrongPasswordOrAStoppedServerReachTheOperatorAsTh
         EXPECT_EQ(app_->CurrentSession(), nullptr);
         archives_.reset();
         home_.reset();
+        if (standIn) {
+            EXPECT_EQ(standIn->Accepted(), 0);
+            EXPECT_TRUE(standIn->Received().isEmpty());
+        }
     }
     ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
 }

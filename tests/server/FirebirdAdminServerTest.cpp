@@ -15,7 +15,9 @@ TEST(FirebirdAdminServerTest, AttachFailuresThroughTheServerAreClassified) {
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     const QString user = QString::fromLatin1(FirebirdServerProcess::User);
     const QString existing = server.Prefix() + server.DataFolder() + "ADMIN.FDB";
-    ASSERT_TRUE(FirebirdAdmin::CreateDatabase(existing, user, server.Password()).ok);
+    const FirebirdAdmin::Result created =
+        FirebirdAdmin::CreateDatabase(existing, user, server.Password());
+    ASSERT_TRUE(created.ok) << created.message.toStdString();
 
     struct Case {
         const char* what;

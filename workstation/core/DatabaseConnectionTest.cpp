@@ -1,5 +1,6 @@
 #include "workstation/core/DatabaseConnectionTest.h"
 
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
 
 #include <QSqlDatabase>
@@ -19,8 +20,11 @@ DatabaseConnectionTest::Result DatabaseConnectionTest::Run(const QString& databa
         db.setDatabaseName(databaseString);
         db.setUserName(user);
         db.setPassword(password);
-        result.ok = db.open();
-        if (!result.ok) {
+        QString refusal;
+        result.ok = DatabaseAttachment::Open(db, refusal);
+        if (!refusal.isEmpty()) {
+            result.driverMessage = refusal;
+        } else if (!result.ok) {
             const QSqlError error = db.lastError();
             result.driverMessage =
                 error.databaseText().isEmpty() ? error.text() : error.databaseText();

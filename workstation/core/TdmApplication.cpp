@@ -3,6 +3,7 @@
 #include "common/LanguageSettings.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/AttachmentProbe.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
@@ -189,9 +190,15 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     db.setUserName(user);
     db.setPassword(password);
     db.setDatabaseName(database);
-    const bool opened = db.open();
+    QString refusal;
+    const bool opened = DatabaseAttachment::Open(db, refusal);
     // The clear password is not kept once the attachment is made.
     db.setPassword(QString());
+    // A server port held by another account: the operator is told who holds it.
+    if (!refusal.isEmpty()) {
+        errorText = refusal;
+        return -1;
+    }
     if (!opened) {
         const QSqlError error = db.lastError();
         errorText = error.databaseText().isEmpty() ? error.text() : error.databaseText();

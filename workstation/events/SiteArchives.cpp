@@ -1,6 +1,7 @@
 #include "workstation/events/SiteArchives.h"
 
 #include "common/ProcessHelpers.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
@@ -351,9 +352,20 @@ SiteConnectionSettings SiteArchives::DatabaseSettings() const {
 
 bool SiteArchives::RunGbak(const QStringList& arguments,
                            const SiteConnectionSettings& settings) const {
+    // A database on a server of this computer goes to `gbak` only while the server's account
+    // holds the port: the tool's own connection cannot be checked from here, and it would hand
+    // a stand-in the login and every row.
+    QStringList checked;
+    for (const QString& argument : arguments) {
+        const QString database = DatabaseAttachment::Normalised(argument);
+        QString refusal;
+        if (!DatabaseAttachment::CheckBeforeConnecting(database, refusal))
+            return false;
+        checked << database;
+    }
     // The embedded engine of `gbak` finds the programs' Firebird configuration and lock folder
     // through FIREBIRD and FIREBIRD_LOCK, which it inherits from this process.
-    return RunHiddenAndWait(GbakProgram(), arguments,
+    return RunHiddenAndWait(GbakProgram(), checked,
                             GbakEnvironment(settings.user, settings.password));
 }
 

@@ -1,4 +1,5 @@
 #include "workstation/link/TWritePreload.h"
+#include "common/firebird/DatabaseAttachment.h"
 
 #include "workstation/link/TransferRecordSteps.h"
 
@@ -37,7 +38,8 @@ TWritePreload::Result Build(const QSqlDatabase& db, int function) {
 void Run(const QString& source, const QString& name, const std::shared_ptr<Promises>& promises) {
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-        const bool open = db.open();
+        QString refusal;
+        const bool open = DatabaseAttachment::Open(db, refusal);
         for (auto& [function, promise] : *promises) {
             if (open)
                 promise.set_value(Build(db, function));

@@ -1,5 +1,6 @@
 #include "workstation/link/UserReadStore.h"
 
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/records/TRecordError.h"
 #include "common/records/TUserRecord.h"
 
@@ -42,8 +43,10 @@ void UserReadStore::Run(const QString& source, const QString& name) {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
         std::optional<TUserRecord> record;
         try {
-            if (!db.open())
-                throw TRecordError(TUserRecord::InfoIndex, db.lastError().text());
+            QString refusal;
+            if (!DatabaseAttachment::Open(db, refusal))
+                throw TRecordError(TUserRecord::InfoIndex,
+                                   refusal.isEmpty() ? db.lastError().text() : refusal);
             record.emplace(db);
             record->StartRead();
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "workstation/sitedb/SiteDatabaseFiles.h"
+#include "common/firebird/DatabaseAttachment.h"
 
 #include "workstation/sitedb/SiteSchema.h"
 
@@ -80,7 +81,8 @@ bool SiteDatabaseFiles::CreateSiteDatabase(QSqlDatabase& connection, const QStri
     connection.setDatabaseName(path);
     connection.setUserName(user);
     connection.setPassword(password);
-    if (!connection.open())
+    QString refusal;
+    if (!DatabaseAttachment::Open(connection, refusal))
         return false;
     const QList<SiteSchemaStatement> statements = SiteSchema::Statements(languageOffset, settings);
     return SiteSchema::Execute(connection, statements) == statements.size();

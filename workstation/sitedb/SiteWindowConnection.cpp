@@ -1,4 +1,5 @@
 #include "workstation/sitedb/SiteWindowConnection.h"
+#include "common/firebird/DatabaseAttachment.h"
 
 #include "workstation/core/WorkstationLockFolder.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -32,7 +33,8 @@ QSqlDatabase SiteWindowConnection::Open() const {
         return db;
     if (!db.isOpen()) {
         QString refusal;
-        if (lockFolder.MayAttach(db.databaseName(), refusal) && db.open())
+        if (lockFolder.MayAttach(db.databaseName(), refusal) &&
+            DatabaseAttachment::Open(db, refusal))
             lockFolder.Attached(db.databaseName());
     }
     return db;

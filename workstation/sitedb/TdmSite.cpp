@@ -2,6 +2,7 @@
 
 #include "common/VersionInfo.h"
 #include "common/firebird/AttachmentProbe.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
@@ -143,7 +144,7 @@ void TdmSite::Detach() {
 bool TdmSite::OpenWatched(QSqlDatabase& db) {
     WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
     QString refusal;
-    if (!lockFolder.MayAttach(db.databaseName(), refusal) || !db.open())
+    if (!lockFolder.MayAttach(db.databaseName(), refusal) || !DatabaseAttachment::Open(db, refusal))
         return false;
     lockFolder.Attached(db.databaseName());
     return true;

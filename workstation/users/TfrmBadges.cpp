@@ -1,6 +1,7 @@
 #include "workstation/users/TfrmBadges.h"
 
 #include "common/PictureHelpers.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/link/TLoginFrame.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
@@ -130,7 +131,8 @@ bool TfrmBadges::LoadIdentifiers() {
     int code = SiteOperationSupport::OtherFailure;
     {
         QSqlDatabase db = QSqlDatabase::database(ConnectionName(), false);
-        if (Context().site && (db.isOpen() || db.open()))
+        QString refusal;
+        if (Context().site && (db.isOpen() || DatabaseAttachment::Open(db, refusal)))
             code = IdentifierListQuery::Read(db, statement, identifiers_);
         // Nothing of the site stays held between two handlers.
         db.close();

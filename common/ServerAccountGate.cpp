@@ -1,0 +1,235 @@
+#include "common/ServerAccountGate.h"
+
+#include "common/PortHolderAccount.h"
+#include "common/RegistryHelpers.h"
+#include "common/SocketDiagnostics.h"
+#include "common/SuiteAccounts.h"
+#include "common/platform/Registry.h"
+#include "common/texts/TextTranslation.h"
+
+#include <QNetworkInterface>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tess {
+
+namespace {
+
+ServerAccountGate::Lookup& TestLookup() {
+    static ServerAccountGate::Lookup lookup;
+    return lookup;
+}
+
+std::optional<uint> AccountNamed(const QString& name) {
+    if (name.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = name.toLocal8Bit();
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwnam_r(bytes.constData(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return std::nullopt;
+    return static_cast<uint>(found->pw_uid);
+}
+
+QHostAddress AddressOf(const __be32 (&words)[4], int family) {
+    if (family == AF_INET)
+        return QHostAddress(ntohl(words[0]));
+    Q_IPV6ADDR v6;
+    std::memcpy(v6.c, words, 16);
+    return QHostAddress(v6);
+}
+
+// A far end in words: its account, or "inconnu" when the kernel names none.
+QString Holder(std::optional<uint> uid) {
+    return uid ? SuiteAccounts::NameAndNumber(*uid)
+               : TextTranslation::Localised(QStringLiteral("inconnu"));
+}
+
+} // namespace
+
+QList<uint> ServerAccountGate::FirebirdServerAccounts() {
+    // This process's own account too: a server of that account could read and change the
+    // process anyway (a trial run's or a test's own server).
+    QList<uint> accounts{0, static_cast<uint>(geteuid())};
+    if (const std::optional<uint> firebird = AccountNamed(QStringLiteral("firebird")))
+        accounts << *firebird;
+    const std::optional<QString> named = Registry::ReadValue(
+        Registry::Root::Machine, DatabaseRegistryKey, QStringLiteral("DatabaseServerAccount"));
+    if (named)
+        if (const std::optional<uint> uid = AccountNamed(named->trimmed()))
+            accounts << *uid;
+    return accounts;
+}
+
+bool ServerAccountGate::Passes(uint uid, const QList<uint>& accounts) {
+    return accounts.contains(uid);
+}
+
+bool ServerAccountGate::IsThisComputer(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    const QHostAddress plain = isV4 ? QHostAddress(v4) : address;
+    if (plain.isLoopback())
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& mine) {
+        return mine.isEqual(plain, QHostAddress::TolerantConversion);
+    });
+}
+
+QByteArray ServerAccountGate::Request(quint16 port, int family, quint32 sequence) {
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = sequence;
+    message.request.sdiag_family = static_cast<__u8>(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1U << TCP_ESTABLISHED;
+    // The kernel keeps to the connections whose far end is this port.
+    message.request.id.idiag_dport = htons(port);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+QList<LoopbackPeerAccount::Connection> ServerAccountGate::ReadAnswer(const QByteArray& answer,
+                                                                     quint16 port,
+                                                                     const QSet<quint64>& inodes,
+                                                                     quint32 sequence) {
+    QList<LoopbackPeerAccount::Connection> found;
+    qsizetype offset = 0;
+    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
+        nlmsghdr header;
+        std::memcpy(&header, answer.constData() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header ||
+            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
+            break;
+        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
+        offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
+        if (header.nlmsg_seq != sequence)
+            continue;
+        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            break; // the end of the dump, or an error
+        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            continue;
+        inet_diag_msg socket;
+        std::memcpy(&socket, answer.constData() + payload, sizeof socket);
+        if (socket.idiag_state != TCP_ESTABLISHED ||
+            (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
+            ntohs(socket.id.idiag_dport) != port || socket.idiag_inode == 0 ||
+            !inodes.contains(socket.idiag_inode))
+            continue;
+        found << LoopbackPeerAccount::Connection{
+            AddressOf(socket.id.idiag_dst, socket.idiag_family), ntohs(socket.id.idiag_dport),
+            AddressOf(socket.id.idiag_src, socket.idiag_family), ntohs(socket.id.idiag_sport)};
+    }
+    return found;
+}
+
+QSet<quint64> ServerAccountGate::OwnSocketInodes() {
+    QSet<quint64> inodes;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return inodes;
+    const int listing = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+        char target[64];
+        const ssize_t length = readlinkat(listing, entry->d_name, target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        target[length] = '\0';
+        unsigned long long inode = 0;
+        if (std::sscanf(target, "socket:[%llu]", &inode) == 1)
+            inodes.insert(inode);
+    }
+    closedir(folder);
+    return inodes;
+}
+
+QList<LoopbackPeerAccount::Connection>
+ServerAccountGate::OwnConnections(quint16 port, const std::optional<QHostAddress>& address) {
+    static std::atomic<quint32> lastSequence{0};
+    const QSet<quint64> inodes = OwnSocketInodes();
+    QList<LoopbackPeerAccount::Connection> own;
+    for (int family : {AF_INET, AF_INET6}) {
+        const quint32 sequence = ++lastSequence;
+        SocketDiagnostics diagnostics;
+        for (const LoopbackPeerAccount::Connection& connection :
+             ReadAnswer(diagnostics.Dump(Request(port, family, sequence)), port, inodes, sequence))
+            if (!address || connection.peer.isEqual(*address, QHostAddress::TolerantConversion))
+                own << connection;
+    }
+    return own;
+}
+
+ServerAccountGate::Verdict
+ServerAccountGate::CheckConnections(quint16 port, const std::optional<QHostAddress>& address,
+                                    const QList<uint>& accounts) {
+    const QList<LoopbackPeerAccount::Connection> own = OwnConnections(port, address);
+    Verdict verdict;
+    bool remote = false;
+    for (const LoopbackPeerAccount::Connection& connection : own) {
+        if (!IsThisComputer(connection.peer)) {
+            remote = true;
+            continue;
+        }
+        ++verdict.checked;
+        const std::optional<uint> uid =
+            TestLookup() ? TestLookup()(connection) : LoopbackPeerAccount::Find(connection);
+        if (!uid || !Passes(*uid, accounts)) {
+            verdict.holder = Holder(uid);
+            return verdict;
+        }
+    }
+    if (verdict.checked == 0 && !remote) {
+        verdict.holder = Holder(std::nullopt);
+        return verdict;
+    }
+    verdict.passes = true;
+    return verdict;
+}
+
+ServerAccountGate::Verdict ServerAccountGate::CheckListener(const QHostAddress& address,
+                                                            quint16 port,
+                                                            const QList<uint>& accounts) {
+    Verdict verdict;
+    if (!IsThisComputer(address)) {
+        verdict.passes = true;
+        return verdict;
+    }
+    const std::optional<uint> holder = PortHolderAccount::Find(address, port);
+    verdict.checked = holder ? 1 : 0;
+    verdict.passes = !holder || Passes(*holder, accounts);
+    if (!verdict.passes)
+        verdict.holder = Holder(holder);
+    return verdict;
+}
+
+void ServerAccountGate::SetLookupForTests(Lookup lookup) {
+    TestLookup() = std::move(lookup);
+}
+
+} // namespace tess

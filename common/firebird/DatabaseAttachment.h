@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QSqlDatabase;
+
+namespace tess {
+
+// Every attachment of the programs to a database goes through here (the Qt driver's opening and
+// the client library's own attachments alike), so that none is believed before the server's
+// account is checked: for a database on a Firebird server of this computer, the account that
+// holds the port is looked at before connecting (nothing is sent to a stand-in already there),
+// and once attached, before any statement, the account at the far end of each of this process's
+// connections to the server (`ServerAccountGate`) must be root, `firebird` or the account the
+// machine settings name. A connection that fails is detached at once and the attachment fails
+// as against a server gone (the service's outage, the workstation's refusal to open), with a
+// line naming the account, told once (`SetRefusalTold`) until an attachment passes again. A
+// database of the embedded engine (no server prefix) has no server to check.
+//
+// A server on this computer is named by its address, never `localhost`: that name may lead to
+// the IPv6 side of the port, which another account can hold while the server listens on
+// 127.0.0.1. A `localhost` prefix is read as 127.0.0.1.
+class DatabaseAttachment {
+public:
+    static constexpr quint16 DefaultPort = 3050;
+
+    struct Server {
+        QString host;
+        // Empty for a host given by name (a server of another computer, as far as the gate
+        // can tell before connecting).
+        std::optional<QHostAddress> address;
+        quint16 port = DefaultPort;
+    };
+    // The server of a database string ("host/port:path", "host:path", "[v6]/port:path");
+    // nothing for a file of the embedded engine. A port that is not a number or a known service
+    // name gives port 0 (refused).
+    static std::optional<Server> ServerOf(const QString& database);
+    // The database string with a `localhost` server named 127.0.0.1.
+    static QString Normalised(const QString& database);
+
+    // Opens the connection (its database name normalised first) and checks it; false when the
+    // driver could not open it or the gate refused it (`refusal` then holds the line, and the
+    // connection is closed again).
+    static bool Open(QSqlDatabase& db, QString& refusal);
+    // For an attachment the client library made: true when it passes; else `refusal` holds the
+    // line and the caller detaches it before anything else.
+    static bool Check(const QString& database, QString& refusal);
+    // Before a connection is made, or a Firebird tool started against the server: the account
+    // listening on the server's port. False with the line when another account holds it.
+    static bool CheckBeforeConnecting(const QString& database, QString& refusal);
+
+    // Where a refusal is told (the program's log); each distinct line once, until a check
+    // passes. Empty: nowhere.
+    static void SetRefusalTold(std::function<void(const QString&)> told);
+
+private:
+    static bool Refuse(const QString& database, const QString& holder, QString& refusal);
+    static void Passed();
+};
+
+} // namespace tess
