@@ -114,6 +114,8 @@ void ControllerEventServer::SetManualTicks(bool manual) {
 bool ControllerEventServer::Open(quint16 port, const QHostAddress& address) {
     if (IsOpen())
         return true;
+    // The connections answered "BUSY" at the start come again to a server that checks them.
+    EndStartHold();
     if (!HeldPort::Listen(server_, address, port, openError_))
         return false;
     pacing_.SetRefusing(false);
@@ -144,6 +146,22 @@ bool ControllerEventServer::Close() {
     // The socket stays: no other account can take the port before the next opening.
     pacing_.SetRefusing(true);
     return true;
+}
+
+bool ControllerEventServer::HoldForStart(quint16 port, const QHostAddress& address) {
+    if (!HeldPort::Listen(server_, address, port, openError_))
+        return false;
+    holding_ = true;
+    pacing_.SetRefusing(false);
+    return true;
+}
+
+void ControllerEventServer::EndStartHold() {
+    if (!holding_)
+        return;
+    holding_ = false;
+    // Served until now: closed as an open server is, the socket kept.
+    Close();
 }
 
 void ControllerEventServer::ResetConnections() {
@@ -203,7 +221,7 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* soc
 }
 
 bool ControllerEventServer::RefuseAtAccept(const QString& address) {
-    if (checkPeers_ && monitored_.MonitoredAt(address) == 0) {
+    if (!holding_ && checkPeers_ && monitored_.MonitoredAt(address) == 0) {
         Refuse(address, QStringLiteral("adresse d'aucune centrale"));
         PeerRefused();
         return true;
@@ -254,6 +272,11 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
     const int slot = connections_.SlotOf(connection);
     if (slot >= 0)
         connections_.Slot(slot).heard = true;
+    // Held for the start: nothing is known of the controllers yet, every frame waits.
+    if (holding_) {
+        Send(connection, ControllerEventFrame::Busy());
+        return;
+    }
     // While a start sequence is pending nothing is processed: the controller is answered "BUSY"
     // and keeps its event, rather than waiting out its own answer time for nothing.
     if (services_.isStartPending && services_.isStartPending()) {

@@ -91,7 +91,15 @@ public:
     // before the first is let go. False when the port cannot be had (`ErrorString`); a port
     // held before stays held.
     bool Open(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
-    bool IsOpen() const { return server_.isListening() && !pacing_.IsRefusing(); }
+    bool IsOpen() const { return server_.isListening() && !pacing_.IsRefusing() && !holding_; }
+    // Binds the port at the process start, before the configuration is read (`HeldPort`), and
+    // answers every piece of data "BUSY" (no identification, no peer check: nothing is known
+    // yet, and nothing is taken) until `Open` serves the port or `EndStartHold` stops serving it.
+    // False when the port cannot be had (`ErrorString`).
+    bool HoldForStart(quint16 port, const QHostAddress& address);
+    bool IsHoldingForStart() const { return holding_; }
+    // The hold for the start over: its connections closed, each new one reset until `Open`.
+    void EndStartHold();
     // A port is held, served or not.
     bool HoldsPort() const { return server_.isListening(); }
     quint16 Port() const { return server_.serverPort(); }
@@ -233,6 +241,7 @@ private:
     QTimer tempoTimer_;   // Timer_Tempo_Connexion
     QTimer defCentTimer_; // Timer_Def_Cent
     bool manualTicks_ = false;
+    bool holding_ = false;
     bool tempoArmed_ = false;
     bool defCentArmed_ = false;
     bool checkPeers_ = true;

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <optional>
 
 namespace tess {
 
@@ -22,6 +23,10 @@ struct ServiceParameters {
     quint16 commandPort = 10023;
     // The controller event server listens here, on the port in `MONIT_PORT` of `CONNEXION`.
     QHostAddress controllerAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // The controllers' port held from the process start, before the databases are read, every
+    // frame answered "BUSY" until they are (the service program: its unit's port, 10025 unless
+    // told); none for a server that holds its port from its first start sequence on.
+    std::optional<quint16> startEventPort;
     // The controller event server's peer check when the machine setting CheckControllerPeers
     // is missing: on, so that only the controllers' own addresses (ADRESSE_IP) reach it.
     bool checkControllerPeers = true;

@@ -112,6 +112,24 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
                                    .arg(parameters_.commandPort),
                                commandPort_.ErrorString(), commandPort_.Holder()),
                       ServiceLog::Error);
+    HoldEventPortForStart();
+}
+
+void TService_Tessaline::HoldEventPortForStart() {
+    // From the process start on, not from the first start sequence: while the databases are
+    // read (or waited for) no other account can take the controllers' port and acknowledge
+    // their events.
+    if (!parameters_.startEventPort)
+        return;
+    const quint16 port = *parameters_.startEventPort;
+    if (controllerServer_.HoldForStart(port, parameters_.controllerAddress))
+        return;
+    log_.WriteText(209, ServiceLog::Error,
+                   log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; essayé de "
+                                             "nouveau jusqu'à l'obtenir"))
+                       .arg(port)
+                       .arg(controllerServer_.ErrorString(),
+                            PortHolderAccount::Holder(parameters_.controllerAddress, port)));
 }
 
 TService_Tessaline::~TService_Tessaline() {
@@ -240,6 +258,8 @@ void TService_Tessaline::Timer_DemarrageTimer() {
         failedOpening_ = 0;
     retryingStart_ = false;
     if (!ReadIniSettings()) {
+        // Not tried again: the controllers are no longer answered (the port stays held).
+        controllerServer_.EndStartHold();
         emit StartSequenceEnded(false);
         return;
     }
@@ -305,6 +325,8 @@ void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
         CheckSupervisionTables(reading);
         ReloadConfiguration(reading);
         ReplayKeptFrames();
+        // A configuration that leaves the controller server off ends the start's "BUSY".
+        controllerServer_.EndStartHold();
     } else {
         if (reading.failedText != 0) {
             OpeningFailed(reading.failedText, reading.error);
@@ -599,8 +621,10 @@ void TService_Tessaline::StartControllerServer(const StartReading& reading) {
 
 void TService_Tessaline::OpenControllerServer(quint16 port) {
     if (!controllerServer_.Open(port, parameters_.controllerAddress)) {
-        // Another socket holds the port: said once with its account, then tried again on each
-        // tick until it is had or the next start sequence.
+        if (KeepHeldEventPort(port))
+            return;
+        // Another socket holds the port and the service holds none yet: said once with its
+        // account, then tried again on each tick until it is had or the next start sequence.
         if (!eventPortRetry_.isActive())
             log_.WriteText(
                 209, ServiceLog::Error,
@@ -618,8 +642,33 @@ void TService_Tessaline::OpenControllerServer(quint16 port) {
     log_.WriteText(208, ServiceLog::Information);
 }
 
+bool TService_Tessaline::KeepHeldEventPort(quint16 refused) {
+    // A new port ("M", "R" after a change of MONIT_PORT) that the service cannot bind while it
+    // holds one already: the controllers moved there would deliver their events to whoever
+    // listens on it. The new port is refused, the one held is served again, and the holder is
+    // named; the next start sequence tries the new port again.
+    if (!controllerServer_.HoldsPort())
+        return false;
+    const quint16 kept = controllerServer_.Port();
+    const QString error = controllerServer_.ErrorString();
+    if (kept == refused || !controllerServer_.Open(kept, parameters_.controllerAddress))
+        return false;
+    eventPortRetry_.stop();
+    log_.WriteText(
+        209, ServiceLog::Error,
+        log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; refusé, les centrales "
+                                  "restent sur le port %4"))
+            .arg(refused)
+            .arg(error, PortHolderAccount::Holder(parameters_.controllerAddress, refused))
+            .arg(kept));
+    status_.SetServer('C');
+    log_.WriteText(208, ServiceLog::Information);
+    return true;
+}
+
 void TService_Tessaline::StopControllerServer() {
     eventPortRetry_.stop();
+    controllerServer_.EndStartHold();
     const bool wasOpen = controllerServer_.IsOpen();
     controllerServer_.Close();
     if (wasOpen)
@@ -773,6 +822,7 @@ void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data
         }
         CloseDatabases();
         eventPortRetry_.stop();
+        controllerServer_.EndStartHold();
         if (controllerServer_.IsOpen())
             StopControllerServer();
         SendToLocalClient(data, connectionId);

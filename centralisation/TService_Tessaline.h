@@ -173,10 +173,17 @@ public:
     void LogUnusableAddresses(const std::array<QString, ControllerCount>& before = {},
                               bool changedOnly = false);
     void StartControllerServer(const StartReading& reading);
-    // Opens the controller server on the port; a port another socket holds is logged once
-    // (text 209 naming the holder's account) and tried again each `silenceTickMs` until it is
-    // had (then text 208) or the next start sequence, "A" or the stop.
+    // Opens the controller server on the port. A port another socket holds is refused while the
+    // service holds another (`KeepHeldEventPort`); while it holds none, it is logged once (text
+    // 209 naming the holder's account) and tried again each `silenceTickMs` until it is had
+    // (then text 208) or the next start sequence, "A" or the stop.
     void OpenControllerServer(quint16 port);
+    // The port held already served again when `refused` cannot be had (its holder named in the
+    // log); false when the service holds no other port.
+    bool KeepHeldEventPort(quint16 refused);
+    // `ServiceParameters::startEventPort` held from the construction on, frames answered
+    // "BUSY"; a port another socket holds is named (text 209), and sought by the start sequence.
+    void HoldEventPortForStart();
     bool IsSeekingEventPort() const { return eventPortRetry_.isActive(); }
     void StopControllerServer();
     void CloseDatabases();

@@ -85,6 +85,19 @@ int main(int argc, char** argv) {
         parameters.commandAddress = QHostAddress(parser.value(commandAddress));
     if (parser.isSet(languageFile))
         parameters.languageFile = parser.value(languageFile);
+    // The controllers' port is held from the start on (the unit's socket when it hands one),
+    // before the databases tell `MONIT_PORT`: the port of a new site unless told.
+    parameters.startEventPort = tess::ServiceInstaller::DefaultEventPort;
+    if (parser.isSet(eventPort)) {
+        bool isNumber = false;
+        const uint port = parser.value(eventPort).toUInt(&isNumber);
+        if (!isNumber || port == 0 || port > 65535) {
+            std::fprintf(stderr, "ServiceTessaline: --event-port %s is no port\n",
+                         qPrintable(parser.value(eventPort)));
+            return 2;
+        }
+        parameters.startEventPort = static_cast<quint16>(port);
+    }
 
     // A settings file that cannot be read is told in the service's log too.
     tess::IniFile::SetProblemLog(parameters.dataFolder + QStringLiteral("Tessaline.log"));

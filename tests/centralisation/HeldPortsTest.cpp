@@ -1,7 +1,8 @@
 // The service's ports are never let go while it runs: a restart ("R", "M", a failed start)
 // keeps the controllers' port's socket while another account tries to bind it all along, a new
-// port is bound before the old one goes, a port another account holds is named once and had as
-// soon as it is free, and a command port another account holds keeps the service from running.
+// port is bound before the old one goes, a new port another account holds is refused (the old
+// one served on), a port another account holds at the start is named once and had as soon as it
+// is free, and a command port another account holds keeps the service from running.
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/ProgramPort.h"
@@ -76,43 +77,76 @@ TEST_F(HeldPortsTest, ARestartNeverLetsTheControllersPortGo) {
     squatter.Stop();
 }
 
-// A new MONIT_PORT: the old port stays held while the new one cannot be had (another account
-// holds it, named once), and goes once the new one is bound.
-TEST_F(HeldPortsTest, ANewPortIsBoundBeforeTheOldOneGoesAndAHeldOneIsNamedOnce) {
+// "M" to a port another account listens on: refused, the old port served on, the holder named;
+// the controllers are never sent to the stranger. Once the port is free, the next "M" binds it
+// before the old one goes.
+TEST_F(HeldPortsTest, AMoveToAPortAnotherAccountHoldsIsRefusedAndTheOldPortServed) {
     const quint16 first = test::ProgramPort();
-    const quint16 second = test::ProgramPort();
     AddConnexion("O", "OOOOOOOOOO", QString::number(first));
     TService_Tessaline& service = MakeService();
     ASSERT_TRUE(WaitForSequences(1));
     ASSERT_TRUE(service.ControllerServer().IsOpen());
 
-    PortSquatter onSecond("127.0.0.1", second, 2, 120000);
-    ASSERT_TRUE(onSecond.WaitBound(5000));
+    test::ForeignListener stranger("ACK POLL", 120000);
+    const quint16 second = stranger.WaitListening();
+    ASSERT_NE(second, 0);
     PortSquatter onFirst("127.0.0.1", first, 2, 120000);
     ASSERT_TRUE(onFirst.WaitStarted());
     ASSERT_TRUE(site_.Exec("UPDATE CONNEXION SET MONIT_PORT = ?", {QString::number(second)}));
     CommandClient command(service.CommandPort().Port());
-    Restart(command, "R");
-    EXPECT_FALSE(service.ControllerServer().IsOpen());
-    EXPECT_TRUE(service.IsSeekingEventPort());
-    // Tried on each tick, said once, naming the holder.
-    QTest::qWait(20 * parameters_.silenceTickMs);
-    const QStringList held = LinesWith(QString("port %1 : ").arg(second));
-    ASSERT_EQ(held.size(), 1) << LogTexts().join('\n').toStdString();
-    EXPECT_TRUE(held[0].startsWith("Erreur BD Connexion : ")) << held[0].toStdString();
-    EXPECT_TRUE(held[0].contains(", tenu par nobody (65534) ; essayé de nouveau jusqu'à l'obtenir"))
-        << held[0].toStdString();
-    EXPECT_EQ(service.ControllerServer().Port(), first) << "the old port is kept meanwhile";
+    Restart(command, "M");
+    EXPECT_TRUE(service.ControllerServer().IsOpen()) << LogTexts().join('\n').toStdString();
+    EXPECT_EQ(service.ControllerServer().Port(), first) << "the old port is kept";
+    EXPECT_FALSE(service.IsSeekingEventPort()) << "the refused port is not sought";
+    EXPECT_EQ(service.Status().Server(), 'C');
+    EXPECT_EQ(Poll(first), "ACK POLL");
+    QTest::qWait(10 * parameters_.silenceTickMs);
+    const QStringList refused = LinesWith(QString("port %1 : ").arg(second));
+    ASSERT_EQ(refused.size(), 1) << LogTexts().join('\n').toStdString();
+    EXPECT_TRUE(refused[0].startsWith("Erreur BD Connexion : ")) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(QString(", tenu par nobody (65534) ; refusé, les centrales "
+                                            "restent sur le port %1")
+                                        .arg(first)))
+        << refused[0].toStdString();
     EXPECT_FALSE(onFirst.Bound());
 
-    // The holder leaves: the new port is had, and the old one let go.
-    onSecond.Stop();
+    // The stranger leaves: the next "M" has the new port, and the old one is let go.
+    stranger.Stop();
+    Restart(command, "M");
     ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }));
     EXPECT_EQ(service.ControllerServer().Port(), second);
-    EXPECT_EQ(LinesWith("Serveur centralisation lancé").size(), 2);
     EXPECT_EQ(Poll(second), "ACK POLL");
     EXPECT_TRUE(onFirst.WaitBound(5000));
     onFirst.Stop();
+}
+
+// The controllers' port held from the process start, before the databases are read: while the
+// site database is missing every frame is answered "BUSY" and another account trying all along
+// never has the port; once the database is there the port is served.
+TEST_F(HeldPortsTest, TheEventPortIsHeldFromTheProcessStartThroughADatabaseOutage) {
+    const quint16 port = test::ProgramPort();
+    AddConnexion("O", "OOOOOOOOOO", QString::number(port));
+    WriteIni(site_.Location().chopped(1), "missing.fdb");
+    parameters_.startEventPort = port;
+    TService_Tessaline& service = MakeService(false);
+    PortSquatter squatter("127.0.0.1", port, 2, 120000);
+    ASSERT_TRUE(squatter.WaitStarted());
+    EXPECT_TRUE(service.ControllerServer().IsHoldingForStart());
+    EXPECT_EQ(Poll(port), "BUSY") << "before the first start sequence";
+
+    service.ServiceStart();
+    ASSERT_TRUE(WaitForSequences(2)) << LogTexts().join('\n').toStdString();
+    EXPECT_FALSE(service.ControllerServer().IsOpen());
+    EXPECT_EQ(Poll(port), "BUSY") << "while the site database is missing";
+    EXPECT_FALSE(squatter.Bound()) << "another account had the controllers' port";
+
+    WriteIni(site_.Location().chopped(1), site_.FileName());
+    ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }, 10000))
+        << LogTexts().join('\n').toStdString();
+    EXPECT_EQ(service.ControllerServer().Port(), port);
+    EXPECT_EQ(Poll(port), "ACK POLL");
+    EXPECT_FALSE(squatter.Bound()) << "another account had the controllers' port";
+    squatter.Stop();
 }
 
 // At the start: the controllers' port held by another account is named and had once free; the

@@ -65,6 +65,7 @@ protected:
         program_.setProcessEnvironment(environment);
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
         program_.start(SERVICE_PROGRAM, {"--command-address", "127.0.0.1", "--command-port",
+                                         QString::number(ProgramPort()), "--event-port",
                                          QString::number(ProgramPort()), "--language-file",
                                          languageFolder_.filePath("Tessaline.ini")});
         ASSERT_TRUE(program_.waitForStarted());

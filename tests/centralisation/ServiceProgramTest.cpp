@@ -86,7 +86,8 @@ TEST_F(ServiceProgramTest, RunsItsFirstSequenceAfterTenSecondsAndEndsOnSigtermWi
     service.setProcessChannelMode(QProcess::ForwardedChannels);
     service.start(SERVICE_PROGRAM,
                   {"--command-address", "127.0.0.1", "--command-port", QString::number(FreePort()),
-                   "--language-file", languageFolder_.filePath("Tessaline.ini")});
+                   "--event-port", QString::number(FreePort()), "--language-file",
+                   languageFolder_.filePath("Tessaline.ini")});
     ASSERT_TRUE(service.waitForStarted());
     ASSERT_TRUE(WaitFor([&] { return ProgramLog().contains("Service Tessaline lancé"); }, 10000));
     QElapsedTimer sinceStart;
@@ -269,7 +270,8 @@ TEST_F(ServiceProgramTest, SigtermWhileAnAttachmentIsHeldAfterItsHandshakeEndsWi
     service.setProcessChannelMode(QProcess::ForwardedChannels);
     service.start(SERVICE_PROGRAM,
                   {"--command-address", "127.0.0.1", "--command-port", QString::number(FreePort()),
-                   "--language-file", languageFolder_.filePath("Tessaline.ini")});
+                   "--event-port", QString::number(FreePort()), "--language-file",
+                   languageFolder_.filePath("Tessaline.ini")});
     ASSERT_TRUE(service.waitForStarted());
     ASSERT_TRUE(WaitFor([&] { return ProgramLog().size() >= 2; }, 10000));
     EXPECT_TRUE(ProgramLog().value(1).startsWith("Configuration Firebird sans ConnectionTimeout (" +
@@ -378,11 +380,12 @@ TEST_F(ServiceProgramTest, TakesTheSocketsItsSocketUnitHandsIt) {
     const int command = ListeningSocket("127.0.0.1", commandPort);
     ASSERT_GE(event, 0);
     ASSERT_GE(command, 0);
-    const pid_t service = StartHanded(environment_,
-                                      {"--command-address", "127.0.0.1", "--command-port",
-                                       QString::number(commandPort), "--language-file",
-                                       languageFolder_.filePath("Tessaline.ini")},
-                                      {event, command});
+    const pid_t service =
+        StartHanded(environment_,
+                    {"--command-address", "127.0.0.1", "--command-port",
+                     QString::number(commandPort), "--event-port", QString::number(eventPort),
+                     "--language-file", languageFolder_.filePath("Tessaline.ini")},
+                    {event, command});
     ASSERT_GT(service, 0);
     test::CommandClient client(commandPort);
     EXPECT_EQ(client.Ask("C", 11).size(), 11);
@@ -424,7 +427,8 @@ TEST_F(ServiceProgramTest, StopsNamingTheAccountThatHoldsItsCommandPort) {
     service.setProcessEnvironment(environment_);
     service.start(SERVICE_PROGRAM,
                   {"--command-address", "127.0.0.1", "--command-port", QString::number(commandPort),
-                   "--language-file", languageFolder_.filePath("Tessaline.ini")});
+                   "--event-port", QString::number(FreePort()), "--language-file",
+                   languageFolder_.filePath("Tessaline.ini")});
     ASSERT_TRUE(service.waitForFinished(10000));
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 1);

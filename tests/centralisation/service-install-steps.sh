@@ -516,7 +516,8 @@ for attempt in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 30000))
     exec_as_account env -i HOME="$data" PATH="$PATH" "${environment[@]}" \
         FIREBIRD_TMP="$root/service-tmp" XDG_RUNTIME_DIR="$root/service-runtime" \
-        "$exec_start" --command-port "$candidate" --language-file "$data/Tessaline.ini" \
+        "$exec_start" --command-port "$candidate" --event-port "$((candidate + 1))" \
+        --language-file "$data/Tessaline.ini" \
         >"$root/service.out" 2>&1 &
     service_pid=$!
     sleep 1
