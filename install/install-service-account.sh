@@ -147,10 +147,21 @@ fi
 
 firebird=""
 ! getent passwd firebird >/dev/null || firebird=yes
+server_account=${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}
 # Tests for find: what root owns, what another account owns (the server's databases are its).
+# An account that does not exist yet owns nothing (find would fail on its name).
 handed="-user 0"
-owned="-user 0 -o -user $account"
+owned="-user 0"
+! getent passwd "$account" >/dev/null || owned="$owned -o -user $account"
+! getent passwd "$server_account" >/dev/null || owned="$owned -o -user $server_account"
 [ -z "$firebird" ] || owned="$owned -o -user firebird"
+
+# Runs find with the arguments given and prints its first five lines; stops the script when find
+# cannot run to the end, since a check that did not run must not pass.
+checked_find() {
+    found=$(find "$@") || fail "could not look through $data (find $*): nothing changed"
+    printf '%s\n' "$found" | sed '/^$/d' | head -n 5
+}
 
 # The processes that have a file below the folder $1 open or mapped, as "pid (name)".
 users_of() {
@@ -189,24 +200,32 @@ if [ -e "$data" ] || [ -L "$data" ]; then
         fail "$lock is not a folder: remove it and run again"
     fi
     # shellcheck disable=SC2086
-    foreign=$(find "$data" -xdev -mindepth 1 -type d ! \( $owned \) -printf '%p (%u)\n' | head -n 5)
+    foreign=$(checked_find "$data" -xdev -mindepth 1 -type d ! \( $owned \) -printf '%p (%u)\n')
     [ -z "$foreign" ] ||
         fail "folders of other accounts in the data folder, through which nothing can be handed over safely: $(echo "$foreign" | paste -sd, -); move what they hold that belongs to root back, remove them, and run again"
     # shellcheck disable=SC2086
-    odd=$(find "$data" -xdev -mindepth 1 \( $handed \) ! -type d ! -type l ! \( -type f -links 1 \) \
-        -printf '%p\n' | head -n 5)
+    odd=$(checked_find "$data" -xdev -mindepth 1 \( $handed \) ! -type d ! -type l ! \( -type f -links 1 \) \
+        -printf '%p\n')
     [ -z "$odd" ] ||
         fail "entries of root's in the data folder that are no plain file (or have other names): $(echo "$odd" | paste -sd, -); move them out and run again"
+    # Databases of other accounts (a member's, in the group's folder) are neither read nor
+    # handed over: root would act on what they could write.
+    # shellcheck disable=SC2086
+    databases=$(checked_find "$data" -xdev -mindepth 1 -iname '*.fdb' ! \( $owned \) -printf '%p (%u)\n')
+    [ -z "$databases" ] ||
+        fail "databases of other accounts in the data folder, which the installation neither reads nor hands over: $(echo "$databases" | paste -sd, -); move them out of $data and run again"
     if [ "$me" -ne 0 ]; then
         # shellcheck disable=SC2086
-        [ -z "$(find "$data" -xdev \( $handed \) -print | head -n 1)" ] ||
+        roots=$(checked_find "$data" -xdev \( $handed \) -print)
+        [ -z "$roots" ] ||
             fail "$data holds files of root's: run as root to hand them to $account"
     fi
     # The embedded engine's databases and lock folder are handed over only once no program
     # holds them: a program attached through the old lock folder would go on writing beside the
     # server.
     busy=$(users_of "$data")
-    [ -z "$busy" ] || [ -z "$(find "$data" -maxdepth 1 -name '*.fdb' ! -user "${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}" -print -o -name firebird-lock -print)" ] ||
+    embedded=$(checked_find "$data" -maxdepth 1 -iname '*.fdb' ! -user "$server_account" -print -o -name firebird-lock -print)
+    [ -z "$busy" ] || [ -z "$embedded" ] ||
         fail "programs have files of $data open: $busy; stop the service (systemctl stop Service_Tessaline), the gateway and the workstations, and run again"
 fi
 [ "$me" -eq 0 ] || [ -n "${TESSALINE_FIREBIRD_SERVER:-}" ] ||
@@ -303,21 +322,30 @@ elif [ "$me" -eq 0 ]; then
     [ "$status" -eq 0 ] || fail "stopped: a file could not be handed to $account"
 fi
 
-# What is the account's now: its files shared with the group alone, then the data folder opened
-# to the group last. As the account: a link leads it to nothing of root's.
-as_account find "$data" -xdev -mindepth 1 -type f -user "$account_uid" \
+# What is the account's now (its databases aside, which go to the server): its files shared with
+# the group alone. As the account: a link leads it to nothing of root's. The data folder takes
+# the group (setgid, so that what is made in it gets the group), which may look into it but
+# writes nothing in it until the databases are the server's.
+as_account find "$data" -xdev -mindepth 1 -type f -user "$account_uid" ! -iname '*.fdb' \
     \( ! -perm -0660 -o -perm /0007 \) -execdir chmod g+rw,o-rwx {} +
 as_account chgrp "$group" "$data"
-as_account chmod "$data_mode" "$data"
+as_account chmod 2750 "$data"
 
-# The Firebird server, its user of the suite's own and the databases handed to it.
-TESSALINE_GROUP=$group "$here/../scripts/use-firebird-server.sh" local "$data" ||
+# The Firebird server, its user of the suite's own and the databases handed to it: read and
+# restored as the account, never as root.
+TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$account \
+    "$here/../scripts/use-firebird-server.sh" local "$data" ||
     fail "the Firebird server could not be set up; the data folder is in place, run again once mended"
 # The old lock folder: nothing uses it any more (checked above); root removes it, links and all,
 # following none.
 if [ -d "$lock" ]; then
     rm -rf "$lock"
     echo "Old lock folder $lock removed"
+fi
+# The data folder opened to the group last (the server's account keeps its ACL entry).
+as_account chmod "$data_mode" "$data"
+if getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
+    as_account setfacl -m g::rwx,m::rwx "$data"
 fi
 
 case $layout in

@@ -79,16 +79,30 @@ firebird_service() {
 
 server_conf=/etc/firebird/3.0/firebird.conf
 
-# Sets `key = value` in the server's firebird.conf, replacing any active line of that key.
+# Sets `key = value` in the server's firebird.conf, replacing every active line of that key,
+# whatever its case (the server reads keys in any case).
 set_conf() {
-  $sudo sed -i -E "/^[[:space:]]*$1[[:space:]]*=/d" "$server_conf"
+  $sudo sed -i -E "/^[[:space:]]*$1[[:space:]]*=/Id" "$server_conf"
   printf '%s = %s\n' "$1" "$2" | $sudo tee -a "$server_conf" >/dev/null
 }
 
-# The active value of a key of the server's firebird.conf, empty when it has none.
+# The value of a key of the server's firebird.conf as the server reads it: its first active line,
+# the key in any case; empty when it has none.
 conf_value() {
-  sed -n -E "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*(.*[^[:space:]])?[[:space:]]*$/\1/p" \
-    "$server_conf" | tail -n 1
+  sed -n -E "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*(.*[^[:space:]])?[[:space:]]*$/\1/Ip" \
+    "$server_conf" | head -n 1
+}
+
+# True when the DatabaseAccess value $1 is "Restrict" with the folder $2 as one of its items.
+restrict_lists() {
+  local item
+  case "$1" in [Rr][Ee][Ss][Tt][Rr][Ii][Cc][Tt][[:space:]]*) ;; *) return 1 ;; esac
+  IFS=';' read -ra items <<<"${1#*[[:space:]]}"
+  for item in "${items[@]}"; do
+    item=$(printf '%s' "$item" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//; s:/*$::')
+    [ "$item" = "$2" ] && return 0
+  done
+  return 1
 }
 
 # Installs the server and its tools when missing.
@@ -100,10 +114,35 @@ install_server() {
   fi
 }
 
-# Waits until something listens on host and port (10 s at most).
+# The uid of an account, empty when there is none.
+account_uid() {
+  awk -F: -v name="$1" '$1 == name { print $3; exit }' /etc/passwd
+}
+
+# The accounts (uids) that listen on the TCP port $1, one a line; ss names no uid for root's.
+port_holders() {
+  ss -Hltne "sport = :$1" 2>/dev/null |
+    awk '{ uid = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) uid = substr($i, 5); print uid }' |
+    sort -u
+}
+
+# Waits until the server's account (or root) listens on the port (10 s at most), never for any
+# listener: whoever else holds the port would be handed the suite's login and statements. A
+# port held by another account is refused at once, naming it.
 wait_listening() {
+  local expected holders holder
+  expected=$(account_uid "${3:-firebird}")
   for _ in $(seq 50); do
-    (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return 0
+    holders=$(port_holders "$2")
+    if [ -n "$holders" ]; then
+      for holder in $holders; do
+        [ "$holder" = 0 ] || [ "$holder" = "$expected" ] || {
+          echo "Port $2 is held by the account $(awk -F: -v id="$holder" '$3 == id { print $1; exit }' /etc/passwd) ($holder), not by the Firebird server's account ${3:-firebird}: nothing is sent to it" >&2
+          return 2
+        }
+      done
+      return 0
+    fi
     sleep 0.2
   done
   return 1
@@ -217,58 +256,130 @@ machine_setting() {
 }
 
 # Prints "<table> <rows>" for every table of the database $1 (a path, or a server's "host/port:"
-# path), in the order of their names; the user and password come from the environment.
+# path), in the order of their names; the user and password come from the environment. The
+# script is fixed text: the tables are counted inside the database, each name quoted there as
+# an identifier, so no name read out of the file becomes a command; database triggers stay off.
 table_counts() {
-  local tables
-  tables=$(printf 'SET HEADING OFF;\nSELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1;\n' |
-    isql-fb -q -b "$1" | sed 's/[[:space:]]*$//; /^$/d') || return 1
-  [ -n "$tables" ] || return 0
-  printf '%s\n' "$tables" | sed 's/.*/SELECT '"'"'&'"'"', COUNT(*) FROM "&";/' |
-    (echo 'SET HEADING OFF;'; cat) | isql-fb -q -b "$1" | sed 's/[[:space:]]*$//; /^$/d' | tr -s ' '
+  isql-fb -q -b -nodbtriggers "$1" <<'SQL' | sed 's/[[:space:]]*$//; /^$/d' | tr -s ' '
+SET HEADING OFF;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TABLE_NAME VARCHAR(63), ROWS_IN_TABLE BIGINT) AS
+BEGIN
+  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL
+        AND RDB$EXTERNAL_FILE IS NULL
+      ORDER BY 1 INTO :TABLE_NAME DO
+  BEGIN
+    EXECUTE STATEMENT 'SELECT COUNT(*) FROM "' || REPLACE(TABLE_NAME, '"', '""') || '"'
+      INTO :ROWS_IN_TABLE;
+    SUSPEND;
+  END
+END^
+SET TERM ;^
+SQL
+  [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
-# Hands every database of the embedded engine in the data folder (one the server's account does
-# not own) to the server: a backup read through the embedded engine with a lock folder of its
-# own (nothing else has the file open: the installer checked), restored through the server as
-# the suite's user, who owns it then; the counts of every table compared before and after. The
-# old file is kept aside until they match, and put back when they do not.
+# True when the name $1 ends in .fdb, in any case (the sites are S<n>.FDB).
+database_name() {
+  case "$1" in *.[Ff][Dd][Bb]) return 0 ;; *) return 1 ;; esac
+}
+
+# Runs a command as the account $1 in its primary group (itself when it is this one).
+as_account_of() {
+  local who=$1 uid gid
+  shift
+  uid=$(account_uid "$who")
+  [ -n "$uid" ] || { echo "No account $who" >&2; return 1; }
+  if [ "$uid" = "$(id -u)" ]; then
+    "$@"
+  else
+    gid=$(awk -F: -v name="$who" '$1 == name { print $4; exit }' /etc/passwd)
+    setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"
+  fi
+}
+
+# Hands every database of the embedded engine in the data folder to the server: those of the
+# service's account ($6), whatever the case of their name; a database of any other account but
+# the server's stops the step before anything changes. Every read runs as the service's account
+# (never root), database triggers off: a backup through the embedded engine with a lock folder
+# of its own (nothing else has the file open: the installer checked), restored through the
+# server as the suite's user under a name of its own, its table counts compared, and only then
+# renamed over the old file by the server's account. An interruption at any point leaves the old
+# file under its name; a copy half-made by an earlier run is removed and made again.
 carry_over() {
-  local data=$1 prefix=$2 user=$3 password=$4 account=$5
-  local file name work aside before after
-  for file in "$data"/*.fdb; do
-    [ -f "$file" ] && [ ! -L "$file" ] || continue
-    [ "$(stat -c %U "$file")" != "$account" ] || continue
+  local data=$1 prefix=$2 user=$3 password=$4 account=$5 service=$6
+  local file name work partial before after owner left files=() refused=""
+  for left in "$data"/.carried-over.*; do
+    [ -e "$left" ] || [ -L "$left" ] || continue
+    echo "$left holds databases an earlier run put aside and did not finish handing over: put each back in $data under its own name (where $data has none of that name), remove $left, and run again" >&2
+    exit 1
+  done
+  for file in "$data"/* "$data"/.[!.]*; do
     name=${file##*/}
-    work=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-carry-XXXXXX")
-    mkdir "$work/lock"
-    embedded() {
-      FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$work" \
-        ISC_USER=SYSDBA ISC_PASSWORD= "$@"
-    }
-    if ! before=$(embedded table_counts "$file") ||
-       ! embedded gbak -b -g "$file" "$work/$name.fbk" >"$work/gbak.log" 2>&1; then
+    database_name "$name" || continue
+    [ -e "$file" ] || [ -L "$file" ] || continue
+    owner=$(stat -c %U "$file")
+    case "$name" in
+      .*.carrying.*)
+        # Left by an interrupted run, made by the server: the old file still has its name.
+        if [ "$owner" = "$account" ] && [ ! -L "$file" ] && [ -f "$file" ] &&
+           as_account_of "$account" rm -f -- "$file"; then
+          echo "Copy left by an interrupted hand-over removed: $file"
+          continue
+        fi
+        refused="$refused $file ($owner)"
+        continue ;;
+    esac
+    if [ -L "$file" ] || [ ! -f "$file" ] || [ "$(stat -c %h "$file")" != 1 ]; then
+      refused="$refused $file (no plain file)"
+    elif [ "$owner" = "$service" ]; then
+      files+=("$file")
+    elif [ "$owner" != "$account" ]; then
+      refused="$refused $file ($owner)"
+    fi
+  done
+  if [ -n "$refused" ]; then
+    echo "Databases in $data that are neither the service account's ($service) nor the server's ($account), nothing changed:$refused; move them out and run again" >&2
+    exit 1
+  fi
+  embedded() {
+    as_account_of "$service" env FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK="$work/lock" \
+      FIREBIRD_TMP="$work" ISC_USER=SYSDBA ISC_PASSWORD= "$@"
+  }
+  through_server() {
+    as_account_of "$service" env ISC_USER="$user" ISC_PASSWORD="$password" "$@"
+  }
+  counts() {
+    "$1" bash -c "$(declare -f table_counts); table_counts \"\$1\"" sh "$2"
+  }
+  for file in "${files[@]}"; do
+    name=${file##*/}
+    work=$(as_account_of "$service" mktemp -d "${TMPDIR:-/tmp}/tessaline-carry-XXXXXX") ||
+      { echo "No work folder for $service" >&2; exit 1; }
+    # shellcheck disable=SC2064
+    trap "as_account_of '$service' rm -rf '$work'" EXIT
+    as_account_of "$service" mkdir "$work/lock"
+    if ! before=$(counts embedded "$file") ||
+       ! embedded gbak -b -g -nodbtriggers "$file" "$work/$name.fbk" >"$work/gbak.log" 2>&1; then
       echo "$name could not be read through the embedded engine; nothing changed: $(cat "$work/gbak.log" 2>/dev/null)" >&2
-      rm -rf "$work"
       exit 1
     fi
-    aside="$data/.carried-over.$$"
-    mkdir -m 0700 "$aside"
-    mv "$file" "$aside/$name"
-    if ISC_USER=$user ISC_PASSWORD=$password gbak -c "$work/$name.fbk" "$prefix$file" \
-         >"$work/restore.log" 2>&1 &&
-       after=$(ISC_USER=$user ISC_PASSWORD=$password table_counts "$prefix$file") &&
-       [ "$after" = "$before" ]; then
-      rm -rf "$aside" "$work"
-      echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $2 } END { print n + 0 }') rows, the same counts before and after"
+    partial="$data/.$name.carrying.$$.fdb"
+    after=""
+    if through_server gbak -c "$work/$name.fbk" "$prefix$partial" >"$work/restore.log" 2>&1 &&
+       after=$(counts through_server "$prefix$partial") &&
+       [ "$after" = "$before" ] &&
+       as_account_of "$account" mv -f -T -- "$partial" "$file"; then
+      echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     else
-      rm -f "$file"
-      mv "$aside/$name" "$file"
-      rmdir "$aside"
-      echo "$name could not be handed to the server, the embedded file is back in place: $(cat "$work/restore.log")" >&2
-      [ -z "${after:-}" ] || echo "counts before: $before; after: $after" >&2
-      rm -rf "$work"
+      [ ! -e "$partial" ] || as_account_of "$account" rm -f -- "$partial"
+      echo "$name could not be handed to the server, the embedded file stays in place: $(cat "$work/restore.log")" >&2
+      [ -z "$after" ] || echo "counts before: $before; after: $after" >&2
       exit 1
     fi
+    as_account_of "$service" rm -rf "$work"
+    trap - EXIT
   done
 }
 
@@ -297,7 +408,7 @@ local_server() {
     # Loopback only, unless the server mode opened it to other computers.
     bind=$(conf_value RemoteBindAddress)
     case "$bind" in
-      '' | localhost | 127.0.0.1)
+      '' | [Ll][Oo][Cc][Aa][Ll][Hh][Oo][Ss][Tt] | 127.0.0.1)
         [ "$bind" = 127.0.0.1 ] || set_conf RemoteBindAddress 127.0.0.1
         echo "Firebird server: listening on 127.0.0.1 only" ;;
       *) echo "Firebird server: listening on $bind, as scripts/use-firebird-server.sh server set it" ;;
@@ -306,11 +417,12 @@ local_server() {
     port=${port:-3050}
     # The databases of the data folder, no file elsewhere (the server resolves links first).
     access=$(conf_value DatabaseAccess)
-    case "$access" in
-      [Rr]estrict*"$data" | [Rr]estrict*"$data;"*) ;;
-      [Rr]estrict*) set_conf DatabaseAccess "$access; $data" ;;
-      *) set_conf DatabaseAccess "Restrict $data" ;;
-    esac
+    if ! restrict_lists "$access" "$data"; then
+      case "$access" in
+        [Rr][Ee][Ss][Tt][Rr][Ii][Cc][Tt][[:space:]]*) set_conf DatabaseAccess "$access; $data" ;;
+        *) set_conf DatabaseAccess "Restrict $data" ;;
+      esac
+    fi
     echo "Firebird server: databases in $data only (DatabaseAccess = $(conf_value DatabaseAccess))"
     firebird_service stop >/dev/null 2>&1 || true
   fi
@@ -322,8 +434,11 @@ local_server() {
     "$(sql_literal "$user")" | users_sql | tr -d ' \n') ||
     { echo "The users of the Firebird server could not be read" >&2; exit 1; }
   # Databases of the embedded engine to hand over: the user's password is needed for them.
+  # The service's account: the data folder's owner unless the installer names it.
+  local service=${TESSALINE_SERVICE_ACCOUNT:-$(stat -c %U "$data")}
   local embedded_files
-  embedded_files=$(find "$data" -maxdepth 1 -name '*.fdb' -type f ! -user "$account" -print)
+  embedded_files=$(find "$data" -maxdepth 1 -iname '*.fdb' ! -user "$account" -print) ||
+    { echo "The databases of $data could not be listed" >&2; exit 1; }
   if [ "$known" = 1 ] && [ "$(machine_setting DatabaseUser)" = "$user" ] &&
      [ "$(machine_setting DatabaseLocal)" = "$prefix" ] && [ -e "$data/Tessaline.fdb" ] &&
      [ -z "$embedded_files" ]; then
@@ -353,13 +468,15 @@ local_server() {
     fi
   fi
 
-  # Its account creates, opens and removes the databases in the data folder, nothing more.
-  if [ "$account" != root ] && [ "$account" != "$(stat -c %U "$data")" ] &&
-     ! getfacl -cp "$data" 2>/dev/null | grep -qx "user:$account:rwx"; then
-    setfacl -m "u:$account:rwx" "$data"
-    echo "Data folder $data: written by the server's account $account (ACL entry)"
+  # Its account creates, opens and removes the databases in the data folder, nothing more; the
+  # group may look into the folder but write nothing in it until the installer opens it at the
+  # end, so that no member can change what the hand-over reads or names.
+  if [ "$account" != root ] && [ "$account" != "$(stat -c %U "$data")" ]; then
+    getfacl -cp "$data" 2>/dev/null | grep -q "^user:$account:rwx" ||
+      echo "Data folder $data: written by the server's account $account (ACL entry)"
+    setfacl -m "u:$account:rwx,g::r-x,m::rwx" "$data"
   fi
-  carry_over "$data" "$prefix" "$user" "$password" "$account"
+  carry_over "$data" "$prefix" "$user" "$password" "$account" "$service"
   if [ ! -e "$data/Tessaline.fdb" ]; then
     TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password \
       "$root/install/install-application-database.sh" "$data" "$build/bin/firebird"

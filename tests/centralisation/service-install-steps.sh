@@ -310,7 +310,7 @@ if [ -n "$as_root" ]; then
     for held in "$member:$lock/fb_lock_member" "$account:$data/Tessaline.fdb"; do
         # shellcheck disable=SC2016
         (exec setpriv --reuid="${held%%:*}" --regid="$group" --init-groups -- \
-            sh -c 'exec 3<"$1" && exec sleep 60' sh "${held#*:}") &
+            sh -c 'exec 3<"$1" && exec sleep 900' sh "${held#*:}") &
         holders+=($!)
     done
     for holder in "${holders[@]}"; do
@@ -361,6 +361,94 @@ if [ -n "$as_root" ]; then
     installer || fail "install-service-account.sh on the installer's earlier layout: $(cat "$root/installer.err")"
     expect_installed
     expect_handed
+    [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
+
+    # What a member of the group may have written into the account's embedded databases (their
+    # files were the group's, 0660) or beside them, run again by root as an installer would be:
+    # a table whose name holds isql commands, a trigger on connection writing into a database of
+    # root's alone, a site named as the workstation names it (S<n>.FDB), and a database of the
+    # member's own. Nothing of it runs, root's database keeps its rows, the member's database
+    # stops the step before any change, and the site is opened through the server afterwards.
+    install -d -m 0700 "$root/root-only"
+    printf "CREATE DATABASE '%s';\nCREATE TABLE T (N INTEGER);\nCOMMIT;\n" "$root/root-only/victim.fdb" |
+        FIREBIRD=$firebird_root FIREBIRD_LOCK=$root/count-lock ISC_USER=SYSDBA isql-fb -q -b >/dev/null ||
+        fail "the database of root's alone could not be made"
+    chmod 600 "$root/root-only/victim.fdb"
+    # A table's name holds at most 31 characters: the command writes a short name in /tmp.
+    shell_ran=/tmp/tp$$
+    rm -f "$shell_ran"
+    planted_sql() {
+        cat <<EOF
+CREATE TABLE "A" (N INTEGER);
+CREATE TABLE "A"";SHELL id>$shell_ran;--" (N INTEGER);
+INSERT INTO "A"";SHELL id>$shell_ran;--" VALUES (1);
+SET TERM ^;
+CREATE TRIGGER MEMBER_CONNECT ON CONNECT AS
+BEGIN
+  EXECUTE STATEMENT 'INSERT INTO T VALUES (1)' ON EXTERNAL '$root/root-only/victim.fdb'
+    AS USER 'SYSDBA' PASSWORD '';
+  WHEN ANY DO
+  BEGIN
+  END
+END^
+SET TERM ;^
+COMMIT;
+EOF
+    }
+    wipe
+    install -d -o "$account" -g "$group" -m 2770 "$data"
+    embedded_database as_account
+    install -d -o "$account" -g "$group" -m 2770 "$lock"
+    as_account chmod 0660 "$data/Tessaline.fdb"
+    install -d -o "$member" -g "$group" -m 0700 "$root/member-lock"
+    install -d -o "$account" -g "$group" -m 0700 "$root/account-lock"
+    planted_sql | as_member env FIREBIRD="$firebird_root" FIREBIRD_LOCK="$root/member-lock" \
+        ISC_USER=SYSDBA isql-fb -q -b "$data/Tessaline.fdb" >"$root/member.out" 2>&1 ||
+        fail "the member could not write into the account's database: $(cat "$root/member.out")"
+    printf "CREATE DATABASE '%s';\nCREATE TABLE SITE_ROWS (N INTEGER);\nINSERT INTO SITE_ROWS VALUES (7);\nINSERT INTO SITE_ROWS VALUES (8);\nCOMMIT;\n" \
+        "$data/S1.FDB" | as_account env FIREBIRD="$firebird_root" FIREBIRD_LOCK="$root/account-lock" \
+        ISC_USER=SYSDBA isql-fb -q -b >/dev/null ||
+        fail "the site S1.FDB could not be made"
+    # The member's own database: refused, nothing changed.
+    as_member sh -c "umask 007 && cp '$data/S1.FDB' '$data/Member.fdb'" ||
+        fail "the member's database could not be made"
+    before=$(tree_state "$data")
+    installer && fail "install-service-account.sh took a database of the member's"
+    grep -qF "databases of other accounts in the data folder, which the installation neither reads nor hands over: $data/Member.fdb ($member)" \
+        "$root/installer.err" || fail "no refusal of the member's database: $(cat "$root/installer.err")"
+    [ "$(tree_state "$data")" = "$before" ] || fail "the refusal of the member's database changed the data folder"
+    rm -f "$data/Member.fdb"
+    installer || fail "install-service-account.sh on the planted databases: $(cat "$root/installer.err")"
+    [ ! -e "$shell_ran" ] || { rm -f "$shell_ran"; fail "a table's name ran a command"; }
+    [ "$(count_rows "$root/root-only/victim.fdb" T)" = 0 ] || fail "a trigger of the member's wrote into root's database"
+    grep -qE "^Database S1.FDB handed to the server: 1 tables, 2 rows, the same counts before and after$" \
+        "$root/installer.out" || fail "the site S1.FDB was not handed over: $(cat "$root/installer.out")"
+    expect "$data/S1.FDB" "$server_account:$group $(stat -c %a "$data/S1.FDB")"
+    [ "$(count_rows "$server:$data/S1.FDB" SITE_ROWS)" = 2 ] || fail "the site is not opened through the server"
+    expect_installed
+    expect_handed
+
+    # Interrupted: the installer's whole process group ended by each signal at several moments
+    # of the hand-over, then run again to the end: the operators are in place, never a fresh
+    # database said to be in place beside a hidden old one.
+    for stop in HUP:0.3 INT:0.8 TERM:1.4 HUP:2.2 KILL:3; do
+        wipe
+        install -d -o "$account" -g "$group" -m 0755 "$data"
+        embedded_database as_account
+        install -d -o "$account" -g "$group" -m 2770 "$lock"
+        setsid "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
+            >"$root/installer.out" 2>"$root/installer.err" &
+        interrupted=$!
+        sleep "${stop#*:}"
+        kill -"${stop%%:*}" -- "-$interrupted" 2>/dev/null || true
+        wait "$interrupted" 2>/dev/null || true
+        installer || fail "install-service-account.sh after a $stop interruption: $(cat "$root/installer.err")"
+        [ -z "$(find "$data" -maxdepth 1 -name '.*' -print)" ] ||
+            fail "left after a $stop interruption: $(find "$data" -maxdepth 1 -name '.*' -print)"
+        [ "$(count_rows "$server:$data/Tessaline.fdb" T_OPERATEURS_OPR)" = "$operators" ] ||
+            fail "the operators are not in place after a $stop interruption"
+        expect_installed
+    done
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
 
     # The layout of a service that ran as root, the lock folder root:<group> 2770. A member moved

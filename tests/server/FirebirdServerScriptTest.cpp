@@ -2,6 +2,7 @@
 // reaches the tools through their environment or input, never through a command's arguments,
 // and a workstation's settings file is made readable by the group tessaline alone before the
 // password is written into it.
+#include "tests/support/ForeignAccount.h"
 #include "tests/support/QStringPrinter.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -53,7 +56,8 @@ exit 0
 )";
 
 // The real tools the script and the stand-ins may run: they change nothing.
-const char* const SafeTools[] = {"basename", "dirname", "cat", "grep", "sed", "seq", "env"};
+const char* const SafeTools[] = {"basename", "dirname", "cat", "grep", "sed",
+                                 "seq",      "env",     "ss",  "awk",  "sort"};
 
 const char* const Tools[] = {
     "sudo",      "runuser", "env",   "id",  "getent",     "groupadd", "install",
@@ -88,55 +92,71 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // Runs the script from a copy of the tree whose installer and settings tool are stand-ins,
+    // "PORT" in the arguments replaced by the port of a listener the test holds (the server's
+    // stand-in); returns its exit code and output.
+    std::pair<int, QString> RunScript(QStringList arguments, const char* uid) {
+        const QString root = dir_.filePath("root");
+        EXPECT_TRUE(QDir().mkpath(root + "/scripts"));
+        EXPECT_TRUE(QFile::copy(TESSALINE_SOURCE_DIR "/scripts/use-firebird-server.sh",
+                                root + "/scripts/use-firebird-server.sh"));
+        EXPECT_TRUE(WriteStandIn(root + "/install/install-application-database.sh"));
+        EXPECT_TRUE(WriteStandIn(root + "/build/bin/TessalineDatabaseSettings"));
+        for (const char* tool : Tools)
+            EXPECT_TRUE(WriteStandIn(dir_.filePath("bin/") + tool)) << tool;
+        EXPECT_TRUE(QDir().mkpath(dir_.filePath("work")));
+        EXPECT_TRUE(QDir().mkpath(dir_.filePath("safe")));
+        for (const char* tool : SafeTools) {
+            const QString real = QStandardPaths::findExecutable(tool);
+            EXPECT_FALSE(real.isEmpty()) << tool;
+            EXPECT_TRUE(QFile::link(real, dir_.filePath("safe/") + tool)) << tool;
+        }
+        const QString bash = QStandardPaths::findExecutable("bash");
+        EXPECT_FALSE(bash.isEmpty());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"TESSALINE_BUILD_DIR", "TESSALINE_REGISTRY_DIR", "ALLUSERSPROFILE"})
+            environment.remove(name);
+        environment.insert("STANDIN_SAFE", dir_.filePath("safe"));
+        environment.insert("PATH", dir_.filePath("bin") + ":" + dir_.filePath("safe"));
+        environment.insert("STANDIN_RECORD", record_);
+        environment.insert("STANDIN_UID", uid);
+        environment.insert("STANDIN_WORK", dir_.filePath("work"));
+        environment.insert("STANDIN_PASSWORD", Password);
+        environment.insert("PUBLIC", dir_.filePath("public"));
+        environment.insert("TESSALINE_DATABASE_PASSWORD", Password);
+        // The server step waits until the server's account listens on the port it was given:
+        // the test does, as that account, unless a test holds the port as another one.
+        if (const passwd* self = getpwuid(getuid()))
+            environment.insert("TESSALINE_FIREBIRD_SERVER_ACCOUNT",
+                               QString::fromLocal8Bit(self->pw_name));
+        QTcpServer listening;
+        quint16 port = heldPort_;
+        if (port == 0) {
+            EXPECT_TRUE(listening.listen(QHostAddress::LocalHost));
+            port = listening.serverPort();
+        }
+        arguments.replaceInStrings("PORT", QString::number(port));
+        QProcess script;
+        script.setProcessEnvironment(environment);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(bash, QStringList{root + "/scripts/use-firebird-server.sh"} + arguments);
+        EXPECT_TRUE(script.waitForFinished(60000));
+        return {script.exitCode(), QString::fromUtf8(script.readAll())};
+    }
+
     QTemporaryDir dir_;
+    QString record_ = dir_.filePath("record");
+    quint16 heldPort_ = 0; // a port another account listens on, when a test sets one
 };
 
 TEST_P(FirebirdServerScriptTest, NoPasswordInAnyCommandsArguments) {
     const ScriptCase& c = GetParam();
     ASSERT_TRUE(dir_.isValid());
-    // The script runs from a copy of the tree whose installer and settings tool are stand-ins.
-    const QString root = dir_.filePath("root");
-    ASSERT_TRUE(QDir().mkpath(root + "/scripts"));
-    ASSERT_TRUE(QFile::copy(TESSALINE_SOURCE_DIR "/scripts/use-firebird-server.sh",
-                            root + "/scripts/use-firebird-server.sh"));
-    ASSERT_TRUE(WriteStandIn(root + "/install/install-application-database.sh"));
-    ASSERT_TRUE(WriteStandIn(root + "/build/bin/TessalineDatabaseSettings"));
-    for (const char* tool : Tools)
-        ASSERT_TRUE(WriteStandIn(dir_.filePath("bin/") + tool)) << tool;
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("work")));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("safe")));
-    for (const char* tool : SafeTools) {
-        const QString real = QStandardPaths::findExecutable(tool);
-        ASSERT_FALSE(real.isEmpty()) << tool;
-        ASSERT_TRUE(QFile::link(real, dir_.filePath("safe/") + tool)) << tool;
-    }
-    const QString bash = QStandardPaths::findExecutable("bash");
-    ASSERT_FALSE(bash.isEmpty());
-
-    const QString record = dir_.filePath("record");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"TESSALINE_BUILD_DIR", "TESSALINE_REGISTRY_DIR", "ALLUSERSPROFILE"})
-        environment.remove(name);
-    environment.insert("STANDIN_SAFE", dir_.filePath("safe"));
-    environment.insert("PATH", dir_.filePath("bin") + ":" + dir_.filePath("safe"));
-    environment.insert("STANDIN_RECORD", record);
-    environment.insert("STANDIN_UID", c.uid);
-    environment.insert("STANDIN_WORK", dir_.filePath("work"));
-    environment.insert("STANDIN_PASSWORD", Password);
-    environment.insert("PUBLIC", dir_.filePath("public"));
-    environment.insert("TESSALINE_DATABASE_PASSWORD", Password);
-    // The server step waits until something listens on the port it was given: the test does.
-    QTcpServer listening;
-    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
-    QStringList arguments = c.arguments;
-    arguments.replaceInStrings("PORT", QString::number(listening.serverPort()));
-    QProcess script;
-    script.setProcessEnvironment(environment);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(bash, QStringList{root + "/scripts/use-firebird-server.sh"} + arguments);
-    ASSERT_TRUE(script.waitForFinished(60000));
-    const QString output = QString::fromUtf8(script.readAll());
-    ASSERT_EQ(script.exitCode(), 0) << output.toStdString();
+    const QString record = record_;
+    const auto [exitCode, output] = RunScript(c.arguments, c.uid);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
     EXPECT_FALSE(output.contains(Password));
 
     const QStringList runs = Read(record).split('\n', Qt::SkipEmptyParts);
@@ -166,6 +186,23 @@ TEST_P(FirebirdServerScriptTest, NoPasswordInAnyCommandsArguments) {
     EXPECT_LT(chmodBefore, tool);
     EXPECT_GT(runs.lastIndexOf("chmod\t0640\t" + file), tool);
     EXPECT_GE(runs.indexOf("chown\troot:tessaline\t" + file), 0);
+}
+
+// The server step speaks to the server only once the kernel says that the server's account (or
+// root) holds its port: a listener of another account there is refused, named, and sent nothing.
+TEST_F(FirebirdServerScriptTest, ServerStepSendsNothingToAPortAnotherAccountHolds) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "another account's listener needs root";
+    ASSERT_TRUE(dir_.isValid());
+    ForeignListener nobody(QByteArray(), 60000);
+    heldPort_ = nobody.WaitListening();
+    ASSERT_NE(heldPort_, 0);
+    const auto [exitCode, output] = RunScript({"server", "127.0.0.1", "PORT"}, "0");
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString("Port %1 is held by the account nobody (65534)").arg(heldPort_)))
+        << output.toStdString();
+    EXPECT_EQ(nobody.Accepted(), 0);
+    EXPECT_FALSE(QFile::exists(record_ + ".seen")) << "the installer was run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FirebirdServerScriptTest,
