@@ -2,7 +2,7 @@
 
 #include "centralisation/ControllerEventFrame.h"
 #include "centralisation/SocketErrorTexts.h"
-#include "common/HeldPort.h"
+#include "common/net/HeldPort.h"
 #include "common/platform/Registry.h"
 #include "common/texts/LogWords.h"
 

@@ -3,10 +3,10 @@
 #include "centralisation/ControllerConnectionTable.h"
 #include "centralisation/ControllerServerServices.h"
 #include "centralisation/MonitoredControllerTable.h"
-#include "common/AddressThrottle.h"
-#include "common/ConnectionGate.h"
-#include "common/PacedAccept.h"
-#include "common/RefusalCountLog.h"
+#include "common/net/AddressThrottle.h"
+#include "common/net/ConnectionGate.h"
+#include "common/net/PacedAccept.h"
+#include "common/net/RefusalCountLog.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

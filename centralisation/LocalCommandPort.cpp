@@ -1,8 +1,8 @@
 #include "centralisation/LocalCommandPort.h"
 
 #include "centralisation/SocketErrorTexts.h"
-#include "common/HeldPort.h"
-#include "common/PortHolderAccount.h"
+#include "common/net/HeldPort.h"
+#include "common/net/PortHolderAccount.h"
 
 #include <QMetaObject>
 #include <QPointer>

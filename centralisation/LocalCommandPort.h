@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/ConnectionGate.h"
-#include "common/PacedAccept.h"
-#include "common/RefusalCountLog.h"
-#include "common/SuiteAccountCheck.h"
+#include "common/net/ConnectionGate.h"
+#include "common/net/PacedAccept.h"
+#include "common/net/RefusalCountLog.h"
+#include "common/net/SuiteAccountCheck.h"
 
 #include <QByteArray>
 #include <QHash>

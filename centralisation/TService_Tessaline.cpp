@@ -6,7 +6,7 @@
 #include "centralisation/LocalCommandMessage.h"
 #include "centralisation/OutageCause.h"
 #include "common/PasswordCipher.h"
-#include "common/PortHolderAccount.h"
+#include "common/net/PortHolderAccount.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/ClientConfiguration.h"
 #include "common/firebird/DatabaseAttachment.h"

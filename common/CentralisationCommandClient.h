@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/CentralisationAnswer.h"
-#include "common/ListenerAccountCheck.h"
+#include "common/net/ListenerAccountCheck.h"
 
 #include <QByteArray>
 #include <QObject>

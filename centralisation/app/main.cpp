@@ -8,7 +8,7 @@
 //   ServiceTessaline --uninstall     removes them
 #include "centralisation/ServiceInstaller.h"
 #include "centralisation/TService_Tessaline.h"
-#include "common/HandedSockets.h"
+#include "common/net/HandedSockets.h"
 #include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/IniFile.h"

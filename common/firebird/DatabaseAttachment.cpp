@@ -1,6 +1,6 @@
 #include "common/firebird/DatabaseAttachment.h"
 
-#include "common/ServerAccountGate.h"
+#include "common/net/ServerAccountGate.h"
 #include "common/texts/TextTranslation.h"
 
 #include <QMutex>

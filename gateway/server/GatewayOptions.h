@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/SuiteAccountCheck.h"
+#include "common/net/SuiteAccountCheck.h"
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 

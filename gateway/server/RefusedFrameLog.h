@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/RefusalCountLog.h"
+#include "common/net/RefusalCountLog.h"
 
 #include <QString>
 #include <functional>

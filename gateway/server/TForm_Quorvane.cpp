@@ -1,6 +1,6 @@
 #include "gateway/server/TForm_Quorvane.h"
 
-#include "common/PortHolderAccount.h"
+#include "common/net/PortHolderAccount.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/ConnectionGate.h"
-#include "common/PacedAccept.h"
-#include "common/RefusalCountLog.h"
-#include "common/SuiteAccountCheck.h"
+#include "common/net/ConnectionGate.h"
+#include "common/net/PacedAccept.h"
+#include "common/net/RefusalCountLog.h"
+#include "common/net/SuiteAccountCheck.h"
 #include "common/platform/LogFile.h"
 #include "gateway/server/EventRecordBuffer.h"
 #include "gateway/server/EventRecordQueue.h"
@@ -11,7 +11,7 @@
 #include "gateway/server/GatewaySettings.h"
 #include "gateway/server/SupervisionCommandFrame.h"
 
-#include "common/ListenerAccountCheck.h"
+#include "common/net/ListenerAccountCheck.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The local command port of the real service: status, stop, restart, gateway login, peers.
 #include "tests/centralisation/ServiceFixture.h"
 
-#include "common/LoopbackPeerAccount.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/LoopbackPeerAccount.h"
+#include "common/net/SuiteAccounts.h"
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/support/ConnectionFlood.h"
 #include "tests/support/ForeignAccount.h"

@@ -1,9 +1,9 @@
 // A port held for a program's whole life: the sockets a service manager hands (socket
 // activation), a server that never lets its socket go before another is bound, and a port
 // that refuses its clients while its program serves nobody.
-#include "common/HeldPort.h"
-#include "common/HandedSockets.h"
-#include "common/PacedAccept.h"
+#include "common/net/HeldPort.h"
+#include "common/net/HandedSockets.h"
+#include "common/net/PacedAccept.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/ProgramPort.h"
 #include "tests/support/WaitFor.h"

@@ -1,6 +1,6 @@
 // What a client of a local port of the suite checks before it sends or believes anything: the
 // account listening on the port, root or the service's account alone.
-#include "common/ListenerAccountCheck.h"
+#include "common/net/ListenerAccountCheck.h"
 #include "common/CentralisationCommandClient.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/WaitFor.h"

@@ -1,13 +1,13 @@
 // What every listening program of the suite shares: connection bounds, the guessing brake, the
 // account of a loopback peer and the accounts allowed to drive the suite, the paced accepting,
 // the count of refusals per port, the open-file limit, the command key.
-#include "common/AddressThrottle.h"
+#include "common/net/AddressThrottle.h"
 #include "common/CommandKey.h"
-#include "common/ConnectionBounds.h"
-#include "common/LoopbackPeerAccount.h"
-#include "common/PacedAccept.h"
-#include "common/RefusalCountLog.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/ConnectionBounds.h"
+#include "common/net/LoopbackPeerAccount.h"
+#include "common/net/PacedAccept.h"
+#include "common/net/RefusalCountLog.h"
+#include "common/net/SuiteAccounts.h"
 #include "common/platform/OpenFileLimit.h"
 #include "tests/support/ConnectionFlood.h"
 #include "tests/support/ForeignAccount.h"

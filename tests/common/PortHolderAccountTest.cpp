@@ -1,7 +1,7 @@
 // Who holds a port of this machine: the kernel's answers as the lookup reads them, and the real
 // lookup against sockets of another account.
-#include "common/PortHolderAccount.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/PortHolderAccount.h"
+#include "common/net/SuiteAccounts.h"
 #include "tests/support/ForeignAccount.h"
 
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 // The gate of every connection the suite makes to a server of this computer: the kernel's
 // answers as the gate reads them, and the real gate against listeners of another account.
-#include "common/ServerAccountGate.h"
+#include "common/net/ServerAccountGate.h"
 #include "tests/support/ForeignAccount.h"
 
 #include <QTcpServer>

@@ -3,7 +3,7 @@
 // port, and recorders in place of the notification program and the in-process server.
 #include "workstation/core/SiteLifeCycle.h"
 #include "common/CentralisationIni.h"
-#include "common/ListenerAccountCheck.h"
+#include "common/net/ListenerAccountCheck.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"

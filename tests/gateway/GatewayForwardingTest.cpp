@@ -6,7 +6,7 @@
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/PeerAccountTable.h"
 
-#include "common/SuiteAccounts.h"
+#include "common/net/SuiteAccounts.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 // The gateway's link to the service's command port: the first attempt one period after start,
 // the login, the log lines of its states, and the closing.
-#include "common/ListenerAccountCheck.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/ListenerAccountCheck.h"
+#include "common/net/SuiteAccounts.h"
 #include "common/texts/StringResources.h"
 #include "common/texts/TextLanguage.h"
 #include "tests/gateway/GatewayFixture.h"

@@ -3,8 +3,8 @@
 // the application database), and the refusal lines, one per peer and period at most.
 #include "tests/gateway/GatewayCommandFixture.h"
 
-#include "common/LoopbackPeerAccount.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/LoopbackPeerAccount.h"
+#include "common/net/SuiteAccounts.h"
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 #include "tests/support/ConnectionFlood.h"

@@ -1,6 +1,6 @@
 // The polling of the service's status block and what the window, its icon and its balloons say
 // of it, against the stand-in of the service's command port.
-#include "common/ListenerAccountCheck.h"
+#include "common/net/ListenerAccountCheck.h"
 #include "tests/notification/NotificationFixture.h"
 
 #include <QFile>

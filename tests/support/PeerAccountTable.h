@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/SuiteAccounts.h"
+#include "common/net/SuiteAccounts.h"
 #include "tests/support/ForeignAccount.h"
 
 #include <QString>

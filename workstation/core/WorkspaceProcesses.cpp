@@ -1,7 +1,7 @@
 #include "workstation/core/WorkspaceProcesses.h"
 
-#include "common/ListenerAccountCheck.h"
-#include "common/PortHolderAccount.h"
+#include "common/net/ListenerAccountCheck.h"
+#include "common/net/PortHolderAccount.h"
 #include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "common/ConnectionBounds.h"
+#include "common/net/ConnectionBounds.h"
 
 namespace tess {
 

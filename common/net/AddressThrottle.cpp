@@ -1,4 +1,4 @@
-#include "common/AddressThrottle.h"
+#include "common/net/AddressThrottle.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "common/RefusalCountLog.h"
+#include "common/net/RefusalCountLog.h"
 
 #include <QStringList>
 

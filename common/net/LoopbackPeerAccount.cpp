@@ -1,6 +1,6 @@
-#include "common/LoopbackPeerAccount.h"
+#include "common/net/LoopbackPeerAccount.h"
 
-#include "common/SocketDiagnostics.h"
+#include "common/net/SocketDiagnostics.h"
 
 #include <QNetworkInterface>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/LoopbackPeerAccount.h"
+#include "common/net/LoopbackPeerAccount.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
-#include "common/ListenerAccountCheck.h"
+#include "common/net/ListenerAccountCheck.h"
 
-#include "common/LoopbackPeerAccount.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/LoopbackPeerAccount.h"
+#include "common/net/SuiteAccounts.h"
 #include "common/platform/DataFolder.h"
 #include "common/texts/TextTranslation.h"
 

@@ -1,4 +1,4 @@
-#include "common/HandedSockets.h"
+#include "common/net/HandedSockets.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "common/ServerAccountGate.h"
+#include "common/net/ServerAccountGate.h"
 
-#include "common/PortHolderAccount.h"
+#include "common/net/PortHolderAccount.h"
 #include "common/RegistryHelpers.h"
-#include "common/SocketDiagnostics.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/SocketDiagnostics.h"
+#include "common/net/SuiteAccounts.h"
 #include "common/platform/Registry.h"
 #include "common/texts/TextTranslation.h"
 

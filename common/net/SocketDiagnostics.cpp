@@ -1,4 +1,4 @@
-#include "common/SocketDiagnostics.h"
+#include "common/net/SocketDiagnostics.h"
 
 #include <cstring>
 

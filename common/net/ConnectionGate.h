@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ConnectionBounds.h"
+#include "common/net/ConnectionBounds.h"
 #include "common/texts/LogWords.h"
 
 #include <QHash>

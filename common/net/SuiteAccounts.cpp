@@ -1,4 +1,4 @@
-#include "common/SuiteAccounts.h"
+#include "common/net/SuiteAccounts.h"
 
 #include <cerrno>
 #include <grp.h>

@@ -1,8 +1,8 @@
-#include "common/SuiteAccountCheck.h"
+#include "common/net/SuiteAccountCheck.h"
 
-#include "common/LoopbackPeerAccount.h"
-#include "common/RefusalCountLog.h"
-#include "common/SuiteAccounts.h"
+#include "common/net/LoopbackPeerAccount.h"
+#include "common/net/RefusalCountLog.h"
+#include "common/net/SuiteAccounts.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

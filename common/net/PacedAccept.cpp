@@ -1,4 +1,4 @@
-#include "common/PacedAccept.h"
+#include "common/net/PacedAccept.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
-#include "common/ConnectionGate.h"
+#include "common/net/ConnectionGate.h"
 
-#include "common/RefusalCountLog.h"
+#include "common/net/RefusalCountLog.h"
 #include "common/platform/OpenFileLimit.h"
 
 #include <QPointer>

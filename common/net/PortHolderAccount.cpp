@@ -1,8 +1,8 @@
-#include "common/PortHolderAccount.h"
+#include "common/net/PortHolderAccount.h"
 
-#include "common/SocketDiagnostics.h"
+#include "common/net/SocketDiagnostics.h"
 
-#include "common/SuiteAccounts.h"
+#include "common/net/SuiteAccounts.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "common/HeldPort.h"
+#include "common/net/HeldPort.h"
 
-#include "common/HandedSockets.h"
+#include "common/net/HandedSockets.h"
 
 #include <QTcpServer>
 
