@@ -28,7 +28,8 @@ struct ControllerServerServices {
     LogWords words;
     // Status block byte n (controller 1 to 10) becomes "C", "D" or "A".
     std::function<void(int controller, char letter)> setControllerStatus;
-    // True while `Timer_Demarrage` is armed: controller data is then dropped unanswered.
+    // True while `Timer_Demarrage` is armed: controller data is then answered "BUSY", not
+    // processed.
     std::function<bool()> isStartPending;
     // Hands a frame over to the database thread for `ProcessEvent` (frame, connection id; 0 for
     // a connection event). The future ends once it has run: true when it ended normally,

@@ -66,6 +66,8 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
     controllerServer_.SetIntervals(parameters_.silenceTickMs, parameters_.connectionEventMs);
     timerDemarrage_.setInterval(parameters_.startDelayMs);
     connect(&timerDemarrage_, &QTimer::timeout, this, &TService_Tessaline::Timer_DemarrageTimer);
+    deferredRestart_.setSingleShot(true);
+    connect(&deferredRestart_, &QTimer::timeout, this, [this] { AskRestart(); });
     reattachTimer_.setInterval(parameters_.reattachMs);
     connect(&reattachTimer_, &QTimer::timeout, this, &TService_Tessaline::ReattachDatabases);
     eventPortRetry_.setInterval(parameters_.silenceTickMs);
@@ -176,6 +178,8 @@ void TService_Tessaline::ServiceStop() {
     // An opening under way waits for no further attachment: the stop ends within one.
     database_.CancelOpenings();
     timerDemarrage_.stop();
+    deferredRestart_.stop();
+    restartAsked_ = false;
     log_.WriteText(203, ServiceLog::Information);
     StopControllerServer();
     CloseDatabases();
@@ -271,6 +275,7 @@ void TService_Tessaline::PostStartSequence() {
     // the command port, the controllers and the workstation's windows go on meanwhile. Two
     // steps: the openings (no transaction of their own), then the reads in one transaction.
     auto reading = std::make_shared<StartReading>();
+    startInFlight_ = true;
     const bool peers =
         ControllerEventServer::ReadCheckControllerPeers(parameters_.checkControllerPeers);
     database_.Post(
@@ -299,9 +304,14 @@ void TService_Tessaline::PostStartSequence() {
         },
         this,
         [this, reading, generation = databaseGeneration_](std::exception_ptr error) {
-            // A close since then ("A", a restart, the stop) leaves the result aside.
-            if (generation != databaseGeneration_)
+            startInFlight_ = false;
+            // A close since then ("A", a restart, the stop) leaves the result aside; a restart
+            // asked meanwhile still comes.
+            if (generation != databaseGeneration_) {
+                if (std::exchange(restartAsked_, false) && !terminating_)
+                    AskRestart();
                 return;
+            }
             // The reads' transaction that could not end (the step ended under the watchdog)
             // read nothing that can be trusted.
             if (error && reading->failedText == 0)
@@ -343,12 +353,41 @@ void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
         timerDemarrage_.setInterval(parameters_.reattachMs);
         timerDemarrage_.start();
     }
+    // A restart asked while this one read its settings and databases: one more, which reads
+    // them again (joined to the attempt just armed after a failure).
+    if (std::exchange(restartAsked_, false))
+        AskRestart();
     emit StartSequenceEnded(running);
 }
 
 void TService_Tessaline::ArmStartTimer() {
     if (!timerDemarrage_.isActive())
         timerDemarrage_.start();
+}
+
+qint64 TService_Tessaline::RestartDeferredMs() const {
+    if (!controllerServer_.IsOpen() || !serving_.isValid())
+        return 0;
+    return std::max<qint64>(0, lastRestartMs_ - serving_.elapsed());
+}
+
+void TService_Tessaline::AskRestart() {
+    // Pending (its settings not read yet) or waiting for its turn: this one is the same.
+    if (timerDemarrage_.isActive() || deferredRestart_.isActive())
+        return;
+    // Its settings read already: once it has ended, one more.
+    if (startInFlight_) {
+        restartAsked_ = true;
+        return;
+    }
+    if (const qint64 wait = RestartDeferredMs(); wait > 0) {
+        deferredRestart_.start(static_cast<int>(wait));
+        return;
+    }
+    // From now on the controllers wait (answered "BUSY", then let go) until the server opens.
+    if (controllerServer_.IsOpen() && !restartArmed_.isValid())
+        restartArmed_.start();
+    ArmStartTimer();
 }
 
 void TService_Tessaline::ReadDatabaseRegistry() {
@@ -639,6 +678,13 @@ void TService_Tessaline::OpenControllerServer(quint16 port) {
     }
     eventPortRetry_.stop();
     status_.SetServer('C');
+    // The controllers are served again: the next restart asked waits as long as this one kept
+    // them out.
+    if (restartArmed_.isValid()) {
+        lastRestartMs_ = restartArmed_.elapsed();
+        restartArmed_.invalidate();
+    }
+    serving_.start();
     log_.WriteText(208, ServiceLog::Information);
 }
 
@@ -833,7 +879,7 @@ void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data
         // "M" and "R" both restart the start sequence; they differ only in the log text.
         SendToLocalClient(data, connectionId);
         log_.WriteText(data.at(0) == 'M' ? 271 : 272, ServiceLog::Information);
-        ArmStartTimer();
+        AskRestart();
         break;
     }
 }

@@ -190,6 +190,16 @@ public:
     void ResetStatus();
     // Arms `Timer_Demarrage` unless it is armed already (an armed timer keeps its expiry).
     void ArmStartTimer();
+    // A restart asked ("R", "M"): joined to the one pending or under way (a start sequence whose
+    // openings run asks for one more restart once it has ended), and, while the controller server
+    // is open, armed no sooner than the server has served for as long as the last restart kept
+    // the controllers out, so that restarts asked without end leave it open half the time at
+    // least. `RestartDeferredMs` says how long the next one would wait now.
+    void AskRestart();
+    qint64 RestartDeferredMs() const;
+    bool IsRestartDeferred() const { return deferredRestart_.isActive(); }
+    // How long the last restart kept the controllers out, from its arming to the reopening.
+    qint64 LastRestartMs() const { return lastRestartMs_; }
     // Each `reattachMs` while a database is out of service: attaches the site again (lost or
     // shut down), or lets the next frame try again (a lock); else attaches the application
     // database again. Main thread.
@@ -320,6 +330,15 @@ private:
     QString languageCode_;
 
     QTimer timerDemarrage_;
+    // A start sequence's openings and reads are under way, and a restart was asked meanwhile.
+    bool startInFlight_ = false;
+    bool restartAsked_ = false;
+    // Since a restart was armed while the server served (invalid when none), how long the last
+    // one kept the controllers out, since the server opened, and a restart waiting for its turn.
+    QElapsedTimer restartArmed_;
+    qint64 lastRestartMs_ = 0;
+    QElapsedTimer serving_;
+    QTimer deferredRestart_;
     bool terminating_ = false;
     // Set by the stop: every wait of the main thread for the database thread ends by then.
     QDeadlineTimer stopDeadline_{QDeadlineTimer::Forever};

@@ -2,9 +2,12 @@
 // the language of the log.
 #include "common/platform/IniFile.h"
 #include "tests/centralisation/ServiceFixture.h"
+#include "tests/simulators/EventControllerSimulator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tess {
@@ -26,6 +29,54 @@ protected:
         });
     }
 };
+
+// Restarts asked one after the other coalesce: those that come while one is pending join it,
+// those that come while its databases are opened and read ask for one more (which reads again
+// what may have changed), and, once the controller server is open again, the next waits until
+// the server has served as long as the last restart kept the controllers out. A controller
+// that sends meanwhile is answered "BUSY" while a restart is pending, never left without an
+// answer, and is served again within a second of the reopening.
+TEST_F(StartSequenceTest, RestartsAskedOneAfterAnotherCoalesceAndLeaveTheServerServing) {
+    // The service's own pace: a second between a restart asked and its first tick.
+    parameters_.restartDelayMs = 1000;
+    AddConnexion("O");
+    ASSERT_TRUE(RunFirstSequence());
+    ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }));
+    CommandClient command(service_->CommandPort().Port());
+
+    // Five while the first is pending: one sequence.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(command.Ask("R", 1), "R");
+    test::EventControllerSimulator controller;
+    ASSERT_TRUE(controller.ConnectTo(service_->ControllerServer().Port()));
+    controller.SendPoll();
+    ASSERT_TRUE(controller.WaitForAnswers(1));
+    EXPECT_EQ(controller.ReceivedBytes(), QByteArray("BUSY")) << "pending: answered, not processed";
+    ASSERT_TRUE(WaitForSequences(2, 20000));
+    // One more asked while its databases were read would have come at once.
+    const auto opened = [&] { return service_->ControllerServer().IsOpen(); };
+    ASSERT_TRUE(WaitFor(opened, 20000));
+    QElapsedTimer sinceReopening;
+    sinceReopening.start();
+    EXPECT_GT(service_->LastRestartMs(), 0);
+
+    // Asked at once after the reopening: it waits while the server serves.
+    ASSERT_EQ(command.Ask("R", 1), "R");
+    EXPECT_TRUE(service_->IsRestartDeferred());
+    EXPECT_FALSE(service_->IsStartTimerArmed());
+    test::EventControllerSimulator served;
+    ASSERT_TRUE(served.ConnectTo(service_->ControllerServer().Port()));
+    served.SendPoll();
+    ASSERT_TRUE(served.WaitForAnswers(1));
+    EXPECT_EQ(served.ReceivedBytes(), QByteArray("ACK POLL"));
+    RecordProperty("served_after_reopening_ms", static_cast<int>(sinceReopening.elapsed()));
+    EXPECT_LT(sinceReopening.elapsed(), 1000 + service_->LastRestartMs());
+    ASSERT_TRUE(WaitForSequences(3, 30000));
+    EXPECT_GE(sinceReopening.elapsed(), service_->LastRestartMs());
+    QTest::qWait(500);
+    EXPECT_EQ(sequences_, 3) << "the restarts joined";
+    EXPECT_EQ(CountLog("Commande relance centralisation"), 6);
+}
 
 // Each opening step that fails writes its text, leaves the databases and the server closed; a
 // settings file in error is not tried again, a database that cannot be opened is, every few
