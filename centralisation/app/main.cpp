@@ -8,9 +8,9 @@
 //   ServiceTessaline --uninstall     removes them
 #include "centralisation/ServiceInstaller.h"
 #include "centralisation/TService_Tessaline.h"
-#include "common/net/HandedSockets.h"
 #include "common/ProgramLanguage.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/net/HandedSockets.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/OpenFileLimit.h"
 #include "common/platform/TerminationSignals.h"

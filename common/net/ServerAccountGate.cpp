@@ -1,7 +1,7 @@
 #include "common/net/ServerAccountGate.h"
 
-#include "common/net/PortHolderAccount.h"
 #include "common/RegistryHelpers.h"
+#include "common/net/PortHolderAccount.h"
 #include "common/net/SocketDiagnostics.h"
 #include "common/net/SuiteAccounts.h"
 #include "common/platform/Registry.h"

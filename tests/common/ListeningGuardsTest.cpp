@@ -1,8 +1,8 @@
 // What every listening program of the suite shares: connection bounds, the guessing brake, the
 // account of a loopback peer and the accounts allowed to drive the suite, the paced accepting,
 // the count of refusals per port, the open-file limit, the command key.
-#include "common/net/AddressThrottle.h"
 #include "common/CommandKey.h"
+#include "common/net/AddressThrottle.h"
 #include "common/net/ConnectionBounds.h"
 #include "common/net/LoopbackPeerAccount.h"
 #include "common/net/PacedAccept.h"

@@ -1,9 +1,9 @@
 #include "workstation/core/WorkspaceProcesses.h"
 
-#include "common/net/ListenerAccountCheck.h"
-#include "common/net/PortHolderAccount.h"
 #include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
+#include "common/net/ListenerAccountCheck.h"
+#include "common/net/PortHolderAccount.h"
 
 #include <QHostAddress>
 
