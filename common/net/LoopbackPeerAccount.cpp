@@ -45,14 +45,6 @@ bool PutAddress(const QHostAddress& address, int family, __be32 (&words)[4]) {
     return true;
 }
 
-QHostAddress AddressOf(const __be32 (&words)[4], int family) {
-    if (family == AF_INET)
-        return QHostAddress(ntohl(words[0]));
-    Q_IPV6ADDR v6;
-    std::memcpy(v6.c, words, 16);
-    return QHostAddress(v6);
-}
-
 bool SameAddress(const QHostAddress& a, const QHostAddress& b) {
     return a.isEqual(b, QHostAddress::TolerantConversion);
 }
@@ -130,8 +122,10 @@ std::optional<inet_diag_msg> PeerSocket(const QByteArray& answer,
         const inet_diag_sockid& id = socket.id;
         if (ntohs(id.idiag_sport) != connection.peerPort ||
             ntohs(id.idiag_dport) != connection.localPort ||
-            !SameAddress(AddressOf(id.idiag_src, socket.idiag_family), connection.peer) ||
-            !SameAddress(AddressOf(id.idiag_dst, socket.idiag_family), connection.local))
+            !SameAddress(SocketDiagnostics::AddressOf(id.idiag_src, socket.idiag_family),
+                         connection.peer) ||
+            !SameAddress(SocketDiagnostics::AddressOf(id.idiag_dst, socket.idiag_family),
+                         connection.local))
             return std::nullopt;
         return socket;
     }

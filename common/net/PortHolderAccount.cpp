@@ -21,14 +21,6 @@ namespace tess {
 
 namespace {
 
-QHostAddress AddressOf(const __be32 (&words)[4], int family) {
-    if (family == AF_INET)
-        return QHostAddress(ntohl(words[0]));
-    Q_IPV6ADDR v6;
-    std::memcpy(v6.c, words, 16);
-    return QHostAddress(v6);
-}
-
 bool IsWildcard(const QHostAddress& address) {
     return address == QHostAddress(QHostAddress::AnyIPv4) ||
            address == QHostAddress(QHostAddress::AnyIPv6) ||
@@ -101,22 +93,8 @@ QString PortHolderAccount::Holder(const QHostAddress& address, quint16 port) {
 }
 
 QByteArray PortHolderAccount::Request(quint16 port, int family, quint32 states, quint32 sequence) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = static_cast<__u8>(family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = states;
     // The kernel keeps to the listening sockets of this port.
-    message.request.id.idiag_sport = htons(port);
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+    return SocketDiagnostics::PortDump(family, states, port, 0, sequence);
 }
 
 PortHolderAccount::Found PortHolderAccount::ReadAnswer(const QByteArray& answer,
@@ -148,7 +126,8 @@ PortHolderAccount::Found PortHolderAccount::ReadAnswer(const QByteArray& answer,
             continue;
         const qsizetype attributes = payload + static_cast<qsizetype>(NLMSG_ALIGN(sizeof socket));
         const int reach =
-            Reach(AddressOf(socket.id.idiag_src, socket.idiag_family), socket.idiag_family,
+            Reach(SocketDiagnostics::AddressOf(socket.id.idiag_src, socket.idiag_family),
+                  socket.idiag_family,
                   socket.idiag_family == AF_INET6 && IsV6Only(answer, attributes, end), address);
         if (reach == 0)
             continue;

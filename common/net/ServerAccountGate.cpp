@@ -50,14 +50,6 @@ std::optional<uint> AccountNamed(const QString& name) {
     return static_cast<uint>(found->pw_uid);
 }
 
-QHostAddress AddressOf(const __be32 (&words)[4], int family) {
-    if (family == AF_INET)
-        return QHostAddress(ntohl(words[0]));
-    Q_IPV6ADDR v6;
-    std::memcpy(v6.c, words, 16);
-    return QHostAddress(v6);
-}
-
 // A far end in words: its account, or "inconnu" when the kernel names none.
 QString Holder(std::optional<uint> uid) {
     return uid ? SuiteAccounts::NameAndNumber(*uid)
@@ -97,22 +89,8 @@ bool ServerAccountGate::IsThisComputer(const QHostAddress& address) {
 }
 
 QByteArray ServerAccountGate::Request(quint16 port, int family, quint32 sequence) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = static_cast<__u8>(family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1U << TCP_ESTABLISHED;
     // The kernel keeps to the connections whose far end is this port.
-    message.request.id.idiag_dport = htons(port);
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+    return SocketDiagnostics::PortDump(family, 1U << TCP_ESTABLISHED, 0, port, sequence);
 }
 
 QList<LoopbackPeerAccount::Connection> ServerAccountGate::ReadAnswer(const QByteArray& answer,
@@ -143,8 +121,10 @@ QList<LoopbackPeerAccount::Connection> ServerAccountGate::ReadAnswer(const QByte
             !inodes.contains(socket.idiag_inode))
             continue;
         found << LoopbackPeerAccount::Connection{
-            AddressOf(socket.id.idiag_dst, socket.idiag_family), ntohs(socket.id.idiag_dport),
-            AddressOf(socket.id.idiag_src, socket.idiag_family), ntohs(socket.id.idiag_sport)};
+            SocketDiagnostics::AddressOf(socket.id.idiag_dst, socket.idiag_family),
+            ntohs(socket.id.idiag_dport),
+            SocketDiagnostics::AddressOf(socket.id.idiag_src, socket.idiag_family),
+            ntohs(socket.id.idiag_sport)};
     }
     return found;
 }

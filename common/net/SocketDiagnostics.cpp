@@ -1,9 +1,11 @@
 #include "common/net/SocketDiagnostics.h"
 
 #include <cstring>
+#include <linux/inet_diag.h>
 
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +75,34 @@ QByteArray SocketDiagnostics::Dump(const QByteArray& request) {
         if (EndsTheDump(datagram))
             return answer;
     }
+}
+
+QByteArray SocketDiagnostics::PortDump(int family, quint32 states, quint16 localPort,
+                                       quint16 remotePort, quint32 sequence) {
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = sequence;
+    message.request.sdiag_family = static_cast<__u8>(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = states;
+    message.request.id.idiag_sport = htons(localPort);
+    message.request.id.idiag_dport = htons(remotePort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+QHostAddress SocketDiagnostics::AddressOf(const __be32 (&words)[4], int family) {
+    if (family == AF_INET)
+        return QHostAddress(ntohl(words[0]));
+    Q_IPV6ADDR v6;
+    std::memcpy(v6.c, words, 16);
+    return QHostAddress(v6);
 }
 
 } // namespace tess

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
+
+#include <linux/types.h>
 
 namespace tess {
 
@@ -20,6 +23,14 @@ public:
     QByteArray Ask(const QByteArray& request);
     // The datagrams of a dump's answer, up to its end (or an error, or a kernel gone quiet).
     QByteArray Dump(const QByteArray& request);
+
+    // A dump request for the TCP sockets of `family` in `states` (a mask of TCP states) whose
+    // own port is `localPort` and whose far end's port is `remotePort` (0: any); the kernel
+    // keeps to those ports itself.
+    static QByteArray PortDump(int family, quint32 states, quint16 localPort, quint16 remotePort,
+                               quint32 sequence);
+    // An address of the kernel's answer (its four words in network order) of `family`.
+    static QHostAddress AddressOf(const __be32 (&words)[4], int family);
 
 private:
     bool Send(const QByteArray& request);
