@@ -139,6 +139,7 @@ QString LockFolderGuard::MakeRight(const QString& folder,
     const uid_t self = ::geteuid();
     const passwd* engine = ::getpwnam("firebird");
     const bool engineMade = self == 0 && engine && info.st_uid == engine->pw_uid;
+    const uid_t engineUid = engine ? engine->pw_uid : static_cast<uid_t>(-1);
     // Another account's folder is not this program's to change: the checks refuse it.
     if (info.st_uid != self && !engineMade)
         return {};
@@ -174,7 +175,25 @@ QString LockFolderGuard::MakeRight(const QString& folder,
         // its files to its own account): another account's file, placed while the folder was
         // open to it or left by a program of the engine's account (an administrator's `isql-fb`
         // that may still have it open), would be a lock table shared with that account.
-        const bool own = file.st_uid == self || LockFolderWatch::HeldHere(file.st_dev, file.st_ino);
+        // As root the engine gives the files it makes to its own account: such a file that
+        // processes of this account alone hold (another program of the suite attached beside
+        // this one) is theirs, and kept.
+        const auto heldByThisAccountAlone = [&] {
+            bool held = false;
+            for (const LockFolderWatch::HeldLock& lock : locks) {
+                if (lock.device != file.st_dev || lock.inode != file.st_ino)
+                    continue;
+                struct stat process {};
+                const QByteArray proc = "/proc/" + QByteArray::number(lock.pid);
+                if (::stat(proc.constData(), &process) != 0 || process.st_uid != self)
+                    return false;
+                held = true;
+            }
+            return held;
+        };
+        const bool own = file.st_uid == self ||
+                         LockFolderWatch::HeldHere(file.st_dev, file.st_ino) ||
+                         (self == 0 && file.st_uid == engineUid && heldByThisAccountAlone());
         const bool usable = own && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
                             ::faccessat(dir.Get(), name.constData(), R_OK | W_OK,
                                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;

@@ -307,8 +307,10 @@ pid_t LockFolderWatch::OtherTableHolder(const QString& database) const {
                                held.device == tableInfo.st_dev && held.inode == tableInfo.st_ino);
             // A lock on the database file alone is no engine (any account that may read the
             // file may `flock` it): an engine maps the database's lock table, or has it open.
-            if (!sharesTable &&
-                HoldsOtherTable(lock.pid, name, tableThere ? &tableInfo : nullptr)) {
+            // The process looked into is the one that holds the lock now: /proc/locks names the
+            // one that took it, which may have ended and left it to a program it started.
+            if (!sharesTable && HoldsOtherTable(LockHolder(lock.pid, lock.device, lock.inode), name,
+                                                tableThere ? &tableInfo : nullptr)) {
                 other = lock.pid;
                 break;
             }

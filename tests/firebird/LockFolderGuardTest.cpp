@@ -337,8 +337,8 @@ TEST_F(LockFolderGuardTest, AFileOfTheEnginesAccountHeldOpenIsNotUsedWhenTheFold
         bool refused;
     };
     const Case cases[] = {
-        {"held open", "exec 3<>\"$1\"; exec sleep 30", false},
-        {"held locked", "exec flock -o -s \"$1\" sleep 30", true},
+        {"held open", "exec 3<>\"$1\"; exec setpriv $2 sleep 30", false},
+        {"held locked", "exec 3<>\"$1\"; flock -s 3; exec setpriv $2 sleep 30", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,15 +353,20 @@ TEST_F(LockFolderGuardTest, AFileOfTheEnginesAccountHeldOpenIsNotUsedWhenTheFold
         ASSERT_EQ(::chmod(QFile::encodeName(held).constData(), 0660), 0);
         struct stat heldInfo {};
         ASSERT_EQ(::stat(QFile::encodeName(held).constData(), &heldInfo), 0);
+        // Opened here, then held by a program of the engine's account (an administrator's
+        // isql-fb): the lock is the open file's, whoever took it.
         QProcess holder;
         holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(c.hold),
-                                            QStringLiteral("holder"), held});
+                                            QStringLiteral("holder"), held,
+                                            QStringLiteral("--reuid=%1 --regid=%2 --clear-groups")
+                                                .arg(engine.pw_uid)
+                                                .arg(engine.pw_gid)});
         ASSERT_TRUE(holder.waitForStarted(5000));
         const QByteArray fd = "/proc/" + QByteArray::number(holder.processId()) + "/fd";
         const auto holds = [&] {
             if (c.refused) {
                 for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
-                    if (lock.inode == heldInfo.st_ino && lock.pid == holder.processId())
+                    if (lock.inode == heldInfo.st_ino)
                         return true;
                 return false;
             }

@@ -451,8 +451,9 @@ TEST(LockFolder, AProgramStartedByAnotherDecidesForItselfWhereTheFirstHadNoFolde
 
 // As root the engine makes a lost lock folder anew for its own account (0770) as it lets the lost
 // table go; a program stopped before it attached again leaves it so. The next start takes it
-// back as the next attachment would have: root's, 0700, the engine's files kept, another
-// account's file and a link removed. A folder its group shares (setgid) is refused as it stands.
+// back as the next attachment would have: root's, 0700, the engine's files that no program
+// holds, another account's file and a link removed (the engine makes its files anew). A folder its
+// group shares (setgid) is refused as it stands.
 TEST(LockFolder, AtStartAFolderTheEngineLeftForItsAccountIsTakenBackAndASharedOneLeftAlone) {
     const passwd* account = ::getpwnam("firebird");
     if (::geteuid() != 0 || !account)
@@ -497,7 +498,7 @@ TEST(LockFolder, AtStartAFolderTheEngineLeftForItsAccountIsTakenBackAndASharedOn
             EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), QFile::encodeName(folder));
             EXPECT_EQ(info.st_uid, 0u);
             EXPECT_EQ(info.st_mode & 07777, 0700u);
-            EXPECT_TRUE(QFileInfo::exists(folder + "/fb_init"));
+            EXPECT_FALSE(QFileInfo::exists(folder + "/fb_init")) << "an unheld engine's file kept";
             EXPECT_FALSE(QFileInfo::exists(folder + "/fb_snap")) << "another account's file kept";
             EXPECT_FALSE(QFileInfo(folder + "/fb12_trace").isSymLink()) << "a link kept";
         }
