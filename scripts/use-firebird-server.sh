@@ -197,7 +197,8 @@ server() {
 
   # The server must be up before the installer speaks to it.
   case "$address" in 0.0.0.0 | '*' | '') local_host=127.0.0.1 ;; *) local_host=$address ;; esac
-  wait_listening "$local_host" "$port" || true
+  wait_listening "$local_host" "$port" "${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}" ||
+    { echo "The Firebird server does not listen on $local_host/$port" >&2; exit 1; }
   # The installer takes the password from its environment: exported here, kept by sudo.
   export TESSALINE_DATABASE_SERVER="$local_host/$port:" ISC_USER=SYSDBA
   export ISC_PASSWORD="$TESSALINE_DATABASE_PASSWORD"
