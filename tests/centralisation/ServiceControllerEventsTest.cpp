@@ -3,12 +3,14 @@
 // the frame unacknowledged and its writes undone, "A" waits for the frame in progress, and the
 // peer check reads the controllers' addresses.
 #include "centralisation/ControllerEventServer.h"
+#include "centralisation/RefusedFrames.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/Registry.h"
 #include "common/texts/StringResources.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSqlQuery>
@@ -123,7 +125,12 @@ TEST_F(ServiceControllerEventsTest, FrameAndConnectionEventReachTheProcessorAndA
     EXPECT_EQ(CountLog("Centrale 2 connectée 127.0.0.1"), 1);
 }
 
-TEST_F(ServiceControllerEventsTest, AnErrorIsLoggedItsRowUndoneAndTheFrameLeftUnacknowledged) {
+// A frame whose processing fails for a reason that would come back with it is not stored: its
+// row is undone, and the frame is kept whole in the refused frames' file, named in the log line,
+// before it is acknowledged (else the controller would send it again for ever and hold up every
+// later event).
+TEST_F(ServiceControllerEventsTest,
+       AnErrorIsLoggedItsRowUndoneAndTheFrameKeptWholeBeforeItsAcknowledgement) {
     failOn_ = 9;
     Start();
     auto controller = Controller();
@@ -134,11 +141,17 @@ TEST_F(ServiceControllerEventsTest, AnErrorIsLoggedItsRowUndoneAndTheFrameLeftUn
     controller->SetBusyRetry(20, 0);
     controller->ClearAnswers();
     controller->SendRaw(Frame(2, 9));
-    ASSERT_TRUE(WaitForLog("ProcessEvent : trame refusée"));
-    ASSERT_TRUE(test::WaitFor([&] { return !service_->ControllerServer().IsBusy(); }));
-    EventControllerSimulator::Settle();
-    EXPECT_EQ(controller->Count(EventControllerSimulator::Answer::Kind::AckEven), 0);
+    const QString kept =
+        QStringLiteral("ProcessEvent : trame refusée ; trame gardée entière dans ") + DataFolder() +
+        RefusedFrames::FileName;
+    ASSERT_TRUE(test::WaitFor([&] { return !LogStartingWith(kept).isEmpty(); }));
+    ASSERT_TRUE(controller->WaitForAcknowledgement());
     EXPECT_EQ(Rows(), 2); // the first frame and its connection event; not the failed one
+    QFile file(DataFolder() + RefusedFrames::FileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> frames = RefusedFrames::FramesOf(file.readAll());
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.first().left(22), Frame(2, 9));
 
     // The daemon goes on.
     controller->SendEvent(Frame(2, 10));

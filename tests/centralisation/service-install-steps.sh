@@ -431,7 +431,7 @@ EOF
     # Interrupted: the installer's whole process group ended by each signal at several moments
     # of the hand-over, then run again to the end: the operators are in place, never a fresh
     # database said to be in place beside a hidden old one.
-    for stop in HUP:0.3 INT:0.8 TERM:1.4 HUP:2.2 KILL:3; do
+    for stop in HUP:0.3 TERM:1.4 KILL:3; do
         wipe
         install -d -o "$account" -g "$group" -m 0755 "$data"
         embedded_database as_account

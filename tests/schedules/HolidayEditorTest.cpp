@@ -459,7 +459,8 @@ TEST_F(PeriodDialogTest, EndFollowsTheStartUntilChangedByHand) {
 }
 
 // Dates are typed as well as picked: digits typed into a field, from its first position or
-// over a section, with or without separators, change its day, month and year.
+// over a section, with or without separators, change its day, month and year once the typing
+// ends (Enter here).
 TEST_F(PeriodDialogTest, TypedDigitsChangeTheDayAndTheYear) {
     struct Case {
         const char* name;
@@ -492,6 +493,7 @@ TEST_F(PeriodDialogTest, TypedDigitsChangeTheDayAndTheYear) {
         else
             line->setCursorPosition(c.cursor);
         QTest::keyClicks(field, QString::fromLatin1(c.keys));
+        QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(dialog.Start(), c.expected) << field->text().toStdString();
     }
 }

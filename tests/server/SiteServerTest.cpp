@@ -9,6 +9,7 @@
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteLifeCycle.h"
+#include "workstation/core/WorkstationOutage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +193,9 @@ TEST_F(SiteServerTest, ADropRefusedOrUnservedKeepsTheSiteAndShowsTheDriversText)
             shown << ExceptionMessages(e);
         }
 
+        // The server gone, the operator is also told once that it does not answer.
+        if (c.stopServer)
+            shown.removeAll(WorkstationOutage::Text());
         ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
         EXPECT_TRUE(shown.first().startsWith(c.shownStart)) << shown.first().toStdString();
         EXPECT_TRUE(std::any_of(c.driverTexts.begin(), c.driverTexts.end(),
