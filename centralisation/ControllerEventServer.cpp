@@ -3,6 +3,7 @@
 #include "centralisation/ControllerEventFrame.h"
 #include "centralisation/SocketErrorTexts.h"
 #include "common/net/HeldPort.h"
+#include "common/net/PeerAddress.h"
 #include "common/platform/Registry.h"
 #include "common/texts/LogWords.h"
 
@@ -27,14 +28,6 @@ bool HasDataWaiting(const QTcpSocket& socket) {
     return socket.socketDescriptor() >= 0 &&
            ioctl(static_cast<int>(socket.socketDescriptor()), FIONREAD, &waiting) == 0 &&
            waiting > 0;
-}
-
-// The remote address as dotted IPv4 text, also when the socket reports it IPv4-mapped.
-QString PeerAddressText(const QTcpSocket* socket) {
-    const QHostAddress peer = socket->peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = peer.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : peer.toString();
 }
 
 } // namespace
@@ -178,7 +171,7 @@ char ControllerEventServer::PendingConnectionEvent(int n) const {
 // --- Socket handlers -------------------------------------------------------------------------
 
 void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* socket) {
-    const QString address = PeerAddressText(socket);
+    const QString address = PeerAddress::Text(*socket);
     if (RefuseAtAccept(address)) {
         pacing_.NoteRefused();
         socket->abort();

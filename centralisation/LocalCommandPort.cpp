@@ -2,7 +2,6 @@
 
 #include "centralisation/SocketErrorTexts.h"
 #include "common/net/HeldPort.h"
-#include "common/net/PortHolderAccount.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -55,7 +54,7 @@ LocalCommandPort::~LocalCommandPort() {
 bool LocalCommandPort::Listen(const QHostAddress& address, quint16 port) {
     if (HeldPort::Listen(server_, address, port, error_))
         return true;
-    holder_ = PortHolderAccount::Holder(address, port);
+    holder_ = HeldPort::Holder(address, port);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "common/DatabaseMachineSettings.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/net/HeldPort.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ProcessRunner.h"
 #include "common/platform/Registry.h"
@@ -71,12 +72,26 @@ bool ReloadManager(const QString& systemctl, QString& error) {
     return false;
 }
 
-// A listening address as a unit names it.
+// The sides of a listening port as a unit names them: every side the program itself holds
+// (`HeldPort::Sides`), the any address as the dual-stack `[::]`.
+QStringList ListenAddresses(const QHostAddress& address, quint16 port) {
+    QStringList sides;
+    for (const QHostAddress& side : HeldPort::Sides(address)) {
+        const QString host = side.protocol() == QAbstractSocket::IPv4Protocol
+                                 ? side.toString()
+                                 : QLatin1Char('[') +
+                                       QHostAddress(side.toIPv6Address()).toString() +
+                                       QLatin1Char(']');
+        sides << QStringLiteral("%1:%2").arg(host).arg(port);
+    }
+    return sides;
+}
+
 QString ListenStream(const QHostAddress& address, quint16 port) {
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                             : address.toString();
-    return QStringLiteral("ListenStream=%1:%2\n").arg(host).arg(port);
+    QString lines;
+    for (const QString& side : ListenAddresses(address, port))
+        lines += QStringLiteral("ListenStream=") + side + QLatin1Char('\n');
+    return lines;
 }
 
 // The units and their boot links, each link before its unit.
@@ -284,7 +299,10 @@ QString ServiceInstaller::SocketUnitText(const Installation& installation) {
     // The controllers' port (MONIT_PORT of the site), then the local command port.
     text += ListenStream(installation.eventAddress, installation.eventPort);
     text += ListenStream(installation.commandAddress, installation.commandPort);
-    // One service takes both sockets and accepts on them itself.
+    // Each port held whole: the any address by one socket taking IPv4 and IPv6 alike, the
+    // IPv6 twin of the loopback address beside the IPv4 one.
+    text += QStringLiteral("BindIPv6Only=both\n");
+    // One service takes the sockets and accepts on them itself.
     text += QStringLiteral("Accept=no\n");
     text += QStringLiteral("Service=") + UnitName + QLatin1Char('\n');
     // Room for a flood's backlog, as the service itself asks for its controllers' port.
@@ -381,13 +399,13 @@ bool ServiceInstaller::Install(const Installation& installation, QString& done, 
         return false;
     }
     done = QStringLiteral("Wrote the unit %1 (runs %2 as %3, group %4), its boot link %5, the "
-                          "socket unit %6 (ports %7:%8 and %9:%10, held by systemd), its boot "
-                          "link %11 and the service key in %12")
+                          "socket unit %6 (ports %7 and %8, held by systemd), its boot "
+                          "link %9 and the service key in %10")
                .arg(unitPath, installation.programPath, user, group, link, socketPath,
-                    installation.eventAddress.toString())
-               .arg(installation.eventPort)
-               .arg(installation.commandAddress.toString())
-               .arg(installation.commandPort)
+                    ListenAddresses(installation.eventAddress, installation.eventPort)
+                        .join(QLatin1Char(' ')),
+                    ListenAddresses(installation.commandAddress, installation.commandPort)
+                        .join(QLatin1Char(' ')))
                .arg(socketLink, Registry::RootFile(Registry::Root::Machine));
     done += installation.managerReadsUnitFolder
                 ? QStringLiteral("; systemd has read them: systemctl start "

@@ -10,7 +10,7 @@
 #include "common/firebird/ClientConfiguration.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdUnavailableError.h"
-#include "common/net/PortHolderAccount.h"
+#include "common/net/HeldPort.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/Registry.h"
@@ -131,7 +131,7 @@ void TService_Tessaline::HoldEventPortForStart() {
                                              "nouveau jusqu'à l'obtenir"))
                        .arg(port)
                        .arg(controllerServer_.ErrorString(),
-                            PortHolderAccount::Holder(parameters_.controllerAddress, port)));
+                            HeldPort::Holder(parameters_.controllerAddress, port)));
 }
 
 TService_Tessaline::~TService_Tessaline() {
@@ -665,13 +665,12 @@ void TService_Tessaline::OpenControllerServer(quint16 port) {
         // Another socket holds the port and the service holds none yet: said once with its
         // account, then tried again on each tick until it is had or the next start sequence.
         if (!eventPortRetry_.isActive())
-            log_.WriteText(
-                209, ServiceLog::Error,
-                log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; essayé de "
-                                          "nouveau jusqu'à l'obtenir"))
-                    .arg(port)
-                    .arg(controllerServer_.ErrorString(),
-                         PortHolderAccount::Holder(parameters_.controllerAddress, port)));
+            log_.WriteText(209, ServiceLog::Error,
+                           log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; essayé de "
+                                                     "nouveau jusqu'à l'obtenir"))
+                               .arg(port)
+                               .arg(controllerServer_.ErrorString(),
+                                    HeldPort::Holder(parameters_.controllerAddress, port)));
         eventPort_ = port;
         eventPortRetry_.start();
         return;
@@ -700,13 +699,12 @@ bool TService_Tessaline::KeepHeldEventPort(quint16 refused) {
     if (kept == refused || !controllerServer_.Open(kept, parameters_.controllerAddress))
         return false;
     eventPortRetry_.stop();
-    log_.WriteText(
-        209, ServiceLog::Error,
-        log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; refusé, les centrales "
-                                  "restent sur le port %4"))
-            .arg(refused)
-            .arg(error, PortHolderAccount::Holder(parameters_.controllerAddress, refused))
-            .arg(kept));
+    log_.WriteText(209, ServiceLog::Error,
+                   log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; refusé, les centrales "
+                                             "restent sur le port %4"))
+                       .arg(refused)
+                       .arg(error, HeldPort::Holder(parameters_.controllerAddress, refused))
+                       .arg(kept));
     status_.SetServer('C');
     log_.WriteText(208, ServiceLog::Information);
     return true;

@@ -1,5 +1,6 @@
 #include "common/net/ConnectionGate.h"
 
+#include "common/net/PeerAddress.h"
 #include "common/net/RefusalCountLog.h"
 #include "common/platform/OpenFileLimit.h"
 
@@ -10,18 +11,6 @@
 #include <dirent.h>
 
 namespace tess {
-
-namespace {
-
-// The remote address as dotted IPv4 text, also when the socket reports it IPv4-mapped.
-QString PeerAddressText(const QTcpSocket& socket) {
-    const QHostAddress peer = socket.peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = peer.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : peer.toString();
-}
-
-} // namespace
 
 ConnectionGate::ConnectionGate(QTcpServer& server, ConnectionBounds bounds,
                                std::function<void(const QString&)> log, QObject* parent)
@@ -66,7 +55,7 @@ bool ConnectionGate::Admit(QTcpSocket* socket, const QString& peer, int perPeer)
     if (!bounds_.Admit(peer, perPeer)) {
         ++refused_;
         if (refusals_) {
-            const QString address = PeerAddressText(*socket);
+            const QString address = PeerAddress::Text(*socket);
             refusals_->RefuseAtPort(address, peer == address ? QString() : peer,
                                     QStringLiteral("trop de connexions"));
         }

@@ -1,6 +1,7 @@
 #include "common/net/SuiteAccountCheck.h"
 
 #include "common/net/LoopbackPeerAccount.h"
+#include "common/net/PeerAddress.h"
 #include "common/net/RefusalCountLog.h"
 #include "common/net/SuiteAccounts.h"
 
@@ -8,16 +9,6 @@
 #include <QTcpSocket>
 
 namespace tess {
-
-namespace {
-
-QString AddressText(const QTcpSocket& socket) {
-    bool isV4 = false;
-    const quint32 v4 = socket.peerAddress().toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : socket.peerAddress().toString();
-}
-
-} // namespace
 
 SuiteAccountCheck::SuiteAccountCheck(RefusalCountLog& refusals) : refusals_(refusals) {
     clock_.start();
@@ -38,7 +29,8 @@ bool SuiteAccountCheck::Accepts(const QTcpSocket& socket, QString& account) {
     const std::optional<uint> uid = lookup_(socket);
     if (!uid) {
         account = QStringLiteral("inconnu");
-        refusals_.RefuseAtPort(AddressText(socket), QString(), QStringLiteral("compte inconnu"));
+        refusals_.RefuseAtPort(PeerAddress::Text(socket), QString(),
+                               QStringLiteral("compte inconnu"));
         return false;
     }
     // An account refused lately is refused on the kernel's answer alone: a flood of its
@@ -55,7 +47,8 @@ bool SuiteAccountCheck::Accepts(const QTcpSocket& socket, QString& account) {
         refused = refused_.insert(*uid, Refused{now, account});
     }
     account = refused->name;
-    refusals_.RefuseAtPort(AddressText(socket), account, QStringLiteral("compte non autorisé"));
+    refusals_.RefuseAtPort(PeerAddress::Text(socket), account,
+                           QStringLiteral("compte non autorisé"));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "gateway/server/GatewaySettings.h"
 
 #include "common/SupervisionHosts.h"
+#include "common/net/PeerAddress.h"
 #include "common/platform/IniFile.h"
 #include "common/texts/TextTranslation.h"
 
@@ -47,9 +48,13 @@ QList<QHostAddress> GatewaySettings::ParseAllowedPeers(const QString& text) {
 }
 
 bool GatewaySettings::AcceptsPeer(const QHostAddress& peer) const {
-    // The server listens on IPv4; a mapped form is compared as the IPv4 address it carries.
+    // The server is dual-stack: a mapped form is compared as the IPv4 address it carries, and
+    // the IPv6 loopback (a client given `localhost`) as the local host it is.
+    QHostAddress seen = PeerAddress::Plain(peer);
+    if (seen == QHostAddress(QHostAddress::LocalHostIPv6))
+        seen = QHostAddress(QHostAddress::LocalHost);
     for (const QHostAddress& allowed : allowedPeers)
-        if (allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+        if (allowed.isEqual(seen, QHostAddress::ConvertV4MappedToIPv4))
             return true;
     return false;
 }

@@ -1,5 +1,7 @@
 #include "gateway/server/RefusedFrameLog.h"
 
+#include "common/net/PeerAddress.h"
+
 #include <QHostAddress>
 
 namespace tess {
@@ -22,7 +24,7 @@ RefusedFrameLog::RefusedFrameLog(std::function<void(const QString&)> write, int 
     : log_(QStringLiteral("Trames supervision refusées"), std::move(write), periodMs) {}
 
 void RefusedFrameLog::Refuse(const QHostAddress& peer, Reason reason) {
-    log_.Refuse(QHostAddress(peer.toIPv4Address()).toString(), ReasonText(reason));
+    log_.Refuse(PeerAddress::Text(peer), ReasonText(reason));
 }
 
 } // namespace tess

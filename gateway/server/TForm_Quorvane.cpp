@@ -1,6 +1,7 @@
 #include "gateway/server/TForm_Quorvane.h"
 
-#include "common/net/PortHolderAccount.h"
+#include "common/net/HeldPort.h"
+#include "common/net/PeerAddress.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
@@ -183,15 +184,17 @@ bool TForm_Quorvane::OpenSupervisionServer() {
     // missing, 0 or not a number) no server is opened at all: the system would choose a port
     // on every interface that nobody configured. The server, once open, stays open for the
     // gateway's whole life: only its closing lets the port go.
+    // The port is held whole (both address families: `HeldPort`), on the socket a socket unit
+    // handed when there is one.
     const qint64 port = settings_.supervPort;
     const bool anyPort = port == 0 && options_.testSeams.anySupervisionPort;
     QString reason = anyPort ? QString() : settings_.SupervPortRefusal();
-    if (reason.isEmpty() &&
-        !ServerSocket_Frontal.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
+    QString error;
+    if (reason.isEmpty() && !HeldPort::Listen(ServerSocket_Frontal, QHostAddress::Any,
+                                              static_cast<quint16>(port), error))
         reason = TextTranslation::Localised(QStringLiteral("%1, tenu par %2"))
-                     .arg(ServerSocket_Frontal.errorString(),
-                          TextTranslation::Localised(PortHolderAccount::Holder(
-                              QHostAddress::AnyIPv4, static_cast<quint16>(port))));
+                     .arg(error, TextTranslation::Localised(HeldPort::Holder(
+                                     QHostAddress::Any, static_cast<quint16>(port))));
     if (reason.isEmpty())
         return true;
     if (port == 0)
@@ -342,9 +345,7 @@ bool TForm_Quorvane::WriteWithinLimit(QTcpSocket& socket, const QByteArray& byte
 
 void TForm_Quorvane::ServerSocket_FrontalAccept(QTcpSocket* client) {
     const QHostAddress peer = client->peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = peer.toIPv4Address(&isV4);
-    const QHostAddress address = isV4 ? QHostAddress(v4) : peer;
+    const QHostAddress address = PeerAddress::Plain(peer);
     if (!settings_.AcceptsPeer(peer)) {
         // Counted for the port, a line a minute whatever the number of addresses.
         refusedConnections_.RefuseAtPort(address.toString(), QString(),
@@ -407,7 +408,7 @@ void TForm_Quorvane::ReceiveSupervisionFrame(const QByteArray& bytes, const QHos
     case CommandKeySource::Result::DefaultKey:
         // The supervision system holds the right key, but one anyone may know: the installer
         // must open the site from a workstation, which draws the site's own.
-        defaultKeyRefusals_.RefuseAtPort(QHostAddress(peer.toIPv4Address()).toString(), QString(),
+        defaultKeyRefusals_.RefuseAtPort(PeerAddress::Text(peer), QString(),
                                          QStringLiteral("clé par défaut"));
         return;
     }

@@ -149,6 +149,38 @@ TEST_F(HeldPortsTest, TheEventPortIsHeldFromTheProcessStartThroughADatabaseOutag
     squatter.Stop();
 }
 
+// Both ports held whole: with the controllers' port on every interface (as installed) and the
+// command port on the loopback address, another account binds no side of either (the IPv6 any
+// address, the IPv6 loopback) while the service runs, and IPv4 clients are served.
+TEST_F(HeldPortsTest, NoSideOfTheServicesPortsIsLeftToAnotherAccount) {
+    const quint16 port = test::ProgramPort();
+    const quint16 commandPort = test::ProgramPort();
+    AddConnexion("O", "OOOOOOOOOO", QString::number(port));
+    parameters_.controllerAddress = QHostAddress(QHostAddress::AnyIPv4);
+    parameters_.commandPort = commandPort;
+    TService_Tessaline& service = MakeService();
+    ASSERT_TRUE(WaitForSequences(1));
+    ASSERT_TRUE(service.ControllerServer().IsOpen()) << LogTexts().join('\n').toStdString();
+    ASSERT_TRUE(service.CommandPort().IsListening());
+    struct Side {
+        quint16 port;
+        const char* address;
+    };
+    const Side sides[] = {{port, "::"},         {port, "::1"},       {port, "0.0.0.0"},
+                          {commandPort, "::1"}, {commandPort, "::"}, {commandPort, "127.0.0.1"}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(std::string(side.address) + " " + std::to_string(side.port));
+        PortSquatter squatter(side.address, side.port, 2, 60000);
+        ASSERT_TRUE(squatter.WaitStarted());
+        QTest::qWait(100);
+        EXPECT_FALSE(squatter.Bound()) << "another account bound a side of a service port";
+        squatter.Stop();
+    }
+    EXPECT_EQ(Poll(port), "ACK POLL");
+    CommandClient command(commandPort);
+    EXPECT_EQ(command.Ask("C", 11).size(), 11);
+}
+
 // At the start: the controllers' port held by another account is named and had once free; the
 // command port held by another account leaves the service without it, said in the log.
 TEST_F(HeldPortsTest, PortsHeldByAnotherAccountAtTheStartAreNamed) {

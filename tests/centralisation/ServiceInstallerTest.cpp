@@ -209,22 +209,40 @@ TEST_F(ServiceInstallerTest, ALockFolderOutsideTheDataFolderIsAnOptionalWritable
     EXPECT_EQ(text.count("ReadWritePaths="), 2);
 }
 
-// The socket unit holds both ports from boot on; the service requires it, comes after it, and
+// The socket unit holds both ports from boot on, each whole: the any address as one dual-stack
+// socket, the loopback address with its IPv6 twin; the service requires it, comes after it, and
 // has its runtime folder under /run, kept across its restarts for the gateway. Both units are
 // enabled, and both go with the uninstall.
 TEST_F(ServiceInstallerTest, TheSocketUnitHoldsBothPortsAndGoesWithTheService) {
     installation_.eventPort = 10031;
+    struct Case {
+        QHostAddress event;
+        QHostAddress command;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QHostAddress::LocalHost),
+         "ListenStream=[::]:10031\nListenStream=127.0.0.1:10023\nListenStream=[::1]:10023\n"},
+        {QHostAddress(QHostAddress::AnyIPv6), QHostAddress(QHostAddress::LocalHost),
+         "ListenStream=[::]:10031\nListenStream=127.0.0.1:10023\nListenStream=[::1]:10023\n"},
+        {QHostAddress(QHostAddress::Any), QHostAddress(QHostAddress::LocalHostIPv6),
+         "ListenStream=[::]:10031\nListenStream=[::1]:10023\nListenStream=127.0.0.1:10023\n"},
+        {QHostAddress("192.0.2.7"), QHostAddress(QHostAddress::LocalHost),
+         "ListenStream=192.0.2.7:10031\nListenStream=127.0.0.1:10023\nListenStream=[::1]:10023\n"},
+    };
+    for (const Case& c : cases) {
+        installation_.eventAddress = c.event;
+        installation_.commandAddress = c.command;
+        const QString socket = ServiceInstaller::SocketUnitText(installation_);
+        EXPECT_TRUE(socket.contains(QString("\n[Socket]\n") + c.lines + "BindIPv6Only=both\n"))
+            << socket.toStdString();
+    }
+    installation_.eventAddress = QHostAddress(QHostAddress::AnyIPv4);
+    installation_.commandAddress = QHostAddress(QHostAddress::LocalHost);
     const QString socket = ServiceInstaller::SocketUnitText(installation_);
-    EXPECT_TRUE(socket.contains("\n[Socket]\nListenStream=0.0.0.0:10031\n"
-                                "ListenStream=127.0.0.1:10023\n"))
-        << socket.toStdString();
     for (const char* line : {"Accept=no", "Service=Service_Tessaline.service", "Backlog=4096",
                              "WantedBy=sockets.target"})
         EXPECT_TRUE(socket.contains(QString("\n%1\n").arg(line))) << line;
-    installation_.eventAddress = QHostAddress(QHostAddress::AnyIPv6);
-    EXPECT_TRUE(
-        ServiceInstaller::SocketUnitText(installation_).contains("ListenStream=[::]:10031\n"));
-    installation_.eventAddress = QHostAddress(QHostAddress::AnyIPv4);
 
     const QString unit = ServiceInstaller::UnitText(installation_, "svc", "grp");
     const QString unitSection = unit.section("[Unit]\n", 1).section("\n[", 0, 0);
@@ -250,8 +268,9 @@ TEST_F(ServiceInstallerTest, TheSocketUnitHoldsBothPortsAndGoesWithTheService) {
     const QFileInfo link(ServiceInstaller::SocketWantsLink(installation_.unitFolder));
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(link.symLinkTarget(), socketPath);
-    EXPECT_TRUE(done.contains("the socket unit " + socketPath +
-                              " (ports 0.0.0.0:10031 and 127.0.0.1:10023, held by systemd)"))
+    EXPECT_TRUE(
+        done.contains("the socket unit " + socketPath +
+                      " (ports [::]:10031 and 127.0.0.1:10023 [::1]:10023, held by systemd)"))
         << done.toStdString();
 
     ASSERT_TRUE(ServiceInstaller::Uninstall(installation_, done, error)) << error.toStdString();

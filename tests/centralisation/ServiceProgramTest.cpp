@@ -393,6 +393,17 @@ TEST_F(ServiceProgramTest, TakesTheSocketsItsSocketUnitHandsIt) {
         WaitFor([&] { return ProgramLog().contains("Serveur centralisation lancé"); }, 20000))
         << ProgramLog().join('\n').toStdString();
     EXPECT_EQ(test::PollController(eventPort), "ACK POLL");
+    // The sides the sockets handed leave (an IPv4-only unit's) the program holds itself.
+    if (test::ForeignAccount::CanSwitch()) {
+        const std::pair<const char*, quint16> sides[] = {{"::", eventPort}, {"::1", commandPort}};
+        for (const auto& [address, port] : sides) {
+            test::PortSquatter squatter(address, port, 2, 60000);
+            ASSERT_TRUE(squatter.WaitStarted());
+            QTest::qWait(100);
+            EXPECT_FALSE(squatter.Bound()) << address << " " << port;
+            squatter.Stop();
+        }
+    }
 
     // Its end, as the stop's: the test program's children may be reaped by Qt's process
     // handling, so the process is seen gone and its log read rather than its status.

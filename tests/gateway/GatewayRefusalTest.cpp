@@ -8,6 +8,7 @@
 #include "gateway/server/CommandKeySource.h"
 #include "gateway/server/RefusedFrameLog.h"
 #include "tests/support/ConnectionFlood.h"
+#include "tests/support/ForeignAccount.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -235,6 +236,54 @@ TEST_F(GatewayRefusalTest, WrongKeysAreLoggedInAFewLinesAndNeverAttachTheApplica
               (QStringList{RefusedFramesLine + "127.0.0.1 : 1 (clé erronée 1)",
                            RefusedFramesLine +
                                "127.0.0.1 : 50 (clé erronée 49, longueur incorrecte 1)"}));
+}
+
+// The supervision port held whole: another account binds neither side beside the gateway (the
+// IPv6 any address IPv6-only, the IPv6 loopback, the IPv4 any address); an IPv4 client is read
+// and logged as 127.0.0.1, a client of the IPv6 loopback as ::1 and let in as the local host,
+// and a client given `localhost` reaches the gateway, whichever address it tries first.
+TEST_F(GatewayRefusalTest, TheSupervisionPortIsHeldWholeAndALocalhostClientIsServed) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "playing another account needs root";
+    StartGateway();
+    const quint16 port = form_->SupervisionServerPort();
+    for (const char* side : {"::", "::1", "0.0.0.0", "127.0.0.1"}) {
+        SCOPED_TRACE(side);
+        PortSquatter squatter(side, port, 2, 60000);
+        ASSERT_TRUE(squatter.WaitStarted());
+        QTest::qWait(100);
+        EXPECT_FALSE(squatter.Bound()) << "another account bound a side of the supervision port";
+        squatter.Stop();
+    }
+    EXPECT_FALSE(SendAndRun(ReaderFrame(2, 130, "1000000000000001")));
+    QTcpSocket v6;
+    v6.connectToHost(QHostAddress::LocalHostIPv6, port);
+    ASSERT_TRUE(v6.waitForConnected(3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->SupervisionClientCount() == 2; }));
+    v6.write(ReaderFrame(2, 130, "1000000000000002"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return busyAtReception_.size() == 2; }, WaitMs));
+    v6.abort();
+    form_->FormClose();
+    EXPECT_EQ(RefusedFrameLines(), (QStringList{RefusedFramesLine + "127.0.0.1 : 1 (clé erronée 1)",
+                                                RefusedFramesLine + "::1 : 1 (clé erronée 1)"}))
+        << LogTexts().join('\n').toStdString();
+    form_.reset();
+
+    // The right key from a client given `localhost`: the command runs.
+    accepted_ = ended_ = 0;
+    busyAtReception_.clear();
+    Create();
+    QTcpSocket local;
+    local.connectToHost("localhost", form_->SupervisionServerPort());
+    ASSERT_TRUE(local.waitForConnected(3000));
+    QObject::connect(form_.get(), &TForm_Quorvane::SupervisionCommandAccepted,
+                     [this] { ++accepted_; });
+    QObject::connect(form_.get(), &TForm_Quorvane::SupervisionCommandEnded, [this] { ++ended_; });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->SupervisionClientCount() == 1; }));
+    local.write(ReaderFrame(2, 130));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return accepted_ == 1 && ended_ == 1; }, WaitMs))
+        << LogTexts().join('\n').toStdString();
+    EXPECT_EQ(Heads(2), QList<QByteArray>{QByteArray::fromHex("0802014F0002")});
 }
 
 TEST_F(GatewayRefusalTest, AFrameDuringACommandIsCountedForItsPeer) {

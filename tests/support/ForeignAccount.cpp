@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <grp.h>
@@ -327,15 +328,31 @@ void ForeignFlood::Stop() {
 PortSquatter::PortSquatter(const char* address, quint16 port, int everyMs, int ms, bool listen,
                            uid_t uid, gid_t gid) {
     child_.Start(uid, gid, [&](int report) {
-        sockaddr_in wanted = LoopbackAddress(port);
-        if (inet_pton(AF_INET, address, &wanted.sin_addr) != 1)
-            return 1;
+        // An IPv6 address is tried on its side alone (IPv6 only), as a stranger who wants the
+        // side a program left open does.
+        const bool v6 = std::strchr(address, ':') != nullptr;
+        sockaddr_storage wanted{};
+        socklen_t wantedSize = 0;
+        if (v6) {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&wanted);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(port);
+            if (inet_pton(AF_INET6, address, &in6->sin6_addr) != 1)
+                return 1;
+            wantedSize = sizeof *in6;
+        } else {
+            auto* in4 = reinterpret_cast<sockaddr_in*>(&wanted);
+            *in4 = LoopbackAddress(port);
+            if (inet_pton(AF_INET, address, &in4->sin_addr) != 1)
+                return 1;
+            wantedSize = sizeof *in4;
+        }
         const qint64 end = MonotonicMs() + ms;
         int attempts = 0;
         int held = -1;
         while (MonotonicMs() < end) {
             if (held < 0) {
-                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
                 ++attempts;
                 if (attempts == 1)
                     WriteText(report, "started\n");
@@ -344,7 +361,8 @@ PortSquatter::PortSquatter(const char* address, quint16 port, int everyMs, int m
                 const int reuse = 1;
                 if (fd >= 0 &&
                     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
-                    bind(fd, reinterpret_cast<const sockaddr*>(&wanted), sizeof wanted) == 0 &&
+                    (!v6 || setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &reuse, sizeof reuse) == 0) &&
+                    bind(fd, reinterpret_cast<const sockaddr*>(&wanted), wantedSize) == 0 &&
                     (!listen || ::listen(fd, 16) == 0)) {
                     held = fd;
                     WriteText(report, "bound\n");

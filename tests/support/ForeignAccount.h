@@ -121,9 +121,10 @@ private:
     std::vector<std::unique_ptr<ForeignChild>> children_;
 };
 
-// A child of the account trying to take `address`:`port` (an IPv4 address; bind, and listen
-// unless `listen` is false) every `everyMs` until `ms` passed; once it has the port it keeps it
-// to the end, answering nothing. For the tests of a port a program must never let go.
+// A child of the account trying to take `address`:`port` (an IPv4 address, or an IPv6 one
+// bound IPv6 only; bind, and listen unless `listen` is false) every `everyMs` until `ms` passed;
+// once it has the port it keeps it to the end, answering nothing. For the tests of a port a program
+// must never let go.
 class PortSquatter {
 public:
     PortSquatter(const char* address, quint16 port, int everyMs, int ms, bool listen = true,
