@@ -11,7 +11,9 @@ namespace tess {
 // boot, and the machine key `ServiceRegistryKey` whose existence tells the workstation that the
 // service is installed (it then hosts no server of its own). The socket unit has systemd hold
 // the service's two ports (the controllers' and the local command port) from boot on, across
-// the service's restarts and crashes, and hand them to it: no other account can take them.
+// the service's restarts and crashes, and hand them to it: no other account can take them. What
+// the gateway's install step writes alike is `SystemdUnits`' (common/units); the unit folder is
+// named by `SystemdUnits::SettingsKey`.
 class ServiceInstaller {
 public:
     static inline const QString UnitName = QStringLiteral("Service_Tessaline.service");
@@ -20,14 +22,6 @@ public:
     static constexpr quint16 DefaultEventPort = 10025;
     // The unit of the packaged Firebird server.
     static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
-    static inline const QString DefaultUnitFolder = QStringLiteral("/etc/systemd/system");
-    // The folders the unit's own temporary folders (PrivateTmp=yes) put out of the service's
-    // sight.
-    static inline const QStringList PrivateTmpFolders{QStringLiteral("/tmp"),
-                                                      QStringLiteral("/var/tmp")};
-    // Machine setting naming the unit folder (value `UnitFolder`); the default when absent.
-    static inline const QString SettingsKey =
-        QStringLiteral("Software\\KORVAL\\TESSALINE\\Service");
 
     struct Installation {
         QString unitFolder;

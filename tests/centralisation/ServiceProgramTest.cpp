@@ -6,9 +6,11 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/Registry.h"
+#include "common/units/SystemdUnits.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/support/FirebirdServerProcess.h"
 #include "tests/support/ForeignAccount.h"
+#include "tests/support/HandedStart.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/ProgramPort.h"
 
@@ -111,7 +113,7 @@ TEST_F(ServiceProgramTest, RunsItsFirstSequenceAfterTenSecondsAndEndsOnSigtermWi
 
 TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemovesBoth) {
     QTemporaryDir units;
-    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ServiceInstaller::SettingsKey,
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, SystemdUnits::SettingsKey,
                                      "UnitFolder", units.path()));
     Registry::DeleteKey(Registry::Root::Machine, ServiceRegistryKey);
     ASSERT_FALSE(RegistryKeyExists(ServiceRegistryKey));
@@ -143,7 +145,7 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     ASSERT_NE(primary, nullptr);
     // A build in /tmp (as a CI clone may lie) is refused: what the unit would not see.
     const QString program = QFileInfo(QStringLiteral(SERVICE_PROGRAM)).canonicalFilePath();
-    for (const QString& hidden : ServiceInstaller::PrivateTmpFolders)
+    for (const QString& hidden : SystemdUnits::PrivateTmpFolders)
         if (program.startsWith(hidden + '/')) {
             EXPECT_NE(Run({"--install"}), 0);
             EXPECT_TRUE(QDir(units.path()).isEmpty());
@@ -300,73 +302,6 @@ TEST_F(ServiceProgramTest, SigtermWhileAnAttachmentIsHeldAfterItsHandshakeEndsWi
     server.Stop();
 }
 
-// A listening TCP socket on `address`:`port`, as a socket unit makes it; -1 on failure.
-int ListeningSocket(const char* address, quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &at.sin_addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
-        ::listen(fd, 64) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Starts the program as systemd starts a service of a socket unit: the sockets from descriptor
-// 3 on, LISTEN_FDS their count and LISTEN_PID the program's own pid, in `environment`.
-pid_t StartHanded(const QProcessEnvironment& environment, const QStringList& arguments,
-                  const std::vector<int>& sockets) {
-    std::vector<QByteArray> strings;
-    for (const QString& variable : environment.toStringList())
-        strings.push_back(variable.toLocal8Bit());
-    strings.push_back("LISTEN_FDS=" + QByteArray::number(static_cast<int>(sockets.size())));
-    strings.push_back("LISTEN_PID=0000000000"); // filled in by the child
-    std::vector<char*> envp;
-    for (QByteArray& string : strings)
-        envp.push_back(string.data());
-    envp.push_back(nullptr);
-    std::vector<QByteArray> argumentStrings{QByteArray(SERVICE_PROGRAM)};
-    for (const QString& argument : arguments)
-        argumentStrings.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : argumentStrings)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    char* pidSlot = strings.back().data() + std::strlen("LISTEN_PID=");
-
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    // The signals as a service manager leaves them: none blocked, none ignored.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    // Out of the way first, then in place: no socket overwrites another.
-    std::vector<int> moved;
-    for (int fd : sockets)
-        moved.push_back(::fcntl(fd, F_DUPFD, 100));
-    for (std::size_t i = 0; i < moved.size(); ++i) {
-        ::dup2(moved[i], 3 + static_cast<int>(i));
-        ::close(moved[i]);
-    }
-    const unsigned self = static_cast<unsigned>(::getpid());
-    int digits = 0;
-    for (unsigned rest = self; rest > 0; rest /= 10)
-        ++digits;
-    pidSlot[digits] = '\0';
-    for (unsigned rest = self; digits > 0; rest /= 10)
-        pidSlot[--digits] = static_cast<char>('0' + rest % 10);
-    ::execve(SERVICE_PROGRAM, argv.data(), envp.data());
-    ::_exit(127);
-}
-
 // Under its socket unit: the sockets handed are taken, both ports answered though this process
 // (standing for systemd) holds them still, which a socket of the program's own could not bind.
 TEST_F(ServiceProgramTest, TakesTheSocketsItsSocketUnitHandsIt) {
@@ -376,16 +311,16 @@ TEST_F(ServiceProgramTest, TakesTheSocketsItsSocketUnitHandsIt) {
     // The test's controller polls from loopback.
     ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ControllerEventServer::SettingsKey,
                                      ControllerEventServer::CheckControllerPeersValue, "0"));
-    const int event = ListeningSocket("0.0.0.0", eventPort);
-    const int command = ListeningSocket("127.0.0.1", commandPort);
+    const int event = test::ListeningSocket("0.0.0.0", eventPort);
+    const int command = test::ListeningSocket("127.0.0.1", commandPort);
     ASSERT_GE(event, 0);
     ASSERT_GE(command, 0);
     const pid_t service =
-        StartHanded(environment_,
-                    {"--command-address", "127.0.0.1", "--command-port",
-                     QString::number(commandPort), "--event-port", QString::number(eventPort),
-                     "--language-file", languageFolder_.filePath("Tessaline.ini")},
-                    {event, command});
+        test::StartHanded(SERVICE_PROGRAM, environment_,
+                          {"--command-address", "127.0.0.1", "--command-port",
+                           QString::number(commandPort), "--event-port", QString::number(eventPort),
+                           "--language-file", languageFolder_.filePath("Tessaline.ini")},
+                          {event, command});
     ASSERT_GT(service, 0);
     test::CommandClient client(commandPort);
     EXPECT_EQ(client.Ask("C", 11).size(), 11);

@@ -3,15 +3,21 @@
 #include "common/texts/StringResources.h"
 #include "tests/gateway/GatewayFixture.h"
 #include "tests/support/ForeignAccount.h"
+#include "tests/support/HandedStart.h"
 #include "tests/support/ProgramPort.h"
 
 #include "common/platform/IniFile.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 
+#include <algorithm>
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -63,7 +69,7 @@ protected:
     QString DataFolder() const { return public_.path() + "/Documents/Korval/Tessaline"; }
 
     // Without a desktop, or with the offscreen one, where its boxes are real (modal) boxes.
-    void Start(QProcess& program, bool display = false) {
+    QProcessEnvironment Environment(bool display = false) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PUBLIC", public_.path());
         environment.insert("XDG_RUNTIME_DIR", public_.path() + "/runtime");
@@ -71,7 +77,11 @@ protected:
             environment.remove(name);
         if (display)
             environment.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(environment);
+        return environment;
+    }
+
+    void Start(QProcess& program, bool display = false) {
+        program.setProcessEnvironment(Environment(display));
         program.start(QUORVANE_PROGRAM, {});
         ASSERT_TRUE(program.waitForStarted());
     }
@@ -147,6 +157,81 @@ TEST_F(QuorvaneProgramRunTest, ASecondProgramShowingItsBoxEndsOnSigterm) {
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(8000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Under its socket unit: the supervision port handed as systemd hands it (`[::]` dual-stack,
+// held by this process too, standing for systemd) is the one the gateway serves, to IPv4 and
+// IPv6 clients alike; the gateway binds no socket of its own, and a socket handed for another
+// port is never served.
+TEST_F(QuorvaneProgramRunTest, TakesTheSupervisionPortItsSocketUnitHandsIt) {
+    const quint16 otherPort = ProgramPort();
+    const int supervision = ListeningSocket("::", port_);
+    const int other = ListeningSocket("::", otherPort);
+    ASSERT_GE(supervision, 0);
+    ASSERT_GE(other, 0);
+    const pid_t gateway = StartHanded(QUORVANE_PROGRAM, Environment(), {}, {supervision, other});
+    ASSERT_GT(gateway, 0);
+    // A peer the allow list refuses is closed at once and logged: the sign that a port serves.
+    const QString refused =
+        "Connexions supervision refusées : 1 (adresse non autorisée 1) ; adresses 1 : 127.0.0.2";
+    const auto refusalFrom = [](quint16 port, QTcpSocket& client) {
+        EXPECT_TRUE(client.bind(QHostAddress("127.0.0.2"), 0));
+        client.connectToHost(QHostAddress::LocalHost, port);
+        return client.waitForConnected(3000);
+    };
+    QTcpSocket toOther;
+    ASSERT_TRUE(refusalFrom(otherPort, toOther)) << "the kernel queues it on the handed socket";
+    QTest::qWait(1000);
+    EXPECT_TRUE(LogTexts().filter(refused).isEmpty()) << "the other port is served";
+    QTcpSocket toSupervision;
+    ASSERT_TRUE(refusalFrom(port_, toSupervision));
+    EXPECT_TRUE(WaitUntil([&] { return LogTexts().filter(refused).size() == 1; }, 10000))
+        << LogTexts().join('\n').toStdString();
+    // Frames from 127.0.0.1 and from ::1 are read (no site: the key cannot be read).
+    for (const QHostAddress& from :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        QTcpSocket client;
+        client.connectToHost(from, port_);
+        ASSERT_TRUE(client.waitForConnected(3000));
+        client.write(QByteArray(22, '1'));
+        ASSERT_TRUE(client.waitForBytesWritten(3000));
+        const QString line =
+            "Trames supervision refusées : " +
+            (from.protocol() == QAbstractSocket::IPv4Protocol ? QString("127.0.0.1")
+                                                              : QString("::1")) +
+            " : 1 (";
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return !LogTexts()
+                            .filter(QRegularExpression("^" + QRegularExpression::escape(line)))
+                            .isEmpty();
+            },
+            10000))
+            << line.toStdString() << "\n"
+            << LogTexts().join('\n').toStdString();
+    }
+    std::vector<unsigned long> held = ListeningSocketInodes(gateway);
+    std::sort(held.begin(), held.end());
+    std::vector<unsigned long> handed{SocketInode(supervision), SocketInode(other)};
+    std::sort(handed.begin(), handed.end());
+    EXPECT_EQ(held, handed) << "the gateway listens on the sockets handed and no other";
+
+    ::kill(gateway, SIGTERM);
+    const bool ended = WaitUntil(
+        [&] {
+            ::waitpid(gateway, nullptr, WNOHANG);
+            return ::kill(gateway, 0) != 0;
+        },
+        10000);
+    if (!ended) {
+        ::kill(gateway, SIGKILL);
+        ::waitpid(gateway, nullptr, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(LogTexts().contains(StringResources::Text(302)))
+        << LogTexts().join('\n').toStdString();
+    ::close(supervision);
+    ::close(other);
 }
 
 // Its supervision port held by another account when it starts (`nobody` for real under root,

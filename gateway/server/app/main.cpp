@@ -1,17 +1,53 @@
 // QuorvaneTessaline: the supervision gateway, without a window (gateway/server/QuorvaneProgram).
+//   QuorvaneTessaline                runs the gateway, on the supervision port its socket unit
+//                                    hands it (LISTEN_FDS), else on its own
+//   QuorvaneTessaline --install      writes its unit and socket unit (enabled at boot, the
+//                                    supervision port SupervPort of Tessaline.ini)
+//   QuorvaneTessaline --uninstall    removes them
 #include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/net/HandedSockets.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/OpenFileLimit.h"
 #include "gateway/server/ConsoleMessageSink.h"
+#include "gateway/server/GatewayInstaller.h"
 #include "gateway/server/QuorvaneProgram.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
+namespace {
+
+int InstallStep(int argc, char** argv, bool install) {
+    QCoreApplication app(argc, argv);
+    tess::ProgramLanguage::SetUp();
+    QString done;
+    QString error;
+    const tess::GatewayInstaller::Installation installation =
+        tess::GatewayInstaller::ForThisProgram();
+    const bool succeeded = install ? tess::GatewayInstaller::Install(installation, done, error)
+                                   : tess::GatewayInstaller::Uninstall(installation, done, error);
+    if (!succeeded) {
+        std::fprintf(stderr, "QuorvaneTessaline: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(done));
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // The socket a socket unit handed, taken before anything else can start a program that
+    // would inherit it.
+    tess::HandedSockets::OfThisProcess();
+    if (argc == 2 &&
+        (std::strcmp(argv[1], "--install") == 0 || std::strcmp(argv[1], "--uninstall") == 0))
+        return InstallStep(argc, argv, std::strcmp(argv[1], "--install") == 0);
     // A listening program: idle connections must not run it out of descriptors first.
     tess::RaiseOpenFileLimit();
     // Boxes need a desktop; without one the program runs all the same and its boxes go to

@@ -1,0 +1,160 @@
+#include "gateway/server/GatewayInstaller.h"
+
+#include "gateway/server/GatewaySettings.h"
+
+#include "common/platform/IniFile.h"
+
+#include <QDir>
+#include <QHostAddress>
+
+namespace tess {
+
+namespace {
+
+// The units with their boot links, the socket unit first (the gateway requires it).
+QList<SystemdUnits::File> Files(const GatewayInstaller::Installation& installation,
+                                const QString& user, const QString& group) {
+    const QDir folder(installation.found.unitFolder);
+    return {{QStringLiteral("socket unit"), folder.filePath(GatewayInstaller::SocketUnitName),
+             GatewayInstaller::SocketUnitText(installation),
+             GatewayInstaller::SocketWantsLink(folder.path())},
+            {QStringLiteral("unit"), folder.filePath(GatewayInstaller::UnitName),
+             GatewayInstaller::UnitText(installation, user, group),
+             GatewayInstaller::WantsLink(folder.path())}};
+}
+
+} // namespace
+
+GatewayInstaller::Installation GatewayInstaller::ForThisProgram() {
+    Installation installation;
+    installation.found = SystemdUnits::ForThisProgram();
+    IniFile ini(QDir(installation.found.dataFolder).filePath(QStringLiteral("Tessaline.ini")));
+    if (!ini.Load()) {
+        installation.supervPortRefusal = QStringLiteral("%1 cannot be read").arg(ini.Path());
+        return installation;
+    }
+    const GatewaySettings settings = GatewaySettings::Read(ini);
+    installation.supervPort = settings.supervPort;
+    installation.supervPortRefusal = settings.SupervPortRefusal();
+    return installation;
+}
+
+QString GatewayInstaller::UnitText(const Installation& installation, const QString& user,
+                                   const QString& group) {
+    QString text;
+    text += QStringLiteral("[Unit]\n");
+    text += QStringLiteral("Description=Quorvane Tessaline\n");
+    // Its port is the socket unit's, held from boot on and handed to it at each start. The
+    // service's link and the databases are tried again by the gateway itself.
+    text += QStringLiteral("After=network.target\n");
+    text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
+    text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");
+    SystemdUnits::Run run;
+    run.programPath = installation.found.programPath;
+    run.user = user;
+    run.group = group;
+    run.dataFolder = installation.found.dataFolder;
+    run.lockFolder = installation.found.lockFolder;
+    run.environment = installation.found.environment;
+    text += SystemdUnits::ServiceSection(run);
+    text += QStringLiteral("\n[Install]\n");
+    text += QStringLiteral("WantedBy=multi-user.target\n");
+    return text;
+}
+
+QString GatewayInstaller::SocketUnitText(const Installation& installation) {
+    QString text;
+    text += QStringLiteral("[Unit]\n");
+    text += QStringLiteral("Description=Quorvane Tessaline supervision port\n\n");
+    text += QStringLiteral("[Socket]\n");
+    text += SystemdUnits::ListenStreams(QHostAddress(QHostAddress::Any),
+                                        static_cast<quint16>(installation.supervPort));
+    text += SystemdUnits::SocketTail(UnitName, 0);
+    text += QStringLiteral("\n[Install]\n");
+    text += QStringLiteral("WantedBy=sockets.target\n");
+    return text;
+}
+
+QString GatewayInstaller::WantsLink(const QString& unitFolder) {
+    return SystemdUnits::WantsLink(unitFolder, QStringLiteral("multi-user.target"), UnitName);
+}
+
+QString GatewayInstaller::SocketWantsLink(const QString& unitFolder) {
+    return SystemdUnits::WantsLink(unitFolder, QStringLiteral("sockets.target"), SocketUnitName);
+}
+
+bool GatewayInstaller::Install(const Installation& installation, QString& done, QString& error) {
+    const SystemdUnits::Found& found = installation.found;
+    // Without its port the gateway stops at once: a unit for it would only fail.
+    if (!installation.supervPortRefusal.isEmpty()) {
+        error = QStringLiteral("no supervision port ([Frontal] SupervPort of Tessaline.ini: %1); "
+                               "nothing written")
+                    .arg(installation.supervPortRefusal);
+        return false;
+    }
+    QString user;
+    QString group;
+    if (!SystemdUnits::ServiceAccount(found.dataFolder, user, group, error))
+        return false;
+    for (const QString& path : {found.programPath, found.dataFolder}) {
+        const QString hidden = SystemdUnits::HidingFolder(path);
+        if (!hidden.isEmpty()) {
+            error = QStringLiteral("%1 lies in %2, which the unit's private temporary folders "
+                                   "(PrivateTmp=yes) hide from the gateway; nothing written")
+                        .arg(path, hidden);
+            return false;
+        }
+    }
+    if (found.managerReadsUnitFolder && found.systemctl.isEmpty()) {
+        error = QStringLiteral("systemctl not found: no service manager (systemd) on this machine "
+                               "would start the unit; nothing written");
+        return false;
+    }
+    const QList<SystemdUnits::File> files = Files(installation, user, group);
+    if (!SystemdUnits::Write(files, error))
+        return false;
+    // A manager that cannot read the units would leave a gateway that never starts.
+    if (found.managerReadsUnitFolder && !SystemdUnits::ReloadManager(found.systemctl, error)) {
+        QStringList removed;
+        QString notRemoved;
+        error += SystemdUnits::Remove(files, removed, notRemoved)
+                     ? QStringLiteral("; the units and their boot links were removed again: the "
+                                      "gateway is not installed")
+                     : QStringLiteral("; %1").arg(notRemoved);
+        return false;
+    }
+    done = QStringLiteral("Wrote the unit %1 (runs %2 as %3, group %4), its boot link %5, the "
+                          "socket unit %6 (supervision port %7, held by systemd) and its boot "
+                          "link %8")
+               .arg(files[1].path, found.programPath, user, group, files[1].link, files[0].path,
+                    SystemdUnits::ListenAddresses(QHostAddress(QHostAddress::Any),
+                                                  static_cast<quint16>(installation.supervPort))
+                        .join(QLatin1Char(' ')),
+                    files[0].link);
+    done += found.managerReadsUnitFolder
+                ? QStringLiteral("; systemd has read them: systemctl start "
+                                 "Quorvane_Tessaline.socket Quorvane_Tessaline")
+                : QStringLiteral("; %1 is not systemd's unit folder, systemd was not told")
+                      .arg(found.unitFolder);
+    return true;
+}
+
+bool GatewayInstaller::Uninstall(const Installation& installation, QString& done, QString& error) {
+    const SystemdUnits::Found& found = installation.found;
+    QStringList removed;
+    if (!SystemdUnits::Remove(Files(installation, QString(), QString()), removed, error))
+        return false;
+    done = removed.isEmpty()
+               ? QStringLiteral("Nothing to remove: no unit in %1").arg(found.unitFolder)
+               : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
+    if (found.managerReadsUnitFolder && !found.systemctl.isEmpty() &&
+        !SystemdUnits::ReloadManager(found.systemctl, error)) {
+        error = done + QStringLiteral(", but ") + error +
+                QStringLiteral(": systemd may still know the units until it reads the folder "
+                               "again");
+        return false;
+    }
+    return true;
+}
+
+} // namespace tess
