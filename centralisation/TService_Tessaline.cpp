@@ -676,6 +676,7 @@ void TService_Tessaline::OpenControllerServer(quint16 port) {
         return;
     }
     eventPortRetry_.stop();
+    lastEventPortRefusal_.clear();
     status_.SetServer('C');
     // The controllers are served again: the next restart asked waits as long as this one kept
     // them out.
@@ -699,12 +700,18 @@ bool TService_Tessaline::KeepHeldEventPort(quint16 refused) {
     if (kept == refused || !controllerServer_.Open(kept, parameters_.controllerAddress))
         return false;
     eventPortRetry_.stop();
-    log_.WriteText(209, ServiceLog::Error,
-                   log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; refusé, les centrales "
-                                             "restent sur le port %4"))
-                       .arg(refused)
-                       .arg(error, HeldPort::Holder(parameters_.controllerAddress, refused))
-                       .arg(kept));
+    // `MONIT_PORT` keeps the port the operator asked for, so every later start sequence ("R")
+    // tries it again: the refusal is logged once while the same account holds it, and again
+    // when the holder or the port changes.
+    const QString refusal =
+        log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; refusé, les centrales "
+                                  "restent sur le port %4"))
+            .arg(refused)
+            .arg(error, HeldPort::Holder(parameters_.controllerAddress, refused))
+            .arg(kept);
+    if (refusal != lastEventPortRefusal_)
+        log_.WriteText(209, ServiceLog::Error, refusal);
+    lastEventPortRefusal_ = refusal;
     status_.SetServer('C');
     log_.WriteText(208, ServiceLog::Information);
     return true;

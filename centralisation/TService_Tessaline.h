@@ -179,7 +179,9 @@ public:
     // (then text 208) or the next start sequence, "A" or the stop.
     void OpenControllerServer(quint16 port);
     // The port held already served again when `refused` cannot be had (its holder named in the
-    // log); false when the service holds no other port.
+    // log once: `MONIT_PORT` still names the port asked for, and each later start sequence tries
+    // it again, silent while the same account holds it); false when the service holds no other
+    // port.
     bool KeepHeldEventPort(quint16 refused);
     // `ServiceParameters::startEventPort` held from the construction on, frames answered
     // "BUSY"; a port another socket holds is named (text 209), and sought by the start sequence.
@@ -356,6 +358,9 @@ private:
     // The controllers' port another socket held at the start, tried again on each tick.
     QTimer eventPortRetry_;
     quint16 eventPort_ = 0;
+    // The last refusal of a new controllers' port, as logged; cleared once a port asked for is
+    // had.
+    QString lastEventPortRefusal_;
     // Moved by `CloseDatabases`: a reattach or a start's opening that ends after it is not
     // taken.
     quint64 databaseGeneration_ = 0;

@@ -110,6 +110,16 @@ TEST_F(HeldPortsTest, AMoveToAPortAnotherAccountHoldsIsRefusedAndTheOldPortServe
         << refused[0].toStdString();
     EXPECT_FALSE(onFirst.Bound());
 
+    // MONIT_PORT still names the refused port: each later "R" tries it again, refused, the old
+    // port served, and the refusal is not logged again while the same account holds it.
+    for (int i = 0; i < 2; ++i) {
+        Restart(command, "R");
+        ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }));
+        EXPECT_EQ(service.ControllerServer().Port(), first);
+    }
+    EXPECT_EQ(LinesWith(QString("port %1 : ").arg(second)).size(), 1)
+        << LogTexts().join('\n').toStdString();
+
     // The stranger leaves: the next "M" has the new port, and the old one is let go.
     stranger.Stop();
     Restart(command, "M");
