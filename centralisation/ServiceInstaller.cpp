@@ -59,17 +59,8 @@ QString ServiceInstaller::UnitFolderSetting() {
 }
 
 ServiceInstaller::Installation ServiceInstaller::ForThisProgram() {
-    const SystemdUnits::Found found = SystemdUnits::ForThisProgram();
     Installation installation;
-    installation.unitFolder = found.unitFolder;
-    installation.programPath = found.programPath;
-    installation.dataFolder = found.dataFolder;
-    installation.lockFolder = found.lockFolder;
-    installation.embeddedDatabases = found.embeddedDatabases;
-    installation.firebirdRoot = found.firebirdRoot;
-    installation.environment = found.environment;
-    installation.managerReadsUnitFolder = found.managerReadsUnitFolder;
-    installation.systemctl = found.systemctl;
+    static_cast<SystemdUnits::Found&>(installation) = SystemdUnits::ForThisProgram();
     // The addresses the service listens on.
     const ServiceParameters service;
     installation.eventAddress = service.controllerAddress;
@@ -133,16 +124,7 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     // Its ports are the socket unit's, held from boot on and handed to it at each start.
     text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
     text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");
-    SystemdUnits::Run run;
-    run.programPath = installation.programPath;
-    run.user = user;
-    run.group = group;
-    run.dataFolder = installation.dataFolder;
-    run.lockFolder = installation.lockFolder;
-    run.environment = installation.environment;
-    // A crash or a failed exit starts it again: while it is down, the controllers keep their
-    // events.
-    text += SystemdUnits::ServiceSection(run);
+    text += SystemdUnits::ServiceSection(installation, user, group);
     text += QStringLiteral("\n[Install]\n");
     text += QStringLiteral("WantedBy=multi-user.target\n");
     return text;

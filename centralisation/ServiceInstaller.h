@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/units/SystemdUnits.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -23,25 +25,10 @@ public:
     // The unit of the packaged Firebird server.
     static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
 
-    struct Installation {
-        QString unitFolder;
-        QString programPath;
-        // The service runs as the owner of this folder (the databases and the log lie there),
-        // and writes nothing outside it and the lock folder.
-        QString dataFolder;
-        QString lockFolder;
-        // The machine settings name no server (`DatabaseLocal`): the databases would be attached
-        // through the embedded engine, which the installed service never does (see `Install`).
-        bool embeddedDatabases = false;
-        // The Firebird configuration root the service will use (empty: none found).
-        QString firebirdRoot;
-        // Variables the service needs to find the same folders as the installing process
-        // (data folder, registry roots, Firebird configuration), as "NAME=value".
-        QStringList environment;
-        // The service manager's control program, told to read the unit folder again after a
-        // change (`daemon-reload`) when `managerReadsUnitFolder`; empty when it was not found.
-        bool managerReadsUnitFolder = false;
-        QString systemctl;
+    // What the program found for its units (`SystemdUnits::Found`: the service runs as the owner
+    // of the data folder and writes nothing outside it and the lock folder; machine settings that
+    // name no server are refused, see `Install`), and the ports its socket unit holds.
+    struct Installation : SystemdUnits::Found {
         // The ports the socket unit holds: the controllers' (`MONIT_PORT` of the site) and the
         // local command port, on the service's addresses.
         QHostAddress eventAddress = QHostAddress(QHostAddress::AnyIPv4);

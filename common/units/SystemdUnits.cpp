@@ -95,7 +95,7 @@ QString SystemdUnits::SocketTail(const QString& service, int backlog) {
     return text;
 }
 
-QString SystemdUnits::ServiceSection(const Run& run) {
+QString SystemdUnits::ServiceSection(const Found& run, const QString& user, const QString& group) {
     QString text;
     text += QStringLiteral("[Service]\n");
     // The program stays in the foreground; SIGTERM is the manager's stop.
@@ -107,8 +107,8 @@ QString SystemdUnits::ServiceSection(const Run& run) {
     text += QStringLiteral("Restart=on-failure\n");
     text += QStringLiteral("RestartSec=5\n");
     // Its own account, never root; whatever it runs gains no privilege either.
-    text += QStringLiteral("User=") + run.user + QLatin1Char('\n');
-    text += QStringLiteral("Group=") + run.group + QLatin1Char('\n');
+    text += QStringLiteral("User=") + user + QLatin1Char('\n');
+    text += QStringLiteral("Group=") + group + QLatin1Char('\n');
     text += QStringLiteral("NoNewPrivileges=yes\n");
     // The whole system read-only but the folders it writes: the databases, the logs and
     // Tessaline.ini in the data folder, and the engine's lock folder.

@@ -58,20 +58,12 @@ public:
     // whole (`BindIPv6Only=both`), one service taking the sockets, `backlog` when not 0.
     static QString SocketTail(const QString& service, int backlog);
 
-    // The [Service] section of a program of the suite: `program` in the foreground, started
+    // The [Service] section of a program of the suite: the program found in the foreground, started
     // again after a failure, under `user` and `group` without new privileges, the system
     // read-only but for the data folder (and a lock folder elsewhere, which may be missing), a
     // temporary folder of its own and the runtime folder /run/tessaline, the account's alone,
     // kept across restarts, shared by the service and the gateway.
-    struct Run {
-        QString programPath;
-        QString user;
-        QString group;
-        QString dataFolder;
-        QString lockFolder;
-        QStringList environment;
-    };
-    static QString ServiceSection(const Run& run);
+    static QString ServiceSection(const Found& found, const QString& user, const QString& group);
 
     // The program's account: the data folder's owner, with that account's primary group. False
     // with the reason when the folder cannot be read, its owner is unknown or is root: the

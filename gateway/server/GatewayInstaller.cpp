@@ -14,7 +14,7 @@ namespace {
 // The units with their boot links, the socket unit first (the gateway requires it).
 QList<SystemdUnits::File> Files(const GatewayInstaller::Installation& installation,
                                 const QString& user, const QString& group) {
-    const QDir folder(installation.found.unitFolder);
+    const QDir folder(installation.unitFolder);
     return {{QStringLiteral("socket unit"), folder.filePath(GatewayInstaller::SocketUnitName),
              GatewayInstaller::SocketUnitText(installation),
              GatewayInstaller::SocketWantsLink(folder.path())},
@@ -27,8 +27,8 @@ QList<SystemdUnits::File> Files(const GatewayInstaller::Installation& installati
 
 GatewayInstaller::Installation GatewayInstaller::ForThisProgram() {
     Installation installation;
-    installation.found = SystemdUnits::ForThisProgram();
-    IniFile ini(QDir(installation.found.dataFolder).filePath(QStringLiteral("Tessaline.ini")));
+    static_cast<SystemdUnits::Found&>(installation) = SystemdUnits::ForThisProgram();
+    IniFile ini(QDir(installation.dataFolder).filePath(QStringLiteral("Tessaline.ini")));
     if (!ini.Load()) {
         installation.supervPortRefusal = QStringLiteral("%1 cannot be read").arg(ini.Path());
         return installation;
@@ -49,14 +49,7 @@ QString GatewayInstaller::UnitText(const Installation& installation, const QStri
     text += QStringLiteral("After=network.target\n");
     text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
     text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");
-    SystemdUnits::Run run;
-    run.programPath = installation.found.programPath;
-    run.user = user;
-    run.group = group;
-    run.dataFolder = installation.found.dataFolder;
-    run.lockFolder = installation.found.lockFolder;
-    run.environment = installation.found.environment;
-    text += SystemdUnits::ServiceSection(run);
+    text += SystemdUnits::ServiceSection(installation, user, group);
     text += QStringLiteral("\n[Install]\n");
     text += QStringLiteral("WantedBy=multi-user.target\n");
     return text;
@@ -84,7 +77,7 @@ QString GatewayInstaller::SocketWantsLink(const QString& unitFolder) {
 }
 
 bool GatewayInstaller::Install(const Installation& installation, QString& done, QString& error) {
-    const SystemdUnits::Found& found = installation.found;
+    const SystemdUnits::Found& found = installation;
     // Without its port the gateway stops at once: a unit for it would only fail.
     if (!installation.supervPortRefusal.isEmpty()) {
         error = QStringLiteral("no supervision port ([Frontal] SupervPort of Tessaline.ini: %1); "
@@ -140,7 +133,7 @@ bool GatewayInstaller::Install(const Installation& installation, QString& done, 
 }
 
 bool GatewayInstaller::Uninstall(const Installation& installation, QString& done, QString& error) {
-    const SystemdUnits::Found& found = installation.found;
+    const SystemdUnits::Found& found = installation;
     QStringList removed;
     if (!SystemdUnits::Remove(Files(installation, QString(), QString()), removed, error))
         return false;

@@ -17,8 +17,8 @@ public:
     static inline const QString UnitName = QStringLiteral("Quorvane_Tessaline.service");
     static inline const QString SocketUnitName = QStringLiteral("Quorvane_Tessaline.socket");
 
-    struct Installation {
-        SystemdUnits::Found found;
+    // What the program found for its units, and the port its socket unit holds.
+    struct Installation : SystemdUnits::Found {
         // `SupervPort` as read, and why it is no port (empty when it is one).
         qint64 supervPort = 0;
         QString supervPortRefusal;

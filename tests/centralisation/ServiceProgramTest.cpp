@@ -340,20 +340,8 @@ TEST_F(ServiceProgramTest, TakesTheSocketsItsSocketUnitHandsIt) {
         }
     }
 
-    // Its end, as the stop's: the test program's children may be reaped by Qt's process
-    // handling, so the process is seen gone and its log read rather than its status.
-    ::kill(service, SIGTERM);
-    const bool ended = WaitFor(
-        [&] {
-            ::waitpid(service, nullptr, WNOHANG);
-            return ::kill(service, 0) != 0;
-        },
-        10000);
-    if (!ended) {
-        ::kill(service, SIGKILL);
-        ::waitpid(service, nullptr, 0);
-    }
-    EXPECT_TRUE(ended);
+    // Its end, as the stop's; its log tells how it ended.
+    EXPECT_TRUE(test::StopHanded(service));
     EXPECT_TRUE(ProgramLog().contains("Service Tessaline arrêté"))
         << ProgramLog().join('\n').toStdString();
     ::close(event);

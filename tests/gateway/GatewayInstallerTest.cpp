@@ -23,10 +23,10 @@ protected:
         // The data folder is the service's account's, as the installer's step leaves it.
         if (::geteuid() == 0)
             ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
-        installation_.found.unitFolder = work_.filePath("units");
-        installation_.found.programPath = QStringLiteral(QUORVANE_PROGRAM);
-        installation_.found.dataFolder = data;
-        installation_.found.environment = {"PUBLIC=/srv/public"};
+        installation_.unitFolder = work_.filePath("units");
+        installation_.programPath = QStringLiteral(QUORVANE_PROGRAM);
+        installation_.dataFolder = data;
+        installation_.environment = {"PUBLIC=/srv/public"};
         installation_.supervPort = 10040;
     }
 
@@ -34,10 +34,8 @@ protected:
     QString UnitPath() const { return work_.filePath("units/Quorvane_Tessaline.service"); }
     bool NothingInstalled() const {
         return !QFileInfo::exists(SocketPath()) && !QFileInfo::exists(UnitPath()) &&
-               !QFileInfo(GatewayInstaller::WantsLink(installation_.found.unitFolder))
-                    .isSymLink() &&
-               !QFileInfo(GatewayInstaller::SocketWantsLink(installation_.found.unitFolder))
-                    .isSymLink();
+               !QFileInfo(GatewayInstaller::WantsLink(installation_.unitFolder)).isSymLink() &&
+               !QFileInfo(GatewayInstaller::SocketWantsLink(installation_.unitFolder)).isSymLink();
     }
 
     QTemporaryDir work_{QStringLiteral(TESSALINE_TEST_WORK_DIR "/installer-XXXXXX")};
@@ -65,7 +63,7 @@ TEST_F(GatewayInstallerTest, TheUnitsHoldTheSupervisionPortWholeAndRunTheGateway
         {&unit, "Service", "Group=grp"},
         {&unit, "Service", "NoNewPrivileges=yes"},
         {&unit, "Service", "ProtectSystem=strict"},
-        {&unit, "Service", QString("ReadWritePaths=\"%1\"").arg(installation_.found.dataFolder)},
+        {&unit, "Service", QString("ReadWritePaths=\"%1\"").arg(installation_.dataFolder)},
         {&unit, "Service", "PrivateTmp=yes"},
         {&unit, "Service", "RuntimeDirectory=tessaline"},
         {&unit, "Service", "RuntimeDirectoryPreserve=yes"},
@@ -91,12 +89,11 @@ TEST_F(GatewayInstallerTest, WritesBothUnitsWithTheirLinksAndRemovesThem) {
     QFile socket(SocketPath());
     ASSERT_TRUE(socket.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(socket.readAll()), GatewayInstaller::SocketUnitText(installation_));
-    EXPECT_EQ(QFileInfo(GatewayInstaller::SocketWantsLink(installation_.found.unitFolder))
-                  .symLinkTarget(),
-              SocketPath());
     EXPECT_EQ(
-        QFileInfo(GatewayInstaller::WantsLink(installation_.found.unitFolder)).symLinkTarget(),
-        UnitPath());
+        QFileInfo(GatewayInstaller::SocketWantsLink(installation_.unitFolder)).symLinkTarget(),
+        SocketPath());
+    EXPECT_EQ(QFileInfo(GatewayInstaller::WantsLink(installation_.unitFolder)).symLinkTarget(),
+              UnitPath());
     const QString user = ::geteuid() == 0 ? "nobody" : "";
     EXPECT_TRUE(done.contains("(supervision port [::]:10040, held by systemd)"))
         << done.toStdString();
@@ -124,13 +121,12 @@ TEST_F(GatewayInstallerTest, RefusesWhatCannotRunAndWritesNothing) {
         {"no port",
          [](GatewayInstaller::Installation& i) { i.supervPortRefusal = "SupervPort absent"; },
          "no supervision port ([Frontal] SupervPort of Tessaline.ini: SupervPort absent)"},
-        {"root's folder",
-         [&](GatewayInstaller::Installation& i) { i.found.dataFolder = rootFolder; },
+        {"root's folder", [&](GatewayInstaller::Installation& i) { i.dataFolder = rootFolder; },
          "belongs to root"},
         {"no systemctl",
          [](GatewayInstaller::Installation& i) {
-             i.found.managerReadsUnitFolder = true;
-             i.found.systemctl.clear();
+             i.managerReadsUnitFolder = true;
+             i.systemctl.clear();
          },
          "systemctl not found"},
     };

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tess::test {
@@ -216,18 +215,7 @@ TEST_F(QuorvaneProgramRunTest, TakesTheSupervisionPortItsSocketUnitHandsIt) {
     std::sort(handed.begin(), handed.end());
     EXPECT_EQ(held, handed) << "the gateway listens on the sockets handed and no other";
 
-    ::kill(gateway, SIGTERM);
-    const bool ended = WaitUntil(
-        [&] {
-            ::waitpid(gateway, nullptr, WNOHANG);
-            return ::kill(gateway, 0) != 0;
-        },
-        10000);
-    if (!ended) {
-        ::kill(gateway, SIGKILL);
-        ::waitpid(gateway, nullptr, 0);
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(StopHanded(gateway));
     EXPECT_TRUE(LogTexts().contains(StringResources::Text(302)))
         << LogTexts().join('\n').toStdString();
     ::close(supervision);

@@ -1,6 +1,9 @@
 #include "tests/support/HandedStart.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +14,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tess::test {
@@ -93,6 +97,23 @@ pid_t StartHanded(const char* program, const QProcessEnvironment& environment,
         pidSlot[--digits] = static_cast<char>('0' + rest % 10);
     ::execve(program, argv.data(), envp.data());
     ::_exit(127);
+}
+
+bool StopHanded(pid_t pid, int ms) {
+    ::kill(pid, SIGTERM);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool ended = false;
+    while (!ended && elapsed.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ::waitpid(pid, nullptr, WNOHANG);
+        ended = ::kill(pid, 0) != 0;
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return ended;
 }
 
 unsigned long SocketInode(int fd) {

@@ -18,6 +18,11 @@ int ListeningSocket(const char* address, quint16 port);
 pid_t StartHanded(const char* program, const QProcessEnvironment& environment,
                   const QStringList& arguments, const std::vector<int>& sockets);
 
+// Ends a program started so as the manager's stop does (SIGTERM): true once it is gone within
+// `ms` (the event loop runs meanwhile; the test program's children may be reaped by Qt's process
+// handling, so the process is seen gone rather than its status read); else it is killed.
+bool StopHanded(pid_t pid, int ms = 10000);
+
 // The socket inodes of the TCP sockets the process `pid` holds listening (its descriptors
 // against the kernel's tables of this network namespace), and the inode of a descriptor here.
 std::vector<unsigned long> ListeningSocketInodes(pid_t pid);
