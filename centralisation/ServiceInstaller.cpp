@@ -113,36 +113,28 @@ QString ServiceInstaller::VisibilityProblem(const Installation& installation) {
 
 QString ServiceInstaller::UnitText(const Installation& installation, const QString& user,
                                    const QString& group) {
-    QString text;
-    text += QStringLiteral("[Unit]\n");
-    text += QStringLiteral("Description=Service Tessaline\n");
+    QString lines = QStringLiteral("Description=Service Tessaline\n");
     // After the Firebird server when one is installed, so that a boot starts the service once
     // its databases can be opened; a unit that is absent (a remote or embedded database) is
     // ignored by both lines.
-    text += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char('\n');
-    text += QStringLiteral("Wants=") + FirebirdServerUnit + QLatin1Char('\n');
+    lines += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char('\n');
+    lines += QStringLiteral("Wants=") + FirebirdServerUnit + QLatin1Char('\n');
     // Its ports are the socket unit's, held from boot on and handed to it at each start.
-    text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
-    text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");
-    text += SystemdUnits::ServiceSection(installation, user, group);
-    text += QStringLiteral("\n[Install]\n");
-    text += QStringLiteral("WantedBy=multi-user.target\n");
-    return text;
+    lines += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
+    lines += QStringLiteral("After=") + SocketUnitName + QLatin1Char('\n');
+    // A crash or a failed exit starts it again: while it is down, the controllers keep their
+    // events.
+    return SystemdUnits::ServiceUnit(lines, installation, user, group);
 }
 
 QString ServiceInstaller::SocketUnitText(const Installation& installation) {
-    QString text;
-    text += QStringLiteral("[Unit]\n");
-    text += QStringLiteral("Description=Service Tessaline ports\n\n");
-    text += QStringLiteral("[Socket]\n");
-    // The controllers' port (MONIT_PORT of the site), then the local command port.
-    text += SystemdUnits::ListenStreams(installation.eventAddress, installation.eventPort);
-    text += SystemdUnits::ListenStreams(installation.commandAddress, installation.commandPort);
-    // Room for a flood's backlog, as the service itself asks for its controllers' port.
-    text += SystemdUnits::SocketTail(UnitName, 4096);
-    text += QStringLiteral("\n[Install]\n");
-    text += QStringLiteral("WantedBy=sockets.target\n");
-    return text;
+    // The controllers' port (MONIT_PORT of the site), then the local command port, with room
+    // for a flood's backlog, as the service itself asks for its controllers' port.
+    return SystemdUnits::SocketUnit(
+        QStringLiteral("Service Tessaline ports"),
+        SystemdUnits::ListenStreams(installation.eventAddress, installation.eventPort) +
+            SystemdUnits::ListenStreams(installation.commandAddress, installation.commandPort),
+        UnitName, 4096);
 }
 
 QString ServiceInstaller::WantsLink(const QString& unitFolder) {
@@ -175,11 +167,9 @@ bool ServiceInstaller::Install(const Installation& installation, QString& done, 
         error = problem + QStringLiteral("; nothing written");
         return false;
     }
-    if (installation.managerReadsUnitFolder && installation.systemctl.isEmpty()) {
-        error = QStringLiteral("systemctl not found: no service manager (systemd) on this machine "
-                               "would start the unit; nothing written");
+    error = SystemdUnits::ManagerProblem(installation);
+    if (!error.isEmpty())
         return false;
-    }
     const QList<SystemdUnits::File> files = InstalledFiles(installation, user, group);
     if (!SystemdUnits::Write(files, error))
         return false;
@@ -233,13 +223,7 @@ bool ServiceInstaller::Uninstall(const Installation& installation, QString& done
                      .arg(installation.unitFolder)
                : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
     // Without systemctl no manager holds the unit.
-    if (installation.managerReadsUnitFolder && !installation.systemctl.isEmpty() &&
-        !SystemdUnits::ReloadManager(installation.systemctl, error)) {
-        error = done + QStringLiteral(", but ") + error +
-                QStringLiteral(": systemd may still know the unit until it reads its folder again");
-        return false;
-    }
-    return true;
+    return SystemdUnits::ReloadAfterRemoval(installation, done, error);
 }
 
 } // namespace tess

@@ -133,6 +133,36 @@ QString SystemdUnits::ServiceSection(const Found& run, const QString& user, cons
     return text;
 }
 
+QString SystemdUnits::ServiceUnit(const QString& unitLines, const Found& found, const QString& user,
+                                  const QString& group) {
+    return QStringLiteral("[Unit]\n") + unitLines + QLatin1Char('\n') +
+           ServiceSection(found, user, group) +
+           QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
+}
+
+QString SystemdUnits::SocketUnit(const QString& description, const QString& listenStreams,
+                                 const QString& service, int backlog) {
+    return QStringLiteral("[Unit]\nDescription=") + description + QStringLiteral("\n\n[Socket]\n") +
+           listenStreams + SocketTail(service, backlog) +
+           QStringLiteral("\n[Install]\nWantedBy=sockets.target\n");
+}
+
+QString SystemdUnits::ManagerProblem(const Found& found) {
+    if (found.managerReadsUnitFolder && found.systemctl.isEmpty())
+        return QStringLiteral("systemctl not found: no service manager (systemd) on this machine "
+                              "would start the unit; nothing written");
+    return QString();
+}
+
+bool SystemdUnits::ReloadAfterRemoval(const Found& found, const QString& done, QString& error) {
+    if (!found.managerReadsUnitFolder || found.systemctl.isEmpty() ||
+        ReloadManager(found.systemctl, error))
+        return true;
+    error = done + QStringLiteral(", but ") + error +
+            QStringLiteral(": systemd may still know the unit until it reads its folder again");
+    return false;
+}
+
 bool SystemdUnits::ServiceAccount(const QString& dataFolder, QString& user, QString& group,
                                   QString& error) {
     struct stat info {};

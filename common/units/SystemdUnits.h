@@ -65,6 +65,21 @@ public:
     // kept across restarts, shared by the service and the gateway.
     static QString ServiceSection(const Found& found, const QString& user, const QString& group);
 
+    // A program's unit: its [Unit] lines, the [Service] section, started with the multi-user
+    // target.
+    static QString ServiceUnit(const QString& unitLines, const Found& found, const QString& user,
+                               const QString& group);
+    // A socket unit: its ports' `ListenStream=` lines, then `SocketTail`, started with the
+    // sockets target.
+    static QString SocketUnit(const QString& description, const QString& listenStreams,
+                              const QString& service, int backlog);
+    // Why no unit should be written: the manager's own folder without `systemctl` to tell it
+    // (empty when it can be told, or the folder is not the manager's).
+    static QString ManagerProblem(const Found& found);
+    // Has the manager read its folder again after a removal that `done` tells; false with both
+    // in `error` when it could not (nothing to tell without `systemctl`).
+    static bool ReloadAfterRemoval(const Found& found, const QString& done, QString& error);
+
     // The program's account: the data folder's owner, with that account's primary group. False
     // with the reason when the folder cannot be read, its owner is unknown or is root: the
     // suite's programs never run as root under their units.

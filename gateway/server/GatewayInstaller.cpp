@@ -41,31 +41,20 @@ GatewayInstaller::Installation GatewayInstaller::ForThisProgram() {
 
 QString GatewayInstaller::UnitText(const Installation& installation, const QString& user,
                                    const QString& group) {
-    QString text;
-    text += QStringLiteral("[Unit]\n");
-    text += QStringLiteral("Description=Quorvane Tessaline\n");
     // Its port is the socket unit's, held from boot on and handed to it at each start. The
     // service's link and the databases are tried again by the gateway itself.
-    text += QStringLiteral("After=network.target\n");
-    text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
-    text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");
-    text += SystemdUnits::ServiceSection(installation, user, group);
-    text += QStringLiteral("\n[Install]\n");
-    text += QStringLiteral("WantedBy=multi-user.target\n");
-    return text;
+    const QString lines = QStringLiteral("Description=Quorvane Tessaline\nAfter=network.target\n") +
+                          QStringLiteral("Requires=") + SocketUnitName +
+                          QStringLiteral("\nAfter=") + SocketUnitName + QLatin1Char('\n');
+    return SystemdUnits::ServiceUnit(lines, installation, user, group);
 }
 
 QString GatewayInstaller::SocketUnitText(const Installation& installation) {
-    QString text;
-    text += QStringLiteral("[Unit]\n");
-    text += QStringLiteral("Description=Quorvane Tessaline supervision port\n\n");
-    text += QStringLiteral("[Socket]\n");
-    text += SystemdUnits::ListenStreams(QHostAddress(QHostAddress::Any),
-                                        static_cast<quint16>(installation.supervPort));
-    text += SystemdUnits::SocketTail(UnitName, 0);
-    text += QStringLiteral("\n[Install]\n");
-    text += QStringLiteral("WantedBy=sockets.target\n");
-    return text;
+    return SystemdUnits::SocketUnit(
+        QStringLiteral("Quorvane Tessaline supervision port"),
+        SystemdUnits::ListenStreams(QHostAddress(QHostAddress::Any),
+                                    static_cast<quint16>(installation.supervPort)),
+        UnitName, 0);
 }
 
 QString GatewayInstaller::WantsLink(const QString& unitFolder) {
@@ -98,11 +87,9 @@ bool GatewayInstaller::Install(const Installation& installation, QString& done, 
             return false;
         }
     }
-    if (found.managerReadsUnitFolder && found.systemctl.isEmpty()) {
-        error = QStringLiteral("systemctl not found: no service manager (systemd) on this machine "
-                               "would start the unit; nothing written");
+    error = SystemdUnits::ManagerProblem(found);
+    if (!error.isEmpty())
         return false;
-    }
     const QList<SystemdUnits::File> files = Files(installation, user, group);
     if (!SystemdUnits::Write(files, error))
         return false;
@@ -140,14 +127,7 @@ bool GatewayInstaller::Uninstall(const Installation& installation, QString& done
     done = removed.isEmpty()
                ? QStringLiteral("Nothing to remove: no unit in %1").arg(found.unitFolder)
                : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
-    if (found.managerReadsUnitFolder && !found.systemctl.isEmpty() &&
-        !SystemdUnits::ReloadManager(found.systemctl, error)) {
-        error = done + QStringLiteral(", but ") + error +
-                QStringLiteral(": systemd may still know the units until it reads the folder "
-                               "again");
-        return false;
-    }
-    return true;
+    return SystemdUnits::ReloadAfterRemoval(found, done, error);
 }
 
 } // namespace tess
