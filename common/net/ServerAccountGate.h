@@ -56,10 +56,18 @@ public:
     // This process's own established connections to `port` (to `address` alone when given).
     static QList<LoopbackPeerAccount::Connection>
     OwnConnections(quint16 port, const std::optional<QHostAddress>& address);
+    // The same of the process whose sockets are `inodes`.
+    static QList<LoopbackPeerAccount::Connection>
+    ConnectionsOf(const QSet<quint64>& inodes, quint16 port,
+                  const std::optional<QHostAddress>& address);
     // Every such connection whose far end is on this computer: its owner must be one of
     // `accounts`. None at all refuses.
     static Verdict CheckConnections(quint16 port, const std::optional<QHostAddress>& address,
                                     const QList<uint>& accounts);
+    // The rule itself over the connections given: each far end of this computer one of
+    // `accounts`; none at all refuses when `noneRefuses`.
+    static Verdict Judge(const QList<LoopbackPeerAccount::Connection>& connections,
+                         const QList<uint>& accounts, bool noneRefuses);
     // Who listens on `address`:`port` of this computer: one of `accounts`, or nobody at all
     // (nothing would answer; the connection then fails on its own). An address of another
     // computer passes.
@@ -76,8 +84,11 @@ public:
     static QList<LoopbackPeerAccount::Connection> ReadAnswer(const QByteArray& answer, quint16 port,
                                                              const QSet<quint64>& inodes,
                                                              quint32 sequence);
-    // The inodes of this process's sockets (its descriptors' `socket:[n]`).
+    // The inodes of this process's sockets (its descriptors' `socket:[n]`), or of process
+    // `pid`'s (nothing when its descriptors cannot be read: it ended, or is another account's
+    // and this one may not look).
     static QSet<quint64> OwnSocketInodes();
+    static QSet<quint64> SocketInodesOf(qint64 pid);
 
     // Tests stand a lookup of their own in for the kernel's owner of a connection's far end;
     // an empty one: the kernel's again.
