@@ -103,7 +103,7 @@ QList<LoopbackPeerAccount::Connection> ServerAccountGate::ReadAnswer(const QByte
             const inet_diag_msg& socket = message.socket;
             if (socket.idiag_state != TCP_ESTABLISHED ||
                 (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
-                ntohs(socket.id.idiag_dport) != port || socket.idiag_inode == 0 ||
+                (port != 0 && ntohs(socket.id.idiag_dport) != port) || socket.idiag_inode == 0 ||
                 !inodes.contains(socket.idiag_inode))
                 return true;
             found << LoopbackPeerAccount::Connection{
@@ -176,12 +176,12 @@ ServerAccountGate::ConnectionsOf(const QSet<quint64>& inodes, quint16 port,
 ServerAccountGate::Verdict
 ServerAccountGate::CheckConnections(quint16 port, const std::optional<QHostAddress>& address,
                                     const QList<uint>& accounts) {
-    return Judge(OwnConnections(port, address), accounts, true);
+    return Judge(OwnConnections(port, address), accounts, Moment::Attached);
 }
 
 ServerAccountGate::Verdict
 ServerAccountGate::Judge(const QList<LoopbackPeerAccount::Connection>& connections,
-                         const QList<uint>& accounts, bool noneRefuses) {
+                         const QList<uint>& accounts, Moment moment) {
     Verdict verdict;
     bool remote = false;
     for (const LoopbackPeerAccount::Connection& connection : connections) {
@@ -189,15 +189,17 @@ ServerAccountGate::Judge(const QList<LoopbackPeerAccount::Connection>& connectio
             remote = true;
             continue;
         }
-        ++verdict.checked;
         const std::optional<uint> uid =
             TestLookup() ? TestLookup()(connection) : LoopbackPeerAccount::Find(connection);
+        if (!uid && moment == Moment::ToolRunning)
+            continue;
+        ++verdict.checked;
         if (!uid || !Passes(*uid, accounts)) {
             verdict.holder = Holder(uid);
             return verdict;
         }
     }
-    if (noneRefuses && verdict.checked == 0 && !remote) {
+    if (moment == Moment::Attached && verdict.checked == 0 && !remote) {
         verdict.holder = Holder(std::nullopt);
         return verdict;
     }

@@ -56,7 +56,7 @@ public:
     // This process's own established connections to `port` (to `address` alone when given).
     static QList<LoopbackPeerAccount::Connection>
     OwnConnections(quint16 port, const std::optional<QHostAddress>& address);
-    // The same of the process whose sockets are `inodes`.
+    // The same of the process whose sockets are `inodes` (port 0: to any port).
     static QList<LoopbackPeerAccount::Connection>
     ConnectionsOf(const QSet<quint64>& inodes, quint16 port,
                   const std::optional<QHostAddress>& address);
@@ -65,9 +65,14 @@ public:
     static Verdict CheckConnections(quint16 port, const std::optional<QHostAddress>& address,
                                     const QList<uint>& accounts);
     // The rule itself over the connections given: each far end of this computer one of
-    // `accounts`; none at all refuses when `noneRefuses`.
+    // `accounts`. When a program's own attachment is judged (`Attached`), a far end the kernel
+    // names no account for refuses, and so does no connection at all. While a tool runs
+    // (`ToolRunning`), its connections come and go: none passes, and a far end not yet named
+    // (a connection its server has not accepted yet, or has just closed) passes this time and is
+    // not counted in `checked`; an account is what stops it.
+    enum class Moment { Attached, ToolRunning };
     static Verdict Judge(const QList<LoopbackPeerAccount::Connection>& connections,
-                         const QList<uint>& accounts, bool noneRefuses);
+                         const QList<uint>& accounts, Moment moment);
     // Who listens on `address`:`port` of this computer: one of `accounts`, or nobody at all
     // (nothing would answer; the connection then fails on its own). An address of another
     // computer passes.
