@@ -1,6 +1,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 
 #include "common/net/ServerAccountGate.h"
+#include "common/net/ToolConnectionCheck.h"
 #include "common/texts/TextTranslation.h"
 
 #include <QMutex>
@@ -150,6 +151,28 @@ bool DatabaseAttachment::CheckBeforeConnecting(const QString& database, QString&
     const ServerAccountGate::Verdict verdict = ServerAccountGate::CheckListener(
         *server->address, server->port, ServerAccountGate::FirebirdServerAccounts());
     return verdict ? true : Refuse(database, verdict.holder, refusal);
+}
+
+bool DatabaseAttachment::GuardTool(const QString& database, ProcessRunner::Request& request,
+                                   QString& refusal) {
+    refusal.clear();
+    if (!ServerOf(database))
+        return true;
+    if (!CheckBeforeConnecting(database, refusal))
+        return false;
+    const QList<uint> accounts = ServerAccountGate::FirebirdServerAccounts();
+    request.watch = [earlier = std::move(request.watch), database,
+                     accounts](qint64 pid) -> QString {
+        if (earlier)
+            if (QString stop = earlier(pid); !stop.isEmpty())
+                return stop;
+        const ServerAccountGate::Verdict verdict = ToolConnectionCheck::Check(pid, accounts);
+        QString line;
+        if (!verdict)
+            Refuse(database, verdict.holder, line);
+        return line;
+    };
+    return true;
 }
 
 bool DatabaseAttachment::Refuse(const QString& database, const QString& holder, QString& refusal) {

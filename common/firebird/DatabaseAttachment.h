@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/platform/ProcessRunner.h"
+
 #include <QHostAddress>
 #include <QString>
 
@@ -52,6 +54,15 @@ public:
     // Before a connection is made, or a Firebird tool started against the server: the account
     // listening on the server's port. False with the line when another account holds it.
     static bool CheckBeforeConnecting(const QString& database, QString& refusal);
+
+    // A Firebird tool about to run against `database`'s server: the account listening on the
+    // server's port before it starts (false with the line: it is not started), then, while it
+    // runs, the far end of each of the tool's own connections to this computer
+    // (`ToolConnectionCheck`, set as the request's watch): one of another account stops the
+    // tool, and the result's `stopped` holds the line. A watch the request already holds is
+    // kept, asked first.
+    static bool GuardTool(const QString& database, ProcessRunner::Request& request,
+                          QString& refusal);
 
     // Where a refusal is told (the program's log); each distinct line once, until a check
     // passes. Empty: nowhere.

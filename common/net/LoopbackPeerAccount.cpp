@@ -98,38 +98,23 @@ namespace {
 std::optional<inet_diag_msg> PeerSocket(const QByteArray& answer,
                                         const LoopbackPeerAccount::Connection& connection,
                                         quint32 sequence) {
-    qsizetype offset = 0;
-    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
-        nlmsghdr header;
-        std::memcpy(&header, answer.constData() + offset, sizeof header);
-        if (header.nlmsg_len < sizeof header ||
-            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
-            return std::nullopt;
-        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
-        const qsizetype next = offset + static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
-        offset = next;
-        if (header.nlmsg_seq != sequence)
-            continue;
-        // An error (no such socket) or the end of a list: nobody.
-        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
-            return std::nullopt;
-        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-            return std::nullopt;
-        inet_diag_msg socket;
-        std::memcpy(&socket, answer.constData() + payload, sizeof socket);
-        if (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6)
-            return std::nullopt;
-        const inet_diag_sockid& id = socket.id;
-        if (ntohs(id.idiag_sport) != connection.peerPort ||
-            ntohs(id.idiag_dport) != connection.localPort ||
-            !SameAddress(SocketDiagnostics::AddressOf(id.idiag_src, socket.idiag_family),
-                         connection.peer) ||
-            !SameAddress(SocketDiagnostics::AddressOf(id.idiag_dst, socket.idiag_family),
-                         connection.local))
-            return std::nullopt;
-        return socket;
-    }
-    return std::nullopt;
+    // The first socket message of the answer decides.
+    std::optional<inet_diag_msg> found;
+    SocketDiagnostics::ForEachSocket(
+        answer, sequence, [&](const SocketDiagnostics::SocketMessage& message) {
+            const inet_diag_msg& socket = message.socket;
+            const inet_diag_sockid& id = socket.id;
+            if ((socket.idiag_family == AF_INET || socket.idiag_family == AF_INET6) &&
+                ntohs(id.idiag_sport) == connection.peerPort &&
+                ntohs(id.idiag_dport) == connection.localPort &&
+                SameAddress(SocketDiagnostics::AddressOf(id.idiag_src, socket.idiag_family),
+                            connection.peer) &&
+                SameAddress(SocketDiagnostics::AddressOf(id.idiag_dst, socket.idiag_family),
+                            connection.local))
+                found = socket;
+            return false;
+        });
+    return found;
 }
 
 QByteArray Ask(const LoopbackPeerAccount::Connection& connection, quint32& sequence) {

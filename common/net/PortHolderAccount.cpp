@@ -101,40 +101,24 @@ PortHolderAccount::Found PortHolderAccount::ReadAnswer(const QByteArray& answer,
                                                        const QHostAddress& address, quint16 port,
                                                        quint32 sequence) {
     Found best;
-    qsizetype offset = 0;
-    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
-        nlmsghdr header;
-        std::memcpy(&header, answer.constData() + offset, sizeof header);
-        if (header.nlmsg_len < sizeof header ||
-            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
-            break;
-        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
-        const qsizetype end = offset + static_cast<qsizetype>(header.nlmsg_len);
-        offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
-        if (header.nlmsg_seq != sequence)
-            continue;
-        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
-            break; // the end of the dump, or an error
-        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-            continue;
-        inet_diag_msg socket;
-        std::memcpy(&socket, answer.constData() + payload, sizeof socket);
-        const bool listening = socket.idiag_state == TCP_LISTEN;
-        if ((!listening && socket.idiag_state != TCP_CLOSE && socket.idiag_state != 13) ||
-            (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
-            ntohs(socket.id.idiag_sport) != port)
-            continue;
-        const qsizetype attributes = payload + static_cast<qsizetype>(NLMSG_ALIGN(sizeof socket));
-        const int reach =
-            Reach(SocketDiagnostics::AddressOf(socket.id.idiag_src, socket.idiag_family),
-                  socket.idiag_family,
-                  socket.idiag_family == AF_INET6 && IsV6Only(answer, attributes, end), address);
-        if (reach == 0)
-            continue;
-        const int rank = reach + (listening ? 2 : 0);
-        if (rank > best.rank)
-            best = Found{socket.idiag_uid, rank};
-    }
+    SocketDiagnostics::ForEachSocket(
+        answer, sequence, [&](const SocketDiagnostics::SocketMessage& message) {
+            const inet_diag_msg& socket = message.socket;
+            const bool listening = socket.idiag_state == TCP_LISTEN;
+            if ((!listening && socket.idiag_state != TCP_CLOSE && socket.idiag_state != 13) ||
+                (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
+                ntohs(socket.id.idiag_sport) != port)
+                return true;
+            const bool v6Only = socket.idiag_family == AF_INET6 &&
+                                IsV6Only(answer, message.attributes, message.end);
+            const int reach =
+                Reach(SocketDiagnostics::AddressOf(socket.id.idiag_src, socket.idiag_family),
+                      socket.idiag_family, v6Only, address);
+            const int rank = reach == 0 ? 0 : reach + (listening ? 2 : 0);
+            if (rank > best.rank)
+                best = Found{socket.idiag_uid, rank};
+            return true;
+        });
     return best;
 }
 

@@ -98,40 +98,29 @@ QList<LoopbackPeerAccount::Connection> ServerAccountGate::ReadAnswer(const QByte
                                                                      const QSet<quint64>& inodes,
                                                                      quint32 sequence) {
     QList<LoopbackPeerAccount::Connection> found;
-    qsizetype offset = 0;
-    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
-        nlmsghdr header;
-        std::memcpy(&header, answer.constData() + offset, sizeof header);
-        if (header.nlmsg_len < sizeof header ||
-            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
-            break;
-        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
-        offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
-        if (header.nlmsg_seq != sequence)
-            continue;
-        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
-            break; // the end of the dump, or an error
-        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-            continue;
-        inet_diag_msg socket;
-        std::memcpy(&socket, answer.constData() + payload, sizeof socket);
-        if (socket.idiag_state != TCP_ESTABLISHED ||
-            (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
-            ntohs(socket.id.idiag_dport) != port || socket.idiag_inode == 0 ||
-            !inodes.contains(socket.idiag_inode))
-            continue;
-        found << LoopbackPeerAccount::Connection{
-            SocketDiagnostics::AddressOf(socket.id.idiag_dst, socket.idiag_family),
-            ntohs(socket.id.idiag_dport),
-            SocketDiagnostics::AddressOf(socket.id.idiag_src, socket.idiag_family),
-            ntohs(socket.id.idiag_sport)};
-    }
+    SocketDiagnostics::ForEachSocket(
+        answer, sequence, [&](const SocketDiagnostics::SocketMessage& message) {
+            const inet_diag_msg& socket = message.socket;
+            if (socket.idiag_state != TCP_ESTABLISHED ||
+                (socket.idiag_family != AF_INET && socket.idiag_family != AF_INET6) ||
+                (port != 0 && ntohs(socket.id.idiag_dport) != port) || socket.idiag_inode == 0 ||
+                !inodes.contains(socket.idiag_inode))
+                return true;
+            found << LoopbackPeerAccount::Connection{
+                SocketDiagnostics::AddressOf(socket.id.idiag_dst, socket.idiag_family),
+                ntohs(socket.id.idiag_dport),
+                SocketDiagnostics::AddressOf(socket.id.idiag_src, socket.idiag_family),
+                ntohs(socket.id.idiag_sport)};
+            return true;
+        });
     return found;
 }
 
-QSet<quint64> ServerAccountGate::OwnSocketInodes() {
+namespace {
+
+QSet<quint64> SocketInodesIn(const char* folderPath) {
     QSet<quint64> inodes;
-    DIR* folder = opendir("/proc/self/fd");
+    DIR* folder = opendir(folderPath);
     if (!folder)
         return inodes;
     const int listing = dirfd(folder);
@@ -149,42 +138,68 @@ QSet<quint64> ServerAccountGate::OwnSocketInodes() {
     return inodes;
 }
 
+} // namespace
+
+QSet<quint64> ServerAccountGate::OwnSocketInodes() {
+    return SocketInodesIn("/proc/self/fd");
+}
+
+QSet<quint64> ServerAccountGate::SocketInodesOf(qint64 pid) {
+    if (pid <= 0)
+        return {};
+    return SocketInodesIn(QByteArray("/proc/" + QByteArray::number(pid) + "/fd").constData());
+}
+
 QList<LoopbackPeerAccount::Connection>
 ServerAccountGate::OwnConnections(quint16 port, const std::optional<QHostAddress>& address) {
+    return ConnectionsOf(OwnSocketInodes(), port, address);
+}
+
+QList<LoopbackPeerAccount::Connection>
+ServerAccountGate::ConnectionsOf(const QSet<quint64>& inodes, quint16 port,
+                                 const std::optional<QHostAddress>& address) {
     static std::atomic<quint32> lastSequence{0};
-    const QSet<quint64> inodes = OwnSocketInodes();
-    QList<LoopbackPeerAccount::Connection> own;
+    QList<LoopbackPeerAccount::Connection> found;
+    if (inodes.isEmpty())
+        return found;
     for (int family : {AF_INET, AF_INET6}) {
         const quint32 sequence = ++lastSequence;
         SocketDiagnostics diagnostics;
         for (const LoopbackPeerAccount::Connection& connection :
              ReadAnswer(diagnostics.Dump(Request(port, family, sequence)), port, inodes, sequence))
             if (!address || connection.peer.isEqual(*address, QHostAddress::TolerantConversion))
-                own << connection;
+                found << connection;
     }
-    return own;
+    return found;
 }
 
 ServerAccountGate::Verdict
 ServerAccountGate::CheckConnections(quint16 port, const std::optional<QHostAddress>& address,
                                     const QList<uint>& accounts) {
-    const QList<LoopbackPeerAccount::Connection> own = OwnConnections(port, address);
+    return Judge(OwnConnections(port, address), accounts, Moment::Attached);
+}
+
+ServerAccountGate::Verdict
+ServerAccountGate::Judge(const QList<LoopbackPeerAccount::Connection>& connections,
+                         const QList<uint>& accounts, Moment moment) {
     Verdict verdict;
     bool remote = false;
-    for (const LoopbackPeerAccount::Connection& connection : own) {
+    for (const LoopbackPeerAccount::Connection& connection : connections) {
         if (!IsThisComputer(connection.peer)) {
             remote = true;
             continue;
         }
-        ++verdict.checked;
         const std::optional<uint> uid =
             TestLookup() ? TestLookup()(connection) : LoopbackPeerAccount::Find(connection);
+        if (!uid && moment == Moment::ToolRunning)
+            continue;
+        ++verdict.checked;
         if (!uid || !Passes(*uid, accounts)) {
             verdict.holder = Holder(uid);
             return verdict;
         }
     }
-    if (verdict.checked == 0 && !remote) {
+    if (moment == Moment::Attached && verdict.checked == 0 && !remote) {
         verdict.holder = Holder(std::nullopt);
         return verdict;
     }

@@ -56,10 +56,23 @@ public:
     // This process's own established connections to `port` (to `address` alone when given).
     static QList<LoopbackPeerAccount::Connection>
     OwnConnections(quint16 port, const std::optional<QHostAddress>& address);
+    // The same of the process whose sockets are `inodes` (port 0: to any port).
+    static QList<LoopbackPeerAccount::Connection>
+    ConnectionsOf(const QSet<quint64>& inodes, quint16 port,
+                  const std::optional<QHostAddress>& address);
     // Every such connection whose far end is on this computer: its owner must be one of
     // `accounts`. None at all refuses.
     static Verdict CheckConnections(quint16 port, const std::optional<QHostAddress>& address,
                                     const QList<uint>& accounts);
+    // The rule itself over the connections given: each far end of this computer one of
+    // `accounts`. When a program's own attachment is judged (`Attached`), a far end the kernel
+    // names no account for refuses, and so does no connection at all. While a tool runs
+    // (`ToolRunning`), its connections come and go: none passes, and a far end not yet named
+    // (a connection its server has not accepted yet, or has just closed) passes this time and is
+    // not counted in `checked`; an account is what stops it.
+    enum class Moment { Attached, ToolRunning };
+    static Verdict Judge(const QList<LoopbackPeerAccount::Connection>& connections,
+                         const QList<uint>& accounts, Moment moment);
     // Who listens on `address`:`port` of this computer: one of `accounts`, or nobody at all
     // (nothing would answer; the connection then fails on its own). An address of another
     // computer passes.
@@ -76,8 +89,11 @@ public:
     static QList<LoopbackPeerAccount::Connection> ReadAnswer(const QByteArray& answer, quint16 port,
                                                              const QSet<quint64>& inodes,
                                                              quint32 sequence);
-    // The inodes of this process's sockets (its descriptors' `socket:[n]`).
+    // The inodes of this process's sockets (its descriptors' `socket:[n]`), or of process
+    // `pid`'s (nothing when its descriptors cannot be read: it ended, or is another account's
+    // and this one may not look).
     static QSet<quint64> OwnSocketInodes();
+    static QSet<quint64> SocketInodesOf(qint64 pid);
 
     // Tests stand a lookup of their own in for the kernel's owner of a connection's far end;
     // an empty one: the kernel's again.

@@ -97,6 +97,33 @@ QByteArray SocketDiagnostics::PortDump(int family, quint32 states, quint16 local
     return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
 }
 
+void SocketDiagnostics::ForEachSocket(const QByteArray& answer, quint32 sequence,
+                                      const std::function<bool(const SocketMessage&)>& onSocket) {
+    qsizetype offset = 0;
+    while (answer.size() - offset >= static_cast<qsizetype>(sizeof(nlmsghdr))) {
+        nlmsghdr header;
+        std::memcpy(&header, answer.constData() + offset, sizeof header);
+        if (header.nlmsg_len < sizeof header ||
+            static_cast<qsizetype>(header.nlmsg_len) > answer.size() - offset)
+            return;
+        const qsizetype payload = offset + static_cast<qsizetype>(NLMSG_HDRLEN);
+        const qsizetype end = offset + static_cast<qsizetype>(header.nlmsg_len);
+        offset += static_cast<qsizetype>(NLMSG_ALIGN(header.nlmsg_len));
+        if (header.nlmsg_seq != sequence)
+            continue;
+        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            return; // the end of the dump, or an error
+        if (header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            continue;
+        SocketMessage message;
+        std::memcpy(&message.socket, answer.constData() + payload, sizeof message.socket);
+        message.attributes = payload + static_cast<qsizetype>(NLMSG_ALIGN(sizeof message.socket));
+        message.end = end;
+        if (!onSocket(message))
+            return;
+    }
+}
+
 QHostAddress SocketDiagnostics::AddressOf(const __be32 (&words)[4], int family) {
     if (family == AF_INET)
         return QHostAddress(ntohl(words[0]));

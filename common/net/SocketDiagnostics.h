@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QHostAddress>
 
+#include <functional>
+
+#include <linux/inet_diag.h>
 #include <linux/types.h>
 
 namespace tess {
@@ -29,6 +32,19 @@ public:
     // keeps to those ports itself.
     static QByteArray PortDump(int family, quint32 states, quint16 localPort, quint16 remotePort,
                                quint32 sequence);
+    // One socket of the kernel's answer: its message, and where its attributes lie in the
+    // answer (from `attributes` up to `end`).
+    struct SocketMessage {
+        inet_diag_msg socket;
+        qsizetype attributes = 0;
+        qsizetype end = 0;
+    };
+    // Walks the answer to request `sequence` (its datagrams one after another): `onSocket` for
+    // each socket message in order, messages of other requests passed over, a message too short
+    // to hold a socket skipped. The walk ends at the end of the dump, an error, a cut message,
+    // or when `onSocket` answers false.
+    static void ForEachSocket(const QByteArray& answer, quint32 sequence,
+                              const std::function<bool(const SocketMessage&)>& onSocket);
     // An address of the kernel's answer (its four words in network order) of `family`.
     static QHostAddress AddressOf(const __be32 (&words)[4], int family);
 

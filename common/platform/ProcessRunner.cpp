@@ -1,9 +1,11 @@
 #include "common/platform/ProcessRunner.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -78,11 +80,31 @@ ProcessRunner::Result ProcessRunner::Run(const Request& request) {
         process.write(request.standardInput);
         process.closeWriteChannel();
     }
-    if (!process.waitForFinished(request.timeoutMs)) {
-        result.timedOut = true;
-        process.kill();
-        process.waitForFinished(5000);
-        return result;
+    const QDeadlineTimer limit(request.timeoutMs < 0 ? QDeadlineTimer::Forever
+                                                     : QDeadlineTimer(request.timeoutMs));
+    for (;;) {
+        if (request.watch) {
+            result.stopped = request.watch(process.processId());
+            if (!result.stopped.isEmpty()) {
+                process.kill();
+                process.waitForFinished(5000);
+                return result;
+            }
+        }
+        qint64 wait = limit.isForever() ? -1 : limit.remainingTime();
+        if (request.watch) {
+            const qint64 interval = std::max(request.watchIntervalMs, 1);
+            wait = wait < 0 ? interval : std::min(wait, interval);
+        }
+        if (process.waitForFinished(static_cast<int>(wait)) ||
+            process.state() == QProcess::NotRunning)
+            break;
+        if (limit.hasExpired()) {
+            result.timedOut = true;
+            process.kill();
+            process.waitForFinished(5000);
+            return result;
+        }
     }
     if (request.captureErrorOutput)
         result.errorOutput = process.readAllStandardError();

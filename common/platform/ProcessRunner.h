@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tess {
 
 // Starts programs with an argument list (never through a shell, so no argument can become a
@@ -22,6 +24,11 @@ public:
         QByteArray standardInput;
         bool captureErrorOutput = false;
         int timeoutMs = -1; // < 0: no limit
+        // Asked about the running program (its process id) as soon as it started, then every
+        // `watchIntervalMs` until it ends: an answer that is not empty stops it (killed), and
+        // is the result's `stopped`. Empty: not watched.
+        std::function<QString(qint64 pid)> watch;
+        int watchIntervalMs = 20;
     };
 
     struct Result {
@@ -29,10 +36,15 @@ public:
         bool timedOut = false;
         int exitCode = -1;
         QByteArray errorOutput; // only when asked for
-        bool Succeeded() const { return started && !timedOut && exitCode == 0; }
+        // Why the watch stopped the program (empty: it did not).
+        QString stopped;
+        bool Succeeded() const {
+            return started && !timedOut && stopped.isEmpty() && exitCode == 0;
+        }
     };
 
-    // Runs the program and waits for its end; a program still running at the limit is killed.
+    // Runs the program and waits for its end; a program still running at the limit, or one its
+    // watch stops, is killed.
     static Result Run(const Request& request);
 
     // Runs the program and waits for its end (no limit when timeoutMs < 0), its input empty.

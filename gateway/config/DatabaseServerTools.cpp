@@ -1,5 +1,6 @@
 #include "gateway/config/DatabaseServerTools.h"
 
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/platform/ProcessLauncher.h"
 #include "common/platform/Registry.h"
 
@@ -60,6 +61,10 @@ ProcessRunner::Request DatabaseServerTools::PasswordRequest() const {
     return request;
 }
 
+QString DatabaseServerTools::ServerDatabase() const {
+    return QStringLiteral("127.0.0.1/%1:security.db").arg(settings_.serverPort);
+}
+
 QString DatabaseServerTools::GsecErrors(const QByteArray& errorOutput) {
     QString text = QString::fromLocal8Bit(errorOutput);
     text.remove(QStringLiteral("GSEC>"));
@@ -106,10 +111,17 @@ void DatabaseServerTools::ChangeAdministratorPassword() {
     QString reason;
     if (!ToolReady(settings_.gsec, &reason))
         return Fail(purpose, reason);
-    const ProcessRunner::Request request = PasswordRequest();
+    ProcessRunner::Request request = PasswordRequest();
+    // `gsec` hands the server both passwords: it runs only while the server's account holds the
+    // port, and is stopped as soon as a connection of its own leads to another account.
+    QString refusal;
+    if (!DatabaseAttachment::GuardTool(ServerDatabase(), request, refusal))
+        return Fail(purpose, refusal);
     const ProcessRunner::Result result = launcher_.Run(request);
     if (!result.started)
         return Fail(purpose, QStringLiteral("lancement impossible de %1").arg(request.program));
+    if (!result.stopped.isEmpty())
+        return Fail(purpose, result.stopped);
     const QString errors = GsecErrors(result.errorOutput);
     if (result.timedOut || result.exitCode != 0)
         return Fail(purpose, QStringLiteral("code de fin %1").arg(result.exitCode), errors);

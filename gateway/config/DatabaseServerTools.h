@@ -16,7 +16,9 @@ class ProcessLauncher;
 // 3. `gsec` of the standard server, not elevated (the administrator's credentials suffice),
 //    with ISC_USER and ISC_PASSWORD in its environment and "modify SYSDBA -pw <new password>"
 //    then "quit" on its standard input: no password is ever an argument, where every user of
-//    the machine could read it.
+//    the machine could read it. It runs behind the Firebird server's gate
+//    (`DatabaseAttachment::GuardTool`): not started while another account holds the server's
+//    port, and stopped when one of its own connections to the port leads to another account.
 // A run that cannot start (tool or helper missing, elevation refused), or that fails, is kept
 // as a failure and the next run goes on; the caller shows them together at the end.
 class DatabaseServerTools {
@@ -45,6 +47,9 @@ public:
     // The runs as they are started (public for the tests).
     ProcessRunner::Request ServiceRequest(const QString& verb) const;
     ProcessRunner::Request PasswordRequest() const;
+    // The standard server's security database as the gate names it: on 127.0.0.1, at the port
+    // of the settings.
+    QString ServerDatabase() const;
     // What interactive `gsec` wrote to its error output besides its "GSEC>" prompts: it ends
     // with 0 even when a command failed, so this is how a failure shows.
     static QString GsecErrors(const QByteArray& errorOutput);

@@ -3,6 +3,7 @@
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/platform/Registry.h"
+#include "gateway/config/DatabaseLocationPort.h"
 
 namespace tess {
 
@@ -33,6 +34,13 @@ DatabaseToolSettings DatabaseToolSettings::Read() {
     ReadInto(settings.elevation, ToolsRegistryKey, ElevationValue);
     ReadInto(settings.gsec, ToolsRegistryKey, GsecValue);
     ReadInto(settings.serverUnit, ToolsRegistryKey, ServerUnitValue);
+    bool isPort = false;
+    const uint port = DatabaseLocationPort::PortText(
+                          Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey,
+                                               QStringLiteral("DatabaseLocal")))
+                          .toUInt(&isPort);
+    if (isPort && port > 0 && port <= 65535)
+        settings.serverPort = static_cast<quint16>(port);
     ReadPasswordInto(settings.administratorPassword, AdministratorPasswordValue,
                      settings.passwordError);
     ReadPasswordInto(settings.newAdministratorPassword, NewAdministratorPasswordValue,

@@ -32,6 +32,9 @@ struct DatabaseToolSettings {
     QString administratorUser = QStringLiteral("SYSDBA");
     QString administratorPassword = QStringLiteral("plumtiger");
     QString newAdministratorPassword = QStringLiteral("MIPLUDOX");
+    // The port of the standard server `gsec` reaches on this computer: the one `DatabaseLocal`
+    // names under the database key, else the server's default.
+    quint16 serverPort = 3050;
     // Set when a stored password could not be deciphered; the password change then does not run.
     QString passwordError;
 

@@ -3,8 +3,9 @@
 // sources and fails on any other place that attaches (the Qt driver's opening of a connection,
 // the client library's attach and create calls), so that a new one is seen. The places left to
 // attach by themselves are listed below, each with its reason.
-#include <QDirIterator>
-#include <QFile>
+#include "tests/support/ProductionSources.h"
+
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -13,9 +14,7 @@
 
 namespace {
 
-const QString SourceRoot = QStringLiteral(TESSALINE_SOURCE_DIR);
-const QStringList ProductionFolders = {"common",       "workstation", "centralisation",
-                                       "notification", "gateway",     "install"};
+using tess::test::ProductionSources;
 
 struct Allowed {
     QString file;
@@ -32,18 +31,6 @@ const QList<Allowed> AllowedSites = {
     {"common/firebird/FirebirdEnvironment.cpp", 1,
      "an attachment without a database name, refused by the client: it reaches no server"},
 };
-
-// The code alone: comments and the contents of literals go.
-QString CodeOf(QString text) {
-    static const QRegularExpression block(QStringLiteral(R"(/\*.*?\*/)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression strings(QStringLiteral(R"("(\\.|[^"\\\n])*")"));
-    static const QRegularExpression line(QStringLiteral(R"(//[^\n]*)"));
-    text.replace(block, QStringLiteral(" "));
-    text.replace(strings, QStringLiteral("\"\""));
-    text.replace(line, QString());
-    return text;
-}
 
 // The names the sources give a connection (`QSqlDatabase db`, `QSqlDatabase& connection`,
 // a member `QSqlDatabase connexionSite_;`).
@@ -97,24 +84,18 @@ TEST(AttachmentScanTest, TheScanSeesEachWayOfAttaching) {
         {"// db.open() in a comment", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AttachmentsIn(CodeOf(QString::fromLatin1(c.code)), names), c.attachments)
+        EXPECT_EQ(AttachmentsIn(ProductionSources::CodeOf(QString::fromLatin1(c.code)), names),
+                  c.attachments)
             << c.code;
 }
 
 TEST(AttachmentScanTest, EveryAttachmentGoesThroughTheGate) {
-    QHash<QString, QString> sources;
+    QMap<QString, QString> sources = ProductionSources::Read();
     QSet<QString> names;
-    for (const QString& folder : ProductionFolders) {
-        QDirIterator it(SourceRoot + '/' + folder, {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            const QString code = CodeOf(QString::fromUtf8(file.readAll()));
-            sources.insert(path.mid(SourceRoot.size() + 1), code);
-            names.unite(ConnectionNames(code));
-        }
+    for (auto it = sources.begin(); it != sources.end(); ++it) {
+        ASSERT_FALSE(it.value().isEmpty()) << it.key().toStdString() << ": not read";
+        it.value() = ProductionSources::CodeOf(it.value());
+        names.unite(ConnectionNames(it.value()));
     }
     ASSERT_GT(sources.size(), 100);
     ASSERT_TRUE(names.contains(QStringLiteral("db")));

@@ -3,7 +3,6 @@
 // and fails on any other place that opens or changes a file by its path (and so follows a link,
 // or waits on a named pipe), so that a new one is seen. The places left to do so are listed one
 // by one, each with its reason, in file-openings.txt beside this test.
-#include <QDirIterator>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -11,13 +10,15 @@
 #include <QSet>
 #include <QStringList>
 
+#include "tests/support/ProductionSources.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString SourceRoot = QStringLiteral(TESSALINE_SOURCE_DIR);
-const QStringList ProductionFolders = {"common",       "workstation", "centralisation",
-                                       "notification", "gateway",     "install"};
+using tess::test::ProductionSources;
+
+const QString SourceRoot = ProductionSources::Root();
 const QString AllowedList = SourceRoot + QStringLiteral("/tests/platform/file-openings.txt");
 
 // The gate itself.
@@ -55,32 +56,6 @@ const QList<QRegularExpression>& Openings() {
     return openings;
 }
 
-// The code alone: comments and the contents of literals go (a text may well say "open(").
-QString CodeOf(QString text) {
-    static const QRegularExpression block(QStringLiteral(R"(/\*.*?\*/)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression strings(QStringLiteral(R"("(\\.|[^"\\\n])*")"));
-    static const QRegularExpression characters(QStringLiteral(R"('(\\.|[^'\\\n])*')"));
-    static const QRegularExpression line(QStringLiteral(R"(//[^\n]*)"));
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\b[^\n]*)"),
-                                            QRegularExpression::MultilineOption);
-    // A block comment keeps its line breaks, so that line numbers stay true.
-    QString kept;
-    qsizetype from = 0;
-    for (auto it = block.globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        kept += text.mid(from, match.capturedStart() - from);
-        kept += QString(match.captured().count('\n'), '\n');
-        from = match.capturedEnd();
-    }
-    kept += text.mid(from);
-    kept.replace(include, QString());
-    kept.replace(strings, QStringLiteral("\"\""));
-    kept.replace(characters, QStringLiteral("''"));
-    kept.replace(line, QString());
-    return kept;
-}
-
 // The names the code gives a QDir (`QDir d;`, `const QDir& folder`): a folder made, listed or
 // changed through one of them is an opening too.
 QRegularExpression FolderCalls(const QString& code) {
@@ -106,7 +81,7 @@ struct Site {
 // Every opening in the file, with its line's code.
 QList<Site> OpeningsIn(const QString& relative, const QString& text) {
     QList<Site> found;
-    const QString code = CodeOf(text);
+    const QString code = ProductionSources::CodeOf(text);
     const QRegularExpression folderCalls = FolderCalls(code);
     const QStringList lines = code.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -121,19 +96,10 @@ QList<Site> OpeningsIn(const QString& relative, const QString& text) {
 
 QList<Site> ProductionOpenings() {
     QList<Site> openings;
-    for (const QString& folder : ProductionFolders) {
-        QDirIterator it(SourceRoot + '/' + folder, {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString relative = path.mid(SourceRoot.size() + 1);
-            if (!Gate.contains(relative))
-                openings << OpeningsIn(relative, QString::fromUtf8(file.readAll()));
-        }
-    }
+    const QMap<QString, QString> sources = ProductionSources::Read();
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        if (!Gate.contains(it.key()))
+            openings << OpeningsIn(it.key(), it.value());
     return openings;
 }
 

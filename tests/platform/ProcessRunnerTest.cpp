@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -33,6 +34,61 @@ TEST(ProcessRunner, GivesTheInputAndTheEnvironmentAndKeepsTheErrorOutputWhenAske
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.errorOutput, QByteArray("modify x\nquit\ns3cret"));
     EXPECT_FALSE(result.Succeeded());
+}
+
+// A watched run: the watch is asked with the program's id from its start, and the answer that
+// stops it ends the program at once; a watch that never stops it changes nothing of the run
+// (its input, error output and code), and the limit still holds.
+TEST(ProcessRunner, AWatchStopsTheProgramOnlyWhenItAnswers) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int stopAtLook; // 0: never
+        int timeoutMs;
+        bool succeeded;
+        bool timedOut;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"stopped at the first look", "sleep 600", 1, -1, false, false, -1},
+        {"stopped at a later look", "sleep 600", 5, -1, false, false, -1},
+        {"never stopped: the run as without a watch", "cat >&2; exit 0", 0, -1, true, false, 0},
+        {"never stopped: its code kept", "cat >/dev/null; exit 4", 0, -1, false, false, 4},
+        {"never stopped: the limit still holds", "sleep 600", 0, 300, false, true, -1},
+    };
+    for (const Case& c : cases) {
+        auto request = Shell(QString::fromLatin1(c.script));
+        request.standardInput = "line\n";
+        request.captureErrorOutput = true;
+        request.timeoutMs = c.timeoutMs;
+        request.watchIntervalMs = 5;
+        int looks = 0;
+        qint64 watched = 0;
+        request.watch = [&](qint64 pid) {
+            watched = pid;
+            ++looks;
+            return looks == c.stopAtLook ? QStringLiteral("held by another") : QString();
+        };
+        const QDeadlineTimer bound(120000);
+        const auto result = ProcessRunner::Run(request);
+        EXPECT_FALSE(bound.hasExpired()) << c.what;
+        EXPECT_TRUE(result.started) << c.what;
+        EXPECT_GT(watched, 0) << c.what;
+        EXPECT_EQ(result.Succeeded(), c.succeeded) << c.what;
+        EXPECT_EQ(result.timedOut, c.timedOut) << c.what;
+        EXPECT_EQ(result.stopped, c.stopAtLook > 0 ? QStringLiteral("held by another") : QString())
+            << c.what;
+        if (c.stopAtLook > 0) {
+            EXPECT_EQ(looks, c.stopAtLook) << c.what;
+            // The program is gone (killed and reaped): its id names no process any more.
+            EXPECT_NE(::kill(static_cast<pid_t>(watched), 0), 0) << c.what;
+        }
+        if (!c.timedOut && c.stopAtLook == 0) {
+            EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+            if (c.succeeded)
+                EXPECT_EQ(result.errorOutput, QByteArray("line\n")) << c.what;
+        }
+    }
 }
 
 TEST(ProcessRunner, WithoutInputTheProgramReadsAnEndAtOnce) {

@@ -4,8 +4,11 @@
 // suite's own user of the installed set-up, who owns the sites it creates and restores.
 #include "common/TextHelpers.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/server/ServerWorkstationTest.h"
+#include "tests/support/FirebirdStandIn.h"
+#include "tests/support/ForeignAccount.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteLifeCycle.h"
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace tess::test {
@@ -145,6 +149,50 @@ TEST_P(SiteOwnerTest, ASiteIsExportedAndImportedWithGbakThroughTheServer) {
     EXPECT_EQ(name, "Archivé");
     EXPECT_EQ(creation, creation_);
     site_->CloseSite();
+}
+
+// A `gbak` whose own connection leads to another account's listener on the IPv6 side of the
+// server's port (the port's 127.0.0.1 side, which the gate looks at before the start, is the
+// server's) is stopped while it runs: the export fails with the gate's line naming the holder,
+// no archive is left, and the site is open again on the real server.
+TEST_F(SiteServerTest, AGbakConnectedToAnotherAccountIsStoppedAndTheHolderNamed) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "needs root, to run a stand-in as nobody";
+    const quint16 port = Server().Port();
+    FirebirdStandIn standIn(port, FirebirdStandIn::Mode::Accept, true, 120000);
+    ASSERT_TRUE(standIn.WaitListening());
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString gbak = tools.filePath(QStringLiteral("gbak"));
+    {
+        QFile file(gbak);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/bash\nexec 3<>/dev/tcp/::1/%1 || exit 3\n"
+                                  "read -r -u 3 answer\nfor last; do :; done\n"
+                                  "echo written > \"$last\"\nexit 0\n")
+                       .arg(port)
+                       .toUtf8());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, SiteArchives::ToolsRegistryKey,
+                                     SiteArchives::GbakValueName, gbak));
+    const QString file = MakeSite("Gardé du faux");
+    Show();
+    home_->LifeCycle().OpenSelectedSite("Gardé du faux", file);
+    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    const QString archive = archiveFolder_.filePath("faux.arc");
+    sink_.Clear();
+
+    EXPECT_FALSE(archives_->ExportSiteTo(archive));
+    const QString shown = sink_.Texts().join('|');
+    EXPECT_TRUE(shown.contains(MessageTable::Textes(SiteArchives::TextExportFailed)))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Serveur Firebird 127.0.0.1/%1 tenu par le compte "
+                                              "nobody (65534)")
+                                   .arg(port)))
+        << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_TRUE(site_->IsSiteOpen());
 }
 
 // A drop the server refuses (the machine's password no longer matches) keeps the site and

@@ -1,10 +1,10 @@
 #include "workstation/events/SiteArchives.h"
 
-#include "common/ProcessHelpers.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
+#include "common/platform/ProcessRunner.h"
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/Session.h"
@@ -117,6 +117,8 @@ bool SiteArchives::ExportSiteTo(const QString& archivePath) {
     // in place of the good one.
     QString earlier;
     bool started = false;
+    // The gate's line when the server's port or the tool's connection was another account's.
+    QString refusal;
     try {
         if (site_.IsSiteOpen())
             site_.CloseSite();
@@ -126,7 +128,7 @@ bool SiteArchives::ExportSiteTo(const QString& archivePath) {
             written = RunGbak(
                 BackupArguments(SiteDatabaseFiles::SitePath(settings.location, databaseFile),
                                 archivePath),
-                settings);
+                settings, refusal);
         }
         ran = true;
     } catch (...) {
@@ -142,7 +144,8 @@ bool SiteArchives::ExportSiteTo(const QString& archivePath) {
         if (written)
             messages_.Information(host_.HostText(TextExportDone));
         else
-            messages_.Error(MessageTable::Textes(TextExportFailed));
+            messages_.Error(MessageTable::Textes(TextExportFailed) +
+                            (refusal.isEmpty() ? QString() : QStringLiteral("\n") + refusal));
     }
     if (!reopened)
         messages_.Error(MessageTable::Textes(TextSiteConnectionFailed));
@@ -201,8 +204,13 @@ SiteArchives::ImportOutcome SiteArchives::ImportSiteFrom(const QString& archiveP
         // The drawn name was free: whatever gbak leaves there is this import's. A restore that
         // fails part way (an archive cut short) has already created the database.
         restored = FileNameOf(newPath);
-        if (!RunGbak(RestoreArguments(archivePath, newPath), settings))
+        QString refusal;
+        if (!RunGbak(RestoreArguments(archivePath, newPath), settings, refusal)) {
+            if (!refusal.isEmpty())
+                throw TessalineError(MessageTable::Textes(TextImportFailed) + QStringLiteral("\n") +
+                                     refusal);
             Fail(TextImportFailed);
+        }
 
         if (site_.OpenSite(restored) != 1)
             Fail(TextInvalidArchive);
@@ -350,23 +358,25 @@ SiteConnectionSettings SiteArchives::DatabaseSettings() const {
     return ApplicationSiteSettings(application_);
 }
 
-bool SiteArchives::RunGbak(const QStringList& arguments,
-                           const SiteConnectionSettings& settings) const {
+bool SiteArchives::RunGbak(const QStringList& arguments, const SiteConnectionSettings& settings,
+                           QString& refusal) const {
     // A database on a server of this computer goes to `gbak` only while the server's account
-    // holds the port: the tool's own connection cannot be checked from here, and it would hand
-    // a stand-in the login and every row.
-    QStringList checked;
+    // holds the port, and the tool is stopped as soon as one of its own connections to the
+    // server's port leads to another account: it would hand a stand-in the login and every row.
+    ProcessRunner::Request request;
+    request.program = GbakProgram();
     for (const QString& argument : arguments) {
         const QString database = DatabaseAttachment::Normalised(argument);
-        QString refusal;
-        if (!DatabaseAttachment::CheckBeforeConnecting(database, refusal))
+        if (!DatabaseAttachment::GuardTool(database, request, refusal))
             return false;
-        checked << database;
+        request.arguments << database;
     }
     // The embedded engine of `gbak` finds the programs' Firebird configuration and lock folder
     // through FIREBIRD and FIREBIRD_LOCK, which it inherits from this process.
-    return RunHiddenAndWait(GbakProgram(), checked,
-                            GbakEnvironment(settings.user, settings.password));
+    request.environment = GbakEnvironment(settings.user, settings.password);
+    const ProcessRunner::Result result = ProcessRunner::Run(request);
+    refusal = result.stopped;
+    return result.Succeeded();
 }
 
 } // namespace tess

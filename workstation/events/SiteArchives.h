@@ -28,7 +28,10 @@ class TdmSite;
 // at the new file when it served the old one.
 //
 // `gbak` gets the database user and password through its environment (ISC_USER,
-// ISC_PASSWORD), never on its command line, where any user of the machine could read them.
+// ISC_PASSWORD), never on its command line, where any user of the machine could read them. It
+// runs behind the Firebird server's gate (`DatabaseAttachment::GuardTool`): not started while
+// another account holds the server's port, and stopped as soon as one of its own connections to
+// that port leads to another account; the failure then shows the gate's line naming the holder.
 class SiteArchives : public SiteArchiveActions {
 public:
     // The machine setting naming the `gbak` program; without it the one beside the program is
@@ -97,7 +100,10 @@ public:
 private:
     // The machine's database settings with the password deciphered.
     SiteConnectionSettings DatabaseSettings() const;
-    bool RunGbak(const QStringList& arguments, const SiteConnectionSettings& settings) const;
+    // Runs `gbak` behind the Firebird server's gate; `refusal` holds the gate's line when the
+    // tool was not started or was stopped for the server's account.
+    bool RunGbak(const QStringList& arguments, const SiteConnectionSettings& settings,
+                 QString& refusal) const;
     // Before a backup into `archivePath`: a file already there is renamed beside it, its new
     // path in `earlier` (empty when there was none). False when it cannot be moved: the backup
     // does not run then.
