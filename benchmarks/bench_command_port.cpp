@@ -17,9 +17,10 @@
 // (after a lost connection, and after an answer that does not come within their answer time)
 // deliver for a span while nothing happens, then for the same span while the workstation asks
 // "R" every half second (the service's own restart delay, 1 s). Measured: the events acknowledged
-// in each span, the rows stored, their ratio to the quiet span, the share of "C" answers (asked
-// every 100 ms) that said the controller server closed, the controllers' answer times that ran out,
-// and the start sequences the reloads made.
+// in each span (in all, the fewest of one controller, and how many controllers delivered), the
+// rows stored, their ratio to the quiet span, the share of "C" answers (asked every 100 ms) that
+// said the controller server closed, the controllers' answer times that ran out, and the start
+// sequences the reloads made.
 //
 // Runs as root (the flood plays another account). TESSALINE_BENCH_SPAN_S sets each span (12 s by
 // default; the reloads' 30 s), TESSALINE_BENCH_HELD_PAIRS the pairs held (20 000),
@@ -42,6 +43,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -371,6 +373,7 @@ private:
                              } else if (answer.kind == Kind::AckEven) {
                                  controller.answer->stop();
                                  ++acknowledged_;
+                                 ++each_[static_cast<size_t>(controller.n - 1)];
                                  ++controller.next;
                                  Send(controller);
                              }
@@ -402,6 +405,12 @@ private:
     int answerMs_;
     std::atomic<qint64>& acknowledged_;
     std::atomic<qint64>& unanswered_;
+
+public:
+    // Each controller's acknowledgements.
+    std::array<std::atomic<qint64>, tess::bench::Controllers> each_{};
+
+private:
     std::atomic<bool>& stop_;
 };
 
@@ -488,7 +497,25 @@ void BM_EventPortUnderRepeatedReload(benchmark::State& state) {
                 .Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT > 0")
                 .toLongLong();
         };
+        // The fewest acknowledgements of one controller since `from`, and how many delivered.
+        const auto fewest = [&controllers](const std::vector<qint64>& from, int& delivering) {
+            qint64 least = -1;
+            delivering = 0;
+            for (size_t i = 0; i < from.size(); ++i) {
+                const qint64 got = controllers.each_[i].load() - from[i];
+                delivering += got > 0 ? 1 : 0;
+                least = least < 0 ? got : std::min(least, got);
+            }
+            return least;
+        };
+        const auto snapshot = [&controllers] {
+            std::vector<qint64> taken;
+            for (const auto& count : controllers.each_)
+                taken.push_back(count.load());
+            return taken;
+        };
         int reloads = 0;
+        std::vector<qint64> eachBefore = snapshot();
         qint64 storedBefore = stored();
         qint64 before = acknowledged.load();
         const qint64 unansweredBefore = unanswered.load();
@@ -496,6 +523,9 @@ void BM_EventPortUnderRepeatedReload(benchmark::State& state) {
             ClosedShareDuring(spanMs, service.CommandPort().Port(), false, reloads);
         const qint64 quiet = acknowledged.load() - before;
         const qint64 quietUnanswered = unanswered.load() - unansweredBefore;
+        int quietDelivering = 0;
+        const qint64 quietFewest = fewest(eachBefore, quietDelivering);
+        eachBefore = snapshot();
         const qint64 quietStored = stored() - storedBefore;
         storedBefore = stored();
         const int sequencesBefore = sequences;
@@ -504,11 +534,17 @@ void BM_EventPortUnderRepeatedReload(benchmark::State& state) {
         const double reloadClosed =
             ClosedShareDuring(spanMs, service.CommandPort().Port(), true, reloads);
         const qint64 underReloads = acknowledged.load() - before;
+        int reloadDelivering = 0;
+        const qint64 reloadFewest = fewest(eachBefore, reloadDelivering);
         stop = true;
         controllers.wait(10000);
         const qint64 reloadStored = stored() - storedBefore;
         state.counters["quiet_events"] = double(quiet);
         state.counters["reload_events"] = double(underReloads);
+        state.counters["quiet_fewest_one_controller"] = double(quietFewest);
+        state.counters["reload_fewest_one_controller"] = double(reloadFewest);
+        state.counters["quiet_controllers_delivering"] = quietDelivering;
+        state.counters["reload_controllers_delivering"] = reloadDelivering;
         state.counters["quiet_stored"] = double(quietStored);
         state.counters["reload_stored"] = double(reloadStored);
         state.counters["ratio_to_quiet"] = quiet ? double(underReloads) / double(quiet) : 0;
