@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <vector>
 
 namespace tess::test {
@@ -28,6 +29,10 @@ struct ReopeningCase {
     // The restart asked ("R") finds the site database missing.
     bool failedRestart;
 };
+
+void PrintTo(const ReopeningCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ServiceReopeningTest : public LoadFixture,
                              public ::testing::WithParamInterface<ReopeningCase> {
