@@ -13,9 +13,18 @@
 // acknowledgements under that flood against the quiet figure of the same run (goal: at least
 // 0.5), and the refusals counted.
 //
+// A third keeps the port under reloads: ten controllers that reconnect as the controllers do
+// (after a lost connection, and after an answer that does not come within their answer time)
+// deliver for a span while nothing happens, then for the same span while the workstation asks
+// "R" every half second (the service's own restart delay, 1 s). Measured: the events acknowledged
+// in each span (in all, the fewest of one controller, and how many controllers delivered), the
+// rows stored, their ratio to the quiet span, the share of "C" answers (asked every 100 ms) that
+// said the controller server closed, the controllers' answer times that ran out, and the start
+// sequences the reloads made.
+//
 // Runs as root (the flood plays another account). TESSALINE_BENCH_SPAN_S sets each span (12 s by
-// default), TESSALINE_BENCH_HELD_PAIRS the pairs held (20 000), TESSALINE_BENCH_FLOOD_LOOPS the
-// flooding processes (4).
+// default; the reloads' 30 s), TESSALINE_BENCH_HELD_PAIRS the pairs held (20 000),
+// TESSALINE_BENCH_FLOOD_LOOPS the flooding processes (4).
 #include "centralisation/LocalCommandPort.h"
 #include "centralisation/TService_Tessaline.h"
 #include "tests/simulators/GatewaySimulator.h"
@@ -29,11 +38,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -294,6 +306,259 @@ void BM_EventPortUnderRefusedFlood(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EventPortUnderRefusedFlood)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The ten controllers of the site on a thread of their own, from 127.0.0.1: each sends its frames
+// one after the other, again after "BUSY", after `answerMs` without an answer and on a new
+// connection after a lost one (20 ms later), until told to stop.
+class ReconnectingControllers : public QThread {
+public:
+    ReconnectingControllers(quint16 port, int answerMs, std::atomic<qint64>& acknowledged,
+                            std::atomic<qint64>& unanswered, std::atomic<bool>& stop)
+        : port_(port), answerMs_(answerMs), acknowledged_(acknowledged), unanswered_(unanswered),
+          stop_(stop) {}
+
+protected:
+    struct Controller {
+        int n = 0;
+        int next = 0;
+        std::unique_ptr<EventControllerSimulator> socket;
+        std::unique_ptr<QTimer> answer;
+    };
+
+    void run() override {
+        QEventLoop loop;
+        std::vector<Controller> controllers(tess::bench::Controllers);
+        for (int i = 0; i < tess::bench::Controllers; ++i) {
+            Controller& controller = controllers[static_cast<size_t>(i)];
+            controller.n = i + 1;
+            controller.answer = std::make_unique<QTimer>();
+            controller.answer->setSingleShot(true);
+            QObject::connect(controller.answer.get(), &QTimer::timeout, controller.answer.get(),
+                             [this, &controller] {
+                                 ++unanswered_;
+                                 Send(controller);
+                             });
+            Connect(controller);
+        }
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (stop_)
+                loop.quit();
+        });
+        watch.start(50);
+        loop.exec();
+        for (Controller& controller : controllers) {
+            controller.answer->stop();
+            if (controller.socket)
+                controller.socket->disconnect();
+        }
+    }
+
+private:
+    void Connect(Controller& controller) {
+        if (stop_)
+            return;
+        controller.answer->stop();
+        if (controller.socket)
+            controller.socket.release()->deleteLater();
+        controller.socket = std::make_unique<EventControllerSimulator>();
+        EventControllerSimulator* socket = controller.socket.get();
+        QObject::connect(socket, &EventControllerSimulator::AnswerReceived, socket,
+                         [this, &controller](const EventControllerSimulator::Answer& answer) {
+                             using Kind = EventControllerSimulator::Answer::Kind;
+                             if (answer.kind == Kind::Busy) {
+                                 controller.answer->stop();
+                                 QTimer::singleShot(5, controller.answer.get(),
+                                                    [this, &controller] { Send(controller); });
+                             } else if (answer.kind == Kind::AckEven) {
+                                 controller.answer->stop();
+                                 ++acknowledged_;
+                                 ++each_[static_cast<size_t>(controller.n - 1)];
+                                 ++controller.next;
+                                 Send(controller);
+                             }
+                         });
+        QObject::connect(socket, &EventControllerSimulator::Disconnected, socket,
+                         [this, &controller, socket] {
+                             if (socket != controller.socket.get())
+                                 return;
+                             controller.answer->stop();
+                             QTimer::singleShot(20, controller.answer.get(),
+                                                [this, &controller] { Connect(controller); });
+                         });
+        if (!socket->ConnectTo(port_, QHostAddress(QHostAddress::LocalHost), 1000)) {
+            QTimer::singleShot(20, controller.answer.get(),
+                               [this, &controller] { Connect(controller); });
+            return;
+        }
+        Send(controller);
+    }
+
+    void Send(Controller& controller) {
+        if (stop_ || !controller.socket || !controller.socket->IsConnected())
+            return;
+        controller.socket->SendRaw(FrameOf(controller.n, controller.next % 60000));
+        controller.answer->start(answerMs_);
+    }
+
+    quint16 port_;
+    int answerMs_;
+    std::atomic<qint64>& acknowledged_;
+    std::atomic<qint64>& unanswered_;
+
+public:
+    // Each controller's acknowledgements.
+    std::array<std::atomic<qint64>, tess::bench::Controllers> each_{};
+
+private:
+    std::atomic<bool>& stop_;
+};
+
+// A connection of the workstation to the command port: a command and its answer.
+class CommandConnection {
+public:
+    explicit CommandConnection(quint16 port) {
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        socket_.waitForConnected(3000);
+    }
+    QByteArray Ask(const QByteArray& command, int expected, int ms) {
+        QByteArray answer;
+        socket_.write(command);
+        WaitFor(
+            [&] {
+                answer += socket_.readAll();
+                return answer.size() >= expected;
+            },
+            ms);
+        return answer;
+    }
+
+private:
+    QTcpSocket socket_;
+};
+
+// Asks "C" on one connection every 100 ms and "R" on another every 500 ms (when `reload`) while
+// the event loop runs for `ms`; the share of status blocks that said the controller server
+// closed.
+double ClosedShareDuring(int ms, quint16 commandPort, bool reload, int& reloads) {
+    CommandConnection status(commandPort);
+    CommandConnection command(commandPort);
+    int samples = 0;
+    int closed = 0;
+    QElapsedTimer span;
+    span.start();
+    qint64 nextStatus = 0;
+    qint64 nextReload = 0;
+    while (span.elapsed() < ms) {
+        if (reload && span.elapsed() >= nextReload) {
+            command.Ask("R", 1, 400);
+            ++reloads;
+            nextReload += 500;
+        }
+        if (span.elapsed() >= nextStatus) {
+            const QByteArray block = status.Ask("C", 11, 400);
+            ++samples;
+            closed += block.size() == 11 && block.at(0) == 'C' ? 0 : 1;
+            nextStatus += 100;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return samples ? double(closed) / samples : 0;
+}
+
+void BM_EventPortUnderRepeatedReload(benchmark::State& state) {
+    const int spanMs = Setting("TESSALINE_BENCH_SPAN_S", 30) * 1000;
+    // The controllers' own answer time: a frame left unanswered is sent again after it.
+    const int answerMs = 10000;
+    for (auto _ : state) {
+        ServiceSite site;
+        if (!PrepareOrSkip(site, state))
+            return;
+        tess::ServiceParameters parameters = site.Parameters();
+        // The service's own pace of a start sequence asked for.
+        parameters.restartDelayMs = tess::ServiceParameters().restartDelayMs;
+        tess::TService_Tessaline service(parameters);
+        int sequences = 0;
+        QObject::connect(&service, &tess::TService_Tessaline::StartSequenceEnded, &service,
+                         [&sequences](bool) { ++sequences; });
+        if (!StartOrSkip(service, state))
+            return;
+        const quint16 port = service.ControllerServer().Port();
+        std::atomic<qint64> acknowledged{0};
+        std::atomic<qint64> unanswered{0};
+        std::atomic<bool> stop{false};
+        ReconnectingControllers controllers(port, answerMs, acknowledged, unanswered, stop);
+        controllers.start();
+        WaitFor([&] { return acknowledged.load() >= tess::bench::Controllers; }, 10000);
+
+        // The controllers' rows stored: an acknowledged event must have its row.
+        const auto stored = [&site] {
+            return site.Site()
+                .Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT > 0")
+                .toLongLong();
+        };
+        // The fewest acknowledgements of one controller since `from`, and how many delivered.
+        const auto fewest = [&controllers](const std::vector<qint64>& from, int& delivering) {
+            qint64 least = -1;
+            delivering = 0;
+            for (size_t i = 0; i < from.size(); ++i) {
+                const qint64 got = controllers.each_[i].load() - from[i];
+                delivering += got > 0 ? 1 : 0;
+                least = least < 0 ? got : std::min(least, got);
+            }
+            return least;
+        };
+        const auto snapshot = [&controllers] {
+            std::vector<qint64> taken;
+            for (const auto& count : controllers.each_)
+                taken.push_back(count.load());
+            return taken;
+        };
+        int reloads = 0;
+        std::vector<qint64> eachBefore = snapshot();
+        qint64 storedBefore = stored();
+        qint64 before = acknowledged.load();
+        const qint64 unansweredBefore = unanswered.load();
+        const double quietClosed =
+            ClosedShareDuring(spanMs, service.CommandPort().Port(), false, reloads);
+        const qint64 quiet = acknowledged.load() - before;
+        const qint64 quietUnanswered = unanswered.load() - unansweredBefore;
+        int quietDelivering = 0;
+        const qint64 quietFewest = fewest(eachBefore, quietDelivering);
+        eachBefore = snapshot();
+        const qint64 quietStored = stored() - storedBefore;
+        storedBefore = stored();
+        const int sequencesBefore = sequences;
+        before = acknowledged.load();
+        const qint64 unansweredReload = unanswered.load();
+        const double reloadClosed =
+            ClosedShareDuring(spanMs, service.CommandPort().Port(), true, reloads);
+        const qint64 underReloads = acknowledged.load() - before;
+        int reloadDelivering = 0;
+        const qint64 reloadFewest = fewest(eachBefore, reloadDelivering);
+        stop = true;
+        controllers.wait(10000);
+        const qint64 reloadStored = stored() - storedBefore;
+        state.counters["quiet_events"] = double(quiet);
+        state.counters["reload_events"] = double(underReloads);
+        state.counters["quiet_fewest_one_controller"] = double(quietFewest);
+        state.counters["reload_fewest_one_controller"] = double(reloadFewest);
+        state.counters["quiet_controllers_delivering"] = quietDelivering;
+        state.counters["reload_controllers_delivering"] = reloadDelivering;
+        state.counters["quiet_stored"] = double(quietStored);
+        state.counters["reload_stored"] = double(reloadStored);
+        state.counters["ratio_to_quiet"] = quiet ? double(underReloads) / double(quiet) : 0;
+        state.counters["quiet_closed_share"] = quietClosed;
+        state.counters["reload_closed_share"] = reloadClosed;
+        state.counters["quiet_unanswered"] = double(quietUnanswered);
+        state.counters["reload_unanswered"] = double(unanswered.load() - unansweredReload);
+        state.counters["reloads_asked"] = reloads;
+        state.counters["start_sequences"] = sequences - sequencesBefore;
+        state.counters["span_s"] = spanMs / 1000.0;
+        service.ServiceStop();
+    }
+}
+BENCHMARK(BM_EventPortUnderRepeatedReload)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

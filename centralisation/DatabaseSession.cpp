@@ -152,7 +152,18 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
 }
 
 bool DatabaseSession::LockFolderUsable(const QString& database, QString& error) {
-    return lockFolder_.MayAttach(database, error, [this] { DetachAll(); });
+    // A folder refused at the process start is judged again before each embedded attachment,
+    // until the client's first call fixes the engine's: the engine never meets a folder refused,
+    // and the databases are attached once it is right.
+    if (LockFolderWatch::IsEmbedded(database)) {
+        error = FirebirdEnvironment::JudgeRefusalAgain();
+        if (!error.isEmpty())
+            return false;
+    }
+    if (!lockFolder_.MayAttach(database, error, [this] { DetachAll(); }))
+        return false;
+    FirebirdEnvironment::ClientCallComing();
+    return true;
 }
 
 bool DatabaseSession::LockFolderLost(QString& line) {

@@ -145,8 +145,9 @@ private:
     void PublishAttachments();
     // Both connections closed, the catalogue kept.
     void DetachAll();
-    // Before an embedded attachment: a lock folder lost is let go once nothing is attached
-    // through it, and the folder at its path taken only when it passes the checks.
+    // Before an attachment: a lock folder refused at the process start judged again (while the
+    // client was never called), a lock folder lost let go once nothing is attached through it,
+    // and the folder at its path taken only when it passes the checks.
     bool LockFolderUsable(const QString& database, QString& error);
 
     QString applicationName_;

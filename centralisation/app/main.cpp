@@ -102,10 +102,17 @@ int main(int argc, char** argv) {
     // A settings file that cannot be read is told in the service's log too.
     tess::IniFile::SetProblemLog(parameters.dataFolder + QStringLiteral("Tessaline.log"));
     // The Firebird client takes SIGINT and SIGTERM at its first attachment; it does so now, so
-    // that the service's own handlers, installed next, stay in place.
+    // that the service's own handlers, installed next, stay in place. A lock folder refused now
+    // is judged again before each attachment for as long as the client was never called (its
+    // engine then keeps the folder it was given): the client's set-up waits for the folder, and
+    // the service's handlers are put back right after it.
     tess::FirebirdEnvironment::Prepare();
-    tess::FirebirdEnvironment::SettleClientSignals();
+    const bool folderRefused = !tess::FirebirdEnvironment::Refusal().isEmpty();
+    if (!folderRefused)
+        tess::FirebirdEnvironment::SettleClientSignals();
     tess::TerminationSignals termination;
+    if (folderRefused)
+        tess::FirebirdEnvironment::DeferClientSignals([&termination] { termination.Install(); });
 
     tess::TService_Tessaline service(parameters);
     // A port it cannot hold is never served by another: the service stops, naming the holder

@@ -29,10 +29,31 @@ namespace {
 // engine goes on.
 constexpr char RefusedLockFolder[] = "/dev/null/tessaline-firebird-lock-refused";
 
-// Written once, under Prepare()'s once flag, before any reader can see a refusal.
+// What Prepare() refused, and the folder it refused: written under Prepare()'s once flag, then
+// by a judgement that takes the folder, under the lock.
+std::mutex& RefusalLock() {
+    static std::mutex lock;
+    return lock;
+}
 QString& StoredRefusal() {
     static QString refusal;
     return refusal;
+}
+QString& RefusedFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The client's one-time set-up waiting for a folder taken, and whether the client was called.
+struct ClientState {
+    std::mutex lock;
+    bool called = false;
+    bool deferred = false;
+    std::function<void()> afterwards;
+};
+ClientState& Client() {
+    static ClientState state;
+    return state;
 }
 
 QString Text(const char* french) {
@@ -170,6 +191,7 @@ void FirebirdEnvironment::Prepare(const QString& logName) {
         const QString text = DecideLockFolder();
         if (text.isEmpty())
             return;
+        const std::lock_guard<std::mutex> lock(RefusalLock());
         StoredRefusal() = text;
         const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
                                                              : QStringLiteral("Tessaline");
@@ -189,6 +211,15 @@ QString FirebirdEnvironment::DecideLockFolder() {
         return {};
     }
     const QString folder = LockFolder();
+    const QString text = JudgeLockFolder(folder);
+    if (!text.isEmpty()) {
+        const std::lock_guard<std::mutex> lock(RefusalLock());
+        RefusedFolder() = folder;
+    }
+    return text;
+}
+
+QString FirebirdEnvironment::JudgeLockFolder(const QString& folder) {
     // A folder the engine made anew after a loss, left so by a program stopped before it
     // attached again, is taken back as the program would have at its next attachment.
     QString problem = LockFolderGuard::MakeRight(
@@ -208,7 +239,58 @@ QString FirebirdEnvironment::DecideLockFolder() {
 }
 
 QString FirebirdEnvironment::Refusal() {
+    const std::lock_guard<std::mutex> lock(RefusalLock());
     return StoredRefusal();
+}
+
+QString FirebirdEnvironment::JudgeRefusalAgain() {
+    const std::lock_guard<std::mutex> lock(RefusalLock());
+    if (StoredRefusal().isEmpty())
+        return {};
+    {
+        ClientState& client = Client();
+        const std::lock_guard<std::mutex> called(client.lock);
+        if (client.called)
+            return Text("%1 ; le moteur Firebird de ce programme a fixé son dossier des verrous "
+                        "à son premier appel : redémarrez le programme une fois le dossier "
+                        "corrigé")
+                .arg(StoredRefusal());
+    }
+    // The same folder, though FIREBIRD_LOCK names the refusal's path meanwhile.
+    const QString text = JudgeLockFolder(RefusedFolder());
+    if (!text.isEmpty()) {
+        StoredRefusal() = text;
+        return text;
+    }
+    StoredRefusal().clear();
+    return {};
+}
+
+void FirebirdEnvironment::DeferClientSignals(std::function<void()> afterwards) {
+    ClientState& client = Client();
+    const std::lock_guard<std::mutex> lock(client.lock);
+    if (client.called)
+        return;
+    client.deferred = true;
+    client.afterwards = std::move(afterwards);
+}
+
+void FirebirdEnvironment::ClientCallComing() {
+    ClientState& client = Client();
+    std::function<void()> afterwards;
+    {
+        const std::lock_guard<std::mutex> lock(client.lock);
+        if (client.called)
+            return;
+        client.called = true;
+        if (!client.deferred)
+            return;
+        client.deferred = false;
+        afterwards = std::move(client.afterwards);
+    }
+    SettleClientSignals();
+    if (afterwards)
+        afterwards();
 }
 
 QString FirebirdEnvironment::RefusalText(const QString& folder, const QString& problem) {
@@ -216,6 +298,11 @@ QString FirebirdEnvironment::RefusalText(const QString& folder, const QString& p
 }
 
 void FirebirdEnvironment::SettleClientSignals() {
+    {
+        ClientState& client = Client();
+        const std::lock_guard<std::mutex> lock(client.lock);
+        client.called = true;
+    }
     // An attachment without a database name: refused at once, without loading an engine, but
     // it runs the client's one-time set-up, which installs its SIGINT and SIGTERM handlers.
     ISC_STATUS_ARRAY status{};

@@ -3,6 +3,7 @@
 #include "common/platform/FolderAccount.h"
 
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 namespace tess {
@@ -31,7 +32,7 @@ public:
     // in `logName` in the data folder, and FIREBIRD_LOCK then names a path where no lock file can
     // be made, so that every embedded attachment fails instead of writing through the folder (a
     // server prefix needs no lock folder). No other folder is taken instead: two lock folders on
-    // one database file corrupt it.
+    // one database file corrupt it; the same folder may be taken later (`JudgeRefusalAgain`).
     // Machine settings that name a server (`DatabaseLocal`) send every database through it: then,
     // unless FIREBIRD_LOCK is set, no lock folder is checked or made, and FIREBIRD_LOCK names that
     // same path where nothing can be made.
@@ -41,9 +42,9 @@ public:
     // folder to give names none here.
     static QString DecideLockFolder();
     // What Prepare() told of a refused lock folder (the folder, why, and the server to share),
-    // in the language of the process when Prepare() ran; empty when the folder was taken or
-    // Prepare() has not run. A program shows it where an operator looks: the engine's own
-    // error then names only the path that stands for the refused folder.
+    // in the language of the process when Prepare() ran; empty when the folder was taken (then,
+    // or by a later judgement) or Prepare() has not run. A program shows it where an operator
+    // looks: the engine's own error then names only the path that stands for the refused folder.
     static QString Refusal();
     // The sentence of a refused folder: the folder and the problem CheckLockFolder gave.
     static QString RefusalText(const QString& folder, const QString& problem);
@@ -52,6 +53,20 @@ public:
     // Prepare() and before the program installs its TerminationSignals, this makes the client
     // install them now, so that the program's handlers, installed next, stay in place.
     static void SettleClientSignals();
+    // In place of SettleClientSignals when Prepare() refused the lock folder: the client's
+    // one-time set-up waits for the first attachment through a folder taken (`ClientCallComing`),
+    // and `afterwards` then runs at once on that thread (the program puts its own handlers back).
+    static void DeferClientSignals(std::function<void()> afterwards);
+    // Before a call of the client: the set-up deferred runs first, once, and from then on the
+    // engine of this process has its lock folder fixed.
+    static void ClientCallComing();
+    // The engine reads FIREBIRD_LOCK once, at the client's first call in the process, and keeps
+    // it for the process's life; before that call nothing stops another judgement. A folder that
+    // Prepare() refused is judged again (the same folder, by the same checks): empty once it is
+    // taken (FIREBIRD_LOCK names it, `Refusal()` is empty), else the refusal; after a call of the
+    // client, the refusal and what the operator must do (restart the program once the folder is
+    // right). Empty when nothing was refused. Any thread.
+    static QString JudgeRefusalAgain();
     static QString Root();
     // FIREBIRD_LOCK when set, else "firebird-lock" in the data folder: every program and script
     // of the machine names the same folder, or embedded access by several processes breaks.
@@ -75,6 +90,12 @@ public:
     // may serve (a missing one is made later by the account, below a folder that passed), else why
     // not, naming it.
     static QString CheckDataFolder(const QString& folder, const Account& account);
+
+private:
+    // The folder judged: taken back when the engine left it so, checked, the data folder too
+    // when the lock folder lies outside it; FIREBIRD_LOCK set to it, else to the refusal's path
+    // and the refusal returned.
+    static QString JudgeLockFolder(const QString& folder);
 };
 
 } // namespace tess

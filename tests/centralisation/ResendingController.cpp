@@ -74,6 +74,7 @@ void ResendingController::SendCurrent() {
 
 void ResendingController::OnAnswer(const EventControllerSimulator::Answer& answer) {
     using Kind = EventControllerSimulator::Answer::Kind;
+    ++answers;
     if (answer.kind == Kind::Busy) {
         ++busy;
         answerTimer_.stop();

@@ -52,6 +52,11 @@ public:
     bool Done() const { return next_ >= events_; }
     int Acknowledged() const { return next_; }
 
+    // Answers of any kind ("BUSY", acknowledgements, anything else) and connections the
+    // service closed: what the controller heard.
+    int Heard() const { return answers + lostConnections; }
+
+    int answers = 0;
     int busy = 0;
     int noAnswer = 0;
     int drops = 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -257,6 +258,91 @@ TEST_F(ServiceProgramLockFolderTest, EachLossIsToldAndNothingAcknowledgedIsLost)
         load_.clear();
         QFile::remove(dataFolder_ + "Tessaline.log");
         QDir(lockFolder_ + ".old").removeRecursively();
+    }
+}
+
+// A lock folder refused at the program's start (another account's, a link, one every account may
+// write) is judged again at each attempt of the start sequence, the engine never called
+// meanwhile: the program does not end, the controllers are kept waiting, and once the folder is
+// right the program attaches and stores every event without a restart, and still stops on
+// SIGTERM (its own handlers put back after the client's late set-up).
+TEST_F(ServiceProgramLockFolderTest, AFolderRefusedAtTheStartIsTakenOnceItIsRight) {
+    constexpr int Events = 20;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for another account's folder";
+    const passwd* account = ::getpwnam("nobody");
+    ASSERT_NE(account, nullptr);
+    const passwd nobody = *account;
+    const QString target = public_.path() + "/elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"another account's folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(lockFolder_));
+             ASSERT_EQ(::chmod(QFile::encodeName(lockFolder_).constData(), 0700), 0);
+             ASSERT_EQ(
+                 ::chown(QFile::encodeName(lockFolder_).constData(), nobody.pw_uid, nobody.pw_gid),
+                 0);
+         }},
+        {"a link to a folder of root's, 0700",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(target));
+             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0700), 0);
+             ASSERT_TRUE(QFile::link(target, lockFolder_));
+         }},
+        {"a folder every account may write",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(lockFolder_));
+             ASSERT_EQ(::chmod(QFile::encodeName(lockFolder_).constData(), 0777), 0);
+         }},
+    };
+    const QString refused = LockFolderGuard::RefusedText().section('%', 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lockFolder_);
+        QDir(lockFolder_).removeRecursively();
+        QDir(target).removeRecursively();
+        c.spoil();
+        StartProgram();
+        StartLoad(Events);
+        ASSERT_TRUE(WaitFor([&] { return Containing(refused) > 0; }, 30000))
+            << ProgramLog().join('\n').toStdString();
+        // Several attempts of the start sequence (one each 2 s) meet the folder still refused.
+        WaitFor([] { return false; }, 5000);
+        ASSERT_EQ(program_.state(), QProcess::Running);
+        EXPECT_EQ(TotalAcknowledged(), 0);
+
+        QElapsedTimer sinceRight;
+        sinceRight.start();
+        if (QFileInfo(lockFolder_).isSymLink())
+            ASSERT_TRUE(QFile::remove(lockFolder_));
+        else
+            ASSERT_TRUE(QDir(lockFolder_).removeRecursively());
+        ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() > 0; }, 30000))
+            << ProgramLog().join('\n').toStdString();
+        const qint64 firstStored = sinceRight.elapsed();
+        ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 90000))
+            << TotalAcknowledged() << '\n'
+            << ProgramLog().join('\n').toStdString();
+        EXPECT_EQ(program_.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+        ASSERT_TRUE(program_.waitForFinished(20000)) << "SIGTERM did not stop the program";
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_.exitCode(), 0);
+        // Told once for the refusals alike, at the start and in the start sequence's line.
+        EXPECT_LE(Containing(refused), 2) << ProgramLog().join('\n').toStdString();
+        ASSERT_TRUE(site_.Connection().open());
+        EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
+        EXPECT_EQ(FrameRows(), Controllers * Events);
+        ASSERT_TRUE(site_.Exec("DELETE FROM T_EVENEMENTS_EVEN"));
+        site_.Connection().close();
+        std::cout << "[figures] refused at the start, " << c.name << ": first event stored "
+                  << firstStored << " ms after the folder was put right" << std::endl;
+        load_.clear();
+        QFile::remove(dataFolder_ + "Tessaline.log");
     }
 }
 

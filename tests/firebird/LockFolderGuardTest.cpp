@@ -365,6 +365,12 @@ TEST_F(LockFolderGuardTest, AFileOfTheEnginesAccountHeldOpenIsNotUsedWhenTheFold
         const QByteArray fd = "/proc/" + QByteArray::number(holder.processId()) + "/fd";
         const auto holds = [&] {
             if (c.refused) {
+                // The lock is taken as root, before the holder becomes the engine's account:
+                // only then is it a program of that account's.
+                struct stat process {};
+                const QByteArray proc = "/proc/" + QByteArray::number(holder.processId());
+                if (::stat(proc.constData(), &process) != 0 || process.st_uid != engine.pw_uid)
+                    return false;
                 for (const LockFolderWatch::HeldLock& lock : LockFolderWatch::HeldLocks())
                     if (lock.inode == heldInfo.st_ino)
                         return true;

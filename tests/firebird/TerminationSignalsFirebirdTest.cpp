@@ -65,3 +65,27 @@ TEST(TerminationSignalsFirebird, SettledClientSignalsLeaveOursInPlaceAtEveryAtta
     ExpectHeard(termination, SIGINT);
     EXPECT_TRUE(db.Execute({"CREATE TABLE T (A INTEGER)"})) << db.Error().toStdString();
 }
+
+// A program whose lock folder was refused at its start defers the client's set-up (it would fix
+// the engine's lock folder): it runs before the first attachment, and ours are put back after it.
+TEST(TerminationSignalsFirebird, ADeferredSetUpRunsBeforeTheFirstAttachmentAndPutsOursBack) {
+    TerminationSignals termination;
+    int putBack = 0;
+    tess::FirebirdEnvironment::DeferClientSignals([&] {
+        ++putBack;
+        termination.Install();
+    });
+    EXPECT_TRUE(TerminationSignals::IsInstalled());
+    tess::FirebirdEnvironment::ClientCallComing();
+    EXPECT_EQ(putBack, 1);
+    EXPECT_TRUE(TerminationSignals::IsInstalled());
+    TempFirebirdDatabase db;
+    ASSERT_TRUE(db.IsCreated()) << db.Error().toStdString();
+    ASSERT_TRUE(db.Open().isOpen());
+    tess::FirebirdEnvironment::ClientCallComing();
+    EXPECT_EQ(putBack, 1) << "once";
+    EXPECT_TRUE(TerminationSignals::IsInstalled());
+    ExpectHeard(termination, SIGTERM);
+    ExpectHeard(termination, SIGINT);
+    EXPECT_TRUE(db.Execute({"CREATE TABLE T (A INTEGER)"})) << db.Error().toStdString();
+}
