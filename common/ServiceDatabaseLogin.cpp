@@ -42,11 +42,12 @@ bool ServiceDatabaseLogin::Write(const QString& user, const QString& clearPasswo
     if (user.isEmpty() || !PasswordCipher().EncryptPassword(password))
         return false;
     IniFile ini(File());
+    // Not a file of the group's secrets (0640 to tessaline): its writer's alone.
+    ini.SetOwnerOnly(true);
     ini.Load();
     ini.WriteString(DatabaseRegistryKey, UserName, user);
     ini.WriteString(DatabaseRegistryKey, PasswordName, password);
-    // Not a file of the group's secrets (0640 to tessaline): its writer's alone.
-    return ini.Save() && QFile::setPermissions(File(), QFile::ReadOwner | QFile::WriteOwner);
+    return ini.Save();
 }
 
 } // namespace tess
