@@ -20,12 +20,16 @@
 #     installs the Firebird 3.0 server when missing, listening on 127.0.0.1 only (unless the
 #     server mode above opened it to other addresses), limits it to the databases of the data
 #     folder (DatabaseAccess) and lets its account (firebird) write that folder through an ACL
-#     entry, nothing more; makes the suite's own Firebird user (TESSALINE_DATABASE_USER, default
+#     entry, nothing more; makes the workstations' Firebird user (TESSALINE_DATABASE_USER, default
 #     TESSALINE, never SYSDBA) with a password drawn here, which only the machine settings keep,
-#     enciphered, as the workstation mode writes them (the user is made in the server's security
-#     database while the server is stopped: no SYSDBA password is needed); hands the databases of
-#     the embedded engine in the data folder to the server (the counts of every table compared
-#     before and after); installs Tessaline.fdb through the server when missing.
+#     enciphered, as the workstation mode writes them, and the service's own user
+#     (TESSALINE_SERVICE_DATABASE_USER, default TESSALINE_SERVICE) with a password that only the
+#     service account's login file keeps (<settings folder>/service/login.ini, 0700/0600); a user
+#     of either name the step did not make is refused (the users are made in the server's
+#     security database while the server is stopped: no SYSDBA password is needed); hands the
+#     databases of the embedded engine in the data folder to the server (the counts of every
+#     table compared before and after); installs Tessaline.fdb through the server when missing;
+#     gives the service's user its rights on every database of the data folder.
 #     TESSALINE_FIREBIRD_SERVER=<host>/<port> names a running server to use instead of the
 #     machine's (tests: its users managed through its security.db as SYSDBA, ISC_PASSWORD),
 #     TESSALINE_FIREBIRD_SERVER_ACCOUNT its account (written as DatabaseServerAccount, the account
