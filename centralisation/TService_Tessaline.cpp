@@ -7,6 +7,7 @@
 #include "centralisation/OutageCause.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
+#include "common/ServiceDatabaseLogin.h"
 #include "common/firebird/ClientConfiguration.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdUnavailableError.h"
@@ -403,6 +404,9 @@ void TService_Tessaline::ReadDatabaseRegistry() {
         read("DatabaseLocal", databaseLocal_);
         read("DatabaseUser", databaseUser_);
         read("DatabasePass", databasePass_);
+        // The service's own Firebird user, whose login its account alone reads, when the
+        // installer made one: the group's members hold the workstations' user only.
+        ServiceDatabaseLogin::Read(databaseUser_, databasePass_);
     } catch (const std::exception& e) {
         log_.WriteText(200, ServiceLog::Error, QString::fromLocal8Bit(e.what()));
     }

@@ -35,6 +35,11 @@ bool DatabaseMachineSettings::WriteServerAccount(const QString& account) {
                                 QStringLiteral("DatabaseServerAccount"), account);
 }
 
+bool DatabaseMachineSettings::WriteServiceUser(const QString& user) {
+    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabaseServiceUser"), user);
+}
+
 bool DatabaseMachineSettings::Read(Stored& stored, QString* reason) {
     if (!Registry::IsReadable(Registry::Root::Machine, reason))
         return false;

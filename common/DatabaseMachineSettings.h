@@ -22,6 +22,9 @@ public:
     // when it is not `firebird` (a server of the suite's own), which the programs then believe
     // at the far end of their connections besides root and `firebird`.
     static bool WriteServerAccount(const QString& account);
+    // Writes `DatabaseServiceUser`: the Firebird user of the service's own, which the
+    // workstation gives its rights on a site it creates, restores or upgrades.
+    static bool WriteServiceUser(const QString& user);
 
     // The three values as stored (the password still enciphered), as the tray program and the
     // gateway read them: each value only when it exists, so that a missing one leaves what

@@ -20,12 +20,16 @@
 #     installs the Firebird 3.0 server when missing, listening on 127.0.0.1 only (unless the
 #     server mode above opened it to other addresses), limits it to the databases of the data
 #     folder (DatabaseAccess) and lets its account (firebird) write that folder through an ACL
-#     entry, nothing more; makes the suite's own Firebird user (TESSALINE_DATABASE_USER, default
+#     entry, nothing more; makes the workstations' Firebird user (TESSALINE_DATABASE_USER, default
 #     TESSALINE, never SYSDBA) with a password drawn here, which only the machine settings keep,
-#     enciphered, as the workstation mode writes them (the user is made in the server's security
-#     database while the server is stopped: no SYSDBA password is needed); hands the databases of
-#     the embedded engine in the data folder to the server (the counts of every table compared
-#     before and after); installs Tessaline.fdb through the server when missing.
+#     enciphered, as the workstation mode writes them, and the service's own user
+#     (TESSALINE_SERVICE_DATABASE_USER, default TESSALINE_SERVICE) with a password that only the
+#     service account's login file keeps (<settings folder>/service/login.ini, 0700/0600); a user
+#     of either name the step did not make is refused (the users are made in the server's
+#     security database while the server is stopped: no SYSDBA password is needed); hands the
+#     databases of the embedded engine in the data folder to the server (the counts of every
+#     table compared before and after); installs Tessaline.fdb through the server when missing;
+#     gives the service's user its rights on every database of the data folder.
 #     TESSALINE_FIREBIRD_SERVER=<host>/<port> names a running server to use instead of the
 #     machine's (tests: its users managed through its security.db as SYSDBA, ISC_PASSWORD),
 #     TESSALINE_FIREBIRD_SERVER_ACCOUNT its account (written as DatabaseServerAccount, the account
@@ -232,7 +236,7 @@ workstation() {
   [ -e "$file" ] || $sudo install -m 0640 -o "$owner" -g "$suite_group" /dev/null "$file"
   secure_settings "$file" "$owner"
   if [ -n "$sudo" ] && [ -z "${TESSALINE_REGISTRY_DIR:-}" ]; then
-    $sudo --preserve-env=TESSALINE_DATABASE_PASSWORD,TESSALINE_DATABASE_USER,TESSALINE_FIREBIRD_SERVER_ACCOUNT "$tool" "$address" "$port"
+    $sudo --preserve-env=TESSALINE_DATABASE_PASSWORD,TESSALINE_DATABASE_USER,TESSALINE_FIREBIRD_SERVER_ACCOUNT,TESSALINE_SERVICE_DATABASE_USER "$tool" "$address" "$port"
   else
     "$tool" "$address" "$port"
   fi
@@ -384,13 +388,103 @@ carry_over() {
   done
 }
 
+# The Firebird users the step makes: the workstations' ($1) and the service's own ($2). The
+# service's carries the tag TESSALINE_INSTALLER = 'service' and names the workstations' user
+# (TESSALINE_WORKSTATIONS); no member can change it (a user alters no other user, and the
+# members hold the workstations' user alone). Prints "<state of $1> <state of $2>", each "none",
+# "made" (by this step: the service's user tagged, the workstations' one named by it) or
+# "foreign" (a user of that name the step did not make). Through users_sql.
+made_users() {
+  local w s
+  w=$(sql_literal "$1")
+  s=$(sql_literal "$2")
+  users_sql <<SQL | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+SET HEADING OFF;
+SELECT
+  CASE WHEN NOT EXISTS (SELECT 1 FROM SEC\$USERS WHERE SEC\$USER_NAME = $w) THEN 'none'
+       WHEN EXISTS (SELECT 1 FROM SEC\$USER_ATTRIBUTES A JOIN SEC\$USER_ATTRIBUTES B
+                    ON B.SEC\$USER_NAME = A.SEC\$USER_NAME AND B.SEC\$PLUGIN = A.SEC\$PLUGIN
+                    WHERE A.SEC\$USER_NAME = $s AND A.SEC\$KEY = 'TESSALINE_INSTALLER'
+                      AND A.SEC\$VALUE = 'service' AND B.SEC\$KEY = 'TESSALINE_WORKSTATIONS'
+                      AND B.SEC\$VALUE = $w) THEN 'made'
+       ELSE 'foreign' END,
+  CASE WHEN NOT EXISTS (SELECT 1 FROM SEC\$USERS WHERE SEC\$USER_NAME = $s) THEN 'none'
+       WHEN EXISTS (SELECT 1 FROM SEC\$USER_ATTRIBUTES WHERE SEC\$USER_NAME = $s
+                      AND SEC\$KEY = 'TESSALINE_INSTALLER' AND SEC\$VALUE = 'service') THEN 'made'
+       ELSE 'foreign' END
+FROM RDB\$DATABASE;
+SQL
+  [ "${PIPESTATUS[0]}" -eq 0 ]
+}
+
+# Makes (or gives new passwords to) the service's user $3 (password $4) and the workstations'
+# user $1 (password $2), the service's first and tagged, in one transaction: a run interrupted
+# after it finds both made by the step.
+make_users() {
+  printf '%s\n' \
+    "CREATE OR ALTER USER $3 PASSWORD $(sql_literal "$4") USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = $(sql_literal "$1"));" \
+    "CREATE OR ALTER USER $1 PASSWORD $(sql_literal "$2") USING PLUGIN Srp;" \
+    "GRANT CREATE DATABASE TO USER $1;" \
+    "COMMIT;" | users_sql >/dev/null
+}
+
+# The folder of the service account's own settings (its Firebird login): beside the machine
+# settings, the account's alone (0700), never the data folder, which the group writes.
+service_folder() {
+  echo "${TESSALINE_REGISTRY_DIR:-/etc/tessaline}/service"
+}
+
+# Makes that folder the account's ($1, group $2) alone; a link or another entry there is refused.
+make_service_folder() {
+  local folder
+  folder=$(service_folder)
+  if [ -L "$folder" ] || { [ -e "$folder" ] && [ ! -d "$folder" ]; }; then
+    echo "$folder is not a folder: remove it and run again" >&2
+    return 1
+  fi
+  $sudo mkdir -p "$folder"
+  $sudo chown -h "$1:$2" "$folder"
+  # As the account: a link put in its place leads it to nothing of root's.
+  as_account_of "$1" chmod 0700 "$folder"
+}
+
+# The user the service's login file names, as its account ($1) reads it; empty when none.
+service_login_user() {
+  as_account_of "$1" cat "$(service_folder)/login.ini" 2>/dev/null | tr -d '\r' |
+    sed -n '/^\[Software\\KORVAL\\TESSALINE\\Database\]$/,/^\[/p' | sed -n 's/^DatabaseUser=//p' |
+    tail -n 1 || true
+}
+
+# Gives the service's user $2 what it needs on every database of the server's account ($3) in
+# the data folder $1, as the workstations' user (their owner; credentials in ISC_USER and
+# ISC_PASSWORD), run as the service's account $4: the database is named to the tool as an
+# argument, never read into a statement.
+grant_service_user() {
+  local file name
+  for file in "$1"/* "$1"/.[!.]*; do
+    name=${file##*/}
+    database_name "$name" || continue
+    [ -f "$file" ] && [ ! -L "$file" ] && [ "$(stat -c %U "$file")" = "$3" ] || continue
+    case "$name" in .*.carrying.*) continue ;; esac
+    as_account_of "$4" env TESSALINE_DATABASE_USER="$ISC_USER" TESSALINE_DATABASE_PASSWORD="$ISC_PASSWORD" \
+      TESSALINE_SERVICE_DATABASE_USER="$2" "$build/bin/TessalineDatabaseSettings" --grant-service \
+      "$prefix$file" >/dev/null || return 1
+    echo "Firebird user $2: its rights on $name"
+  done
+}
+
 local_server() {
   local data=${address%/}
   local account=${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}
   local user=${TESSALINE_DATABASE_USER:-TESSALINE}
   local host=127.0.0.1 bind access given=${TESSALINE_FIREBIRD_SERVER:-}
   case "$data" in /?*) ;; *) usage ;; esac
+  local service_user=${TESSALINE_SERVICE_DATABASE_USER:-TESSALINE_SERVICE}
   case "$user" in "" | *[!A-Za-z0-9_]*) echo "TESSALINE_DATABASE_USER: letters, digits and _ only" >&2; exit 2 ;; esac
+  case "$service_user" in "" | *[!A-Za-z0-9_]*) echo "TESSALINE_SERVICE_DATABASE_USER: letters, digits and _ only" >&2; exit 2 ;; esac
+  user=${user^^}
+  service_user=${service_user^^}
+  case "$service_user" in "$user" | SYSDBA) echo "TESSALINE_SERVICE_DATABASE_USER: a user of the service's own, neither $user nor SYSDBA" >&2; exit 2 ;; esac
   [ -d "$data" ] || { echo "No data folder $data" >&2; exit 1; }
   # The users of a given server are managed through it, as SYSDBA (ISC_PASSWORD).
   users_sql() {
@@ -428,29 +522,47 @@ local_server() {
     firebird_service stop >/dev/null 2>&1 || true
   fi
 
-  # The suite's user, kept while the machine settings name it on this server; else (again)
-  # given a password of its own, drawn here and kept only in the machine settings.
-  local known prefix="$host/$port:" password=""
-  known=$(printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = %s;\n' \
-    "$(sql_literal "$user")" | users_sql | tr -d ' \n') ||
-    { echo "The users of the Firebird server could not be read" >&2; exit 1; }
+  # The workstations' user and the service's own, kept while the machine settings and the
+  # service's login name them on this server; else (again) given passwords of their own, drawn
+  # here: the workstations' kept only in the machine settings, the service's only in the login
+  # file of the service's account. A user of either name the step did not make is refused,
+  # naming it, before anything is changed on the server.
+  local states prefix="$host/$port:" password="" service_password=""
   # Databases of the embedded engine to hand over: the user's password is needed for them.
   # The service's account: the data folder's owner unless the installer names it.
   local service=${TESSALINE_SERVICE_ACCOUNT:-$(stat -c %U "$data")}
+  states=$(made_users "$user" "$service_user") &&
+    [[ "$states" =~ ^(none|made|foreign)\ (none|made|foreign)$ ]] ||
+    { echo "The users of the Firebird server could not be read" >&2; exit 1; }
+  local foreign=""
+  [ "${states% *}" != foreign ] || foreign=$user
+  [ "${states#* }" != foreign ] || foreign="${foreign:+$foreign and }$service_user"
+  if [ -n "$foreign" ]; then
+    [ -n "$given" ] || firebird_service start >/dev/null 2>&1 || true
+    echo "The Firebird server $prefix already has a user $foreign that this step did not make: nothing changed. Its password is someone else's to keep; drop it there (DROP USER) if it is no longer used (one made by an earlier version of this step is such a user: the databases it owns keep its name as their owner), or name other users (TESSALINE_DATABASE_USER, TESSALINE_SERVICE_DATABASE_USER), and run again" >&2
+    exit 1
+  fi
   local embedded_files
   embedded_files=$(find "$data" -maxdepth 1 -iname '*.fdb' ! -user "$account" -print) ||
     { echo "The databases of $data could not be listed" >&2; exit 1; }
-  if [ "$known" = 1 ] && [ "$(machine_setting DatabaseUser)" = "$user" ] &&
-     [ "$(machine_setting DatabaseLocal)" = "$prefix" ] && [ -e "$data/Tessaline.fdb" ] &&
+  make_service_folder "$service" "$(id -gn "$service")" || exit 1
+  if [ "$states" = "made made" ] && [ "$(machine_setting DatabaseUser)" = "$user" ] &&
+     [ "$(machine_setting DatabaseLocal)" = "$prefix" ] &&
+     [ "$(machine_setting DatabaseServiceUser)" = "$service_user" ] &&
+     [ "$(service_login_user "$service")" = "$service_user" ] && [ -e "$data/Tessaline.fdb" ] &&
      [ -z "$embedded_files" ]; then
-    echo "Firebird user $user: in place"
+    echo "Firebird users $user and $service_user: in place"
   else
+    # The service's login goes first and is written again last, once its rights are given: a
+    # run interrupted between finds none and does all this again.
+    as_account_of "$service" rm -f -- "$(service_folder)/login.ini"
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-    # It creates the site databases (and restores archives), whose owner it then is.
-    printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\nGRANT CREATE DATABASE TO USER %s;\nCOMMIT;\n' \
-      "$user" "$(sql_literal "$password")" "$user" | users_sql >/dev/null ||
-      { echo "The Firebird user $user could not be made" >&2; exit 1; }
-    echo "Firebird user $user: password drawn"
+    service_password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+    # The workstations' user creates the site databases (and restores archives), whose owner
+    # it then is; the service's user gets rights on them, no more.
+    make_users "$user" "$password" "$service_user" "$service_password" ||
+      { echo "The Firebird users $user and $service_user could not be made" >&2; exit 1; }
+    echo "Firebird users $user and $service_user: passwords drawn"
   fi
   if [ -z "$given" ]; then
     firebird_service start
@@ -463,9 +575,11 @@ local_server() {
     # far end of their connections to it (but root).
     if [ "$account" != firebird ]; then
       TESSALINE_FIREBIRD_SERVER_ACCOUNT=$account TESSALINE_DATABASE_USER=$user \
-        TESSALINE_DATABASE_PASSWORD=$password workstation
+        TESSALINE_DATABASE_PASSWORD=$password TESSALINE_SERVICE_DATABASE_USER=$service_user \
+        workstation
     else
-      TESSALINE_DATABASE_USER=$user TESSALINE_DATABASE_PASSWORD=$password workstation
+      TESSALINE_DATABASE_USER=$user TESSALINE_DATABASE_PASSWORD=$password \
+        TESSALINE_SERVICE_DATABASE_USER=$service_user workstation
     fi
   fi
 
@@ -482,7 +596,16 @@ local_server() {
     TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password \
       "$root/install/install-application-database.sh" "$data" "$build/bin/firebird"
   fi
-  echo "Databases of $data through the Firebird server $prefix as $user"
+  if [ -n "$service_password" ]; then
+    ISC_USER=$user ISC_PASSWORD=$password grant_service_user "$data" "$service_user" "$account" "$service" ||
+      { echo "The Firebird user $service_user could not be given its rights on the databases of $data" >&2; exit 1; }
+    as_account_of "$service" env TESSALINE_DATABASE_USER="$service_user" \
+      TESSALINE_DATABASE_PASSWORD="$service_password" "$build/bin/TessalineDatabaseSettings" \
+      --service-login >/dev/null ||
+      { echo "The service's login could not be written in $(service_folder)" >&2; exit 1; }
+    echo "Service login of $service in $(service_folder)/login.ini (its account's alone): Firebird user $service_user"
+  fi
+  echo "Databases of $data through the Firebird server $prefix as $user (workstations) and $service_user (the service)"
 }
 
 case "$mode" in

@@ -180,18 +180,21 @@ bool IniFile::Save() const {
     if (!codePage1252_ || !CodePage1252::Encode(text, bytes))
         bytes = text.toUtf8();
     const bool holdsSecrets = holdsSecrets_;
+    const bool ownerOnly = ownerOnly_;
     // A new file is made as any file of the program's (0666 less the mask) unless it holds
     // secrets; a replacing one starts private and takes the old one's rights.
-    const bool written =
-        folder.Rewrite(QFile::encodeName(info.fileName()), bytes, holdsSecrets ? 0600 : 0666,
-                       [holdsSecrets](int fd, const struct stat* old) {
-                           if (old && holdsSecrets && (old->st_mode & S_IRWXO))
-                               TakeOthersRights(fd, *old);
-                           else if (old)
-                               KeepModeAndGroup(fd, *old);
-                           else if (holdsSecrets)
-                               MakeSecretFile(fd);
-                       });
+    const bool written = folder.Rewrite(
+        QFile::encodeName(info.fileName()), bytes, holdsSecrets || ownerOnly ? 0600 : 0666,
+        [holdsSecrets, ownerOnly](int fd, const struct stat* old) {
+            if (ownerOnly)
+                ::fchmod(fd, 0600);
+            else if (old && holdsSecrets && (old->st_mode & S_IRWXO))
+                TakeOthersRights(fd, *old);
+            else if (old)
+                KeepModeAndGroup(fd, *old);
+            else if (holdsSecrets)
+                MakeSecretFile(fd);
+        });
     if (!written) {
         const int error = errno;
         if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK ||

@@ -56,6 +56,9 @@ public:
     // group does not exist or cannot be given) before anything is written in it, and never left
     // readable by every account when it is written again.
     void SetHoldsSecrets(bool holdsSecrets) { holdsSecrets_ = holdsSecrets; }
+    // A file of one account's secrets (the service's own login): made and written again 0600,
+    // its writer's alone, whatever mode and group the file it replaces had.
+    void SetOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
 
     // A settings file that exists but cannot be read, or that is a link when it is to be
     // written, is told on the standard error and appended to this log (the program's own;
@@ -83,6 +86,7 @@ private:
     QString path_;
     QString problem_;
     bool holdsSecrets_ = false;
+    bool ownerOnly_ = false;
     bool codePage1252_ = false;     // read in code page 1252, to be written back in it
     std::vector<Section> sections_; // the first one, unnamed, holds lines before any header
 };

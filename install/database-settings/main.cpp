@@ -4,16 +4,91 @@
 // The user comes from TESSALINE_DATABASE_USER (default SYSDBA) and the password from
 // TESSALINE_DATABASE_PASSWORD: never from the command line, where any user of the machine
 // could read it. TESSALINE_FIREBIRD_SERVER_ACCOUNT, when set, is written as
-// DatabaseServerAccount: the account of a Firebird server of this computer other than firebird. TESSALINE_REGISTRY_DIR moves the machine settings as for every program.
+// DatabaseServerAccount: the account of a Firebird server of this computer other than firebird.
+// TESSALINE_SERVICE_DATABASE_USER, when set, is written as DatabaseServiceUser: the service's
+// own Firebird user. TESSALINE_REGISTRY_DIR moves the machine settings as for every program.
+//
+// Two tasks of the installer, run as the service's account:
+//   TessalineDatabaseSettings --service-login
+//     writes the service's own login (TESSALINE_DATABASE_USER, TESSALINE_DATABASE_PASSWORD) in
+//     the file only that account reads (ServiceDatabaseLogin).
+//   TessalineDatabaseSettings --grant-service <database>
+//     attaches <database> ("host/port:path") as TESSALINE_DATABASE_USER (its owner) and gives
+//     TESSALINE_SERVICE_DATABASE_USER what the service needs on it (ServiceUserGrants).
 #include "common/DatabaseMachineSettings.h"
+#include "common/ServiceDatabaseLogin.h"
+#include "common/firebird/DatabaseAttachment.h"
+#include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/ServiceUserGrants.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 #include <cstdio>
+
+namespace {
+
+int WriteServiceLogin() {
+    const QString user = qEnvironmentVariable("TESSALINE_DATABASE_USER");
+    if (!tess::ServiceUserGrants::IsPlainName(user) ||
+        !qEnvironmentVariableIsSet("TESSALINE_DATABASE_PASSWORD")) {
+        std::fprintf(stderr, "TESSALINE_DATABASE_USER (letters, digits and _) and "
+                             "TESSALINE_DATABASE_PASSWORD are needed\n");
+        return 2;
+    }
+    if (!tess::ServiceDatabaseLogin::Write(user,
+                                           qEnvironmentVariable("TESSALINE_DATABASE_PASSWORD"))) {
+        std::fprintf(stderr, "The service's login could not be written in %s\n",
+                     tess::ServiceDatabaseLogin::File().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("Service login in %s: DatabaseUser=%s DatabasePass=(enciphered)\n",
+                tess::ServiceDatabaseLogin::File().toLocal8Bit().constData(),
+                user.toLocal8Bit().constData());
+    return 0;
+}
+
+int GrantService(const QString& database) {
+    const QString service = qEnvironmentVariable("TESSALINE_SERVICE_DATABASE_USER");
+    if (!tess::ServiceUserGrants::IsPlainName(service)) {
+        std::fprintf(stderr, "TESSALINE_SERVICE_DATABASE_USER: letters, digits and _ only\n");
+        return 2;
+    }
+    tess::FirebirdEnvironment::Prepare();
+    int status = 1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("grant-service"));
+        db.setDatabaseName(database);
+        db.setUserName(qEnvironmentVariable("TESSALINE_DATABASE_USER"));
+        db.setPassword(qEnvironmentVariable("TESSALINE_DATABASE_PASSWORD"));
+        QString problem;
+        if (!tess::DatabaseAttachment::Open(db, problem)) {
+            if (problem.isEmpty())
+                problem = db.lastError().text();
+        } else if (tess::ServiceUserGrants::Grant(db, service, &problem)) {
+            status = 0;
+        }
+        db.close();
+        if (status != 0)
+            std::fprintf(stderr, "%s: the rights of %s could not be given: %s\n",
+                         database.toLocal8Bit().constData(), service.toLocal8Bit().constData(),
+                         problem.toLocal8Bit().constData());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("grant-service"));
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() == 1 && arguments.first() == QLatin1String("--service-login"))
+        return WriteServiceLogin();
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--grant-service"))
+        return GrantService(arguments.at(1));
     bool portOk = true;
     const int port = arguments.size() > 1 ? arguments.at(1).toInt(&portOk) : 0;
     // An empty host is the embedded engine, which has no port.
@@ -23,9 +98,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "Usage: %s <server host> [<port>]\n"
                      "       %s \"\"   (the embedded engine: DatabaseLocal empty)\n"
+                     "       %s --service-login\n"
+                     "       %s --grant-service <database>\n"
                      "  TESSALINE_DATABASE_USER      database user (default SYSDBA)\n"
                      "  TESSALINE_DATABASE_PASSWORD  database password (required)\n",
-                     argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const QString user = qEnvironmentVariable("TESSALINE_DATABASE_USER", QStringLiteral("SYSDBA"));
@@ -42,6 +119,12 @@ int main(int argc, char** argv) {
     // The account of a server of this computer that is not `firebird`'s.
     const QString account = qEnvironmentVariable("TESSALINE_FIREBIRD_SERVER_ACCOUNT");
     if (!account.isEmpty() && !tess::DatabaseMachineSettings::WriteServerAccount(account)) {
+        std::fprintf(stderr, "The machine settings could not be written\n");
+        return 1;
+    }
+    // The service's own Firebird user, whom the workstation gives its rights on new sites.
+    const QString service = qEnvironmentVariable("TESSALINE_SERVICE_DATABASE_USER");
+    if (!service.isEmpty() && !tess::DatabaseMachineSettings::WriteServiceUser(service)) {
         std::fprintf(stderr, "The machine settings could not be written\n");
         return 1;
     }

@@ -6,11 +6,14 @@
 // once the outage ends, with no command, none lost, and the site validates clean. (A server stopped
 // with SIGSTOP is `HungServerTest`'s: nothing of it depends on the user.)
 #include "common/DatabaseMachineSettings.h"
+#include "common/ServiceDatabaseLogin.h"
+#include "common/firebird/ServiceUserGrants.h"
 #include "tests/centralisation/LoadFixture.h"
 #include "tests/support/DatabaseShutdown.h"
 #include "tests/support/FirebirdServerProcess.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QTest>
 
@@ -164,6 +167,50 @@ TEST_F(InstalledServerTest, TheSuitesUserStoresEventsAndRecoversEachOutageWithNo
     site_.Connection().close();
     QString report;
     EXPECT_TRUE(DatabaseShutdown::Validate(SiteOnServer(), report, sysdba)) << report.toStdString();
+}
+
+// The service's own Firebird user, as the installer step makes it: given its rights on both
+// databases by their owner (the suite's user), its login in the file of the service's account.
+// The service attaches as that user alone and stores every event; the machine settings still
+// name the suite's user, whose password the members hold.
+TEST_F(InstalledServerTest, TheServiceStoresEventsAsItsOwnUserWhenItsLoginIsThere) {
+    constexpr int Events = 20;
+    const QString serviceUser = QStringLiteral("TESSALINE_SERVICE");
+    const QString servicePassword = QStringLiteral("Service-%1").arg(::getpid());
+    ASSERT_TRUE(server_.AddSuiteUser(serviceUser, servicePassword))
+        << server_.Error().toStdString();
+    for (const QString& name : {site_.FileName(), QStringLiteral("Tessaline.fdb")}) {
+        QString error;
+        {
+            QSqlDatabase owner =
+                QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("owner"));
+            owner.setDatabaseName(server_.Prefix() + server_.DataFolder() + name);
+            owner.setUserName(QString::fromLatin1(SuiteUser));
+            owner.setPassword(password_);
+            ASSERT_TRUE(owner.open()) << owner.lastError().text().toStdString();
+            EXPECT_TRUE(ServiceUserGrants::Grant(owner, serviceUser, &error))
+                << error.toStdString();
+            owner.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("owner"));
+    }
+    // Left for no later test of this program, whatever happens here.
+    const struct RemovedAtEnd {
+        ~RemovedAtEnd() { QFile::remove(ServiceDatabaseLogin::File()); }
+    } removedAtEnd;
+    ASSERT_TRUE(ServiceDatabaseLogin::Write(serviceUser, servicePassword));
+
+    Start();
+    EXPECT_GT(ServiceAttachments(QStringLiteral("MON$USER = 'TESSALINE_SERVICE'")), 0);
+    EXPECT_EQ(ServiceAttachments(QStringLiteral("MON$USER <> 'TESSALINE_SERVICE'")), 0);
+    ResendingController::Options options;
+    options.events = Events;
+    options.gapMs = 5;
+    StartControllers(options);
+    ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 60000)) << TotalAcknowledged();
+    EXPECT_EQ(TotalAcknowledged(), Controllers * Events);
+    EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
+    EXPECT_EQ(ServiceAttachments(QStringLiteral("MON$USER <> 'TESSALINE_SERVICE'")), 0);
 }
 
 } // namespace

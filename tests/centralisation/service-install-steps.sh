@@ -192,12 +192,34 @@ expect_installed() {
     machine_ini | grep -qx "DatabaseUser=TESSALINE" || fail "DatabaseUser is not TESSALINE"
     machine_ini | grep -q '^DatabasePass=..*' || fail "no DatabasePass"
     expect "$TESSALINE_REGISTRY_DIR/machine.ini" "root:$group 640"
+    # The service's own user: named to the workstations (which give it its rights on new
+    # sites), its login in a file of the service's account alone.
+    machine_ini | grep -qx "DatabaseServiceUser=TESSALINE_SERVICE" || fail "DatabaseServiceUser is not TESSALINE_SERVICE"
+    tr -d '\r' <"$service_login" | grep -qx "DatabaseUser=TESSALINE_SERVICE" ||
+        fail "the service's login does not name TESSALINE_SERVICE"
+    tr -d '\r' <"$service_login" | grep -q '^DatabasePass=..*' || fail "no DatabasePass in the service's login"
+    if [ -n "$as_root" ]; then
+        expect "$(dirname "$service_login")" "$account:$group 700"
+        expect "$service_login" "$account:$group 600"
+    fi
+    service_pass=$(tr -d '\r' <"$service_login" | sed -n 's/^DatabasePass=//p')
+    ! machine_ini | grep -qxF "DatabasePass=$service_pass" || fail "the machine settings hold the service's password"
     open=$(find "$data" -type f -user "$account" \( ! -perm -0660 -o -perm /0007 \) -print)
     [ -z "$open" ] || fail "not shared with the group alone: $open"
 }
 wipe() { rm -rf "$data"; }
 # The registry files end their lines with CR LF.
 machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
+# The service account's own login, its folder the account's alone.
+service_login="$TESSALINE_REGISTRY_DIR/service/login.ini"
+# The server's users as SYSDBA sees them: names, states and tags.
+security_sql() { ISC_USER=SYSDBA isql-fb -q -b "$server:security.db"; }
+server_users() {
+    printf '%s\n' 'SET HEADING OFF;' \
+        'SELECT SEC$USER_NAME, SEC$ACTIVE, SEC$ADMIN FROM SEC$USERS ORDER BY 1;' \
+        'SELECT SEC$USER_NAME, SEC$KEY, SEC$VALUE FROM SEC$USER_ATTRIBUTES ORDER BY 1, 2;' |
+        security_sql | tr -s ' '
+}
 # The application database as the embedded engine made it, in the earlier layouts.
 embedded_database() {
     "$@" "$source_root/install/install-application-database.sh" "$data" "$firebird_root" \
@@ -216,6 +238,45 @@ expect_handed() {
 }
 
 "$source_root/install/install-service-account.sh" 2>/dev/null && fail "no usage without arguments"
+# Users of the suite's names already on the server that the step did not make (another
+# installation's, an administrator's): refused, naming them, and nothing of the server's users
+# changed; the planted user keeps its password. Each case: the users planted as SYSDBA, then
+# the one the refusal names.
+foreign_account="tess-fu-$$"
+made_accounts+=("$foreign_account")
+foreign_cases=(
+    "CREATE USER TESSALINE PASSWORD 'planted' USING PLUGIN Srp;|TESSALINE"
+    "CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp;|TESSALINE_SERVICE"
+    "CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'other');|TESSALINE_SERVICE"
+    "CREATE USER TESSALINE PASSWORD 'planted' USING PLUGIN Srp; CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = 'OTHER');|TESSALINE"
+)
+registry_before=$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")
+for case_line in "${foreign_cases[@]}"; do
+    planted=${case_line%|*}
+    named=${case_line##*|}
+    printf '%s\nCOMMIT;\n' "$planted" | security_sql >/dev/null || fail "could not plant: $planted"
+    users_before=$(server_users)
+    installer "$root/foreign-data" "$foreign_account" &&
+        fail "install-service-account.sh took a user it did not make: $planted"
+    grep -qF "already has a user $named that this step did not make: nothing changed" "$root/installer.err" ||
+        fail "no refusal naming $named ($planted): $(cat "$root/installer.err")"
+    [ "$(server_users)" = "$users_before" ] || fail "the server's users changed ($planted): $(server_users)"
+    [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' |
+        ISC_USER=$named ISC_PASSWORD=planted isql-fb -q -b "$server:security.db" | tr -d ' \n')" = "$named" ] ||
+        fail "the planted $named lost its password"
+    [ "$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$registry_before" ] ||
+        fail "the refused run wrote settings: $(find "$TESSALINE_REGISTRY_DIR")"
+    find "$root/foreign-data" -iname '*.fdb' | grep -q . && fail "the refused run made a database"
+    for planted_user in TESSALINE TESSALINE_SERVICE; do
+        printf 'DROP USER %s;\nCOMMIT;\n' "$planted_user" | security_sql >/dev/null 2>&1 || true
+    done
+done
+rm -rf "$root/foreign-data"
+# The refused runs' account leaves the group: the programs below take the group's folders only
+# while the group holds no other account.
+if [ -n "$as_root" ]; then
+    userdel "$foreign_account" || fail "userdel $foreign_account"
+fi
 installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
 grep -q "^Data folder $data: made$" "$root/installer.out" || fail "no word of the data folder made"
 if [ -n "$as_root" ]; then
@@ -499,6 +560,30 @@ EOF
     wipe
     installer || fail "install-service-account.sh on an empty data folder"
 fi
+# What a member holds: the workstations' user, whose password it deciphers from the machine
+# settings it reads (the pass phrase is in every program), and nothing of the service's: it
+# cannot read the service's login, and the workstations' user can neither change, disable nor
+# drop the service's user (the service attaches with its login below).
+if [ -n "$member" ]; then
+    as_member_alone() { setpriv --reuid="$member" --regid="$group" --clear-groups -- "$@"; }
+    as_member_alone cat "$service_login" >/dev/null 2>&1 && fail "a member reads the service's login"
+    as_member_alone ls "$(dirname "$service_login")" >/dev/null 2>&1 && fail "a member lists the service's folder"
+    held=$(as_member_alone "$helpers/machine_password") || fail "the member did not read the machine settings"
+    [ "$(sed -n 1p <<<"$held")" = TESSALINE ] || fail "the machine settings name $(sed -n 1p <<<"$held")"
+    held_password=$(sed -n 2p <<<"$held")
+    [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' |
+        ISC_USER=TESSALINE ISC_PASSWORD=$held_password isql-fb -q -b "$server:$data/Tessaline.fdb" | tr -d ' \n')" = TESSALINE ] ||
+        fail "the deciphered password is not the workstations' user's"
+    users_before=$(server_users)
+    for statement in "ALTER USER TESSALINE_SERVICE PASSWORD 'taken'" "ALTER USER TESSALINE_SERVICE INACTIVE" \
+        "ALTER USER TESSALINE_SERVICE TAGS (DROP TESSALINE_INSTALLER)" "DROP USER TESSALINE_SERVICE" \
+        "ALTER USER TESSALINE_SERVICE GRANT ADMIN ROLE"; do
+        printf '%s;\nCOMMIT;\n' "$statement" |
+            ISC_USER=TESSALINE ISC_PASSWORD=$held_password isql-fb -q -b "$server:security.db" >/dev/null 2>&1 &&
+            fail "the workstations' user ran: $statement"
+    done
+    [ "$(server_users)" = "$users_before" ] || fail "the workstations' user changed the server's users: $(server_users)"
+fi
 if [ -n "$member" ]; then
     # The programs below take the group's 2770 folders only for the group tessaline or a group
     # of the account's own; the test's group stands in for tessaline, so its member (and the
@@ -637,11 +722,13 @@ site=$(as_account env XDG_RUNTIME_DIR="$root/service-runtime" FIREBIRD_TMP="$roo
 plant $(database_locks "$data/$site")
 [ "$(command R 1)" = "52" ] || fail "the service did not echo R"
 
-# The service attaches both databases through the server as the suite's user (its process holds
-# no database file), and its log, from the reload on, names no failure.
+# The service attaches both databases through the server as its own user, whose login its
+# account alone reads (its process holds no database file), never as the workstations' user;
+# the site the workstation made gave it its rights. Its log, from the reload on, names no
+# failure.
 attached() {
-    printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = '"'"'TESSALINE'"'"' AND MON$REMOTE_PID = %s;\n' \
-        "$service_pid" | ISC_USER=SYSDBA isql-fb -q -b "$server:$1" 2>/dev/null | tr -d ' \n'
+    printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER %s AND MON$REMOTE_PID = %s;\n' \
+        "${2:-= 'TESSALINE_SERVICE'}" "$service_pid" | ISC_USER=SYSDBA isql-fb -q -b "$server:$1" 2>/dev/null | tr -d ' \n'
 }
 opened=""
 for attempt in $(seq 1 60); do
@@ -652,7 +739,9 @@ for attempt in $(seq 1 60); do
     fi
     sleep 0.5
 done
-[ -n "$opened" ] || fail "the service did not attach the site and application databases through the server"
+[ -n "$opened" ] || fail "the service did not attach the site and application databases through the server as TESSALINE_SERVICE"
+[ "$(attached "$data/$site" "<> 'TESSALINE_SERVICE'")" = 0 ] && [ "$(attached "$data/Tessaline.fdb" "<> 'TESSALINE_SERVICE'")" = 0 ] ||
+    fail "the service attached as another user than its own"
 ls -l "/proc/$service_pid/fd" | grep -qF -- ".fdb" && fail "the service holds a database file itself"
 status=$(command C 11)
 [ ${#status} -eq 22 ] || fail "no 11-byte status block (got $status)"

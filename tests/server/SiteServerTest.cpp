@@ -2,6 +2,8 @@
 // created, opened, upgraded, exported and imported with gbak, dropped; and a drop that the
 // server refuses or cannot serve, as the operator reads it. The site's life as SYSDBA and as the
 // suite's own user of the installed set-up, who owns the sites it creates and restores.
+#include "common/DatabaseMachineSettings.h"
+#include "common/RegistryHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
@@ -14,6 +16,7 @@
 #include "workstation/core/SiteLifeCycle.h"
 #include "workstation/core/WorkstationOutage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -259,6 +262,91 @@ TEST_F(SiteServerTest, ADropRefusedOrUnservedKeepsTheSiteAndShowsTheDriversText)
     EXPECT_EQ(Count("select count(*) from SITES where SITE = 'Gardé'"), 1);
     EXPECT_EQ(site_->OpenSite(file), 1);
     site_->CloseSite();
+}
+
+// The installed set-up's service user (machine setting `DatabaseServiceUser`): the workstation,
+// as the sites' owner, gives it its rights on a site it creates, and on a site made before the
+// setting named it when it opens that site (a restored archive is opened so too). The service's
+// user then reads and writes every table and takes every sequence's values through its own
+// connection, and holds no right beyond those.
+class SiteServiceUserTest : public SiteServerTest {
+protected:
+    bool WithSuiteUser() const override { return true; }
+
+    static constexpr const char* ServiceUser = "TESSALINE_SERVICE";
+
+    // What the service's user lacks on the site, or cannot do through its own connection; empty
+    // when it has it all.
+    QStringList Lacking(const QString& file, const QString& servicePassword) {
+        QStringList lacking;
+        {
+            QSqlDatabase db = TdmSite::AddSiteConnection(QStringLiteral("service user"));
+            db.setDatabaseName(ThroughServer(file));
+            db.setUserName(QString::fromLatin1(ServiceUser));
+            db.setPassword(servicePassword);
+            if (!db.open())
+                return {db.lastError().text()};
+            QSqlQuery names(db);
+            QStringList tables;
+            QStringList sequences;
+            names.exec("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where "
+                       "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null");
+            while (names.next())
+                tables << names.value(0).toString();
+            names.exec("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
+                       "coalesce(RDB$SYSTEM_FLAG, 0) = 0");
+            while (names.next())
+                sequences << names.value(0).toString();
+            if (tables.isEmpty())
+                lacking << QStringLiteral("no table seen");
+            for (const QString& table : tables)
+                for (const QString& statement :
+                     {QStringLiteral("select count(*) from \"%1\""),
+                      QStringLiteral("delete from \"%1\" where 1 = 0")}) {
+                    QSqlQuery query(db);
+                    if (!query.exec(statement.arg(table)))
+                        lacking << statement.arg(table) + ": " + query.lastError().text();
+                }
+            for (const QString& sequence : sequences) {
+                QSqlQuery query(db);
+                if (!query.exec(
+                        QStringLiteral("select gen_id(\"%1\", 0) from RDB$DATABASE").arg(sequence)))
+                    lacking << sequence + ": " + query.lastError().text();
+            }
+            QSqlQuery privileges(db);
+            privileges.exec(QStringLiteral(
+                "select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'TESSALINE_SERVICE' "
+                "and RDB$PRIVILEGE not in ('S', 'I', 'U', 'D', 'G', 'X')"));
+            if (!privileges.next() || privileges.value(0).toInt() != 0)
+                lacking << QStringLiteral("rights beyond rows, sequences and procedures");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("service user"));
+        return lacking;
+    }
+};
+
+TEST_F(SiteServiceUserTest, TheWorkstationGivesTheServicesUserItsRightsOnTheSitesItMakesAndOpens) {
+    const QString servicePassword =
+        QStringLiteral("Service-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(Server().AddSuiteUser(QString::fromLatin1(ServiceUser), servicePassword))
+        << Server().Error().toStdString();
+    // Made before the machine settings named the service's user: it has no right there yet.
+    QString before;
+    ASSERT_TRUE(site_->CreateSiteDatabase(before));
+    site_->CloseSite();
+    EXPECT_FALSE(Lacking(before, servicePassword).isEmpty());
+
+    ASSERT_TRUE(DatabaseMachineSettings::WriteServiceUser(QString::fromLatin1(ServiceUser)));
+    QString made;
+    ASSERT_TRUE(site_->CreateSiteDatabase(made));
+    site_->CloseSite();
+    EXPECT_EQ(Lacking(made, servicePassword), QStringList());
+
+    ASSERT_EQ(site_->OpenSite(before), 1);
+    site_->CloseSite();
+    EXPECT_EQ(Lacking(before, servicePassword), QStringList());
+    ASSERT_TRUE(DatabaseMachineSettings::WriteServiceUser(QString()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, SiteOwnerTest, ::testing::Bool(),

@@ -1,5 +1,6 @@
 #include "workstation/sitedb/SiteDatabaseFiles.h"
 #include "common/firebird/DatabaseAttachment.h"
+#include "common/firebird/ServiceUserGrants.h"
 
 #include "workstation/sitedb/SiteSchema.h"
 
@@ -85,7 +86,11 @@ bool SiteDatabaseFiles::CreateSiteDatabase(QSqlDatabase& connection, const QStri
     if (!DatabaseAttachment::Open(connection, refusal))
         return false;
     const QList<SiteSchemaStatement> statements = SiteSchema::Statements(languageOffset, settings);
-    return SiteSchema::Execute(connection, statements) == statements.size();
+    if (SiteSchema::Execute(connection, statements) != statements.size())
+        return false;
+    // The service opens the site as its own Firebird user, which the owner gives its rights.
+    const QString service = ServiceUserGrants::ServiceUser();
+    return service.isEmpty() || ServiceUserGrants::Grant(connection, service);
 }
 
 int SiteDatabaseFiles::DropSiteDatabase(const QString& location, const QString& fileName,

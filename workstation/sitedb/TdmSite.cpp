@@ -4,6 +4,7 @@
 #include "common/firebird/AttachmentProbe.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/ServiceUserGrants.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/WorkstationLockFolder.h"
@@ -96,6 +97,7 @@ int TdmSite::OpenSite(const QString& fileName) {
         CloseSite();
         return 0;
     }
+    GrantServiceUser();
     siteWanted_ = true;
     return 1;
 }
@@ -172,9 +174,17 @@ bool TdmSite::CheckVersionColumn() {
 }
 
 bool TdmSite::UpgradeSchema() {
-    return SiteSchemaUpgrade(connexionSite_, schemaSettings_,
-                             GetVersionInfoValue(QStringLiteral("ProductVersion")))
-        .UpgradeSchema();
+    const bool upgraded = SiteSchemaUpgrade(connexionSite_, schemaSettings_,
+                                            GetVersionInfoValue(QStringLiteral("ProductVersion")))
+                              .UpgradeSchema();
+    GrantServiceUser();
+    return upgraded;
+}
+
+void TdmSite::GrantServiceUser() {
+    const QString service = ServiceUserGrants::ServiceUser();
+    if (!service.isEmpty() && connexionSite_.isOpen())
+        ServiceUserGrants::Grant(connexionSite_, service);
 }
 
 bool TdmSite::CheckCommandKeyColumn() {

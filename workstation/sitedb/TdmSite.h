@@ -83,6 +83,10 @@ public:
     bool UpgradeSchema();
     bool CheckCommandKeyColumn();
     bool AddCommandKeyColumn();
+    // Gives the service's own Firebird user (when the installer made one) what it lacks on the
+    // open site, as its owner: a site made, restored or upgraded here is one the service then
+    // opens. A refusal leaves the site open; the service tells its own.
+    void GrantServiceUser();
 
     // Attaches `IBDatabase1` to the database `ConnexionSite` names; false (and closed) when it
     // cannot.
