@@ -243,9 +243,11 @@ d $instance_run 0700 $account $account -
 EOF
 
 # The security database: made empty in embedded mode as the account, in the instance's own lock
-# folder (an engine of the instance may run beside it).
+# folder (an engine of the instance may run beside it). The user manager makes its table with
+# its first user: one is made and dropped at once, so that the users can be listed.
 if ! as_instance test -e "$instance_security"; then
-  printf "CREATE DATABASE '%s';\nCOMMIT;\n" "$(printf '%s' "$instance_security" | sed "s/'/''/g")" |
+  printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
+    "$(printf '%s' "$instance_security" | sed "s/'/''/g")" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
     as_instance env -i PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
       FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA isql-fb -q -b >/dev/null ||
     fail "the instance's security database $instance_security could not be made"

@@ -110,10 +110,12 @@ cat >"$root/bin/systemctl" <<EOF
 #!/bin/sh
 echo "\$*" >>"$root/systemctl.log"
 case "\$1" in
-start | restart) exec bash "$root/bin/activate" "\$2" ;;
 is-active) [ -s "$root/activator-\${3:-\$2}.pid" ] && kill -0 "\$(cat "$root/activator-\${3:-\$2}.pid")" 2>/dev/null ;;
+start) "\$0" is-active "\$2" || exec bash "$root/bin/activate" "\$2" ;;
+restart) exec bash "$root/bin/activate" "\$2" ;;
 esac
 EOF
+chmod 755 "$root/bin/systemctl"
 # The socket unit $1, Accept=yes, as systemd runs it: its ListenStream addresses held as root,
 # each connection handed to an instance of the template service on its standard input.
 cat >"$root/bin/activate" <<'EOF'
@@ -162,10 +164,13 @@ as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups "$@"; }
 as_instance() { setpriv --reuid="$db_account" --regid="$db_account" --clear-groups "$@"; }
 machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
 # What the instance's step wrote, to tell that a second run changes nothing.
+# (The security database's header changes with every attachment, its lock folder with every
+# engine: their owners and modes are compared.)
 instance_state() {
-    find "$root/etc" "$units" "$root/tmpfiles.d" "$root/state" "$root/run-firebird" \
-        -printf '%p %u:%g %m %s %T@ %l\n' | sort
-    find "$root/etc" "$units" "$root/tmpfiles.d" -type f -exec sha256sum {} + | sort
+    find "$root/etc" "$units" "$root/tmpfiles.d/tessaline-firebird.conf" -printf '%p %u:%g %m %s %T@ %l\n' | sort
+    find "$root/state" "$root/run-firebird" -maxdepth 0 -printf '%p %u:%g %m\n'
+    find "$root/state" -mindepth 1 -printf '%p %u:%g %m\n' | sort
+    find "$root/etc" "$units" "$root/tmpfiles.d/tessaline-firebird.conf" -type f -exec sha256sum {} + | sort
 }
 
 # 1. The installer: the instance made, its socket started and waited for.
