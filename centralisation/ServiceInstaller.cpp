@@ -227,11 +227,13 @@ QString ServiceInstaller::UnitText(const Installation& installation, const QStri
     QString text;
     text += QStringLiteral("[Unit]\n");
     text += QStringLiteral("Description=Service Tessaline\n");
-    // After the Firebird server when one is installed, so that a boot starts the service once
-    // its databases can be opened; a unit that is absent (a remote or embedded database) is
-    // ignored by both lines.
-    text += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char('\n');
-    text += QStringLiteral("Wants=") + FirebirdServerUnit + QLatin1Char('\n');
+    // After the suite's own Firebird instance (its socket, pulled in) or the packaged server of a
+    // machine that serves several workstations (ordered after, never started for the service:
+    // the machine's own server is left as it is), so that a boot starts the service once its
+    // databases can be opened; a unit that is absent is ignored by both lines.
+    text += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char(' ') +
+            FirebirdInstanceUnit + QLatin1Char('\n');
+    text += QStringLiteral("Wants=") + FirebirdInstanceUnit + QLatin1Char('\n');
     // Its ports are the socket unit's, held from boot on and handed to it at each start.
     text += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
     text += QStringLiteral("After=") + SocketUnitName + QStringLiteral("\n\n");

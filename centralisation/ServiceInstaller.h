@@ -20,6 +20,8 @@ public:
     static constexpr quint16 DefaultEventPort = 10025;
     // The unit of the packaged Firebird server.
     static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
+    // The socket unit of the suite's own Firebird instance (install/install-firebird-instance.sh).
+    static inline const QString FirebirdInstanceUnit = QStringLiteral("tessaline-firebird.socket");
     static inline const QString DefaultUnitFolder = QStringLiteral("/etc/systemd/system");
     // The folders the unit's own temporary folders (PrivateTmp=yes) put out of the service's
     // sight.
