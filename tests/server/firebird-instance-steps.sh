@@ -295,4 +295,17 @@ mkdir -p "$case_root"
 ln -s "$root/cases/elsewhere" "$case_root/run"
 refused "$case_root" "$case_root/run is a symbolic link"
 
+kill "${activators[@]}" 2>/dev/null || true
+for _ in $(seq 1 100); do [ -z "$(ss -Hltn "sport = :$free")" ] && break; sleep 0.1; done
+# 7. Without systemd: the units written, the engine's own listener started as the instance's
+# account (127.0.0.1 only), and what that leaves open said.
+case_root="$root/cases/no-systemd"
+mkdir -p "$case_root"
+TESSALINE_SYSTEMD_RUNTIME="$case_root/none" instance_step "$case_root" "$free" ||
+    fail "no-systemd: $(cat "$case_root.out")"
+grep -q "No systemd on this machine: the units are written" "$case_root.out" || fail "no-systemd: nothing said"
+[ -f "$case_root/units/tessaline-firebird.socket" ] || fail "no-systemd: no socket unit"
+held_by=$(ss -Hltne "sport = :$free" | awk '{ u = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) u = substr($i, 5); print $4, u }')
+[ "$held_by" = "127.0.0.1:$free $(id -u "$db_account")" ] || fail "no-systemd: the port is held by $held_by"
+
 echo "PASSED: instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, $engines engines spawned, the machine's Firebird files unchanged"
