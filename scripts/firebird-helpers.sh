@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034
 # Shared by scripts/use-firebird-server.sh and install/install-firebird-instance.sh (sourced, bash):
 # who holds a port, the wait for a server that asks the kernel who holds its port, a key of a
 # firebird.conf as Firebird reads it, and where the suite's own Firebird instance lives.
