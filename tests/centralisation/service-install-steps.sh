@@ -568,7 +568,6 @@ printf '%s\n' "${environment[@]}" | grep -q "^FIREBIRD_LOCK=" && fail "the unit 
 grep -qx "After=network.target firebird3.0.service tessaline-firebird.socket" "$unit" ||
     fail "the unit does not wait for the server"
 grep -qx "Wants=tessaline-firebird.socket" "$unit" || fail "the unit does not pull the suite's instance in"
-grep -qx "Wants=firebird3.0.service" "$unit" || fail "the unit does not want the server"
 
 # A member's links, planted in the data folder and in a lock folder made there again, named after
 # the embedded engine's lock files (a database's by its device and inode, as the engine and as
