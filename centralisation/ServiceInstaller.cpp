@@ -114,11 +114,13 @@ QString ServiceInstaller::VisibilityProblem(const Installation& installation) {
 QString ServiceInstaller::UnitText(const Installation& installation, const QString& user,
                                    const QString& group) {
     QString lines = QStringLiteral("Description=Service Tessaline\n");
-    // After the Firebird server when one is installed, so that a boot starts the service once
-    // its databases can be opened; a unit that is absent (a remote or embedded database) is
-    // ignored by both lines.
-    lines += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char('\n');
-    lines += QStringLiteral("Wants=") + FirebirdServerUnit + QLatin1Char('\n');
+    // After the suite's own Firebird instance (its socket, pulled in) or the packaged server of a
+    // machine that serves several workstations (ordered after, never started for the service:
+    // the machine's own server is left as it is), so that a boot starts the service once its
+    // databases can be opened; a unit that is absent is ignored by both lines.
+    lines += QStringLiteral("After=network.target ") + FirebirdServerUnit + QLatin1Char(' ') +
+             FirebirdInstanceUnit + QLatin1Char('\n');
+    lines += QStringLiteral("Wants=") + FirebirdInstanceUnit + QLatin1Char('\n');
     // Its ports are the socket unit's, held from boot on and handed to it at each start.
     lines += QStringLiteral("Requires=") + SocketUnitName + QLatin1Char('\n');
     lines += QStringLiteral("After=") + SocketUnitName + QLatin1Char('\n');

@@ -24,6 +24,8 @@ public:
     static constexpr quint16 DefaultEventPort = 10025;
     // The unit of the packaged Firebird server.
     static inline const QString FirebirdServerUnit = QStringLiteral("firebird3.0.service");
+    // The socket unit of the suite's own Firebird instance (install/install-firebird-instance.sh).
+    static inline const QString FirebirdInstanceUnit = QStringLiteral("tessaline-firebird.socket");
 
     // What the program found for its units (`SystemdUnits::Found`: the service runs as the owner
     // of the data folder and writes nothing outside it and the lock folder; machine settings that

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the account the service (and the gateway) runs as, hands it the data folder, and sets up
-# the local Firebird server through which every account of the suite reaches the databases,
-# before `ServiceTessaline --install`. Run as root; running it again changes nothing that is
+# the suite's own Firebird instance through which every account of the suite reaches the
+# databases (install-firebird-instance.sh, run by scripts/use-firebird-server.sh local), before
+# `ServiceTessaline --install`. Run as root; running it again changes nothing that is
 # already right.
 #
 # Usage: install-service-account.sh <data folder> [<account> [<group>]]
@@ -147,7 +148,13 @@ fi
 
 firebird=""
 ! getent passwd firebird >/dev/null || firebird=yes
-server_account=${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}
+# The account of the server that serves the databases: the suite's own instance
+# (install-firebird-instance.sh), or the given server's.
+if [ -n "${TESSALINE_FIREBIRD_SERVER:-}" ]; then
+    server_account=${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}
+else
+    server_account=${TESSALINE_INSTANCE_ACCOUNT:-tessaline-db}
+fi
 # Tests for find: what root owns, what another account owns (the server's databases are its).
 # An account that does not exist yet owns nothing (find would fail on its name).
 handed="-user 0"
@@ -224,7 +231,10 @@ if [ -e "$data" ] || [ -L "$data" ]; then
     # holds them: a program attached through the old lock folder would go on writing beside the
     # server.
     busy=$(users_of "$data")
-    embedded=$(checked_find "$data" -maxdepth 1 -iname '*.fdb' ! -user "$server_account" -print -o -name firebird-lock -print)
+    not_server=""
+    ! getent passwd "$server_account" >/dev/null || not_server="! -user $server_account"
+    # shellcheck disable=SC2086
+    embedded=$(checked_find "$data" -maxdepth 1 -iname '*.fdb' $not_server -print -o -name firebird-lock -print)
     [ -z "$busy" ] || [ -z "$embedded" ] ||
         fail "programs have files of $data open: $busy; stop the service (systemctl stop Service_Tessaline), the gateway and the workstations, and run again"
 fi

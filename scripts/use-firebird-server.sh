@@ -17,21 +17,24 @@
 #
 # The installed suite on one computer (run by install/install-service-account.sh, as root):
 #   scripts/use-firebird-server.sh local <data folder>
-#     installs the Firebird 3.0 server when missing, listening on 127.0.0.1 only (unless the
-#     server mode above opened it to other addresses), limits it to the databases of the data
-#     folder (DatabaseAccess) and lets its account (firebird) write that folder through an ACL
-#     entry, nothing more; makes the workstations' Firebird user (TESSALINE_DATABASE_USER, default
-#     TESSALINE, never SYSDBA) with a password drawn here, which only the machine settings keep,
-#     enciphered, as the workstation mode writes them, and the service's own user
-#     (TESSALINE_SERVICE_DATABASE_USER, default TESSALINE_SERVICE) with a password that only the
-#     service account's login file keeps (<settings folder>/service/login.ini, 0700/0600); a user
-#     of either name the step did not make is refused (the users are made in the server's
-#     security database while the server is stopped: no SYSDBA password is needed); hands the
-#     databases of the embedded engine in the data folder to the server (the counts of every
-#     table compared before and after); installs Tessaline.fdb through the server when missing;
-#     gives the service's user its rights on every database of the data folder.
+#     installs the Firebird 3.0 packages when missing and sets up the suite's own Firebird
+#     instance (install/install-firebird-instance.sh: its account tessaline-db, its configuration
+#     root, its security database, a socket unit on 127.0.0.1/3051 and [::1]/3051); the machine's
+#     own server, its firebird.conf, its users and its databases are left as they are. Lets the
+#     instance's account write the data folder through an ACL entry, nothing more; makes, in the
+#     instance's security database (embedded, as the instance's account: no SYSDBA password), the
+#     workstations' Firebird user (TESSALINE_DATABASE_USER, default TESSALINE, never SYSDBA) with
+#     a password drawn here, which only the machine settings keep, enciphered, as the workstation
+#     mode writes them (DatabaseLocal "127.0.0.1/<port>:", DatabaseServerAccount the instance's
+#     account), and the service's own user (TESSALINE_SERVICE_DATABASE_USER, default
+#     TESSALINE_SERVICE) with a password that only the service account's login file keeps
+#     (<settings folder>/service/login.ini, 0700/0600); a user of either name the step did not
+#     make is refused; hands the databases of the embedded engine in the data folder to the
+#     instance (the counts of every table compared before and after); installs Tessaline.fdb
+#     through it when missing; gives the service's user its rights on every database of the data
+#     folder; leaves the databases the instance owns readable by it alone.
 #     TESSALINE_FIREBIRD_SERVER=<host>/<port> names a running server to use instead of the
-#     machine's (tests: its users managed through its security.db as SYSDBA, ISC_PASSWORD),
+#     instance (several workstations, tests: its users managed through its security.db as SYSDBA, ISC_PASSWORD),
 #     TESSALINE_FIREBIRD_SERVER_ACCOUNT its account (written as DatabaseServerAccount, the account
 #     the programs believe at the far end of their connections to it besides root and firebird).
 #
@@ -43,6 +46,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
+# shellcheck source=scripts/firebird-helpers.sh
+. "$root/scripts/firebird-helpers.sh"
 
 usage() {
   sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -90,25 +95,6 @@ set_conf() {
   printf '%s = %s\n' "$1" "$2" | $sudo tee -a "$server_conf" >/dev/null
 }
 
-# The value of a key of the server's firebird.conf as the server reads it: its first active line,
-# the key in any case; empty when it has none.
-conf_value() {
-  sed -n -E "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*(.*[^[:space:]])?[[:space:]]*$/\1/Ip" \
-    "$server_conf" | head -n 1
-}
-
-# True when the DatabaseAccess value $1 is "Restrict" with the folder $2 as one of its items.
-restrict_lists() {
-  local item
-  case "$1" in [Rr][Ee][Ss][Tt][Rr][Ii][Cc][Tt][[:space:]]*) ;; *) return 1 ;; esac
-  IFS=';' read -ra items <<<"${1#*[[:space:]]}"
-  for item in "${items[@]}"; do
-    item=$(printf '%s' "$item" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//; s:/*$::')
-    [ "$item" = "$2" ] && return 0
-  done
-  return 1
-}
-
 # Installs the server and its tools when missing.
 install_server() {
   if ! dpkg-query -W -f='${Status}' firebird3.0-server 2>/dev/null | grep -q "install ok installed" ||
@@ -116,40 +102,6 @@ install_server() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq firebird3.0-server firebird3.0-utils acl
   fi
-}
-
-# The uid of an account, empty when there is none.
-account_uid() {
-  awk -F: -v name="$1" '$1 == name { print $3; exit }' /etc/passwd
-}
-
-# The accounts (uids) that listen on the TCP port $1, one a line; ss names no uid for root's.
-port_holders() {
-  ss -Hltne "sport = :$1" 2>/dev/null |
-    awk '{ uid = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) uid = substr($i, 5); print uid }' |
-    sort -u
-}
-
-# Waits until the server's account (or root) listens on the port (10 s at most), never for any
-# listener: whoever else holds the port would be handed the suite's login and statements. A
-# port held by another account is refused at once, naming it.
-wait_listening() {
-  local expected holders holder
-  expected=$(account_uid "${3:-firebird}")
-  for _ in $(seq 50); do
-    holders=$(port_holders "$2")
-    if [ -n "$holders" ]; then
-      for holder in $holders; do
-        [ "$holder" = 0 ] || [ "$holder" = "$expected" ] || {
-          echo "Port $2 is held by the account $(awk -F: -v id="$holder" '$3 == id { print $1; exit }' /etc/passwd) ($holder), not by the Firebird server's account ${3:-firebird}: nothing is sent to it" >&2
-          return 2
-        }
-      done
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
 }
 
 # Runs a command as the server's own user, who owns the security database and the data folder.
@@ -174,6 +126,14 @@ security_sql() {
     ISC_USER=SYSDBA isql-fb -q -b "$security" || status=$?
   as_firebird rm -rf "$work"
   return $status
+}
+
+# Runs the SQL on its input in the security database of the suite's own instance, in embedded
+# mode as the instance's account, in the instance's lock folder (its engines may run beside).
+instance_sql() {
+  (cd / && as_account_of "$instance_account" env -i PATH="$PATH" FIREBIRD="$instance_root" \
+    FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA \
+    isql-fb -q -b "$instance_security")
 }
 
 server() {
@@ -473,11 +433,18 @@ grant_service_user() {
   done
 }
 
+# The databases the instance's account owns in the data folder, readable by it alone: the engine
+# gives every database it creates mode 0660, which the data folder's group (setgid) would share.
+databases_private() {
+  as_account_of "$instance_account" find "$1" -maxdepth 1 -type f -user "$instance_account" \
+    -iname '*.fdb' -perm /077 -exec chmod go= {} +
+}
+
 local_server() {
   local data=${address%/}
   local account=${TESSALINE_FIREBIRD_SERVER_ACCOUNT:-firebird}
   local user=${TESSALINE_DATABASE_USER:-TESSALINE}
-  local host=127.0.0.1 bind access given=${TESSALINE_FIREBIRD_SERVER:-}
+  local host=127.0.0.1 given=${TESSALINE_FIREBIRD_SERVER:-}
   case "$data" in /?*) ;; *) usage ;; esac
   local service_user=${TESSALINE_SERVICE_DATABASE_USER:-TESSALINE_SERVICE}
   case "$user" in "" | *[!A-Za-z0-9_]*) echo "TESSALINE_DATABASE_USER: letters, digits and _ only" >&2; exit 2 ;; esac
@@ -491,7 +458,7 @@ local_server() {
     if [ -n "$given" ]; then
       ISC_USER=SYSDBA isql-fb -q -b "$given:security.db"
     else
-      security_sql
+      instance_sql
     fi
   }
   if [ -n "$given" ]; then
@@ -499,27 +466,12 @@ local_server() {
     port=${given##*/}
     echo "Firebird server: $given (given)"
   else
+    # The suite's own instance; the machine's server and its configuration stay as they are.
     install_server setfacl
-    # Loopback only, unless the server mode opened it to other computers.
-    bind=$(conf_value RemoteBindAddress)
-    case "$bind" in
-      '' | [Ll][Oo][Cc][Aa][Ll][Hh][Oo][Ss][Tt] | 127.0.0.1)
-        [ "$bind" = 127.0.0.1 ] || set_conf RemoteBindAddress 127.0.0.1
-        echo "Firebird server: listening on 127.0.0.1 only" ;;
-      *) echo "Firebird server: listening on $bind, as scripts/use-firebird-server.sh server set it" ;;
-    esac
-    port=$(conf_value RemoteServicePort)
-    port=${port:-3050}
-    # The databases of the data folder, no file elsewhere (the server resolves links first).
-    access=$(conf_value DatabaseAccess)
-    if ! restrict_lists "$access" "$data"; then
-      case "$access" in
-        [Rr][Ee][Ss][Tt][Rr][Ii][Cc][Tt][[:space:]]*) set_conf DatabaseAccess "$access; $data" ;;
-        *) set_conf DatabaseAccess "Restrict $data" ;;
-      esac
-    fi
-    echo "Firebird server: databases in $data only (DatabaseAccess = $(conf_value DatabaseAccess))"
-    firebird_service stop >/dev/null 2>&1 || true
+    "$root/install/install-firebird-instance.sh" "$data" ||
+      { echo "The suite's Firebird instance could not be set up" >&2; exit 1; }
+    account=$instance_account
+    port=$(firebird_conf_value "$instance_root/firebird.conf" RemoteServicePort)
   fi
 
   # The workstations' user and the service's own, kept while the machine settings and the
@@ -538,7 +490,6 @@ local_server() {
   [ "${states% *}" != foreign ] || foreign=$user
   [ "${states#* }" != foreign ] || foreign="${foreign:+$foreign and }$service_user"
   if [ -n "$foreign" ]; then
-    [ -n "$given" ] || firebird_service start >/dev/null 2>&1 || true
     echo "The Firebird server $prefix already has a user $foreign that this step did not make: nothing changed. Its password is someone else's to keep; drop it there (DROP USER) if it is no longer used (one made by an earlier version of this step is such a user: the databases it owns keep its name as their owner), or name other users (TESSALINE_DATABASE_USER, TESSALINE_SERVICE_DATABASE_USER), and run again" >&2
     exit 1
   fi
@@ -565,8 +516,7 @@ local_server() {
     echo "Firebird users $user and $service_user: passwords drawn"
   fi
   if [ -z "$given" ]; then
-    firebird_service start
-    wait_listening "$host" "$port" ||
+    wait_listening "$host" "$port" "$account" ||
       { echo "The Firebird server does not listen on $host/$port" >&2; exit 1; }
   fi
   if [ -n "$password" ]; then
@@ -605,6 +555,7 @@ local_server() {
       { echo "The service's login could not be written in $(service_folder)" >&2; exit 1; }
     echo "Service login of $service in $(service_folder)/login.ini (its account's alone): Firebird user $service_user"
   fi
+  [ -n "$given" ] || databases_private "$data"
   echo "Databases of $data through the Firebird server $prefix as $user (workstations) and $service_user (the service)"
 }
 

@@ -194,16 +194,20 @@ TEST_F(ServiceProgramTest, InstallWritesTheEnabledUnitAndTheKeyAndUninstallRemov
     EXPECT_TRUE(text.contains(QString("Environment=\"PUBLIC=%1\"\n").arg(visible.path())));
     EXPECT_FALSE(text.contains("FIREBIRD_LOCK=")) << text.toStdString();
     EXPECT_TRUE(text.contains("WantedBy=multi-user.target\n"));
-    // Ordered after the packaged Firebird server and pulling it in, within the unit's section.
+    // Ordered after the suite's Firebird instance and pulling its socket in, ordered after the
+    // packaged server without pulling it in (the machine's own server is left as it is), within
+    // the unit's section.
     const QString unitSection = text.section("[Unit]\n", 1).section("\n[", 0, 0);
-    for (const char* key : {"After", "Wants"}) {
+    const auto unitsIn = [&](const char* key) {
         const QRegularExpressionMatch line =
             QRegularExpression(QString("^%1=(.*)$").arg(key), QRegularExpression::MultilineOption)
                 .match(unitSection);
-        ASSERT_TRUE(line.hasMatch()) << key << "\n" << text.toStdString();
-        EXPECT_TRUE(line.captured(1).split(' ').contains("firebird3.0.service"))
-            << text.toStdString();
-    }
+        EXPECT_TRUE(line.hasMatch()) << key << "\n" << text.toStdString();
+        return line.captured(1).split(' ');
+    };
+    EXPECT_TRUE(unitsIn("After").contains("tessaline-firebird.socket")) << text.toStdString();
+    EXPECT_TRUE(unitsIn("After").contains("firebird3.0.service")) << text.toStdString();
+    EXPECT_EQ(unitsIn("Wants"), QStringList{"tessaline-firebird.socket"}) << text.toStdString();
     const QFileInfo link(ServiceInstaller::WantsLink(units.path()));
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(link.symLinkTarget(), unitPath);

@@ -650,8 +650,9 @@ done < <(sed -n 's/^Environment="\(.*\)"$/\1/p' "$unit")
 printf '%s\n' "${environment[@]}" | grep -qx "PUBLIC=$PUBLIC" || fail "the unit does not carry PUBLIC"
 # The databases are the server's: the unit names no lock folder, and waits for the server.
 printf '%s\n' "${environment[@]}" | grep -q "^FIREBIRD_LOCK=" && fail "the unit names a lock folder"
-grep -qx "After=network.target firebird3.0.service" "$unit" || fail "the unit does not wait for the server"
-grep -qx "Wants=firebird3.0.service" "$unit" || fail "the unit does not want the server"
+grep -qx "After=network.target firebird3.0.service tessaline-firebird.socket" "$unit" ||
+    fail "the unit does not wait for the server"
+grep -qx "Wants=tessaline-firebird.socket" "$unit" || fail "the unit does not pull the suite's instance in"
 
 # A member's links, planted in the data folder and in a lock folder made there again, named after
 # the embedded engine's lock files (a database's by its device and inode, as the engine and as

@@ -100,6 +100,8 @@ protected:
         EXPECT_TRUE(QDir().mkpath(root + "/scripts"));
         EXPECT_TRUE(QFile::copy(TESSALINE_SOURCE_DIR "/scripts/use-firebird-server.sh",
                                 root + "/scripts/use-firebird-server.sh"));
+        EXPECT_TRUE(QFile::copy(TESSALINE_SOURCE_DIR "/scripts/firebird-helpers.sh",
+                                root + "/scripts/firebird-helpers.sh"));
         EXPECT_TRUE(WriteStandIn(root + "/install/install-application-database.sh"));
         EXPECT_TRUE(WriteStandIn(root + "/build/bin/TessalineDatabaseSettings"));
         for (const char* tool : Tools)
@@ -115,7 +117,8 @@ protected:
         EXPECT_FALSE(bash.isEmpty());
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"TESSALINE_BUILD_DIR", "TESSALINE_REGISTRY_DIR", "ALLUSERSPROFILE"})
+        for (const char* name :
+             {"TESSALINE_BUILD_DIR", "TESSALINE_REGISTRY_DIR", "ALLUSERSPROFILE"})
             environment.remove(name);
         environment.insert("STANDIN_SAFE", dir_.filePath("safe"));
         environment.insert("PATH", dir_.filePath("bin") + ":" + dir_.filePath("safe"));
@@ -199,7 +202,8 @@ TEST_F(FirebirdServerScriptTest, ServerStepSendsNothingToAPortAnotherAccountHold
     ASSERT_NE(heldPort_, 0);
     const auto [exitCode, output] = RunScript({"server", "127.0.0.1", "PORT"}, "0");
     EXPECT_EQ(exitCode, 1) << output.toStdString();
-    EXPECT_TRUE(output.contains(QString("Port %1 is held by the account nobody (65534)").arg(heldPort_)))
+    EXPECT_TRUE(
+        output.contains(QString("Port %1 is held by the account nobody (65534)").arg(heldPort_)))
         << output.toStdString();
     EXPECT_EQ(nobody.Accepted(), 0);
     EXPECT_FALSE(QFile::exists(record_ + ".seen")) << "the installer was run";

@@ -1,0 +1,66 @@
+# shellcheck shell=bash disable=SC2034
+# Shared by scripts/use-firebird-server.sh and install/install-firebird-instance.sh (sourced, bash):
+# who holds a port, the wait for a server that asks the kernel who holds its port, a key of a
+# firebird.conf as Firebird reads it, and where the suite's own Firebird instance lives.
+
+# The suite's own Firebird instance (install/install-firebird-instance.sh); every path can be
+# moved by its variable (tests).
+instance_account=${TESSALINE_INSTANCE_ACCOUNT:-tessaline-db}
+instance_root=${TESSALINE_INSTANCE_ROOT:-/etc/tessaline/firebird}
+instance_state=${TESSALINE_INSTANCE_STATE:-/var/lib/tessaline-firebird}
+instance_run=${TESSALINE_INSTANCE_RUN:-/run/tessaline-firebird}
+instance_security=$instance_state/security3.fdb
+
+# The uid of an account, empty when there is none.
+account_uid() {
+  awk -F: -v name="$1" '$1 == name { print $3; exit }' /etc/passwd
+}
+
+# The name of the account of uid $1, the uid itself when it has none.
+account_name() {
+  local name
+  name=$(awk -F: -v id="$1" '$3 == id { print $1; exit }' /etc/passwd)
+  printf '%s\n' "${name:-$1}"
+}
+
+# The accounts (uids) that listen on the TCP port $1, one a line; ss names no uid for root's.
+port_holders() {
+  ss -Hltne "sport = :$1" 2>/dev/null |
+    awk '{ uid = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) uid = substr($i, 5); print uid }' |
+    sort -u
+}
+
+# Prints the accounts other than root and $2 that listen on the port $1, as "name (uid)"; true
+# when there is none.
+port_held_only_by() {
+  local holder expected foreign=""
+  expected=$(account_uid "$2")
+  for holder in $(port_holders "$1"); do
+    [ "$holder" = 0 ] || [ "$holder" = "$expected" ] ||
+      foreign="$foreign${foreign:+, }$(account_name "$holder") ($holder)"
+  done
+  [ -z "$foreign" ] || { printf '%s\n' "$foreign"; return 1; }
+}
+
+# Waits until the server's account ($3, default firebird) or root listens on the port $2 (10 s at
+# most), never for any listener: whoever else holds the port would be handed the suite's login
+# and statements. A port held by another account is refused at once, naming it.
+wait_listening() {
+  local foreign
+  for _ in $(seq 50); do
+    if ! foreign=$(port_held_only_by "$2" "${3:-firebird}"); then
+      echo "Port $2 is held by the account $foreign, not by the Firebird server's account ${3:-firebird}: nothing is sent to it" >&2
+      return 2
+    fi
+    [ -z "$(port_holders "$2")" ] || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The value of the key $2 in the firebird.conf $1 as Firebird reads it: its first active line,
+# the key in any case; empty when it has none.
+firebird_conf_value() {
+  sed -n -E "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*(.*[^[:space:]])?[[:space:]]*$/\1/Ip" \
+    "$1" | head -n 1
+}
