@@ -54,6 +54,9 @@ fail() {
 data=$1
 while [ "${data%/}" != "$data" ] && [ "$data" != / ]; do data=${data%/}; done
 case "$data" in /?*) ;; *) fail "the data folder must be an absolute path, not $data" ;; esac
+# The units and firebird.conf name it as it stands: no character a unit or the engine would read
+# as anything but a path.
+case "$data" in *[!A-Za-z0-9/._+@-]*) fail "the data folder's path may hold letters, digits and / . _ + @ - only, not $data" ;; esac
 port=${TESSALINE_INSTANCE_PORT:-3051}
 case "$port" in '' | *[!0-9]*) fail "TESSALINE_INSTANCE_PORT: a port number, not $port" ;; esac
 [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || fail "TESSALINE_INSTANCE_PORT: 1 to 65535, not $port"
@@ -288,6 +291,12 @@ User=$account
 Group=$account
 Environment=FIREBIRD=$instance_root FIREBIRD_LOCK=$instance_run FIREBIRD_TMP=$instance_run
 ExecStart=$engine
+# The engine gives every database it creates mode 0660, which the data folder's group (setgid)
+# would share: when a connection starts and when it ends, the databases the account owns there go
+# back to its alone (a site made by a workstation stays open to the group no longer than the
+# connection that made it, or the next connection to the instance).
+ExecStartPost=/usr/bin/find $data -maxdepth 1 -type f -user $account -iname *.fdb -perm /077 -exec chmod go= {} +
+ExecStopPost=/usr/bin/find $data -maxdepth 1 -type f -user $account -iname *.fdb -perm /077 -exec chmod go= {} +
 StandardInput=socket
 StandardOutput=journal
 StandardError=journal

@@ -145,10 +145,20 @@ redirect() {
     *) echo "unknown $2" >&2; exit 1 ;;
     esac
 }
+as_unit="setpriv --reuid=$user --regid=$group --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin"
 {
     echo '#!/bin/sh'
+    # The unit's command lines are words, never patterns (systemd expands none).
+    echo 'set -f'
     echo "umask ${umask_value:-0022}"
-    echo "exec setpriv --reuid=$user --regid=$group --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin $(key "$service" Environment) $exec_start $(redirect 1 "$output") $(redirect 2 "$error")"
+    # ExecStartPost beside the engine, ExecStopPost once it has ended, as the unit's account.
+    key "$service" ExecStartPost | while IFS= read -r post; do
+        echo "$as_unit $post </dev/null $(redirect 1 "$output") $(redirect 2 "$error") &"
+    done
+    echo "$as_unit $(key "$service" Environment) $exec_start $(redirect 1 "$output") $(redirect 2 "$error")"
+    key "$service" ExecStopPost | while IFS= read -r post; do
+        echo "$as_unit $post </dev/null $(redirect 1 "$output") $(redirect 2 "$error")"
+    done
 } >"$here/bin/spawn"
 chmod 755 "$here/bin/spawn"
 setsid systemd-socket-activate "${listen[@]}" --accept --inetd "$here/bin/spawn" \
@@ -194,11 +204,11 @@ conf="$root/etc/firebird/firebird.conf"
 [ "$(stat -c '%U %a' "$root/state")" = "$db_account 700" ] || fail "the state folder is not the instance's alone"
 [ "$(stat -c '%U %a' "$root/run-firebird")" = "$db_account 700" ] || fail "the lock folder is not the instance's alone"
 
-# The security database holds the suite's user alone.
+# The security database holds the suite's users alone: the workstations' and the service's.
 users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' |
     as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" ISC_USER=SYSDBA \
         isql-fb -q -b "$root/state/security3.fdb" | sed '/^[[:space:]]*$/d; s/[[:space:]]//g')
-[ "$users" = TESSALINE ] || fail "users of the instance: $users"
+[ "$(echo "$users" | sort | paste -sd' ')" = "TESSALINE TESSALINE_SERVICE" ] || fail "users of the instance: $users"
 
 # 2. Two connections at once: a client of the test's own stays attached while the suite's own
 # client, as a member of the group, creates a site through the machine settings.
@@ -228,7 +238,14 @@ engines=$(grep -c "^Spawned" "$root/activator.log" || true)
 if as_member head -c 1 "$data/Tessaline.fdb" >/dev/null 2>&1; then
     fail "a member of the group reads Tessaline.fdb ($(stat -c '%U:%G %a' "$data/Tessaline.fdb"))"
 fi
-echo "Site $site: $(stat -c '%U:%G %a' "$data/$site") (the engine gives the databases it creates mode 0660)"
+# A site the member's workstation made: the engine gave it 0660, the unit takes the group's
+# share back once the connection that made it has ended.
+for _ in $(seq 1 100); do [ "$(stat -c %a "$data/$site")" = 600 ] && break; sleep 0.1; done
+[ "$(stat -c %a "$data/$site")" = 600 ] ||
+    fail "the site $site stays $(stat -c '%U:%G %a' "$data/$site") after the connection that made it"
+if as_member head -c 1 "$data/$site" >/dev/null 2>&1; then
+    fail "a member of the group reads the site $site"
+fi
 
 # 3. Another account cannot take either loopback side of the port from the stand-in, nor read a
 # database.
@@ -245,7 +262,7 @@ before=$(instance_state)
 installer || fail "the second run failed"
 [ "$(instance_state)" = "$before" ] || fail "the second run changed: $(diff <(echo "$before") <(instance_state) | head -n 10)"
 ! grep -Eq "daemon-reload|restart" "$root/systemctl.log" || fail "the second run reloaded or restarted: $(cat "$root/systemctl.log")"
-grep -q "Firebird user TESSALINE: in place" "$root/installer.out" || fail "the user was made again"
+grep -q "Firebird users TESSALINE and TESSALINE_SERVICE: in place" "$root/installer.out" || fail "the user was made again"
 
 # 5. The machine's own server untouched.
 [ "$(machine_hashes)" = "$machine_before" ] || fail "the machine's Firebird files changed: $(diff <(echo "$machine_before") <(machine_hashes))"
