@@ -19,7 +19,8 @@
 #     the first active line) before the step says what the instance listens on;
 #   - the state folder /var/lib/tessaline-firebird (tessaline-db's, 0700) holding the
 #     instance's security database security3.fdb, made empty in embedded mode as tessaline-db
-#     (no SYSDBA password anywhere; scripts/use-firebird-server.sh local adds the suite's users);
+#     (no SYSDBA password anywhere; scripts/use-firebird-server.sh local adds the suite's users)
+#     and read-only but while that step changes its users;
 #   - the lock folder /run/tessaline-firebird (tessaline-db's, 0700), which every engine of the
 #     instance shares, made again at each boot by /etc/tmpfiles.d/tessaline-firebird.conf;
 #   - the units tessaline-firebird.socket (127.0.0.1:<port> and [::1]:<port>, Accept=yes) and
@@ -255,7 +256,9 @@ if ! as_instance test -e "$instance_security"; then
       FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA isql-fb -q -b >/dev/null ||
     fail "the instance's security database $instance_security could not be made"
   as_instance chmod 0600 "$instance_security"
-  echo "Firebird instance: security database $instance_security made (no user yet)"
+  # Read-only from the start: scripts/use-firebird-server.sh local opens it for its own changes.
+  instance_security_mode read_only || fail "the instance's security database $instance_security could not be made read-only"
+  echo "Firebird instance: security database $instance_security made (no user yet, read-only)"
 elif ! as_instance test -f "$instance_security" || as_instance test -L "$instance_security"; then
   fail "$instance_security is no plain file: move it away and run again"
 fi

@@ -64,3 +64,25 @@ firebird_conf_value() {
   sed -n -E "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*(.*[^[:space:]])?[[:space:]]*$/\1/Ip" \
     "$1" | head -n 1
 }
+
+# Sets the instance's security database read-only or read-write ($1: read_only, read_write), as
+# the instance's account through the embedded engine. Read-only, no user's password or state can
+# change, not even a user's own (a member who knows the workstations' password, or a trigger run
+# as the service's user, would otherwise lock the others out): only the installer step opens it,
+# for its own changes. An engine that has just authenticated a connection keeps the database
+# attached for some seconds, which refuses the change ("object … is in use"): it is tried again
+# for a minute.
+instance_security_mode() {
+  local uid gid
+  uid=$(account_uid "$instance_account")
+  gid=$(id -g "$instance_account") || return 1
+  for _ in $(seq 1 60); do
+    if (cd / && setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
+        FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
+        ISC_USER=SYSDBA gfix -mode "$1" "$instance_security") >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 1
+  done
+  return 1
+}

@@ -29,7 +29,8 @@
 #     account), and the service's own user (TESSALINE_SERVICE_DATABASE_USER, default
 #     TESSALINE_SERVICE) with a password that only the service account's login file keeps
 #     (<settings folder>/service/login.ini, 0700/0600); a user of either name the step did not
-#     make is refused; hands the databases of the embedded engine in the data folder to the
+#     make is refused (the instance's security database is then read-only until the step runs
+#     again: no password changes, not even a user's own); hands the databases of the embedded engine in the data folder to the
 #     instance (the counts of every table compared before and after); installs Tessaline.fdb
 #     through it when missing; gives the service's user its rights on every database of the data
 #     folder; leaves the databases the instance owns readable by it alone.
@@ -130,7 +131,13 @@ security_sql() {
 
 # Runs the SQL on its input in the security database of the suite's own instance, in embedded
 # mode as the instance's account, in the instance's lock folder (its engines may run beside).
+# With "write" ($1), the database is made read-write first (local_server makes it read-only again
+# once the users are made, also after a run interrupted in between).
 instance_sql() {
+  if [ "${1:-}" = write ] && ! instance_security_mode read_write; then
+    echo "The instance's security database $instance_security could not be opened for a change (it stays read-only): run again in a minute" >&2
+    return 1
+  fi
   (cd / && as_account_of "$instance_account" env -i PATH="$PATH" FIREBIRD="$instance_root" \
     FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA \
     isql-fb -q -b "$instance_security")
@@ -385,7 +392,7 @@ make_users() {
     "CREATE OR ALTER USER $3 PASSWORD $(sql_literal "$4") USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = $(sql_literal "$1"));" \
     "CREATE OR ALTER USER $1 PASSWORD $(sql_literal "$2") USING PLUGIN Srp;" \
     "GRANT CREATE DATABASE TO USER $1;" \
-    "COMMIT;" | users_sql >/dev/null
+    "COMMIT;" | users_sql write >/dev/null
 }
 
 # The folder of the service account's own settings (its Firebird login): beside the machine
@@ -454,11 +461,13 @@ local_server() {
   case "$service_user" in "$user" | SYSDBA) echo "TESSALINE_SERVICE_DATABASE_USER: a user of the service's own, neither $user nor SYSDBA" >&2; exit 2 ;; esac
   [ -d "$data" ] || { echo "No data folder $data" >&2; exit 1; }
   # The users of a given server are managed through it, as SYSDBA (ISC_PASSWORD).
+  # "write" ($1): the statements change users (the instance's security database is read-only
+  # otherwise).
   users_sql() {
     if [ -n "$given" ]; then
       ISC_USER=SYSDBA isql-fb -q -b "$given:security.db"
     else
-      instance_sql
+      instance_sql "$@"
     fi
   }
   if [ -n "$given" ]; then
@@ -514,6 +523,12 @@ local_server() {
     make_users "$user" "$password" "$service_user" "$service_password" ||
       { echo "The Firebird users $user and $service_user could not be made" >&2; exit 1; }
     echo "Firebird users $user and $service_user: passwords drawn"
+  fi
+  # The instance's users are the step's alone from here: no password can change, not even a
+  # user's own, until the step runs again.
+  if [ -z "$given" ] && ! instance_security_mode read_only; then
+    echo "The instance's security database $instance_security could not be made read-only: run again in a minute" >&2
+    exit 1
   fi
   if [ -z "$given" ]; then
     wait_listening "$host" "$port" "$account" ||

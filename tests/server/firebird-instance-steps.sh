@@ -212,9 +212,19 @@ users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' 
 
 # 2. Two connections at once: a client of the test's own stays attached while the suite's own
 # client, as a member of the group, creates a site through the machine settings.
+# The security database is read-only: not even the engine's administrator changes a user in it
+# until it is opened, as the step opens it for its own changes.
+security_tool() {
+    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" ISC_USER=SYSDBA "$@"
+}
+if printf "CREATE USER PROBE PASSWORD 'probe-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
+    security_tool isql-fb -q -b "$root/state/security3.fdb" >/dev/null 2>&1; then
+    fail "a user was made in the instance's security database while the step had left it read-only"
+fi
+security_tool gfix -mode read_write "$root/state/security3.fdb" || fail "the security database could not be opened"
 printf "CREATE USER PROBE PASSWORD 'probe-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
-    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" ISC_USER=SYSDBA \
-        isql-fb -q -b "$root/state/security3.fdb" || fail "the probe user was not made"
+    security_tool isql-fb -q -b "$root/state/security3.fdb" || fail "the probe user was not made"
+security_tool gfix -mode read_only "$root/state/security3.fdb" || fail "the security database could not be closed again"
 mkfifo "$root/held.in"
 ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" \
     <"$root/held.in" >"$root/held.out" 2>&1 &
@@ -246,6 +256,33 @@ for _ in $(seq 1 100); do [ "$(stat -c %a "$data/$site")" = 600 ] && break; slee
 if as_member head -c 1 "$data/$site" >/dev/null 2>&1; then
     fail "a member of the group reads the site $site"
 fi
+
+# What a member holds: the workstations' user, whose password it deciphers from the machine
+# settings (the pass phrase is in every program). It cannot change that password, which would
+# lock every workstation out, nor have a trigger change the password of a user that connects
+# (the service's, here PROBE): the instance's users change only through the step.
+as_member_alone() { setpriv --reuid="$member" --regid="$group" --clear-groups -- "$@"; }
+held=$(as_member_alone "$helpers/machine_password") || fail "the member did not read the machine settings"
+held_user=$(sed -n 1p <<<"$held")
+held_password=$(sed -n 2p <<<"$held")
+as_workstations() {
+    as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" isql-fb -q -b "127.0.0.1/$port:$data/Tessaline.fdb"
+}
+as_probe() {
+    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q -b "127.0.0.1/$port:$data/Tessaline.fdb"
+}
+said=$(printf "ALTER CURRENT USER SET PASSWORD 'taken-by-member';\nCOMMIT;\n" | as_workstations 2>&1) &&
+    fail "the member changed the workstations' password: $said"
+grep -q "read-only database" <<<"$said" || fail "the member's change was refused for another reason: $said"
+printf 'SET TERM ^;\nCREATE TRIGGER TAKE_PASSWORD ON CONNECT AS BEGIN IF (CURRENT_USER = %s) THEN EXECUTE STATEMENT %s; END^\nSET TERM ;^\nCOMMIT;\n' \
+    "'PROBE'" "'ALTER CURRENT USER SET PASSWORD ''taken-by-trigger'''" | as_workstations ||
+    fail "the member's trigger was not made"
+printf 'SELECT 1 FROM RDB$DATABASE;\n' | as_probe >/dev/null 2>&1 || true
+printf 'DROP TRIGGER TAKE_PASSWORD;\nCOMMIT;\n' | as_workstations || fail "the member's trigger was not dropped"
+[ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' | as_probe | tr -d ' \n')" = PROBE ] ||
+    fail "the trigger changed the password of the user that connected"
+[ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' | as_workstations | tr -d ' \n')" = "$held_user" ] ||
+    fail "the workstations' password changed"
 
 # 3. Another account cannot take either loopback side of the port from the stand-in, nor read a
 # database.
