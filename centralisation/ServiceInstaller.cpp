@@ -148,11 +148,7 @@ QString ServiceInstaller::SocketWantsLink(const QString& unitFolder) {
 }
 
 QString ServiceInstaller::EmbeddedRefusalText() {
-    return QStringLiteral(
-        "the machine settings name no Firebird server (DatabaseLocal): the service would attach "
-        "its databases through the embedded engine under its own account, and that engine ends "
-        "the process when its lock folder is replaced by one the account cannot use; set up the "
-        "local server first (install/install-service-account.sh <data folder>); nothing written");
+    return SystemdUnits::EmbeddedRefusal(QStringLiteral("the service"));
 }
 
 bool ServiceInstaller::Install(const Installation& installation, QString& done, QString& error) {

@@ -191,6 +191,16 @@ bool SystemdUnits::ServiceAccount(const QString& dataFolder, QString& user, QStr
     return true;
 }
 
+QString SystemdUnits::EmbeddedRefusal(const QString& who) {
+    return QStringLiteral(
+               "the machine settings name no Firebird server (DatabaseLocal): %1 would attach "
+               "its databases through the embedded engine under its own account, and that engine "
+               "ends the process when its lock folder is replaced by one the account cannot use; "
+               "set up the local server first (install/install-service-account.sh <data folder>); "
+               "nothing written")
+        .arg(who);
+}
+
 QString SystemdUnits::HidingFolder(const QString& path) {
     const QStringList names{QDir::cleanPath(path), QFileInfo(path).canonicalFilePath()};
     for (const QString& hidden : PrivateTmpFolders) {

@@ -88,6 +88,10 @@ public:
     // The folder the units' private /tmp hides that holds `path`, as named or after its links;
     // empty when none does.
     static QString HidingFolder(const QString& path);
+    // Why no unit is written for machine settings that name no Firebird server: the program
+    // (`who`: "the service", "the gateway") would attach its databases through the embedded
+    // engine under its own account, which that engine may end.
+    static QString EmbeddedRefusal(const QString& who);
 
     // A unit written with its boot link (empty: none), as `systemctl enable` does it.
     struct File {

@@ -78,6 +78,12 @@ bool GatewayInstaller::Install(const Installation& installation, QString& done, 
     QString group;
     if (!SystemdUnits::ServiceAccount(found.dataFolder, user, group, error))
         return false;
+    // Under the unit it never runs as root: the embedded engine would end it (the service's
+    // install step refuses the same).
+    if (found.embeddedDatabases) {
+        error = SystemdUnits::EmbeddedRefusal(QStringLiteral("the gateway"));
+        return false;
+    }
     for (const QString& path : {found.programPath, found.dataFolder}) {
         const QString hidden = SystemdUnits::HidingFolder(path);
         if (!hidden.isEmpty()) {

@@ -108,7 +108,8 @@ TEST_F(GatewayInstallerTest, WritesBothUnitsWithTheirLinksAndRemovesThem) {
 }
 
 // What it refuses: no supervision port (the gateway would stop at once), a data folder of
-// root's (the gateway never runs as root under its unit), a manager that cannot be reached.
+// root's (the gateway never runs as root under its unit), machine settings that name no server
+// (the embedded engine under the gateway's account), a manager that cannot be reached.
 TEST_F(GatewayInstallerTest, RefusesWhatCannotRunAndWritesNothing) {
     struct Case {
         const char* name;
@@ -123,6 +124,9 @@ TEST_F(GatewayInstallerTest, RefusesWhatCannotRunAndWritesNothing) {
          "no supervision port ([Frontal] SupervPort of Tessaline.ini: SupervPort absent)"},
         {"root's folder", [&](GatewayInstaller::Installation& i) { i.dataFolder = rootFolder; },
          "belongs to root"},
+        {"embedded databases",
+         [](GatewayInstaller::Installation& i) { i.embeddedDatabases = true; },
+         "the machine settings name no Firebird server (DatabaseLocal): the gateway would attach"},
         {"no systemctl",
          [](GatewayInstaller::Installation& i) {
              i.managerReadsUnitFolder = true;
