@@ -127,6 +127,10 @@ void TService_Tessaline::HoldEventPortForStart() {
     const quint16 port = *parameters_.startEventPort;
     if (controllerServer_.HoldForStart(port, parameters_.controllerAddress))
         return;
+    LogEventPortHeld(port);
+}
+
+void TService_Tessaline::LogEventPortHeld(quint16 port) {
     log_.WriteText(209, ServiceLog::Error,
                    log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; essayé de "
                                              "nouveau jusqu'à l'obtenir"))
@@ -669,12 +673,7 @@ void TService_Tessaline::OpenControllerServer(quint16 port) {
         // Another socket holds the port and the service holds none yet: said once with its
         // account, then tried again on each tick until it is had or the next start sequence.
         if (!eventPortRetry_.isActive())
-            log_.WriteText(209, ServiceLog::Error,
-                           log_.Words(QStringLiteral("port %1 : %2, tenu par %3 ; essayé de "
-                                                     "nouveau jusqu'à l'obtenir"))
-                               .arg(port)
-                               .arg(controllerServer_.ErrorString(),
-                                    HeldPort::Holder(parameters_.controllerAddress, port)));
+            LogEventPortHeld(port);
         eventPort_ = port;
         eventPortRetry_.start();
         return;

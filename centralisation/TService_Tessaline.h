@@ -186,6 +186,8 @@ public:
     // `ServiceParameters::startEventPort` held from the construction on, frames answered
     // "BUSY"; a port another socket holds is named (text 209), and sought by the start sequence.
     void HoldEventPortForStart();
+    // One line: the controllers' port another socket holds, its holder named, tried again.
+    void LogEventPortHeld(quint16 port);
     bool IsSeekingEventPort() const { return eventPortRetry_.isActive(); }
     void StopControllerServer();
     void CloseDatabases();
