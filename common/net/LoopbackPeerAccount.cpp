@@ -68,27 +68,14 @@ std::optional<uint> LoopbackPeerAccount::Find(const QTcpSocket& accepted) {
 
 QByteArray LoopbackPeerAccount::Request(const Connection& connection, int family,
                                         quint32 sequence) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = static_cast<__u8>(family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1U << TCP_ESTABLISHED;
     // The peer's socket: its local end is the connection's peer end, its remote end ours.
+    SocketDiagnostics::Request message = SocketDiagnostics::TcpRequest(
+        family, 1U << TCP_ESTABLISHED, connection.peerPort, connection.localPort, sequence, false);
     inet_diag_sockid& id = message.request.id;
-    id.idiag_sport = htons(connection.peerPort);
-    id.idiag_dport = htons(connection.localPort);
     if (!PutAddress(connection.peer, family, id.idiag_src) ||
         !PutAddress(connection.local, family, id.idiag_dst))
         return {};
-    id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+    return SocketDiagnostics::Bytes(message);
 }
 
 namespace {

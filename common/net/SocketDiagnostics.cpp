@@ -79,13 +79,16 @@ QByteArray SocketDiagnostics::Dump(const QByteArray& request) {
 
 QByteArray SocketDiagnostics::PortDump(int family, quint32 states, quint16 localPort,
                                        quint16 remotePort, quint32 sequence) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
+    return Bytes(TcpRequest(family, states, localPort, remotePort, sequence, true));
+}
+
+SocketDiagnostics::Request SocketDiagnostics::TcpRequest(int family, quint32 states,
+                                                         quint16 localPort, quint16 remotePort,
+                                                         quint32 sequence, bool dump) {
+    Request message{};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_flags = NLM_F_REQUEST | (dump ? NLM_F_DUMP : 0);
     message.header.nlmsg_seq = sequence;
     message.request.sdiag_family = static_cast<__u8>(family);
     message.request.sdiag_protocol = IPPROTO_TCP;
@@ -94,7 +97,11 @@ QByteArray SocketDiagnostics::PortDump(int family, quint32 states, quint16 local
     message.request.id.idiag_dport = htons(remotePort);
     message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+    return message;
+}
+
+QByteArray SocketDiagnostics::Bytes(const Request& request) {
+    return QByteArray(reinterpret_cast<const char*>(&request), sizeof request);
 }
 
 void SocketDiagnostics::ForEachSocket(const QByteArray& answer, quint32 sequence,

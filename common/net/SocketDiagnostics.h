@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <linux/inet_diag.h>
+#include <linux/netlink.h>
 #include <linux/types.h>
 
 namespace tess {
@@ -32,6 +33,16 @@ public:
     // keeps to those ports itself.
     static QByteArray PortDump(int family, quint32 states, quint16 localPort, quint16 remotePort,
                                quint32 sequence);
+    // A request for the TCP sockets of `family` in `states` between these ports, every field
+    // else zero and no cookie: a dump (`dump`) or an exact request, whose caller names the
+    // socket's addresses in `id` before sending `Bytes` of it.
+    struct Request {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    };
+    static Request TcpRequest(int family, quint32 states, quint16 localPort, quint16 remotePort,
+                              quint32 sequence, bool dump);
+    static QByteArray Bytes(const Request& request);
     // One socket of the kernel's answer: its message, and where its attributes lie in the
     // answer (from `attributes` up to `end`).
     struct SocketMessage {
