@@ -1,0 +1,251 @@
+#include "install/database-door/DatabaseDoor.h"
+
+#include "common/net/HeldPort.h"
+#include "common/net/LoopbackPeerAccount.h"
+#include "common/net/RefusalCountLog.h"
+#include "common/net/SuiteAccounts.h"
+#include "install/database-door/DatabaseModes.h"
+#include "install/database-door/LockFolder.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tess {
+
+namespace {
+
+QHostAddress AddressOf(const sockaddr_storage& at, quint16& port) {
+    QHostAddress address(reinterpret_cast<const sockaddr*>(&at));
+    port = ntohs(at.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&at)->sin6_port
+                                          : reinterpret_cast<const sockaddr_in*>(&at)->sin_port);
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+// The connection's four ends as the kernel's lookup names them; false when the peer is gone.
+bool Ends(int fd, LoopbackPeerAccount::Connection& connection) {
+    sockaddr_storage peer{}, local{};
+    socklen_t peerSize = sizeof peer, localSize = sizeof local;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
+        return false;
+    connection.peer = AddressOf(peer, connection.peerPort);
+    connection.local = AddressOf(local, connection.localPort);
+    return true;
+}
+
+} // namespace
+
+struct DatabaseDoor::Waiting {
+    uint uid = 0;
+    QString address;
+    QSocketNotifier* readable = nullptr;
+    QTimer* silence = nullptr;
+};
+
+DatabaseDoor::DatabaseDoor(DoorSettings settings, std::function<void(const QString&)> log,
+                           QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), log_(std::move(log)),
+      refusals_(std::make_unique<RefusalCountLog>(
+          QStringLiteral("Connexions refusées à l'instance Firebird"), log_)),
+      launcher_(settings_.engine, settings_.instanceRoot, settings_.lockFolder) {
+    SetRules(DoorAdmission::OwnAccounts(static_cast<uint>(geteuid()), settings_.serviceAccount),
+             DoorAdmission::GroupMembers(settings_.group));
+    lookup_ = [](int fd) -> std::optional<uint> {
+        LoopbackPeerAccount::Connection connection;
+        if (!Ends(fd, connection))
+            return std::nullopt;
+        return LoopbackPeerAccount::Find(connection);
+    };
+    reap_.setInterval(ReapMs);
+    connect(&reap_, &QTimer::timeout, this, &DatabaseDoor::Reap);
+}
+
+DatabaseDoor::~DatabaseDoor() {
+    refusals_->Flush();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        ::close(it.key());
+        delete it.value();
+    }
+}
+
+void DatabaseDoor::SetRules(DoorAdmission::Rule own, DoorAdmission::Rule member) {
+    admission_ = std::make_unique<DoorAdmission>(*refusals_, std::move(own), std::move(member),
+                                                 settings_.total, settings_.perAccount);
+}
+
+bool DatabaseDoor::Start(QString& error) {
+    QString what;
+    if (LockFolder::Ensure(settings_.lockFolder, what) != LockFolder::Outcome::InPlace &&
+        !what.isEmpty())
+        log_(what);
+    server_.setListenBacklogSize(1024);
+    if (!HeldPort::Listen(server_, QHostAddress(QHostAddress::LocalHost), settings_.port, error)) {
+        const QString holder =
+            HeldPort::Holder(QHostAddress(QHostAddress::LocalHost), settings_.port);
+        error = QStringLiteral("port %1 : %2 (%3)").arg(settings_.port).arg(error, holder);
+        return false;
+    }
+    // The connections are taken here, a turn at a time, as plain descriptors: a socket object
+    // of Qt's would read the client's first bytes, which belong to the engine.
+    server_.pauseAccepting();
+    accepting_ = new QSocketNotifier(server_.socketDescriptor(), QSocketNotifier::Read, this);
+    connect(accepting_, &QSocketNotifier::activated, this, &DatabaseDoor::AcceptTurn);
+    reap_.start();
+    DatabaseModes::Restore(settings_.dataFolder);
+    log_(QStringLiteral("Porte de l'instance Firebird : port 127.0.0.1/%1 tenu, moteur %2")
+             .arg(settings_.port)
+             .arg(settings_.engine));
+    return true;
+}
+
+void DatabaseDoor::AcceptTurn() {
+    QElapsedTimer turn;
+    turn.start();
+    const int listening = static_cast<int>(server_.socketDescriptor());
+    // What is left after the turn waits in the system's queue: the notifier calls again once
+    // the event loop has served the rest.
+    while (turn.elapsed() < TurnMs) {
+        const int fd = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) {
+                // No descriptor: the queue keeps the connections until an engine ends.
+                accepting_->setEnabled(false);
+                QTimer::singleShot(ReapMs, this, [this] { accepting_->setEnabled(true); });
+            }
+            return;
+        }
+        Take(fd);
+    }
+}
+
+void DatabaseDoor::Reset(int fd) {
+    // Closed at once, its end reset: nothing of it lingers in the door's table.
+    const linger now{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+}
+
+void DatabaseDoor::Take(int fd) {
+    LoopbackPeerAccount::Connection ends;
+    const QString address = Ends(fd, ends) ? ends.peer.toString() : QStringLiteral("?");
+    const std::optional<uint> uid = lookup_(fd);
+    const DoorAdmission::Verdict verdict = admission_->Judge(address, uid);
+    if (!verdict.admitted) {
+        Reset(fd);
+        return;
+    }
+    auto* waiting = new Waiting;
+    waiting->uid = *uid;
+    waiting->address = address;
+    waiting->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(waiting->readable, &QSocketNotifier::activated, this, [this, fd] { FirstBytes(fd); });
+    waiting->silence = new QTimer(this);
+    waiting->silence->setSingleShot(true);
+    connect(waiting->silence, &QTimer::timeout, this, [this, fd] { Silent(fd); });
+    waiting->silence->start(settings_.silentMs);
+    waiting_.insert(fd, waiting);
+}
+
+void DatabaseDoor::FirstBytes(int fd) {
+    Waiting* waiting = waiting_.value(fd);
+    if (!waiting)
+        return;
+    char first = 0;
+    // Looked at, left in place: the engine reads the client's first packet whole.
+    const ssize_t seen = recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (seen < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (seen <= 0) {
+        // The client closed (or reset) before it said anything.
+        const uint uid = waiting->uid;
+        Forget(fd);
+        ::close(fd);
+        admission_->Release(uid);
+        return;
+    }
+    Launch(fd);
+}
+
+void DatabaseDoor::Silent(int fd) {
+    Waiting* waiting = waiting_.value(fd);
+    if (!waiting)
+        return;
+    const uint uid = waiting->uid;
+    admission_->CountSilent(waiting->address, uid);
+    Forget(fd);
+    Reset(fd);
+    admission_->Release(uid);
+    ++silentClosed_;
+}
+
+void DatabaseDoor::Forget(int fd) {
+    Waiting* waiting = waiting_.take(fd);
+    if (!waiting)
+        return;
+    waiting->readable->setEnabled(false);
+    waiting->readable->deleteLater();
+    waiting->silence->stop();
+    waiting->silence->deleteLater();
+    delete waiting;
+}
+
+void DatabaseDoor::Launch(int fd) {
+    const uint uid = waiting_.value(fd)->uid;
+    Forget(fd);
+    QString what;
+    if (LockFolder::Ensure(settings_.lockFolder, what) != LockFolder::Outcome::InPlace)
+        log_(what);
+    DatabaseModes::Restore(settings_.dataFolder);
+    QString error;
+    const pid_t pid = launcher_.Start(fd, output_, error);
+    ::close(fd);
+    if (pid < 0) {
+        log_(QStringLiteral("Moteur non démarré : %1").arg(error));
+        admission_->Release(uid);
+        return;
+    }
+    if (!error.isEmpty())
+        log_(QStringLiteral("Moteur non démarré : %1").arg(error));
+    engines_.insert(pid, uid);
+    ++enginesStarted_;
+}
+
+void DatabaseDoor::Reap() {
+    // Every child is an engine: those of this door, and those a door that ran before in this
+    // process started (a restart in place), which end here too.
+    bool ended = false;
+    for (;;) {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid <= 0)
+            break;
+        ended = true;
+        const auto engine = engines_.constFind(pid);
+        const std::optional<uint> uid =
+            engine != engines_.constEnd() ? std::optional<uint>(*engine) : std::nullopt;
+        if (uid) {
+            engines_.remove(pid);
+            admission_->Release(*uid);
+        }
+        if (WIFSIGNALED(status))
+            log_(QStringLiteral("Moteur %1 (connexion de %2) arrêté par le signal %3")
+                     .arg(pid)
+                     .arg(uid ? SuiteAccounts::NameAndNumber(*uid) : QStringLiteral("?"))
+                     .arg(WTERMSIG(status)));
+        emit engineEnded(pid, status);
+    }
+    if (ended)
+        DatabaseModes::Restore(settings_.dataFolder);
+}
+
+} // namespace tess

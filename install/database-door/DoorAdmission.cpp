@@ -1,0 +1,107 @@
+#include "install/database-door/DoorAdmission.h"
+
+#include "common/net/RefusalCountLog.h"
+#include "common/net/SuiteAccounts.h"
+
+#include <pwd.h>
+
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+QString Key(uint uid) {
+    return QString::number(uid);
+}
+
+std::optional<uint> AccountUid(const QString& name) {
+    if (name.isEmpty())
+        return std::nullopt;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    const QByteArray local = name.toLocal8Bit();
+    if (getpwnam_r(local.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return static_cast<uint>(found->pw_uid);
+}
+
+} // namespace
+
+DoorAdmission::DoorAdmission(RefusalCountLog& refusals, Rule own, Rule member, int total,
+                             int perAccount)
+    : refusals_(refusals), ownRule_(std::move(own)), memberRule_(std::move(member)),
+      own_(total, perAccount), members_(total, perAccount) {
+    clock_.start();
+}
+
+DoorAdmission::Rule DoorAdmission::OwnAccounts(uint instanceUid, const QString& serviceAccount) {
+    // The service's account may be made after the door started: looked for until found.
+    return [instanceUid, serviceAccount, service = AccountUid(serviceAccount)](uint uid) mutable {
+        if (uid == 0 || uid == instanceUid)
+            return true;
+        if (!service)
+            service = AccountUid(serviceAccount);
+        return service && uid == *service;
+    };
+}
+
+DoorAdmission::Rule DoorAdmission::GroupMembers(const QString& group) {
+    return [group](uint uid) { return SuiteAccounts::IsInGroup(uid, group); };
+}
+
+DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optional<uint> uid) {
+    Verdict verdict;
+    if (!uid) {
+        verdict.account = QStringLiteral("inconnu");
+        refusals_.RefuseAtPort(address, QString(), QStringLiteral("compte inconnu"));
+        return verdict;
+    }
+    const qint64 now = clock_.elapsed();
+    auto refused = refused_.find(*uid);
+    if (refused != refused_.end() && now - refused->askedMs < RefusedAccountMemoryMs) {
+        verdict.account = refused->name;
+        refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("compte non autorisé"));
+        return verdict;
+    }
+    verdict.account = SuiteAccounts::NameAndNumber(*uid);
+    const bool own = ownRule_(*uid);
+    if (!own && !memberRule_(*uid)) {
+        refused_.insert(*uid, Refused{now, verdict.account});
+        refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("compte non autorisé"));
+        return verdict;
+    }
+    refused_.remove(*uid);
+    if (!(own ? own_ : members_).Admit(Key(*uid))) {
+        refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("trop de connexions"));
+        return verdict;
+    }
+    isOwn_.insert(*uid, own);
+    verdict.admitted = true;
+    return verdict;
+}
+
+void DoorAdmission::Release(uint uid) {
+    const auto counted = isOwn_.constFind(uid);
+    if (counted == isOwn_.constEnd())
+        return;
+    ConnectionBounds& bounds = *counted ? own_ : members_;
+    bounds.Release(Key(uid));
+    if (bounds.Count(Key(uid)) == 0)
+        isOwn_.remove(uid);
+}
+
+void DoorAdmission::CountSilent(const QString& address, uint uid) {
+    refusals_.RefuseAtPort(address, SuiteAccounts::NameAndNumber(uid),
+                           QStringLiteral("connexion muette"));
+}
+
+int DoorAdmission::Count(uint uid) const {
+    const auto counted = isOwn_.constFind(uid);
+    if (counted == isOwn_.constEnd())
+        return 0;
+    return (*counted ? own_ : members_).Count(Key(uid));
+}
+
+} // namespace tess
