@@ -132,7 +132,10 @@ bool DatabaseSession::Open(QSqlDatabase db, const QString& database, const QStri
     db.setPassword(password);
     db.setDatabaseName(database);
     QString refusal;
-    const bool opened = DatabaseAttachment::Open(db, refusal);
+    // A listener that answered the handshake and holds the attachment's request is given up
+    // within the same bound (or at once when it is another account's).
+    const bool opened =
+        DatabaseAttachment::Open(db, refusal, std::chrono::seconds(connectTimeoutSeconds_));
     db.setPassword(QString());
     error = opened ? QString() : !refusal.isEmpty() ? refusal : ErrorText(db.lastError());
     PublishAttachments();

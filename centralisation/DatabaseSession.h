@@ -43,8 +43,11 @@ public:
     // The longest wait of an attachment for a server that does not answer, in seconds (0: the
     // client's default). Each opening first attaches once through the client with that bound,
     // then opens the connection through the driver, which takes no time-out of its own: the
-    // client bounds the driver's attachment with `ConnectionTimeout` of the programs'
-    // firebird.conf (resources/firebird), the same 4 s by default.
+    // client bounds the driver's handshake with `ConnectionTimeout` of the programs'
+    // firebird.conf (resources/firebird), the same 4 s by default. Both attachments are watched
+    // while they are made (`AttachmentWatch`): one not made within the bound, or whose server's
+    // end is another account's, has its connection shut down and fails as against a server
+    // gone.
     void SetConnectTimeout(int seconds) { connectTimeoutSeconds_ = seconds; }
 
     // An opening (`OpenApplication`, `OpenSite`, `Reattach`) is made of attachments, each

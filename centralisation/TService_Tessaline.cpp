@@ -96,6 +96,10 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
         if (outage_.IsUnderWay() || applicationOutage_.IsUnderWay())
             log_.WriteLog(line, ServiceLog::Error);
     });
+    // A connection of an attempt shut down while it attached, its server's end another
+    // account's: a line each time, whatever the attempts before it met.
+    DatabaseAttachment::SetShutDownTold(
+        [this](const QString& line) { log_.WriteLog(line, ServiceLog::Error); });
     database_.SetWatchdog(std::chrono::seconds(parameters_.answerTimeoutSeconds),
                           [this] { DatabaseNotAnswering(); });
 
@@ -142,6 +146,7 @@ void TService_Tessaline::LogEventPortHeld(quint16 port) {
 TService_Tessaline::~TService_Tessaline() {
     // Waits for a line being told on the database thread.
     DatabaseAttachment::SetRefusalTold({});
+    DatabaseAttachment::SetShutDownTold({});
     timerDemarrage_.stop();
     reattachTimer_.stop();
     controllerServer_.Close();
@@ -220,7 +225,15 @@ void TService_Tessaline::ShutDownDatabaseThread() {
 
 void TService_Tessaline::TellUnboundedConnections() {
     const QString root = qEnvironmentVariable("FIREBIRD");
-    if (root.isEmpty() || ClientConfiguration::ConnectionTimeout(root))
+    if (root.isEmpty())
+        return;
+    if (QString reason; !ClientConfiguration::KeepsPathsOffTheNetwork(root, &reason))
+        log_.WriteLog(log_.Words(QStringLiteral("Configuration Firebird (%1) : %2 ; un chemin "
+                                                "que le moteur intégré ne peut ouvrir part vers "
+                                                "le port Firebird de localhost"))
+                          .arg(root + QStringLiteral("/firebird.conf"), reason),
+                      ServiceLog::Warning);
+    if (ClientConfiguration::ConnectionTimeout(root))
         return;
     log_.WriteLog(log_.Words(QStringLiteral("Configuration Firebird sans ConnectionTimeout (%1) : "
                                             "une connexion à un serveur qui ne répond pas attend "

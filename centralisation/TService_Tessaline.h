@@ -298,8 +298,9 @@ private:
     QDeadlineTimer WaitDeadline() const;
     // The database thread ended by the stop's deadline; else the database it waits on logged.
     void ShutDownDatabaseThread();
-    // A client configuration that leaves an attachment to a server that does not answer
-    // without a bound of its own is told once in the log.
+    // A client configuration that lets a path without a server reach the network (a
+    // `Providers` list with Loopback, or none), or that leaves an attachment to a server that
+    // does not answer without a bound of its own, is told once in the log.
     void TellUnboundedConnections();
     // Logs an opening that failed (text 205 or 206 and the database's message), once for
     // attempts that fail alike.

@@ -11,14 +11,14 @@ constexpr qint64 MaximumBytes = 1 << 20;
 
 } // namespace
 
-std::optional<QByteArray> ClientConfiguration::Value(const QString& root, const QByteArray& name) {
+QList<QByteArray> ClientConfiguration::Values(const QString& root, const QByteArray& name) {
     // Read through the gate: a named pipe or a device in its place is refused, not waited on.
     const std::optional<QByteArray> text =
         LinkSafeFolder(root).Read(QByteArrayLiteral("firebird.conf"), MaximumBytes);
+    QList<QByteArray> values;
     if (!text)
-        return std::nullopt;
-    std::optional<QByteArray> value;
-    // "Name = value" a line, "#" to the end of a line a comment; the last setting counts.
+        return values;
+    // "Name = value" a line, "#" to the end of a line a comment.
     for (QByteArray line : text->split('\n')) {
         const int comment = line.indexOf('#');
         if (comment >= 0)
@@ -26,9 +26,14 @@ std::optional<QByteArray> ClientConfiguration::Value(const QString& root, const 
         const int equals = line.indexOf('=');
         if (equals < 0 || line.left(equals).trimmed().toLower() != name.toLower())
             continue;
-        value = line.mid(equals + 1).trimmed();
+        values << line.mid(equals + 1).trimmed();
     }
-    return value;
+    return values;
+}
+
+std::optional<QByteArray> ClientConfiguration::Value(const QString& root, const QByteArray& name) {
+    const QList<QByteArray> values = Values(root, name);
+    return values.isEmpty() ? std::nullopt : std::optional<QByteArray>(values.last());
 }
 
 std::optional<int> ClientConfiguration::ConnectionTimeout(const QString& root) {
@@ -57,6 +62,29 @@ bool ClientConfiguration::OffersOnlySafeLogin(const QString& root, QString* reas
     const std::optional<QByteArray> crypt = Value(root, QByteArrayLiteral("WireCrypt"));
     if (!crypt || crypt->toLower() != "required")
         return say("WireCrypt is not Required");
+    return true;
+}
+
+bool ClientConfiguration::KeepsPathsOffTheNetwork(const QString& root, QString* reason) {
+    const auto say = [reason](const char* text) {
+        if (reason)
+            *reason = QString::fromLatin1(text);
+        return false;
+    };
+    const QList<QByteArray> lists = Values(root, QByteArrayLiteral("Providers"));
+    if (lists.isEmpty())
+        return say("Providers not set: the client's default list ends on Loopback");
+    // Every line is looked at, whichever one the client keeps; a plugin list is separated by
+    // commas, semicolons or blanks.
+    for (const QByteArray& list : lists) {
+        const QList<QByteArray> names =
+            QByteArray(list).replace(',', ' ').replace(';', ' ').replace('\t', ' ').split(' ');
+        for (const QByteArray& provider : names)
+            if (provider.trimmed().toLower() == "loopback")
+                return say("Providers names Loopback");
+        if (list.trimmed().isEmpty())
+            return say("Providers is empty");
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "common/firebird/DatabaseAttachment.h"
 
+#include "common/firebird/AttachmentWatch.h"
 #include "common/net/ServerAccountGate.h"
 #include "common/net/ToolConnectionCheck.h"
 #include "common/texts/TextTranslation.h"
@@ -17,6 +18,7 @@ namespace {
 struct Told {
     QMutex mutex;
     std::function<void(const QString&)> told;
+    std::function<void(const QString&)> shutDown;
     QString last;
 };
 
@@ -114,12 +116,20 @@ QString DatabaseAttachment::Normalised(const QString& database) {
            database.mid(at + hostAndPort->first.size());
 }
 
-bool DatabaseAttachment::Open(QSqlDatabase& db, QString& refusal) {
+bool DatabaseAttachment::Open(QSqlDatabase& db, QString& refusal, std::chrono::seconds bound) {
     refusal.clear();
     db.setDatabaseName(Normalised(db.databaseName()));
     if (!CheckBeforeConnecting(db.databaseName(), refusal))
         return false;
-    if (!db.open())
+    AttachmentWatch watch(db.databaseName(), bound);
+    const bool opened = db.open();
+    refusal = watch.Stop();
+    if (!refusal.isEmpty()) {
+        // Opened just before its connection was shut down: nothing is run on it.
+        db.close();
+        return false;
+    }
+    if (!opened)
         return false;
     if (Check(db.databaseName(), refusal))
         return true;
@@ -175,12 +185,23 @@ bool DatabaseAttachment::GuardTool(const QString& database, ProcessRunner::Reque
     return true;
 }
 
-bool DatabaseAttachment::Refuse(const QString& database, const QString& holder, QString& refusal) {
+QString DatabaseAttachment::RefusalLine(const QString& database, const QString& holder) {
     const std::optional<Server> server = ServerOf(database);
-    refusal = TextTranslation::Localised(
-                  QStringLiteral("Serveur Firebird %1 tenu par le compte %2, ni root ni le "
-                                 "compte du serveur : connexion refusée avant toute requête"))
-                  .arg(server ? ServerText(*server) : database, holder);
+    return TextTranslation::Localised(
+               QStringLiteral("Serveur Firebird %1 tenu par le compte %2, ni root ni le "
+                              "compte du serveur : connexion refusée avant toute requête"))
+        .arg(server ? ServerText(*server) : database, holder);
+}
+
+void DatabaseAttachment::TellShutDown(const QString& line) {
+    Told& telling = Telling();
+    QMutexLocker lock(&telling.mutex);
+    if (telling.shutDown)
+        telling.shutDown(line);
+}
+
+bool DatabaseAttachment::Refuse(const QString& database, const QString& holder, QString& refusal) {
+    refusal = RefusalLine(database, holder);
     Told& telling = Telling();
     QMutexLocker lock(&telling.mutex);
     if (telling.last != refusal) {
@@ -202,6 +223,12 @@ void DatabaseAttachment::SetRefusalTold(std::function<void(const QString&)> told
     QMutexLocker lock(&telling.mutex);
     telling.told = std::move(told);
     telling.last.clear();
+}
+
+void DatabaseAttachment::SetShutDownTold(std::function<void(const QString&)> told) {
+    Told& telling = Telling();
+    QMutexLocker lock(&telling.mutex);
+    telling.shutDown = std::move(told);
 }
 
 } // namespace tess

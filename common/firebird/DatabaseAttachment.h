@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -20,8 +21,13 @@ namespace tess {
 // connections to the server (`ServerAccountGate`) must be root, `firebird` or the account the
 // machine settings name. A connection that fails is detached at once and the attachment fails
 // as against a server gone (the service's outage, the workstation's refusal to open), with a
-// line naming the account, told once (`SetRefusalTold`) until an attachment passes again. A
-// database of the embedded engine (no server prefix) has no server to check.
+// line naming the account, told once (`SetRefusalTold`) until an attachment passes again. While
+// the connection is made, until the attachment is, the process's new connections to the server
+// are watched (`AttachmentWatch`): one whose far end is another account is shut down at once,
+// and so is one not attached within the connection time-out, and the attachment fails as against
+// a server gone. A database of the embedded engine (no server prefix) has no server to check;
+// the programs' client configuration keeps it off the network (`Providers` without `Loopback`:
+// a file the engine cannot open fails with the engine's own error).
 //
 // A server on this computer is named by its address, never `localhost`: that name may lead to
 // the IPv6 side of the port, which another account can hold while the server listens on
@@ -44,10 +50,13 @@ public:
     // The database string with a `localhost` server named 127.0.0.1.
     static QString Normalised(const QString& database);
 
-    // Opens the connection (its database name normalised first) and checks it; false when the
-    // driver could not open it or the gate refused it (`refusal` then holds the line, and the
+    // Opens the connection (its database name normalised first), watched while the driver
+    // opens it (`AttachmentWatch`, at most `bound`; 0: the client configuration's
+    // `ConnectionTimeout`), and checks it; false when the driver could not open it, the watch
+    // shut its connection down or the gate refused it (`refusal` then holds the line, and the
     // connection is closed again).
-    static bool Open(QSqlDatabase& db, QString& refusal);
+    static bool Open(QSqlDatabase& db, QString& refusal,
+                     std::chrono::seconds bound = std::chrono::seconds(0));
     // For an attachment the client library made: true when it passes; else `refusal` holds the
     // line and the caller detaches it before anything else.
     static bool Check(const QString& database, QString& refusal);
@@ -67,8 +76,16 @@ public:
     // Where a refusal is told (the program's log); each distinct line once, until a check
     // passes. Empty: nowhere.
     static void SetRefusalTold(std::function<void(const QString&)> told);
+    // Where a connection shut down while it attached, its far end another account's, is told
+    // (the program's log): every time, as each handed that account a login and an attachment's
+    // request. Empty: nowhere.
+    static void SetShutDownTold(std::function<void(const QString&)> told);
 
 private:
+    friend class AttachmentWatch;
+    // The gate's line for a server held by `holder`.
+    static QString RefusalLine(const QString& database, const QString& holder);
+    static void TellShutDown(const QString& line);
     static bool Refuse(const QString& database, const QString& holder, QString& refusal);
     static void Passed();
 };

@@ -1,5 +1,6 @@
 #include "common/firebird/FirebirdAdmin.h"
 
+#include "common/firebird/AttachmentWatch.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
 
@@ -190,6 +191,17 @@ bool Gated(const QString& databaseString, isc_db_handle& handle, QString& line) 
     return false;
 }
 
+// The line of a connection the watch shut down while the client attached (empty: none); an
+// attachment made all the same is detached before anything runs on it.
+QString Watched(AttachmentWatch& watch, isc_db_handle& handle) {
+    const QString line = watch.Stop();
+    if (!line.isEmpty() && handle) {
+        ISC_STATUS_ARRAY ignored{};
+        isc_detach_database(ignored, &handle);
+    }
+    return line;
+}
+
 FirebirdAdmin::Result Succeeded() {
     FirebirdAdmin::Result result;
     result.ok = true;
@@ -215,8 +227,13 @@ FirebirdAdmin::Result FirebirdAdmin::CreateDatabase(const QString& databaseStrin
     const QByteArray path = database.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    if (isc_create_database(status, static_cast<short>(path.size()), path.constData(), &handle,
-                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData(), 0))
+    AttachmentWatch watch(database);
+    const bool failed =
+        isc_create_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData(), 0);
+    if (line = Watched(watch, handle); !line.isEmpty())
+        return Refused(line);
+    if (failed)
         return Failed(status);
     if (!Gated(database, handle, line))
         return Refused(line);
@@ -237,8 +254,13 @@ FirebirdAdmin::Result FirebirdAdmin::DropDatabase(const QString& databaseString,
     const QByteArray path = database.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
-                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData()))
+    AttachmentWatch watch(database);
+    const bool failed =
+        isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData());
+    if (line = Watched(watch, handle); !line.isEmpty())
+        return Refused(line);
+    if (failed)
         return Failed(status);
     if (!Gated(database, handle, line))
         return Refused(line);
@@ -267,8 +289,13 @@ FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString, 
     const QByteArray path = database.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    if (isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
-                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData()))
+    AttachmentWatch watch(database, std::chrono::seconds(connectTimeoutSeconds));
+    const bool failed =
+        isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &handle,
+                            static_cast<short>(dpb.Bytes().size()), dpb.Bytes().constData());
+    if (line = Watched(watch, handle); !line.isEmpty())
+        return Refused(line);
+    if (failed)
         return Failed(status);
     if (!Gated(database, handle, line))
         return Refused(line);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -118,11 +119,12 @@ QList<LoopbackPeerAccount::Connection> ServerAccountGate::ReadAnswer(const QByte
 
 namespace {
 
-QSet<quint64> SocketInodesIn(const char* folderPath) {
-    QSet<quint64> inodes;
+// The socket descriptors of a process's descriptor folder, each with its socket's inode.
+QHash<quint64, int> SocketsIn(const char* folderPath) {
+    QHash<quint64, int> sockets;
     DIR* folder = opendir(folderPath);
     if (!folder)
-        return inodes;
+        return sockets;
     const int listing = dirfd(folder);
     while (const dirent* entry = readdir(folder)) {
         char target[64];
@@ -132,16 +134,25 @@ QSet<quint64> SocketInodesIn(const char* folderPath) {
         target[length] = '\0';
         unsigned long long inode = 0;
         if (std::sscanf(target, "socket:[%llu]", &inode) == 1)
-            inodes.insert(inode);
+            sockets.insert(inode, std::atoi(entry->d_name));
     }
     closedir(folder);
-    return inodes;
+    return sockets;
+}
+
+QSet<quint64> SocketInodesIn(const char* folderPath) {
+    const QHash<quint64, int> sockets = SocketsIn(folderPath);
+    return QSet<quint64>(sockets.keyBegin(), sockets.keyEnd());
 }
 
 } // namespace
 
 QSet<quint64> ServerAccountGate::OwnSocketInodes() {
     return SocketInodesIn("/proc/self/fd");
+}
+
+QHash<quint64, int> ServerAccountGate::OwnSocketDescriptors() {
+    return SocketsIn("/proc/self/fd");
 }
 
 QSet<quint64> ServerAccountGate::SocketInodesOf(qint64 pid) {

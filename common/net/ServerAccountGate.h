@@ -3,6 +3,7 @@
 #include "common/net/LoopbackPeerAccount.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QSet>
@@ -93,6 +94,8 @@ public:
     // `pid`'s (nothing when its descriptors cannot be read: it ended, or is another account's
     // and this one may not look).
     static QSet<quint64> OwnSocketInodes();
+    // This process's socket descriptors by their sockets' inodes.
+    static QHash<quint64, int> OwnSocketDescriptors();
     static QSet<quint64> SocketInodesOf(qint64 pid);
 
     // Tests stand a lookup of their own in for the kernel's owner of a connection's far end;

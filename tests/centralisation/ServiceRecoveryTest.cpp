@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -396,6 +397,74 @@ TEST_F(HungServerTest, AStandInOnTheServersPortGetsNothingAndTheServerBackResume
     EXPECT_LE(FrameRows(), Controllers * Events + 1);
 }
 
+// This computer's own name when it leads to loopback: a server named so is not looked at before
+// connecting, so that the service's attempts reach whatever holds the port.
+QString OwnLoopbackName() {
+    const QString name = QHostInfo::localHostName();
+    for (const QHostAddress& address : QHostInfo::fromName(name).addresses())
+        if (address.isLoopback())
+            return name;
+    return {};
+}
+
+// The server gone and its port taken by another account whose stand-in answers each connection
+// and then holds the attachment's request, reached by the service's attempts to attach again
+// (the server named by this computer's name: nothing is looked at before connecting). Each
+// attempt's connection is shut down at once, well within the connection time-out, and a line
+// names the holder each time; frames are answered "BUSY" meanwhile; once the real server is back
+// every event is stored with no command.
+TEST_F(HungServerTest, AStandInThatHoldsTheAttachmentIsShutDownEachTimeAndTheServerBackResumes) {
+    if (!ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "needs root, to run the stand-in as nobody";
+    const QString name = OwnLoopbackName();
+    if (name.isEmpty())
+        GTEST_SKIP() << "this computer's name does not lead to loopback";
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey, "DatabaseLocal",
+                                     QString("%1/%2:").arg(name).arg(server_.Port())));
+    constexpr int Events = 20;
+    StartOnServer();
+    ResendingController::Options options;
+    options.events = Events;
+    options.gapMs = 50;
+    StartControllers(options);
+    ASSERT_TRUE(WaitFor([&] { return TotalAcknowledged() >= Controllers * 2; }, 30000));
+
+    const qsizetype before = LogTexts().size();
+    server_.Stop();
+    // It ends by itself after a minute: a build that waits for it fails instead of hanging.
+    FirebirdStandIn standIn(server_.Port(), FirebirdStandIn::Mode::AcceptThenHold, false, 60000);
+    ASSERT_TRUE(standIn.WaitListening());
+    ASSERT_TRUE(WaitFor([&] { return service_->Outage().IsUnderWay(); }, 30000))
+        << LogTexts().join('\n').toStdString();
+    // Several attempts reached it, each given up.
+    ASSERT_TRUE(WaitFor([&] { return standIn.HeldMs().size() >= 3; }, 40000))
+        << LogTexts().join('\n').toStdString();
+    const int acknowledged = TotalAcknowledged();
+    QTest::qWait(1000);
+    EXPECT_EQ(TotalAcknowledged(), acknowledged);
+    EXPECT_TRUE(service_->Outage().IsUnderWay());
+    EXPECT_GT(service_->Outage().RefusedFrames(), 0);
+    standIn.Stop();
+    QTest::qWait(500);
+    const QList<int> held = standIn.HeldMs();
+    for (int ms : held)
+        EXPECT_LT(ms, 1000 * parameters_.connectTimeoutSeconds) << "held past its bound";
+    std::cout << "[ figures  ] stand-in reached " << standIn.Accepted() << " times, held at most "
+              << *std::max_element(held.begin(), held.end()) << " ms\n";
+    const QStringList holderLines = LogTexts().mid(before).filter(QStringLiteral("nobody (65534)"));
+    EXPECT_GE(holderLines.size(), held.size()) << LogTexts().join('\n').toStdString();
+    EXPECT_TRUE(standIn.Operations().contains(FirebirdStandIn::OpAttach));
+    EXPECT_FALSE(standIn.Operations().contains(FirebirdStandIn::OpTransaction));
+
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 90000)) << TotalAcknowledged();
+    ASSERT_TRUE(
+        WaitFor([&] { return !LogStartingWith(Text(SiteOutage::EndText)).isEmpty(); }, 30000));
+    ASSERT_TRUE(site_.Connection().open()) << site_.Connection().lastError().text().toStdString();
+    EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
+    EXPECT_LE(FrameRows(), Controllers * Events + 1);
+}
+
 // A stop asked for while the server does not answer, an event given up and an attempt to attach
 // again waiting on it: "A", and the service manager's stop (also the workstation closing its
 // site) followed by the server's destruction, each end well within 10 s.
@@ -575,18 +644,20 @@ TEST_F(HeldServerTest, AStartOnAServerThatHoldsTheNextConnectionKeepsThePortAnsw
 }
 
 // Started while the server answers the handshake of each connection and then holds the
-// attachment's request, which no time-out of the client bounds (it bounds the handshake
-// only): the attachment still waits after every time-out, and the service manager's stop ends
-// within its bound all the same, the database it could not wait for named in the log; what the
-// database thread still uses is left to it, so the service's destruction does not wait either.
+// attachment's request, which no time-out of the client bounds (it bounds the handshake only;
+// the attachment's watch gives it up after the connection time-out, here longer than the stop's
+// bound): the service manager's stop ends within its bound all the same, the database it could
+// not wait for named in the log; what the database thread still uses is left to it, so the
+// service's destruction does not wait either.
 TEST_F(HeldServerTest, AStopWhileTheAttachmentIsHeldAfterItsHandshakeEndsWithinItsBound) {
     parameters_.stopBoundMs = 3000;
+    parameters_.connectTimeoutSeconds = 20;
     relay_->PassHandshakeThenHold();
     MakeService();
     ASSERT_TRUE(WaitFor([&] { return relay_->Held() > 0; }, 30000))
         << LogTexts().join('\n').toStdString();
-    // Past the connect time-out of the opening and the client's `ConnectionTimeout`.
-    QTest::qWait(1000 * (parameters_.connectTimeoutSeconds + 2));
+    // Past the client's `ConnectionTimeout` of the handshake (4 s).
+    QTest::qWait(5000);
     const QString waitedOn = service_->Database().BusyDatabase();
     ASSERT_TRUE(waitedOn.startsWith(relay_->Prefix())) << waitedOn.toStdString();
 

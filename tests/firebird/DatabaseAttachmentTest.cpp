@@ -8,7 +8,9 @@
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "tests/support/FirebirdStandIn.h"
+#include "tests/support/WaitFor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QSqlDatabase>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <crypt.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -93,6 +96,44 @@ TEST(DatabaseAttachmentTest,
         file.close();
         EXPECT_EQ(ClientConfiguration::OffersOnlySafeLogin(root.path()), c.safe) << c.text;
     }
+}
+
+// The programs' client configuration keeps a path without a server with the embedded engine, and
+// the check refuses every configuration that lets such a path fall through to Loopback.
+TEST(DatabaseAttachmentTest, TheProgramsClientConfigurationKeepsPathsOffTheNetwork) {
+    FirebirdEnvironment::Prepare();
+    QString reason;
+    EXPECT_TRUE(ClientConfiguration::KeepsPathsOffTheNetwork(FirebirdEnvironment::Root(), &reason))
+        << reason.toStdString();
+
+    struct Case {
+        const char* text;
+        bool kept;
+    } cases[] = {
+        {"Providers = Remote, Engine12\n", true},
+        {"Providers = Engine12\n", true},
+        {"providers=Remote;Engine12 # no loopback\n", true},
+        {"", false},
+        {"#Providers = Remote, Engine12\n", false},
+        {"Providers = Remote, Engine12, Loopback\n", false},
+        {"Providers = Remote,Engine12,LOOPBACK\n", false},
+        {"Providers = Remote Loopback Engine12\n", false},
+        {"Providers = Loopback\nProviders = Remote, Engine12\n", false},
+        {"Providers = Remote, Engine12\nProviders = Remote, Engine12, Loopback\n", false},
+        {"Providers =\n", false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        QFile file(root.filePath("firebird.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(ClientConfiguration::KeepsPathsOffTheNetwork(root.path(), &reason), c.kept)
+            << c.text;
+    }
+    // No configuration at all: the client's defaults.
+    QTemporaryDir empty;
+    EXPECT_FALSE(ClientConfiguration::KeepsPathsOffTheNetwork(empty.path()));
 }
 
 // A free loopback port, for a stand-in to take.
@@ -220,6 +261,94 @@ TEST_F(StandInTest, AskedForTheLegacyLoginTheClientSendsNoHashOfThePassword) {
     ASSERT_EQ(hash.size(), 11);
     EXPECT_FALSE(received.contains(hash)) << "the legacy hash was sent";
     EXPECT_FALSE(received.contains(Password));
+}
+
+// Reached by a name (nothing is looked at before connecting), a stand-in of another account that
+// answers the connection and then holds the attachment's request: the connection is shut down at
+// once, long before the connection time-out, for the driver's opening and the client library's
+// own attachments alike, and each time is told with the holder, not once for a run.
+TEST_F(StandInTest, AConnectionHeldByAnotherAccountIsShutDownAtOnceAndToldEachTime) {
+    const QString name = OwnName();
+    if (name.isEmpty())
+        GTEST_SKIP() << "this computer's name does not lead to loopback";
+    // The stand-in ends by itself after 20 s: a build that waits for it fails instead of hanging.
+    FirebirdStandIn standIn(port_, FirebirdStandIn::Mode::AcceptThenHold, false, 20000);
+    ASSERT_TRUE(standIn.WaitListening());
+    QStringList told;
+    DatabaseAttachment::SetShutDownTold([&](const QString& line) { told << line; });
+    const auto given = [&](const QString& refusal, qint64 elapsed) {
+        EXPECT_TRUE(refusal.contains("nobody (65534)")) << refusal.toStdString();
+        EXPECT_LT(elapsed, 2000) << "not shut down at once: " << refusal.toStdString();
+    };
+    QElapsedTimer timer;
+    QSqlDatabase db = Connection(name);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString refusal;
+        timer.start();
+        EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(8)));
+        given(refusal, timer.elapsed());
+        EXPECT_FALSE(db.isOpen());
+    }
+    timer.start();
+    const FirebirdAdmin::Result probe = FirebirdAdmin::ProbeAttach(
+        QStringLiteral("%1/%2:/x.fdb").arg(name).arg(port_), "TESSALINE", Password, 8);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(probe.failure, FirebirdAdmin::Failure::ServerDown);
+    given(probe.message, timer.elapsed());
+    timer.start();
+    const FirebirdAdmin::Result created = FirebirdAdmin::CreateDatabase(
+        QStringLiteral("%1/%2:/x.fdb").arg(name).arg(port_), "TESSALINE", Password);
+    EXPECT_FALSE(created);
+    given(created.message, timer.elapsed());
+    DatabaseAttachment::SetShutDownTold({});
+
+    EXPECT_EQ(told.size(), 4) << told.join('\n').toStdString();
+    ASSERT_TRUE(test::WaitFor([&] { return standIn.HeldMs().size() >= 4; }, 5000));
+    EXPECT_GE(standIn.Accepted(), 4);
+    EXPECT_TRUE(standIn.Operations().contains(FirebirdStandIn::OpAttach))
+        << "the stand-in was not reached: the test shows nothing";
+    EXPECT_FALSE(standIn.Operations().contains(FirebirdStandIn::OpTransaction));
+    for (int held : standIn.HeldMs())
+        EXPECT_LT(held, 2000);
+}
+
+// A listener of an account the gate admits (this process's own) that answers the connection and
+// never the attachment: the attachment is given up once its bound has passed, as against a server
+// gone, with a line that says so. No other account is needed.
+TEST(AttachmentWatchTest, AnAttachmentNotMadeWithinItsBoundIsGivenUp) {
+    FirebirdEnvironment::Prepare();
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, 20000, geteuid(),
+                            getegid());
+    ASSERT_TRUE(standIn.WaitListening());
+    const QString database = QStringLiteral("127.0.0.1/%1:/x.fdb").arg(port);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "held by its own account");
+        db.setDatabaseName(database);
+        db.setUserName("TESSALINE");
+        db.setPassword("secret");
+        QString refusal;
+        EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(1)));
+        EXPECT_TRUE(refusal.contains(QStringLiteral("127.0.0.1/%1").arg(port)))
+            << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains("1 s")) << refusal.toStdString();
+        EXPECT_FALSE(db.isOpen());
+    }
+    QSqlDatabase::removeDatabase("held by its own account");
+    const qint64 opened = timer.elapsed();
+    EXPECT_GE(opened, 900);
+    EXPECT_LT(opened, 5000);
+    timer.start();
+    const FirebirdAdmin::Result probe =
+        FirebirdAdmin::ProbeAttach(database, "TESSALINE", "secret", 1);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(probe.failure, FirebirdAdmin::Failure::ServerDown);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(standIn.Operations().contains(FirebirdStandIn::OpAttach))
+        << "the stand-in was not reached: the test shows nothing";
 }
 
 } // namespace

@@ -78,14 +78,15 @@ QByteArray AcceptConnection(const QByteArray& connect, FirebirdStandIn::Mode mod
         architecture = WordAt(connect, at + 4);
     }
     QByteArray answer;
-    Word(answer, mode == FirebirdStandIn::Mode::Accept ? OpAcceptData : OpConditionalAccept);
+    const bool accept = mode != FirebirdStandIn::Mode::AskLegacy;
+    Word(answer, accept ? OpAcceptData : OpConditionalAccept);
     Word(answer, version);
     Word(answer, architecture);
     Word(answer, BatchSend);
     Opaque(answer, {}); // the server's login data
-    Opaque(answer, mode == FirebirdStandIn::Mode::Accept ? QByteArray() : "Legacy_Auth");
-    Word(answer, mode == FirebirdStandIn::Mode::Accept); // authenticated
-    Opaque(answer, {});                                  // wire encryption keys: none
+    Opaque(answer, accept ? QByteArray() : "Legacy_Auth");
+    Word(answer, accept); // authenticated
+    Opaque(answer, {});   // wire encryption keys: none
     return answer;
 }
 
@@ -141,6 +142,7 @@ FirebirdStandIn::FirebirdStandIn(quint16 port, Mode mode, bool ipv6, int ms, uid
             return 1;
         Report(report, "listening");
         std::vector<pollfd> watched{{server, POLLIN, 0}};
+        std::vector<qint64> acceptedAt{0};
         const qint64 end = NowMs() + ms;
         for (qint64 left = ms; left > 0; left = end - NowMs()) {
             if (poll(watched.data(), watched.size(), static_cast<int>(left)) <= 0)
@@ -151,6 +153,7 @@ FirebirdStandIn::FirebirdStandIn(quint16 port, Mode mode, bool ipv6, int ms, uid
                 char buffer[65536];
                 const ssize_t got = recv(watched[i].fd, buffer, sizeof buffer, 0);
                 if (got <= 0) {
+                    Report(report, "closed:" + QByteArray::number(NowMs() - acceptedAt[i]));
                     close(watched[i].fd);
                     watched[i].fd = -1;
                     continue;
@@ -161,6 +164,8 @@ FirebirdStandIn::FirebirdStandIn(quint16 port, Mode mode, bool ipv6, int ms, uid
                 Report(report, "op:" + QByteArray::number(operation));
                 if (operation == static_cast<quint32>(OpConnect))
                     Send(watched[i].fd, AcceptConnection(bytes, mode));
+                else if (mode == Mode::AcceptThenHold)
+                    continue;
                 else if (operation == OpDisconnect) {
                     close(watched[i].fd);
                     watched[i].fd = -1;
@@ -172,6 +177,7 @@ FirebirdStandIn::FirebirdStandIn(quint16 port, Mode mode, bool ipv6, int ms, uid
                 if (peer >= 0) {
                     Report(report, "accepted");
                     watched.push_back({peer, POLLIN, 0});
+                    acceptedAt.push_back(NowMs());
                 }
             }
         }
@@ -197,6 +203,14 @@ QList<int> FirebirdStandIn::Operations() {
         if (line.startsWith("op:"))
             operations << line.mid(3).toInt();
     return operations;
+}
+
+QList<int> FirebirdStandIn::HeldMs() {
+    QList<int> held;
+    for (const QByteArray& line : child_.Report().split('\n'))
+        if (line.startsWith("closed:"))
+            held << line.mid(7).toInt();
+    return held;
 }
 
 QByteArray FirebirdStandIn::Received() {

@@ -14,10 +14,12 @@ namespace tess::test {
 //
 // `Mode::Accept` answers the connection as accepted and already authenticated; `Mode::AskLegacy`
 // answers it naming the legacy login method, to which a client that offers it sends a hash of
-// the password. On 127.0.0.1, or on ::1 (the IPv6 side of `localhost`) with `ipv6`.
+// the password; `Mode::AcceptThenHold` answers the connection as `Accept` does and then nothing
+// more (the attachment's request is read and never answered), as a listener that holds a client
+// once it has its request. On 127.0.0.1, or on ::1 (the IPv6 side of `localhost`) with `ipv6`.
 class FirebirdStandIn {
 public:
-    enum class Mode { Accept, AskLegacy };
+    enum class Mode { Accept, AskLegacy, AcceptThenHold };
 
     FirebirdStandIn(quint16 port, Mode mode, bool ipv6 = false, int ms = 120000,
                     uid_t uid = ForeignAccount::NobodyUid, gid_t gid = ForeignAccount::NogroupGid);
@@ -26,6 +28,8 @@ public:
     // The connections it took, and the operation codes of the packets that opened each read.
     int Accepted();
     QList<int> Operations();
+    // How long each connection its peer ended was held, in ms from its acceptance.
+    QList<int> HeldMs();
     // Every byte its peers sent.
     QByteArray Received();
     void Stop() { child_.Kill(); }

@@ -1,0 +1,139 @@
+#include "common/firebird/AttachmentWatch.h"
+
+#include "common/firebird/ClientConfiguration.h"
+#include "common/firebird/DatabaseAttachment.h"
+#include "common/net/ServerAccountGate.h"
+#include "common/texts/TextTranslation.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace tess {
+
+namespace {
+
+// The turn of the one call watched at a time.
+std::mutex& Turn() {
+    static std::mutex turn;
+    return turn;
+}
+
+} // namespace
+
+std::chrono::seconds AttachmentWatch::DefaultBound() {
+    const std::optional<int> configured =
+        ClientConfiguration::ConnectionTimeout(qEnvironmentVariable("FIREBIRD"));
+    return std::chrono::seconds(configured ? *configured : ClientDefaultSeconds);
+}
+
+AttachmentWatch::AttachmentWatch(const QString& database, std::chrono::seconds bound)
+    : database_(database) {
+    const std::optional<DatabaseAttachment::Server> server = DatabaseAttachment::ServerOf(database);
+    if (!server || server->port == 0) {
+        stopped_ = true;
+        return;
+    }
+    server_ = QStringLiteral("%1/%2").arg(server->host).arg(server->port);
+    port_ = server->port;
+    address_ = server->address;
+    accounts_ = ServerAccountGate::FirebirdServerAccounts();
+    bound_ = bound.count() > 0 ? bound : DefaultBound();
+    turn_ = std::unique_lock<std::mutex>(Turn());
+    // Taken once the turn is this call's: a connection made since by another call has ended.
+    before_ = ServerAccountGate::OwnSocketDescriptors();
+    thread_ = std::thread([this] { Run(); });
+}
+
+AttachmentWatch::~AttachmentWatch() {
+    Stop();
+}
+
+void AttachmentWatch::Run() {
+    const auto deadline = std::chrono::steady_clock::now() + bound_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (wake_.wait_for(lock, std::chrono::milliseconds(IntervalMs),
+                           [this] { return stopping_; }))
+            break;
+        lock.unlock();
+        Look(std::chrono::steady_clock::now() >= deadline);
+        lock.lock();
+    }
+}
+
+void AttachmentWatch::Look(bool expired) {
+    fresh_.clear();
+    const QHash<quint64, int> sockets = ServerAccountGate::OwnSocketDescriptors();
+    for (auto it = sockets.begin(); it != sockets.end(); ++it)
+        if (!before_.contains(it.key()))
+            fresh_.insert(it.key(), it.value());
+    if (fresh_.isEmpty())
+        return;
+    const QList<LoopbackPeerAccount::Connection> connections = ServerAccountGate::ConnectionsOf(
+        QSet<quint64>(fresh_.keyBegin(), fresh_.keyEnd()), port_, address_);
+    for (const LoopbackPeerAccount::Connection& connection : connections) {
+        if (expired) {
+            ShutDown(connection.local, connection.localPort);
+            std::lock_guard<std::mutex> lock(mutex_);
+            expired_ = true;
+            continue;
+        }
+        // One connection at a time, so that the one of another account is the one shut down.
+        const ServerAccountGate::Verdict verdict = ServerAccountGate::Judge(
+            {connection}, accounts_, ServerAccountGate::Moment::ToolRunning);
+        if (verdict)
+            continue;
+        ShutDown(connection.local, connection.localPort);
+        std::lock_guard<std::mutex> lock(mutex_);
+        holder_ = verdict.holder;
+    }
+}
+
+void AttachmentWatch::ShutDown(const QHostAddress& local, quint16 localPort) {
+    for (auto it = fresh_.begin(); it != fresh_.end(); ++it) {
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (::getsockname(it.value(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            continue;
+        const QHostAddress mine(reinterpret_cast<const sockaddr*>(&address));
+        const quint16 port = ntohs(address.ss_family == AF_INET6
+                                       ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
+                                       : reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+        if (port != localPort || !mine.isEqual(local, QHostAddress::TolerantConversion))
+            continue;
+        // The descriptor still holds the socket read from the process's folder: it was not
+        // closed and given to another file meanwhile.
+        struct stat held {};
+        if (::fstat(it.value(), &held) == 0 && static_cast<quint64>(held.st_ino) == it.key())
+            ::shutdown(it.value(), SHUT_RDWR);
+        return;
+    }
+}
+
+QString AttachmentWatch::Stop() {
+    if (stopped_)
+        return QString();
+    stopped_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    turn_.unlock();
+    if (!holder_.isEmpty()) {
+        const QString line = DatabaseAttachment::RefusalLine(database_, holder_);
+        DatabaseAttachment::TellShutDown(line);
+        return line;
+    }
+    if (expired_)
+        return TextTranslation::Localised(
+                   QStringLiteral("Serveur Firebird %1 : attachement non fait en %2 s, "
+                                  "connexion abandonnée"))
+            .arg(server_)
+            .arg(bound_.count());
+    return QString();
+}
+
+} // namespace tess

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace tess {
+
+// The connections that one client call makes to a database's server, watched while the call
+// runs (the Qt driver's opening, the client library's attachment, creation and drop): the client
+// bounds only the connection's handshake, and a listener that answers it and then nothing holds
+// the call, and the thread that made it, without end; the check of the connection made comes
+// only once the call has returned.
+//
+// Every `IntervalMs`, this process's sockets that were not there when the call began and are
+// connected to the server's port are judged by the gate's rule for a connection under way
+// (`ServerAccountGate::Judge`, `Moment::ToolRunning`, as a tool's connections are): one whose far
+// end another account holds is shut down at once (`shutdown(2)` on this process's own
+// descriptor), and every such connection still open once the call has run for its bound is shut
+// down the same way, so that the call fails as against a server gone. What the client sent
+// before the look that found it (its first packet, at most its login and the attachment's
+// request) is what the watch cannot hold back.
+//
+// One call is watched at a time in the process (another waits for the first to end, at most its
+// bound): a connection to the server made meanwhile is the watched call's. A database of the
+// embedded engine makes no connection: nothing is watched.
+class AttachmentWatch {
+public:
+    static constexpr int IntervalMs = 5;
+    // The client's own wait for a server that does not answer, when its configuration sets none.
+    static constexpr int ClientDefaultSeconds = 180;
+
+    // Starts watching before the call on `database` (its server prefix normalised). `bound`:
+    // the longest the call may take; 0: `ConnectionTimeout` of the client's configuration
+    // (`FIREBIRD`), else the client's default.
+    explicit AttachmentWatch(const QString& database,
+                             std::chrono::seconds bound = std::chrono::seconds(0));
+    ~AttachmentWatch();
+    AttachmentWatch(const AttachmentWatch&) = delete;
+    AttachmentWatch& operator=(const AttachmentWatch&) = delete;
+
+    // The call has returned: the watch ends. The line of what it shut down, empty when nothing:
+    // the gate's line naming the holder (told through `DatabaseAttachment::SetShutDownTold`,
+    // each time), or the line of an attachment not made within the bound.
+    QString Stop();
+
+    // The bound a watch takes when given none.
+    static std::chrono::seconds DefaultBound();
+
+private:
+    void Run();
+    void Look(bool expired);
+    // The descriptor of the fresh socket whose local end is the connection's, shut down.
+    void ShutDown(const QHostAddress& local, quint16 localPort);
+
+    QString database_;
+    QString server_;
+    quint16 port_ = 0;
+    std::optional<QHostAddress> address_;
+    QList<uint> accounts_;
+    std::chrono::seconds bound_{0};
+    QHash<quint64, int> before_;
+    QHash<quint64, int> fresh_;
+    std::unique_lock<std::mutex> turn_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool stopped_ = false;
+    QString holder_;
+    bool expired_ = false;
+    std::thread thread_;
+};
+
+} // namespace tess
