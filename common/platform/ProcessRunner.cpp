@@ -60,8 +60,29 @@ void ProcessRunner::CloseInheritedDescriptors() {
         ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
+QString ProcessRunner::SecretInArguments(const Request& request) {
+    for (const QString& name : request.environment.keys()) {
+        if (!name.endsWith(QLatin1String("PASSWORD")))
+            continue;
+        const QString secret = request.environment.value(name);
+        if (secret.size() < MinimumCheckedSecret)
+            continue;
+        for (const QString& argument : request.arguments)
+            if (argument.contains(secret))
+                return QStringLiteral("%1 non lancé : le mot de passe de %2 figure dans ses "
+                                      "arguments")
+                    .arg(request.program, name);
+    }
+    return QString();
+}
+
 ProcessRunner::Result ProcessRunner::Run(const Request& request) {
     Result result;
+    // Every account of the machine reads a program's arguments: a password handed through the
+    // environment must not be one of them too.
+    result.stopped = SecretInArguments(request);
+    if (!result.stopped.isEmpty())
+        return result;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(request.environment);

@@ -44,8 +44,13 @@ public:
     };
 
     // Runs the program and waits for its end; a program still running at the limit, or one its
-    // watch stops, is killed.
+    // watch stops, is killed. A request with the value of one of its environment's *PASSWORD
+    // variables (of `MinimumCheckedSecret` characters or more) in an argument is not started:
+    // `stopped` says so (`SecretInArguments`).
     static Result Run(const Request& request);
+    static constexpr int MinimumCheckedSecret = 4;
+    // Why the request must not start (a password in its arguments), empty when it may.
+    static QString SecretInArguments(const Request& request);
 
     // Runs the program and waits for its end (no limit when timeoutMs < 0), its input empty.
     static Result RunAndWait(const QString& program, const QStringList& arguments,

@@ -1,6 +1,5 @@
 #include "gateway/config/DatabaseServerTools.h"
 
-#include "common/firebird/DatabaseAttachment.h"
 #include "common/platform/ProcessLauncher.h"
 #include "common/platform/Registry.h"
 
@@ -18,8 +17,10 @@ QString ErrorText(const QByteArray& errorOutput) {
 } // namespace
 
 DatabaseServerTools::DatabaseServerTools(ProcessLauncher& launcher, DatabaseToolSettings settings,
-                                         bool runningAsRoot)
-    : launcher_(launcher), settings_(std::move(settings)), runningAsRoot_(runningAsRoot) {}
+                                         bool runningAsRoot,
+                                         AdministratorPasswordChange::Changer changer)
+    : launcher_(launcher), settings_(std::move(settings)), runningAsRoot_(runningAsRoot),
+      changer_(std::move(changer)) {}
 
 bool DatabaseServerTools::RunningAsRoot() {
     return geteuid() == 0;
@@ -48,27 +49,13 @@ ProcessRunner::Request DatabaseServerTools::ServiceRequest(const QString& verb) 
     return request;
 }
 
-ProcessRunner::Request DatabaseServerTools::PasswordRequest() const {
-    ProcessRunner::Request request;
-    request.program = settings_.gsec;
-    request.environment.insert(QStringLiteral("ISC_USER"), settings_.administratorUser);
-    request.environment.insert(QStringLiteral("ISC_PASSWORD"), settings_.administratorPassword);
-    request.standardInput =
-        QStringLiteral("modify %1 -pw %2\nquit\n")
-            .arg(settings_.administratorUser, settings_.newAdministratorPassword)
-            .toLocal8Bit();
-    request.captureErrorOutput = true;
-    return request;
+AdministratorPasswordChange::Request DatabaseServerTools::PasswordRequest() const {
+    return {ServerDatabase(), settings_.administratorUser, settings_.administratorPassword,
+            settings_.newAdministratorPassword};
 }
 
 QString DatabaseServerTools::ServerDatabase() const {
     return QStringLiteral("127.0.0.1/%1:security.db").arg(settings_.serverPort);
-}
-
-QString DatabaseServerTools::GsecErrors(const QByteArray& errorOutput) {
-    QString text = QString::fromLocal8Bit(errorOutput);
-    text.remove(QStringLiteral("GSEC>"));
-    return text.trimmed();
 }
 
 void DatabaseServerTools::RemoveDatabaseService() {
@@ -108,25 +95,10 @@ void DatabaseServerTools::ChangeAdministratorPassword() {
             .arg(settings_.administratorUser);
     if (!settings_.passwordError.isEmpty())
         return Fail(purpose, settings_.passwordError);
-    QString reason;
-    if (!ToolReady(settings_.gsec, &reason))
-        return Fail(purpose, reason);
-    ProcessRunner::Request request = PasswordRequest();
-    // `gsec` hands the server both passwords: it runs only while the server's account holds the
-    // port, and is stopped as soon as a connection of its own leads to another account.
-    QString refusal;
-    if (!DatabaseAttachment::GuardTool(ServerDatabase(), request, refusal))
-        return Fail(purpose, refusal);
-    const ProcessRunner::Result result = launcher_.Run(request);
-    if (!result.started)
-        return Fail(purpose, QStringLiteral("lancement impossible de %1").arg(request.program));
-    if (!result.stopped.isEmpty())
-        return Fail(purpose, result.stopped);
-    const QString errors = GsecErrors(result.errorOutput);
-    if (result.timedOut || result.exitCode != 0)
-        return Fail(purpose, QStringLiteral("code de fin %1").arg(result.exitCode), errors);
-    if (!errors.isEmpty())
-        return Fail(purpose, QStringLiteral("erreur signalée par %1").arg(request.program), errors);
+    // Both passwords go to the server only over an attachment the gate has checked.
+    const QString refused = changer_(PasswordRequest());
+    if (!refused.isEmpty())
+        return Fail(purpose, refused);
     // The server now has the new password: the settings say so too, or the next change would
     // log in with a password the server no longer takes.
     if (!DatabaseToolSettings::StoreAdministratorPassword(settings_.newAdministratorPassword))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/platform/ProcessRunner.h"
+#include "gateway/config/AdministratorPasswordChange.h"
 #include "gateway/config/DatabaseToolSettings.h"
 
 #include <QStringList>
@@ -13,12 +14,11 @@ class ProcessLauncher;
 // 1. `systemctl stop <unit>` and 2. `systemctl disable <unit>`: the maker's own server instance
 //    stopped and kept from starting again, run directly when this program runs as root, else
 //    through the elevation helper (`pkexec /usr/bin/systemctl stop Korval`);
-// 3. `gsec` of the standard server, not elevated (the administrator's credentials suffice),
-//    with ISC_USER and ISC_PASSWORD in its environment and "modify SYSDBA -pw <new password>"
-//    then "quit" on its standard input: no password is ever an argument, where every user of
-//    the machine could read it. It runs behind the Firebird server's gate
-//    (`DatabaseAttachment::GuardTool`): not started while another account holds the server's
-//    port, and stopped when one of its own connections to the port leads to another account.
+// 3. the administrator's password of the standard server changed on the server itself, not
+//    elevated (the administrator's credentials suffice), over an attachment the Firebird
+//    server's gate has checked (`AdministratorPasswordChange`): nothing is sent while another
+//    account holds the server's port, no statement once the connection leads to another
+//    account, and no password is ever an argument or a tool's input.
 // A run that cannot start (tool or helper missing, elevation refused), or that fails, is kept
 // as a failure and the next run goes on; the caller shows them together at the end.
 class DatabaseServerTools {
@@ -27,8 +27,9 @@ public:
     static constexpr int ElevationDismissed = 126;
     static constexpr int ElevationRefused = 127;
 
-    DatabaseServerTools(ProcessLauncher& launcher, DatabaseToolSettings settings,
-                        bool runningAsRoot);
+    DatabaseServerTools(
+        ProcessLauncher& launcher, DatabaseToolSettings settings, bool runningAsRoot,
+        AdministratorPasswordChange::Changer changer = AdministratorPasswordChange::OnServer);
 
     // True when this process runs as root, which needs no elevation.
     static bool RunningAsRoot();
@@ -46,13 +47,9 @@ public:
 
     // The runs as they are started (public for the tests).
     ProcessRunner::Request ServiceRequest(const QString& verb) const;
-    ProcessRunner::Request PasswordRequest() const;
-    // The standard server's security database as the gate names it: on 127.0.0.1, at the port
-    // of the settings.
+    AdministratorPasswordChange::Request PasswordRequest() const;
+    // The standard server's security database: on 127.0.0.1, at the port of the settings.
     QString ServerDatabase() const;
-    // What interactive `gsec` wrote to its error output besides its "GSEC>" prompts: it ends
-    // with 0 even when a command failed, so this is how a failure shows.
-    static QString GsecErrors(const QByteArray& errorOutput);
     // A full path to an existing executable file; else why not.
     static bool ToolReady(const QString& path, QString* reason);
 
@@ -64,6 +61,7 @@ private:
     ProcessLauncher& launcher_;
     DatabaseToolSettings settings_;
     bool runningAsRoot_;
+    AdministratorPasswordChange::Changer changer_;
     QStringList failures_;
 };
 

@@ -32,7 +32,6 @@ DatabaseToolSettings DatabaseToolSettings::Read() {
     DatabaseToolSettings settings;
     ReadInto(settings.systemctl, ToolsRegistryKey, SystemctlValue);
     ReadInto(settings.elevation, ToolsRegistryKey, ElevationValue);
-    ReadInto(settings.gsec, ToolsRegistryKey, GsecValue);
     ReadInto(settings.serverUnit, ToolsRegistryKey, ServerUnitValue);
     bool isPort = false;
     const uint port = DatabaseLocationPort::PortText(

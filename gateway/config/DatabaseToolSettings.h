@@ -10,15 +10,13 @@ namespace tess {
 //
 // Under `Software\KORVAL\TESSALINE\Tools`: `Systemctl` (default /usr/bin/systemctl),
 // `Elevation` (the helper that runs a program as root for a user who is not, default
-// /usr/bin/pkexec), `Gsec` (default /usr/bin/gsec, of firebird3.0-utils) and
-// `DatabaseServerUnit` (the systemd unit of the maker's own database server instance, default
-// "Korval"). Under `Software\KORVAL\TESSALINE\Database`: `AdministratorPassword` (the database
-// administrator's current password) and `NewAdministratorPassword` (the one it gets), each
-// enciphered as `DatabasePass` is; without them the installation's defaults.
+// /usr/bin/pkexec) and `DatabaseServerUnit` (the systemd unit of the maker's own database server
+// instance, default "Korval"). Under `Software\KORVAL\TESSALINE\Database`: `AdministratorPassword`
+// (the database administrator's current password) and `NewAdministratorPassword` (the one it gets),
+// each enciphered as `DatabasePass` is; without them the installation's defaults.
 struct DatabaseToolSettings {
     static inline const QString SystemctlValue = QStringLiteral("Systemctl");
     static inline const QString ElevationValue = QStringLiteral("Elevation");
-    static inline const QString GsecValue = QStringLiteral("Gsec");
     static inline const QString ServerUnitValue = QStringLiteral("DatabaseServerUnit");
     static inline const QString AdministratorPasswordValue =
         QStringLiteral("AdministratorPassword");
@@ -27,13 +25,12 @@ struct DatabaseToolSettings {
 
     QString systemctl = QStringLiteral("/usr/bin/systemctl");
     QString elevation = QStringLiteral("/usr/bin/pkexec");
-    QString gsec = QStringLiteral("/usr/bin/gsec");
     QString serverUnit = QStringLiteral("Korval");
     QString administratorUser = QStringLiteral("SYSDBA");
     QString administratorPassword = QStringLiteral("plumtiger");
     QString newAdministratorPassword = QStringLiteral("MIPLUDOX");
-    // The port of the standard server `gsec` reaches on this computer: the one `DatabaseLocal`
-    // names under the database key, else the server's default.
+    // The port of the standard server on this computer whose administrator's password is
+    // changed: the one `DatabaseLocal` names under the database key, else the server's default.
     quint16 serverPort = 3050;
     // Set when a stored password could not be deciphered; the password change then does not run.
     QString passwordError;

@@ -244,8 +244,9 @@ void TForm_QuorvaneTessaline::WriteDatabasePort() {
 
 DatabaseServerTools& TForm_QuorvaneTessaline::Tools() {
     if (!tools_)
-        tools_ = std::make_unique<DatabaseServerTools>(launcher_, DatabaseToolSettings::Read(),
-                                                       options_.runningAsRoot);
+        tools_ =
+            std::make_unique<DatabaseServerTools>(launcher_, DatabaseToolSettings::Read(),
+                                                  options_.runningAsRoot, options_.passwordChange);
     return *tools_;
 }
 

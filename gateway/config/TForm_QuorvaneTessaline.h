@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gateway/config/AdministratorPasswordChange.h"
+
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -28,6 +30,8 @@ public:
     struct Options {
         QString dataFolder; // empty: the installation's data folder
         bool runningAsRoot; // runs the server tools without the elevation helper
+        // Changes the administrator's password on the server (tests record it instead).
+        AdministratorPasswordChange::Changer passwordChange = AdministratorPasswordChange::OnServer;
         Options();
     };
 

@@ -4,6 +4,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/platform/ProcessRunner.h"
 #include "common/platform/Registry.h"
+#include "gateway/config/AdministratorPasswordChange.h"
 #include "gateway/config/DatabaseToolSettings.h"
 
 #include <QDir>
@@ -15,7 +16,9 @@
 namespace tess {
 
 // A clean machine registry root, and a folder of stand-in tools (empty executable files) that
-// the tools key names: the runs are recorded, never started, but each tool must exist.
+// the tools key names: the runs are recorded, never started, but each tool must exist. The
+// administrator's password changes are recorded too (`Changer()`), each answered by the next
+// scripted answer (none left: the server took it).
 class ConfigFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,7 +27,6 @@ protected:
         QDir().mkpath(toolFolder_);
         systemctl_ = MakeTool("systemctl");
         pkexec_ = MakeTool("pkexec");
-        gsec_ = MakeTool("gsec");
         ResetMachineRoot();
     }
     // A machine root that holds nothing but the stand-in tools.
@@ -32,7 +34,6 @@ protected:
         QFile::remove(Registry::RootFile(Registry::Root::Machine));
         WriteTool(DatabaseToolSettings::SystemctlValue, systemctl_);
         WriteTool(DatabaseToolSettings::ElevationValue, pkexec_);
-        WriteTool(DatabaseToolSettings::GsecValue, gsec_);
     }
     void TearDown() override { QFile::remove(Registry::RootFile(Registry::Root::Machine)); }
 
@@ -53,24 +54,32 @@ protected:
                                          PasswordCipher().Encrypt(clear)));
     }
 
+    AdministratorPasswordChange::Changer Changer() {
+        return [this](const AdministratorPasswordChange::Request& request) {
+            changes_.push_back(request);
+            if (answers_.isEmpty())
+                return QString();
+            return answers_.takeFirst();
+        };
+    }
+
     // The three runs in order: systemctl stop and disable of the unit (through the helper unless
-    // root), then gsec with the passwords in its environment and input, never in an argument.
+    // root), then the password change on the server's security database at the port given,
+    // none of whose passwords is an argument of a run.
     void ExpectThreeRuns(const std::vector<ProcessRunner::Request>& runs, bool root,
-                         const QString& unit, const QString& password,
-                         const QString& newPassword) const {
-        ASSERT_EQ(runs.size(), 3u);
+                         const QString& unit, const QString& password, const QString& newPassword,
+                         int port = 3050) const {
+        ASSERT_EQ(runs.size(), 2u);
         const QStringList helper = root ? QStringList() : QStringList{systemctl_};
         EXPECT_EQ(runs[0].program, root ? systemctl_ : pkexec_);
         EXPECT_EQ(runs[0].arguments, helper + QStringList({"stop", unit}));
         EXPECT_EQ(runs[1].program, root ? systemctl_ : pkexec_);
         EXPECT_EQ(runs[1].arguments, helper + QStringList({"disable", unit}));
-        EXPECT_EQ(runs[2].program, gsec_);
-        EXPECT_TRUE(runs[2].arguments.isEmpty());
-        EXPECT_EQ(runs[2].environment.value("ISC_USER"), "SYSDBA");
-        EXPECT_EQ(runs[2].environment.value("ISC_PASSWORD"), password);
-        EXPECT_EQ(runs[2].standardInput,
-                  ("modify SYSDBA -pw " + newPassword + "\nquit\n").toUtf8());
-        EXPECT_TRUE(runs[2].captureErrorOutput);
+        ASSERT_EQ(changes_.size(), 1u);
+        EXPECT_EQ(changes_[0].database, QString("127.0.0.1/%1:security.db").arg(port));
+        EXPECT_EQ(changes_[0].user, "SYSDBA");
+        EXPECT_EQ(changes_[0].password, password);
+        EXPECT_EQ(changes_[0].newPassword, newPassword);
         for (const auto& run : runs)
             for (const QString& argument : run.arguments)
                 for (const QString& secret : {password, newPassword})
@@ -81,7 +90,8 @@ protected:
     QString toolFolder_;
     QString systemctl_;
     QString pkexec_;
-    QString gsec_;
+    std::vector<AdministratorPasswordChange::Request> changes_;
+    QStringList answers_;
 };
 
 } // namespace tess

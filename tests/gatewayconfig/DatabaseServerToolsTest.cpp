@@ -11,7 +11,7 @@ namespace {
 class DatabaseServerToolsTest : public ConfigFixture {
 protected:
     DatabaseServerTools Tools(bool root) {
-        return DatabaseServerTools(launcher_, DatabaseToolSettings::Read(), root);
+        return DatabaseServerTools(launcher_, DatabaseToolSettings::Read(), root, Changer());
     }
     void RunAll(DatabaseServerTools& tools) {
         tools.RemoveDatabaseService();
@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(DatabaseServerToolsTest,
-       AsRootRunsSystemctlDirectlyThenGsecWithItsSecretsOffTheCommandLine) {
+       AsRootRunsSystemctlDirectlyThenChangesThePasswordWithItsSecretsOffTheCommandLine) {
     auto tools = Tools(true);
     RunAll(tools);
     ExpectThreeRuns(launcher_.Runs(), true, "Korval", "plumtiger", "MIPLUDOX");
@@ -29,7 +29,8 @@ TEST_F(DatabaseServerToolsTest,
     EXPECT_TRUE(tools.FailureReport().isEmpty());
 }
 
-TEST_F(DatabaseServerToolsTest, OtherwiseTheElevationHelperRunsSystemctlAndGsecStaysUnelevated) {
+TEST_F(DatabaseServerToolsTest,
+       OtherwiseTheElevationHelperRunsSystemctlAndThePasswordChangeStaysUnelevated) {
     ASSERT_TRUE(Registry::WriteValue(Registry::Root::Machine, ToolsRegistryKey,
                                      DatabaseToolSettings::ServerUnitValue, "firebird-maker"));
     WritePassword(DatabaseToolSettings::AdministratorPasswordValue, "old secret");
@@ -41,22 +42,18 @@ TEST_F(DatabaseServerToolsTest, OtherwiseTheElevationHelperRunsSystemctlAndGsecS
 
 TEST_F(DatabaseServerToolsTest, ToolsAreTakenOnlyFromTheirConfiguredPlaces) {
     WriteTool(DatabaseToolSettings::SystemctlValue, "systemctl"); // a bare name: never the PATH
-    WriteTool(DatabaseToolSettings::GsecValue, toolFolder_ + "/missing-gsec");
     auto tools = Tools(true);
     RunAll(tools);
     EXPECT_TRUE(launcher_.Runs().empty());
-    ASSERT_EQ(tools.Failures().size(), 3);
+    ASSERT_EQ(tools.Failures().size(), 2);
     EXPECT_TRUE(tools.Failures()[0].startsWith("Arrêt du serveur de base de données Korval"));
     EXPECT_TRUE(tools.Failures()[0].contains("programme introuvable : systemctl"));
     EXPECT_TRUE(tools.Failures()[1].startsWith("Désactivation"));
-    EXPECT_TRUE(
-        tools.Failures()[2].contains("programme introuvable : " + toolFolder_ + "/missing-gsec"));
 
     // A file that is there but cannot be run is not a tool either.
-    QFile::setPermissions(gsec_, QFile::ReadOwner | QFile::WriteOwner);
-    WriteTool(DatabaseToolSettings::GsecValue, gsec_);
+    QFile::setPermissions(systemctl_, QFile::ReadOwner | QFile::WriteOwner);
     QString reason;
-    EXPECT_FALSE(DatabaseServerTools::ToolReady(gsec_, &reason));
+    EXPECT_FALSE(DatabaseServerTools::ToolReady(systemctl_, &reason));
     EXPECT_TRUE(DatabaseServerTools::ToolReady(pkexec_, &reason));
 }
 
@@ -75,7 +72,7 @@ TEST_F(DatabaseServerToolsTest, AMissingOrRefusedHelperIsAFailureAndTheNextRunGo
     launcher_.ScriptResult(RecordingProcessLauncher::Ended(DatabaseServerTools::ElevationRefused));
     auto refused = Tools(false);
     RunAll(refused);
-    EXPECT_EQ(launcher_.Runs().size(), 3u);
+    EXPECT_EQ(launcher_.Runs().size(), 2u);
     ASSERT_EQ(refused.Failures().size(), 2);
     EXPECT_EQ(refused.Failures()[0],
               "Arrêt du serveur de base de données Korval : élévation refusée (" + pkexec_ +
@@ -88,7 +85,6 @@ TEST_F(DatabaseServerToolsTest, FailedRunsAreReportedWithWhatTheToolSaid) {
     launcher_.ScriptResult(
         RecordingProcessLauncher::Ended(1, "Failed to disable unit: Unit Korval.service does "
                                            "not exist\n"));
-    launcher_.ScriptResult(RecordingProcessLauncher::Ended(0, "GSEC> GSEC> "));
     auto tools = Tools(true);
     RunAll(tools);
     ASSERT_EQ(tools.Failures().size(), 2);
@@ -101,23 +97,16 @@ TEST_F(DatabaseServerToolsTest, FailedRunsAreReportedWithWhatTheToolSaid) {
     EXPECT_TRUE(tools.FailureReport().startsWith("Les opérations suivantes n'ont pas abouti :\n"));
 }
 
-TEST_F(DatabaseServerToolsTest, GsecFailsByItsErrorOutputAndNoPasswordIsShown) {
-    // gsec echoing what it was given: the report masks both passwords.
-    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
-        0, "GSEC> Your user name and password are not defined (plumtiger)\nGSEC> "
-           "invalid -pw MIPLUDOX\nGSEC> "));
-    launcher_.ScriptResult(RecordingProcessLauncher::Ended(1, "GSEC> boom\n"));
+TEST_F(DatabaseServerToolsTest, TheServersRefusalIsAFailureAndNoPasswordIsShown) {
+    // An answer that echoes what it was given: the report masks both passwords.
+    answers_ << "Your user name and password are not defined (plumtiger)\ninvalid MIPLUDOX";
     auto tools = Tools(true);
     tools.ChangeAdministratorPassword();
-    tools.ChangeAdministratorPassword();
-    ASSERT_EQ(tools.Failures().size(), 2);
+    EXPECT_TRUE(launcher_.Runs().empty());
+    ASSERT_EQ(tools.Failures().size(), 1);
     EXPECT_EQ(tools.Failures()[0],
               "Changement du mot de passe de l'administrateur SYSDBA de la base de données : "
-              "erreur signalée par " +
-                  gsec_ +
-                  "\nYour user name and password are not defined "
-                  "(********)\n invalid -pw ********");
-    EXPECT_TRUE(tools.Failures()[1].endsWith(": code de fin 1\nboom"));
+              "Your user name and password are not defined (********)\ninvalid ********");
     EXPECT_FALSE(tools.FailureReport().contains("plumtiger"));
     EXPECT_FALSE(tools.FailureReport().contains("MIPLUDOX"));
 }
@@ -126,9 +115,8 @@ TEST_F(DatabaseServerToolsTest, OnlyASuccessfulChangeMakesTheNewPasswordTheCurre
     WritePassword(DatabaseToolSettings::AdministratorPasswordValue, "old secret");
     WritePassword(DatabaseToolSettings::NewAdministratorPasswordValue, "NEWSECRET");
 
-    // gsec refused the change: the server still has the old password, and so do the settings.
-    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
-        0, "GSEC> Your user name and password are not defined\nGSEC> "));
+    // The server refused the change: it still has the old password, and so do the settings.
+    answers_ << "Your user name and password are not defined";
     auto refused = Tools(true);
     refused.ChangeAdministratorPassword();
     ASSERT_EQ(refused.Failures().size(), 1);
@@ -145,7 +133,7 @@ TEST_F(DatabaseServerToolsTest, OnlyASuccessfulChangeMakesTheNewPasswordTheCurre
     root.close();
     auto again = Tools(true);
     again.ChangeAdministratorPassword();
-    EXPECT_EQ(launcher_.Runs().back().environment.value("ISC_PASSWORD"), "NEWSECRET");
+    EXPECT_EQ(changes_.back().password, "NEWSECRET");
     EXPECT_TRUE(again.Failures().isEmpty());
 }
 
@@ -181,13 +169,6 @@ TEST_F(DatabaseServerToolsTest, AChangedPasswordThatCannotBeKeptIsAFailure) {
         << qPrintable(tools.Failures()[0]);
     EXPECT_TRUE(tools.Failures()[0].contains("non enregistré")) << qPrintable(tools.Failures()[0]);
     EXPECT_FALSE(tools.FailureReport().contains("MIPLUDOX"));
-}
-
-TEST(DatabaseServerToolsGsec, OnlyPromptsIsSuccess) {
-    EXPECT_EQ(DatabaseServerTools::GsecErrors("GSEC> GSEC> "), "");
-    EXPECT_EQ(DatabaseServerTools::GsecErrors(""), "");
-    EXPECT_EQ(DatabaseServerTools::GsecErrors("GSEC> unable to open database\nGSEC> "),
-              "unable to open database");
 }
 
 } // namespace

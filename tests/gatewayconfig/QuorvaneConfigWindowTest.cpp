@@ -53,6 +53,7 @@ protected:
         TForm_QuorvaneTessaline::Options options;
         options.dataFolder = dataFolder_;
         options.runningAsRoot = root;
+        options.passwordChange = Changer();
         form_ = std::make_unique<TForm_QuorvaneTessaline>(messages_, launcher_, options);
         form_->show();
         return *form_;
@@ -159,7 +160,7 @@ TEST_F(QuorvaneConfigWindowTest, YesWritesTheFourKeysAndThePortThenRunsTheThreeT
     EXPECT_EQ(ReadIni("Video", "VideoPort"), "5000");
     EXPECT_EQ(DatabaseLocal(), "host/3051:");
 
-    ExpectThreeRuns(launcher_.Runs(), false, "Korval", "plumtiger", "MIPLUDOX");
+    ExpectThreeRuns(launcher_.Runs(), false, "Korval", "plumtiger", "MIPLUDOX", 3051);
     EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
     EXPECT_FALSE(form.isVisible());
 }
@@ -190,7 +191,8 @@ TEST_F(QuorvaneConfigWindowTest, ADatabaseLocalWithoutServerIsLeftAsItWasAndTold
             << qPrintable(messages_.Messages()[1].text);
         // The rest of the saving went on.
         EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "1");
-        EXPECT_EQ(launcher_.Runs().size() % 3, 0u);
+        EXPECT_EQ(launcher_.Runs().size() % 2, 0u);
+        EXPECT_EQ(launcher_.Runs().size() / 2, changes_.size());
         EXPECT_FALSE(form_->isVisible());
     }
 }
@@ -229,25 +231,23 @@ TEST_F(QuorvaneConfigWindowTest, WriteFailuresShowTheirBoxesAndTheSavingGoesOn) 
                                     "Tessaline.ini : "));
     EXPECT_EQ(texts[2], PortWriteError + machineRoot + " : écriture impossible\n");
     // The tools key was out of reach as well, so the runs took the default places: each of the
-    // three was made, or reported on its own line when this machine lacks the tool. A password
-    // change that was made cannot be kept in the machine root either, and says so.
+    // two was made, or reported on its own line when this machine lacks the tool. The password
+    // change was made but cannot be kept in the machine root either, and says so.
     const QString report = texts.size() > 3 ? texts[3] : QString();
-    const bool gsecRan =
-        !launcher_.Runs().empty() && launcher_.Runs().back().program.endsWith("/gsec");
-    const qsizetype notKept = report.count("non enregistré");
-    EXPECT_EQ(notKept, gsecRan ? 1 : 0);
-    EXPECT_EQ(launcher_.Runs().size() + report.count('\n') - notKept, 3u);
+    EXPECT_EQ(changes_.size(), 1u);
+    EXPECT_EQ(report.count("non enregistré"), 1);
+    EXPECT_EQ(launcher_.Runs().size() + report.count('\n') - 1, 2u) << qPrintable(report);
     EXPECT_EQ(DatabaseLocal(), "host/3050:");
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(QuorvaneConfigWindowTest, RefusedElevationAndFailingGsecAreToldInOneBoxBeforeClosing) {
+TEST_F(QuorvaneConfigWindowTest,
+       RefusedElevationAndARefusedPasswordChangeAreToldInOneBoxBeforeClosing) {
     WriteDatabaseLocal("host/3050:");
     launcher_.ScriptResult(RecordingProcessLauncher::Ended(126));
     launcher_.ScriptResult(RecordingProcessLauncher::Ended(126));
-    launcher_.ScriptResult(RecordingProcessLauncher::Ended(
-        0, "GSEC> Your user name and password are not defined. Ask your database "
-           "administrator to set up a Firebird login.\nGSEC> "));
+    answers_ << "Your user name and password are not defined. Ask your database "
+                "administrator to set up a Firebird login.";
     auto& form = Open(false);
     form.LabeledEdit_PortBaseDonnees->setText("3051");
     form.CheckBox1->setChecked(false);
@@ -255,7 +255,7 @@ TEST_F(QuorvaneConfigWindowTest, RefusedElevationAndFailingGsecAreToldInOneBoxBe
 
     EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "0");
     EXPECT_EQ(DatabaseLocal(), "host/3051:");
-    EXPECT_EQ(launcher_.Runs().size(), 3u);
+    EXPECT_EQ(launcher_.Runs().size(), 2u);
     ASSERT_EQ(messages_.Messages().size(), 2u);
     const auto& box = messages_.Messages()[1];
     EXPECT_EQ(box.kind, MessageKind::Error);
@@ -268,9 +268,7 @@ TEST_F(QuorvaneConfigWindowTest, RefusedElevationAndFailingGsecAreToldInOneBoxBe
                   pkexec_ +
                   ", code 126)\n"
                   "Changement du mot de passe de l'administrateur SYSDBA de la base de données "
-                  ": erreur signalée par " +
-                  gsec_ +
-                  "\nYour user name and password are not defined. Ask your database "
+                  ": Your user name and password are not defined. Ask your database "
                   "administrator to set up a Firebird login.");
     EXPECT_FALSE(form.isVisible());
 }

@@ -99,6 +99,40 @@ TEST(ProcessRunner, WithoutInputTheProgramReadsAnEndAtOnce) {
     EXPECT_TRUE(result.errorOutput.isEmpty());
 }
 
+// A password handed through the environment that is also in an argument (which every account
+// reads in /proc) is refused before anything starts; short values and other variables pass.
+TEST(ProcessRunner, APasswordOfTheEnvironmentInAnArgumentIsNotStarted) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString marker = folder.filePath(QStringLiteral("started"));
+    const struct {
+        const char* name;
+        const char* value;
+        const char* argument;
+        bool starts;
+    } cases[] = {
+        {"ISC_PASSWORD", "s3cretWord", "ISC_PASSWORD=s3cretWord", false},
+        {"TESSALINE_DATABASE_PASSWORD", "s3cretWord", "-pw s3cretWord", false},
+        {"TESSALINE_DATABASE_PASSWORD", "s3cretWord", "elsewhere", true},
+        {"ISC_PASSWORD", "abc", "abcdef", true},
+        {"ISC_USER", "SYSDBA", "SYSDBA", true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(marker);
+        auto request = Shell(QStringLiteral("touch \"$0\""));
+        request.arguments << marker << QString::fromLatin1(c.argument);
+        request.environment.insert(QString::fromLatin1(c.name), QString::fromLatin1(c.value));
+        const ProcessRunner::Result result = ProcessRunner::Run(request);
+        EXPECT_EQ(result.started, c.starts) << c.argument;
+        EXPECT_EQ(QFile::exists(marker), c.starts) << c.argument;
+        EXPECT_EQ(result.stopped.isEmpty(), c.starts) << c.argument;
+        if (!c.starts) {
+            EXPECT_TRUE(result.stopped.contains(QString::fromLatin1(c.name)));
+            EXPECT_FALSE(result.stopped.contains(QString::fromLatin1(c.value)));
+        }
+    }
+}
+
 TEST(ProcessRunner, AMissingProgramDoesNotStart) {
     ProcessRunner::Request request;
     request.program = QStringLiteral("/nonexistent/tool");
