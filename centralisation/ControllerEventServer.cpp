@@ -159,6 +159,16 @@ void ControllerEventServer::EndStartHold() {
 
 void ControllerEventServer::ResetConnections() {
     rejectedAddresses_.clear();
+    // No connection outlives its slot (those held for the start, answered "BUSY"): its next
+    // frame would be read and never answered. Closed, they come again to the server as it is
+    // now.
+    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
+        if (!connections_.Slot(slot).IsFree())
+            CloseConnection(slot);
+    }
+    const QList<ConnectionId> others = sockets_.keys();
+    for (ConnectionId connection : others)
+        CloseSocket(connection);
     connections_.Reset();
     // A new configuration ("R", a new start sequence) lifts the guessing blocks, each end told.
     TellHolds(throttle_.Clear());
@@ -209,8 +219,25 @@ void ControllerEventServer::ServerSocket_MonitoringClientConnect(QTcpSocket* soc
             [this, connection](QAbstractSocket::SocketError error) {
                 ServerSocket_MonitoringClientError(connection, error);
             });
-    AddConnection(address, connection);
+    // No connection is kept without its slot: its frames would be read and never answered.
+    if (!AddConnection(address, connection)) {
+        CloseSocket(connection);
+        return;
+    }
     emit ConnectionAdded(connection);
+    // A connection may wait in the server's list past its accept (a turn of the accepting cut
+    // short while the thread was held up): what its peer sent meanwhile, or its close, came
+    // before the handlers above and told nobody. The controller's frame is read now, not left
+    // to its answer time.
+    if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0) {
+        RemoveConnection(connection);
+        CloseSocket(connection);
+        return;
+    }
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(
+            this, [this, connection] { ServerSocket_MonitoringClientRead(connection); },
+            Qt::QueuedConnection);
 }
 
 bool ControllerEventServer::RefuseAtAccept(const QString& address) {
@@ -263,8 +290,13 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
     if (data.isEmpty())
         return;
     const int slot = connections_.SlotOf(connection);
-    if (slot >= 0)
-        connections_.Slot(slot).heard = true;
+    // A connection the table does not know is never left waiting for an answer: closed, its
+    // controller comes again.
+    if (slot < 0) {
+        CloseSocket(connection);
+        return;
+    }
+    connections_.Slot(slot).heard = true;
     // Held for the start: nothing is known of the controllers yet, every frame waits.
     if (holding_) {
         Send(connection, ControllerEventFrame::Busy());
@@ -315,8 +347,8 @@ void ControllerEventServer::ServerSocket_MonitoringClientError(ConnectionId conn
 
 // --- Connection table ------------------------------------------------------------------------
 
-void ControllerEventServer::AddConnection(const QString& address, ConnectionId connection) {
-    connections_.AddConnection(address, connection, Now());
+bool ControllerEventServer::AddConnection(const QString& address, ConnectionId connection) {
+    return connections_.AddConnection(address, connection, Now()) >= 0;
 }
 
 void ControllerEventServer::RemoveConnection(ConnectionId connection) {
@@ -330,8 +362,8 @@ void ControllerEventServer::RemoveConnection(ConnectionId connection) {
 
 void ControllerEventServer::CloseConnection(int slot) {
     const ConnectionId connection = connections_.Slot(slot).connection;
-    if (!sockets_.contains(connection))
-        return;
+    // A slot whose socket is gone already is freed all the same: it would hold its place for
+    // ever.
     CloseSocket(connection);
     if (connections_.Slot(slot).IsBound())
         ControllerDisconnected(slot);

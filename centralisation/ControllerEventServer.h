@@ -110,7 +110,8 @@ public:
     // connection reset at once. True when the server was open.
     // `Timer_Def_Cent` and the pending connection events are left as they are.
     bool Close();
-    // `ReloadConfiguration`'s part: the rejected address list emptied, every slot free.
+    // `ReloadConfiguration`'s part: the rejected address list emptied, every connection closed
+    // (those held for the start) and every slot free.
     void ResetConnections();
 
     // True while a frame handed to the database thread has not been acknowledged.
@@ -175,7 +176,8 @@ private:
     void ServerSocket_MonitoringClientError(ConnectionId connection,
                                             QAbstractSocket::SocketError error);
 
-    void AddConnection(const QString& address, ConnectionId connection);
+    // False when every slot is taken (nothing recorded).
+    bool AddConnection(const QString& address, ConnectionId connection);
     void RemoveConnection(ConnectionId connection);
     void CloseConnection(int slot);
     // Closes the socket of the connection without touching the table.

@@ -2,7 +2,10 @@
 
 #include "centralisation/ApplicationOutage.h"
 #include "centralisation/ControllerEventServer.h"
+#include "centralisation/ControllerServerOpening.h"
+#include "centralisation/DatabaseReattach.h"
 #include "centralisation/DatabaseThread.h"
+#include "centralisation/EventHandOver.h"
 #include "centralisation/LocalCommandPort.h"
 #include "centralisation/MonitoredControllerTable.h"
 #include "centralisation/RefusedFrames.h"
@@ -11,6 +14,7 @@
 #include "centralisation/ServiceParameters.h"
 #include "centralisation/ServiceStatusBlock.h"
 #include "centralisation/SiteOutage.h"
+#include "centralisation/StartSequenceReading.h"
 #include "centralisation/SupervisionForwarding.h"
 
 #include <QByteArray>
@@ -74,8 +78,7 @@ public:
 
     // What `ProcessEvent` runs for one frame on the database thread: decoding and storage.
     // An exception means the frame was not processed (no acknowledgement).
-    using EventProcessor =
-        std::function<void(DatabaseSession& session, const QByteArray& frame, int connectionId)>;
+    using EventProcessor = EventHandOver::Processor;
 
     // `variant`: the service itself, or the workstation's in-process server
     // (`ServerVariant::InProcess`), whose `ServiceStart` is run by its window's constructor and
@@ -106,89 +109,14 @@ public:
     bool ReadIniSettings();
     bool CheckIniPaths();
 
-    // What a start sequence reads from its databases, on the database thread.
-    struct ControllerRow {
-        int number = 0;
-        QString label;
-        QString siteCode;
-    };
-    struct ConnexionRow {
-        QString monitCent;
-        QString monitPort;
-        QString monitServ;
-    };
-    struct StartReading {
-        // 0 when both databases opened, else the text of the one that did not (206 the
-        // application's, 205 the site's) and its message.
-        int failedText = 0;
-        QString error;
-        bool supervision = false;
-        // Empty when the table could not be read.
-        std::optional<std::vector<ControllerRow>> controllers;
-        std::optional<QMap<int, QString>> addresses;
-        // The CONNEXION row (none: no row), or why it could not be read.
-        std::optional<ConnexionRow> connexion;
-        QString connexionError;
-        // The first read that failed (the step ended by the watchdog, the database shut right
-        // after its opening): the text to log (207 the controllers' tables, 209 CONNEXION) and
-        // why. A start whose reads fail is a failed start, tried again as a failed opening is.
-        int readFailedText = 0;
-        QString readError;
-        void ReadFailed(int text, const QString& why) {
-            if (readFailedText != 0)
-                return;
-            readFailedText = text;
-            readError = why;
-        }
-    };
-    // The databases and the account a step opens them with, taken on the main thread.
-    struct DatabaseLogin {
-        QString application;
-        QString site;
-        QString user;
-        QString password;
-    };
-    // On the database thread: the openings of a start sequence, and what it then reads.
-    static bool OpenApplicationDatabase(DatabaseSession& session, const DatabaseLogin& login,
-                                        StartReading& reading);
-    static bool OpenSiteDatabase(DatabaseSession& session, const DatabaseLogin& login,
-                                 StartReading& reading);
-    static void ReadStartTables(DatabaseSession& session, bool peers, StartReading& reading);
+    // What a start sequence reads from its databases, on the database thread
+    // (`StartSequenceReading`).
+    using StartReading = StartSequenceReading::Reading;
 
-    // Main thread, with what the start's steps read.
+    // Main thread, with what the start's steps read; the controller server's part is
+    // `ControllerServerOpening`'s.
     void CheckSupervisionTables(const StartReading& reading);
-    void ReloadConfiguration(const StartReading& reading);
-    void LoadControllers(const StartReading& reading);
-    void SetControllerMonitoring(int controller, QChar letter);
-    // The machine setting CheckControllerPeers and, when it is on, the controllers' addresses
-    // (IDENTIFICATION.ADRESSE_IP) that their first frames must come from.
-    void LoadControllerPeers(const StartReading& reading);
-    // The addresses read again off the main thread, when a connection was refused for its
-    // address and they were last read `addressReadMs` ago or more (the workstation may have
-    // changed IDENTIFICATION since): a controller given a new address is accepted without "R".
-    void ReadControllerAddressesAgain();
-    // Logs each monitored controller whose address can never match a connection (empty, or
-    // not a dotted IPv4 address: a host name), with the server open and the peer check on;
-    // `changedOnly`: only those whose address differs from `before`.
-    void LogUnusableAddresses(const std::array<QString, ControllerCount>& before = {},
-                              bool changedOnly = false);
-    void StartControllerServer(const StartReading& reading);
-    // Opens the controller server on the port. A port another socket holds is refused while the
-    // service holds another (`KeepHeldEventPort`); while it holds none, it is logged once (text
-    // 209 naming the holder's account) and tried again each `silenceTickMs` until it is had
-    // (then text 208) or the next start sequence, "A" or the stop.
-    void OpenControllerServer(quint16 port);
-    // The port held already served again when `refused` cannot be had (its holder named in the
-    // log once: `MONIT_PORT` still names the port asked for, and each later start sequence tries
-    // it again, silent while the same account holds it); false when the service holds no other
-    // port.
-    bool KeepHeldEventPort(quint16 refused);
-    // `ServiceParameters::startEventPort` held from the construction on, frames answered
-    // "BUSY"; a port another socket holds is named (text 209), and sought by the start sequence.
-    void HoldEventPortForStart();
-    // One line: the controllers' port another socket holds, its holder named, tried again.
-    void LogEventPortHeld(quint16 port);
-    bool IsSeekingEventPort() const { return eventPortRetry_.isActive(); }
+    bool IsSeekingEventPort() const { return opening_.IsSeekingEventPort(); }
     void StopControllerServer();
     void CloseDatabases();
     void ResetStatus();
@@ -203,7 +131,7 @@ public:
     qint64 RestartDeferredMs() const;
     bool IsRestartDeferred() const { return deferredRestart_.isActive(); }
     // How long the last restart kept the controllers out, from its arming to the reopening.
-    qint64 LastRestartMs() const { return lastRestartMs_; }
+    qint64 LastRestartMs() const { return opening_.LastRestartMs(); }
     // Each `reattachMs` while a database is out of service: attaches the site again (lost or
     // shut down), or lets the next frame try again (a lock); else attaches the application
     // database again. Main thread.
@@ -226,8 +154,7 @@ public:
     // (`SiteStatements`), as the service's own processor does.
     void SetEventProcessor(EventProcessor processor, DatabaseThread::Transactions transactions =
                                                          DatabaseThread::Transactions::SiteOnly) {
-        eventProcessor_ = std::move(processor);
-        eventTransactions_ = transactions;
+        handOver_.SetProcessor(std::move(processor), transactions);
     }
     // Runs the event processor on the frame on the database thread; `done` then runs on the
     // main thread with true when the step ended normally. The future ends on the database
@@ -258,10 +185,10 @@ public:
     // Log texts: both databases opened after a failed start, and the reason of an outage begun
     // by a step that waited too long (followed by the seconds).
     static constexpr int DatabasesOpenedText = 276;
-    static constexpr int NotAnsweringText = 279;
+    static constexpr int NotAnsweringText = DatabaseReattach::NotAnsweringText;
     // A monitored controller whose address no connection can come from (followed by the
     // number, " : " and the address in quotes).
-    static constexpr int UnusableAddressText = 285;
+    static constexpr int UnusableAddressText = ControllerServerOpening::UnusableAddressText;
 
     bool IsStartTimerArmed() const { return timerDemarrage_.isActive(); }
     int StartTimerInterval() const { return timerDemarrage_.interval(); }
@@ -285,14 +212,6 @@ private:
     // on with them on the main thread.
     void PostStartSequence();
     void StartSequenceRead(const StartReading& reading);
-    // Armed on the main thread by the first event given up, or an application outage.
-    void StartReattachTimer();
-    void ReattachApplicationDatabase();
-    // An attempt to attach again, on the database thread (`attach` true when it did), never
-    // more than one at a time; `attached` then runs on the main thread.
-    void PostReattach(std::function<bool(DatabaseSession&)> attach, std::function<void()> attached);
-    // The watchdog's: a step waited `answerTimeoutSeconds`.
-    void DatabaseNotAnswering();
     // The deadline of a wait of the main thread for the database thread: the stop's, else a
     // step's longest wait (the watchdog's bound and a second).
     QDeadlineTimer WaitDeadline() const;
@@ -305,18 +224,6 @@ private:
     // Logs an opening that failed (text 205 or 206 and the database's message), once for
     // attempts that fail alike.
     void OpeningFailed(int text, const QString& error);
-    // `ProcessEvent`, and the replay of a kept frame (`replayed`: kept again whatever failed).
-    QFuture<bool> HandOverEvent(const QByteArray& frame, int connectionId,
-                                std::function<void(bool processed)> done, bool replayed);
-    // On the database thread, for an event whose step failed: a site database that cannot take
-    // it now goes to the outage and the frame stays with its controller; anything else keeps
-    // the frame whole (`RefusedFrames`) with a line in the log. True when it was kept: it may
-    // then be acknowledged.
-    bool EventGivenUp(std::exception_ptr error, const QByteArray& frame, bool fromController,
-                      bool replayed);
-    // The frames the administrator put back for replay (`RefusedFrames::TakeReplay`), handed
-    // over once a start sequence has opened the databases.
-    void ReplayKeptFrames();
 
     ServiceParameters parameters_;
     ServiceLog log_;
@@ -338,11 +245,7 @@ private:
     // A start sequence's openings and reads are under way, and a restart was asked meanwhile.
     bool startInFlight_ = false;
     bool restartAsked_ = false;
-    // Since a restart was armed while the server served (invalid when none), how long the last
-    // one kept the controllers out, since the server opened, and a restart waiting for its turn.
-    QElapsedTimer restartArmed_;
-    qint64 lastRestartMs_ = 0;
-    QElapsedTimer serving_;
+    // A restart waiting for its turn.
     QTimer deferredRestart_;
     bool terminating_ = false;
     // Set by the stop: every wait of the main thread for the database thread ends by then.
@@ -352,18 +255,6 @@ private:
     bool retryingStart_ = false;
     // The text of the opening that failed last (0: none since the last success).
     int failedOpening_ = 0;
-    // When the controllers' addresses were last read (invalid before the first read), and a
-    // read under way.
-    QElapsedTimer addressesRead_;
-    bool addressReadInFlight_ = false;
-    QTimer reattachTimer_;
-    bool reattachInFlight_ = false;
-    // The controllers' port another socket held at the start, tried again on each tick.
-    QTimer eventPortRetry_;
-    quint16 eventPort_ = 0;
-    // The last refusal of a new controllers' port, as logged; cleared once a port asked for is
-    // had.
-    QString lastEventPortRefusal_;
     // Moved by `CloseDatabases`: a reattach or a start's opening that ends after it is not
     // taken.
     quint64 databaseGeneration_ = 0;
@@ -372,13 +263,14 @@ private:
     SupervisionForwarding forwarding_;
     SiteOutage outage_;
     ApplicationOutage applicationOutage_;
-    EventProcessor eventProcessor_;
-    DatabaseThread::Transactions eventTransactions_ = DatabaseThread::Transactions::SiteOnly;
+    DatabaseReattach reattach_;
+    EventHandOver handOver_;
 
     // Declared last: the servers go first, then the database thread closes the databases.
     DatabaseThread database_;
     LocalCommandPort commandPort_;
     ControllerEventServer controllerServer_;
+    ControllerServerOpening opening_;
 };
 
 } // namespace tess

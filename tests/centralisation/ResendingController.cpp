@@ -46,6 +46,8 @@ void ResendingController::Connect() {
     }
     simulator_ = std::make_unique<EventControllerSimulator>();
     EventControllerSimulator* simulator = simulator_.get();
+    if (!options_.localAddress.isNull())
+        simulator->SetLocalAddress(options_.localAddress);
     connect(simulator, &EventControllerSimulator::AnswerReceived, this,
             [this, simulator](const EventControllerSimulator::Answer& answer) {
                 if (simulator == simulator_.get())

@@ -11,6 +11,7 @@
 #include "tests/simulators/EventControllerSimulator.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
@@ -37,6 +38,8 @@ public:
         int dropOneIn = 0;
         // The pause between an acknowledgement and the next event.
         int gapMs = 0;
+        // The loopback address the controller connects from (127.0.0.1 when not set).
+        QHostAddress localAddress;
     };
 
     ResendingController(int n, PortOf port, FrameOf frame, Options options, unsigned seed);
@@ -51,6 +54,8 @@ public:
 
     bool Done() const { return next_ >= events_; }
     int Acknowledged() const { return next_; }
+    // "BUSY" and acknowledgements, the answers to a frame.
+    int FrameAnswers() const { return busy + next_; }
 
     // Answers of any kind ("BUSY", acknowledgements, anything else) and connections the
     // service closed: what the controller heard.
