@@ -3,13 +3,21 @@
 // in which words, and the attachment again by itself once the server is back. The real server
 // stopped and started: tests/server/WorkstationOutageServerTest.
 #include "workstation/core/WorkstationOutage.h"
+#include "common/QtMessageSink.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "common/texts/TextTranslation.h"
 #include "tests/support/WaitFor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace tess::test {
 namespace {
@@ -21,13 +29,20 @@ struct StandInDatabase {
     bool serverUp = true;
     int reattachments = 0;
 
-    WorkstationOutage::Database Entry() {
-        return {[this] { return attached; },
-                [this] {
-                    ++reattachments;
-                    attached = serverUp;
-                    return attached;
-                }};
+    // `server`: where its server is asked first ("host/port:path"); none, nothing to ask.
+    WorkstationOutage::Database Entry(const QString& server = QString()) {
+        WorkstationOutage::Database database{[this] { return attached; },
+                                             [this] {
+                                                 ++reattachments;
+                                                 attached = serverUp;
+                                                 return attached;
+                                             }};
+        if (!server.isEmpty())
+            database.target = [server] {
+                return ServerAnswerProbe::Target{server, QStringLiteral("TESSALINE"),
+                                                 QStringLiteral("secret")};
+            };
+        return database;
     }
     void ServerGone() { attached = serverUp = false; }
     // Restarted: back, and the attachments made before are gone.
@@ -152,6 +167,172 @@ TEST_F(WorkstationOutageTest, TheTextIsTheOperatorsInBothLanguages) {
         EXPECT_FALSE(text.contains(QLatin1String("::")));
         EXPECT_FALSE(text.contains(QLatin1String("connection"), Qt::CaseInsensitive));
         EXPECT_FALSE(text.contains(QLatin1String("Error")));
+    }
+}
+
+// A server asked off the window's thread that holds every attachment until the test answers
+// for it (at most 20 s, so that a build that waits for it fails instead of hanging).
+class HeldServer {
+public:
+    bool Attach() {
+        ++asked_;
+        std::unique_lock lock(mutex_);
+        const int answer = answer_;
+        released_.wait_for(lock, std::chrono::seconds(20), [&] { return answer_ != answer; });
+        return answers_;
+    }
+    // Every attachment held now, and the next ones, get this answer at once.
+    void Answer(bool answers) {
+        std::lock_guard lock(mutex_);
+        answers_ = answers;
+        ++answer_;
+        released_.notify_all();
+    }
+    // Held again from the next attachment on.
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        ++answer_;
+    }
+    int Asked() const { return asked_.load(); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    int answer_ = 0;
+    bool answers_ = false;
+    std::atomic<int> asked_{0};
+};
+
+// The databases on a server that takes the connection and does not answer: the window's thread
+// neither waits for it nor opens its connections again before the server has answered the
+// attempt made off that thread; one attempt at a time.
+TEST(WorkstationOutageServerAskedTest, TheWindowNeverWaitsForAServerThatDoesNotAnswer) {
+    RecordingMessageSink sink;
+    WorkstationOutage outage{sink};
+    HeldServer server;
+    outage.Probe().SetAttach([&server](const ServerAnswerProbe::Target& target) {
+        EXPECT_EQ(target.database, QStringLiteral("127.0.0.1/3050:/data/T.fdb"));
+        return server.Attach();
+    });
+    StandInDatabase application;
+    outage.Add(application.Entry(QStringLiteral("127.0.0.1/3050:/data/T.fdb")));
+    outage.SetReattachInterval(10);
+
+    application.ServerGone();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(outage.BackgroundFailed());
+    EXPECT_LT(took.elapsed(), 200);
+    EXPECT_TRUE(outage.IsUnderWay());
+    // The work the operator asks for during the outage is refused at once.
+    took.restart();
+    EXPECT_FALSE(outage.Available());
+    EXPECT_LT(took.elapsed(), 200);
+
+    // The window's timers keep their pace while the attempt is held; the retries skip it.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(10);
+    WaitFor([] { return false; }, 500);
+    EXPECT_GE(ticks, 10);
+    EXPECT_EQ(server.Asked(), 1);
+    EXPECT_EQ(application.reattachments, 0);
+    EXPECT_TRUE(outage.IsUnderWay());
+
+    // The server answers the attempt: "away". Nothing opened on the window's thread; the next
+    // attempt is made at the next retry.
+    server.Answer(false);
+    ASSERT_TRUE(WaitFor([&] { return server.Asked() >= 2; }, 5000));
+    EXPECT_EQ(application.reattachments, 0);
+    EXPECT_TRUE(outage.IsUnderWay());
+
+    // Back: the attempt answers, then the window opens its connection again, once.
+    application.serverUp = true;
+    server.Answer(true);
+    ASSERT_TRUE(WaitFor([&] { return !outage.IsUnderWay(); }, 5000));
+    EXPECT_EQ(application.reattachments, 1);
+    EXPECT_TRUE(application.attached);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Texts(), QStringList(sink.Texts().size(), WorkstationOutage::Text()));
+}
+
+// The workstation's own box (a real message box), on stand-in databases.
+class BoxSink : public QtMessageSink {
+public:
+    void Error(const QString& text) override {
+        ++shown;
+        most = std::max(most, ++onScreen);
+        QtMessageSink::Error(text);
+        --onScreen;
+    }
+    int shown = 0;
+    int onScreen = 0;
+    int most = 0;
+};
+
+QMessageBox* ShownOutageBox() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window);
+            box && box->isVisible() && box->text() == WorkstationOutage::Text())
+            return box;
+    return nullptr;
+}
+
+// The box that says the server does not answer goes by itself once the databases are attached
+// again, and while it is on screen nothing opens a second one: neither the work the operator
+// asks for, nor the program's own work failing again, nor an outage found again.
+TEST(WorkstationOutageBoxTest, TheBoxGoesOnceTheDatabasesAreBackAndNeverTwoAtOnce) {
+    BoxSink boxes;
+    WorkstationOutage outage{boxes};
+    StandInDatabase application;
+    outage.Add(application.Entry());
+    outage.SetReattachInterval(10);
+
+    struct Trigger {
+        const char* name;
+        std::function<void()> begin;
+    };
+    const std::vector<Trigger> triggers = {
+        {"the poll's failure", [&] { EXPECT_TRUE(outage.BackgroundFailed()); }},
+        {"work asked for", [&] { EXPECT_FALSE(outage.Available()); }},
+    };
+    for (const Trigger& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        boxes.shown = boxes.most = 0;
+        bool seen = false;
+        bool refusedInside = false;
+        int closedByTest = 0;
+        int ticks = 0;
+        QTimer operatorAndServer;
+        QObject::connect(&operatorAndServer, &QTimer::timeout, [&] {
+            QMessageBox* box = ShownOutageBox();
+            if (box && !seen) {
+                seen = true;
+                refusedInside = !outage.Available() && !outage.Available();
+                EXPECT_TRUE(outage.BackgroundFailed());
+                application.ServerRestarted();
+            }
+            // A box still there after 10 s is the operator's to close (and the test fails).
+            if (box && ++ticks > 500) {
+                ++closedByTest;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        operatorAndServer.start(20);
+
+        application.ServerGone();
+        // Begun from a handler of the window's own, as the poll and the tiles do.
+        QTimer::singleShot(0, trigger.begin);
+        ASSERT_TRUE(
+            WaitFor([&] { return seen && !outage.IsUnderWay() && boxes.onScreen == 0; }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(refusedInside);
+        EXPECT_EQ(closedByTest, 0);
+        EXPECT_EQ(boxes.shown, 1);
+        EXPECT_EQ(boxes.most, 1);
+        EXPECT_EQ(ShownOutageBox(), nullptr);
+        EXPECT_FALSE(outage.IsTelling());
     }
 }
 

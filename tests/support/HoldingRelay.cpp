@@ -92,6 +92,11 @@ void HoldingRelay::PassOneThenHold() {
     holding_.store(true);
 }
 
+void HoldingRelay::HoldAll() {
+    passBudget_.store(0);
+    holding_.store(true);
+}
+
 void HoldingRelay::CutAll() {
     Post(Command::Cut);
 }

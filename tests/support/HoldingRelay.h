@@ -31,6 +31,8 @@ public:
     void PassAll();
     // The next new connection passes, every later one is held.
     void PassOneThenHold();
+    // Every new connection is held: a server that takes connections and never speaks.
+    void HoldAll();
     // Every connection passed so far is closed at once, as by a server gone.
     void CutAll();
     // Every new connection passes until the server has answered `answers` times on it (its

@@ -85,8 +85,8 @@ TdmApplication::TdmApplication(MessageSink& messages, QObject* parent)
     // Texts of the application database are UTF8; the names of people and sites may hold any
     // character.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    outage_.Add(
-        {[this] { return ApplicationAnswers(); }, [this] { return ReattachApplication(); }});
+    outage_.Add({[this] { return ApplicationAnswers(); }, [this] { return ReattachApplication(); },
+                 [this] { return ApplicationTarget(); }});
     // A lock folder lost closes the connection for good: the session tile connects it again
     // once the folder passes its checks, not the outage.
     connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::Detaching, this,
@@ -235,6 +235,14 @@ bool TdmApplication::ReattachApplication() {
         // The rights' alignment failed on the new attachment: it is there all the same.
         return IsConnected();
     }
+}
+
+ServerAnswerProbe::Target TdmApplication::ApplicationTarget() const {
+    const QSqlDatabase db = cnxApplication();
+    // The clear password is not kept with the connection: deciphered for each attempt.
+    QString password = encipheredPassword_;
+    DecryptPassword(password);
+    return {db.databaseName(), db.userName(), password};
 }
 
 void TdmApplication::Detach() {

@@ -83,6 +83,9 @@ public:
     // A wanted connection whose attachment is gone opened again with the current settings;
     // true when it answers afterwards.
     bool ReattachApplication();
+    // Where the outage asks the server before `ReattachApplication`: the database, user and
+    // password of the last connection.
+    ServerAnswerProbe::Target ApplicationTarget() const;
     // Connected, and the lock folder of the embedded engine checked just now (a folder lost
     // closes the connection first): what every write asks before it goes.
     bool IsWritable();

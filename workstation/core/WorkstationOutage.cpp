@@ -1,9 +1,13 @@
 #include "workstation/core/WorkstationOutage.h"
 
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/TextTranslation.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace tess {
 
@@ -11,6 +15,8 @@ WorkstationOutage::WorkstationOutage(MessageSink& messages, QObject* parent)
     : QObject(parent), messages_(messages) {
     retry_.setInterval(ReattachMs);
     connect(&retry_, &QTimer::timeout, this, [this] { Retry(); });
+    connect(&probe_, &ServerAnswerProbe::Answered, this,
+            [this](bool answers) { Answered(answers); });
 }
 
 QString WorkstationOutage::Text() {
@@ -36,13 +42,37 @@ bool WorkstationOutage::ReattachAll() {
     return attached;
 }
 
+WorkstationOutage::Answer WorkstationOutage::AskServer(int waitMs) {
+    std::vector<ServerAnswerProbe::Target> targets;
+    for (const Database& database : databases_) {
+        if (!database.answers || database.answers() || !database.target)
+            continue;
+        ServerAnswerProbe::Target target = database.target();
+        // The embedded engine has no server to wait for.
+        if (DatabaseAttachment::ServerOf(target.database))
+            targets.push_back(std::move(target));
+    }
+    if (targets.empty() && !probe_.IsRunning())
+        return Answer::Answers;
+    // An attempt under way goes on: its answer is the one waited for.
+    if (!targets.empty())
+        probe_.Start(std::move(targets));
+    if (waitMs <= 0)
+        return Answer::Unknown;
+    const std::optional<bool> answers = probe_.Wait(waitMs);
+    return !answers ? Answer::Unknown : *answers ? Answer::Answers : Answer::Away;
+}
+
 bool WorkstationOutage::Available() {
-    if (AllAnswer() || ReattachAll()) {
+    if (!underWay_) {
+        if (AllAnswer() || (AskServer(AskWaitMs) == Answer::Answers && ReattachAll()))
+            return true;
+        Begin();
+    } else if (AskServer(0) == Answer::Answers && ReattachAll()) {
         End();
         return true;
     }
-    Begin();
-    messages_.Error(Text());
+    Tell();
     return false;
 }
 
@@ -51,22 +81,45 @@ bool WorkstationOutage::BackgroundFailed() {
         return true;
     if (AllAnswer())
         return false;
-    if (ReattachAll())
+    const Answer answer = AskServer(0);
+    if (answer == Answer::Answers && ReattachAll())
         return true;
     Begin();
-    // Told once the handler that found it is over: the box runs the message loop.
-    QMetaObject::invokeMethod(
-        this, [this] { messages_.Error(Text()); }, Qt::QueuedConnection);
+    // Told once the handler that found it is over (the box runs the message loop); a server
+    // still being asked gets the time a restarted one needs to answer, and an outage it ends
+    // meanwhile is not told at all.
+    if (answer == Answer::Unknown)
+        QTimer::singleShot(AskWaitMs, this, [this] { Tell(); });
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { Tell(); }, Qt::QueuedConnection);
     return true;
 }
 
 bool WorkstationOutage::Retry() {
     if (!underWay_)
         return true;
-    if (!ReattachAll())
+    if (AskServer(0) != Answer::Answers || !ReattachAll())
         return false;
     End();
     return true;
+}
+
+void WorkstationOutage::Answered(bool answers) {
+    // The window's connections are opened again only now: the server answers.
+    if (answers && underWay_ && ReattachAll())
+        End();
+}
+
+void WorkstationOutage::Tell() {
+    // One box at a time, and none for an outage already over.
+    if (!underWay_ || telling_)
+        return;
+    telling_ = true;
+    QPointer<WorkstationOutage> alive(this);
+    messages_.Error(Text());
+    if (alive)
+        telling_ = false;
 }
 
 void WorkstationOutage::Begin() {
@@ -82,7 +135,19 @@ void WorkstationOutage::End() {
         return;
     underWay_ = false;
     retry_.stop();
+    // The box says the server does not answer: it goes once it does.
+    if (telling_ && closeBox_)
+        closeBox_();
     emit Ended();
+}
+
+void WorkstationOutage::CloseShownBox() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    const QString text = Text();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->text() == text)
+            box->done(QMessageBox::Ok);
 }
 
 } // namespace tess

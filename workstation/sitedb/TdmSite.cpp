@@ -128,7 +128,10 @@ bool TdmSite::ReattachSite() {
 }
 
 void TdmSite::JoinOutage(WorkstationOutage& outage) {
-    outage.Add({[this] { return SiteAnswers(); }, [this] { return ReattachSite(); }});
+    outage.Add({[this] { return SiteAnswers(); }, [this] { return ReattachSite(); },
+                [this] {
+                    return ServerAnswerProbe::Target{database_, user_, password_};
+                }});
 }
 
 void TdmSite::Detach() {

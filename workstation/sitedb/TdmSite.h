@@ -70,8 +70,9 @@ public:
     // While they cannot be, the site stays open to this module, its connections closed, and
     // the next call tries again.
     bool ReattachSite();
-    // Makes the open site one of the databases `outage` probes and attaches again; the module
-    // must outlive the outage's use of it (the application module goes first).
+    // Makes the open site one of the databases `outage` probes and attaches again (its server
+    // asked first off the window's thread, with the open site's file, user and password); the
+    // module must outlive the outage's use of it (the application module goes first).
     void JoinOutage(WorkstationOutage& outage);
     // Open, and the lock folder of the embedded engine checked just now (a folder lost closes
     // the site first): what a write asks before it goes.
