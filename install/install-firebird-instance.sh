@@ -1,42 +1,57 @@
 #!/usr/bin/env bash
-# The suite's own Firebird instance: the databases of the data folder are served by an engine of
-# the suite's own, under an account of its own, on a loopback port a systemd socket unit holds
-# from boot, so that no other account can take that port at any moment. The machine's own
-# Firebird server, its firebird.conf, its users and its databases are neither read nor changed.
-# Run as root (scripts/use-firebird-server.sh local runs it); running it again changes nothing
-# that is already right.
+# The suite's own Firebird instance: the databases of the data folder are served by engines of
+# the suite's own, under an account of its own, behind a door of the suite's own
+# (TessalineDatabaseDoor, install/database-door) that holds the instance's loopback port whole
+# for its whole life, so that no other account can take that port while the instance runs. The
+# machine's own Firebird server, its firebird.conf, its users and its databases are neither read
+# nor changed. Run as root (scripts/use-firebird-server.sh local runs it); running it again
+# changes nothing that is already right.
 #
-# Usage: install-firebird-instance.sh <data folder>
+# Usage: install-firebird-instance.sh [--restart] <data folder>
+#   --restart: the door is stopped and started again (without systemd: the one command that
+#   restarts it; with systemd: systemctl restart tessaline-firebird.service). The engines it
+#   started go on serving their connections.
 #
 # It makes, each when missing and checked when present:
-#   - the system account tessaline-db (no login, a group of its own), which runs the engine and
-#     owns the databases the engine makes;
+#   - the system account tessaline-db (no login, a group of its own), which runs the door and
+#     the engines and owns the databases the engines make;
 #   - the configuration root /etc/tessaline/firebird, root's (0755): firebird.conf written whole
 #     (Classic mode, 127.0.0.1 and its port only, the databases of the data folder only, its own
-#     security database, Srp, wire encryption required, no UDF), an empty databases.conf, links
-#     to the system's plugins and messages, a copy of the character-set module (the engine loads
-#     none through a link). firebird.conf is read back as Firebird reads it (keys in any case,
-#     the first active line) before the step says what the instance listens on;
+#     security database, Srp, wire encryption required, no UDF), a databases.conf that refuses
+#     the security database to every remote attachment (RemoteAccess = false, by its path or
+#     through a link), links to the system's plugins and messages, a copy of the character-set
+#     module (the engine loads none through a link). firebird.conf is read back as Firebird
+#     reads it (keys in any case, the first active line) before the step says what the
+#     instance listens on;
 #   - the state folder /var/lib/tessaline-firebird (tessaline-db's, 0700) holding the
 #     instance's security database security3.fdb, made empty in embedded mode as tessaline-db
 #     (no SYSDBA password anywhere; scripts/use-firebird-server.sh local adds the suite's users)
-#     and read-only but while that step changes its users;
-#   - the lock folder /run/tessaline-firebird (tessaline-db's, 0700), which every engine of the
-#     instance shares, made again at each boot by /etc/tmpfiles.d/tessaline-firebird.conf;
-#   - the units tessaline-firebird.socket (127.0.0.1:<port> and [::1]:<port>, Accept=yes) and
-#     tessaline-firebird@.service (one engine a connection, the connection on its standard
-#     input, as tessaline-db) in /etc/systemd/system.
+#     and read-only but while that step changes its users; the engines' lock folder "lock",
+#     which the door checks and makes again before each engine (a lost or damaged lock folder
+#     costs one reattachment, no command); without systemd, the instance's log instance.log;
+#   - the units tessaline-firebird.socket (127.0.0.1:<port> and [::1]:<port>, Accept=no) and
+#     tessaline-firebird.service (the door, as tessaline-db, handed the socket) in
+#     /etc/systemd/system; the template tessaline-firebird@.service of earlier installations is
+#     removed.
+# The door lets in only root, the service's account (TESSALINE_SERVICE_ACCOUNT, default
+# tessaline), tessaline-db and the members of the suite's group (TESSALINE_GROUP, default
+# tessaline), asking the kernel which account is at the far end of each connection before an
+# engine starts.
 # With systemd it enables and starts the socket, then waits until root (systemd) or tessaline-db
-# holds the port. Without systemd nothing holds the port from boot: the units are written, the
-# engine's own listener (Classic mode, 127.0.0.1 only) is started as tessaline-db, and the
-# step says what stays open. A port another account holds stops the step, naming the account.
+# holds the port. Without systemd the door is started as tessaline-db (detached, its output and
+# the engines' to the instance's log), and the step waits until tessaline-db holds the port; a
+# door or an engine listener of tessaline-db already there is left running (stopped and started
+# again with --restart; an engine listener of an earlier installation is replaced). A port
+# another account holds stops the step, naming the account.
 #
 # Environment (tests move every path): TESSALINE_INSTANCE_PORT (default 3051),
 # TESSALINE_INSTANCE_ACCOUNT, TESSALINE_INSTANCE_ROOT, TESSALINE_INSTANCE_STATE,
-# TESSALINE_INSTANCE_RUN, TESSALINE_UNIT_DIR (/etc/systemd/system), TESSALINE_TMPFILES_DIR
-# (/etc/tmpfiles.d), TESSALINE_SYSTEMD_RUNTIME (/run/systemd/system: systemd runs when it is a
-# folder), TESSALINE_SYSTEMCTL (systemctl), TESSALINE_FIREBIRD_SYSTEM_ROOT (the system's
-# Firebird 3.0 folder), TESSALINE_FIREBIRD_ENGINE (/usr/sbin/firebird).
+# TESSALINE_UNIT_DIR (/etc/systemd/system), TESSALINE_TMPFILES_DIR (/etc/tmpfiles.d),
+# TESSALINE_SYSTEMD_RUNTIME (/run/systemd/system: systemd runs when it is a folder),
+# TESSALINE_SYSTEMCTL (systemctl), TESSALINE_FIREBIRD_SYSTEM_ROOT (the system's Firebird 3.0
+# folder), TESSALINE_FIREBIRD_ENGINE (/usr/sbin/firebird), TESSALINE_BUILD_DIR (default build/
+# of this checkout: the door is its bin/TessalineDatabaseDoor), TESSALINE_SERVICE_ACCOUNT,
+# TESSALINE_GROUP.
 # Exit status: 0 when the instance is in place and its port held by it, 1 otherwise.
 set -euo pipefail
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -51,7 +66,12 @@ fail() {
   exit 1
 }
 
-[ $# -eq 1 ] || fail "usage: $0 <data folder>"
+restart=""
+if [ "${1:-}" = --restart ]; then
+  restart=yes
+  shift
+fi
+[ $# -eq 1 ] || fail "usage: $0 [--restart] <data folder>"
 data=$1
 while [ "${data%/}" != "$data" ] && [ "$data" != / ]; do data=${data%/}; done
 case "$data" in /?*) ;; *) fail "the data folder must be an absolute path, not $data" ;; esac
@@ -70,12 +90,26 @@ arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-g
 system_root=${TESSALINE_FIREBIRD_SYSTEM_ROOT:-/usr/lib/$arch/firebird/3.0}
 engine=${TESSALINE_FIREBIRD_ENGINE:-/usr/sbin/firebird}
 socket_unit=tessaline-firebird.socket
-service_unit=tessaline-firebird@.service
+service_unit=tessaline-firebird.service
+old_service_unit=tessaline-firebird@.service
+service_account=${TESSALINE_SERVICE_ACCOUNT:-tessaline}
+suite_group=${TESSALINE_GROUP:-tessaline}
+build=${TESSALINE_BUILD_DIR:-$here/../build}
+door=$(readlink -f "$build/bin/TessalineDatabaseDoor" 2>/dev/null || true)
+log="$instance_state/instance.log"
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the instance's account, folders and units are made"
 [ -x "$engine" ] || fail "$engine is missing (Debian package firebird3.0-server)"
 [ -d "$system_root/plugins" ] || fail "Firebird 3.0 was not found in $system_root"
 [ -d "$data" ] && [ ! -L "$data" ] || fail "no data folder $data"
+[ -n "$door" ] && [ -x "$door" ] || fail "$build/bin/TessalineDatabaseDoor is missing: build the suite (scripts/build.sh TessalineDatabaseDoor)"
+# The door's unit names these as they stand: nothing a unit would read as anything but a word.
+for word in "$door" "$engine" "$instance_root" "$instance_state" "$service_account" "$suite_group"; do
+  case "$word" in '' | *[!A-Za-z0-9/._+@-]*) fail "$word: letters, digits and / . _ + @ - only" ;; esac
+done
+# The lock folder lies in the state folder, where the instance's account makes it again.
+[ "$(dirname "$instance_run")" = "$instance_state" ] ||
+  fail "the engines' lock folder $instance_run must lie in the state folder $instance_state"
 
 # --- Checks: nothing changes before they pass.
 
@@ -130,7 +164,9 @@ check_root_path "$instance_root"
 check_root_path "$units"
 check_root_path "$tmpfiles"
 check_account_folder "$instance_state"
-check_account_folder "$instance_run"
+if [ -e "$instance_run" ] || [ -L "$instance_run" ]; then
+  [ ! -L "$instance_run" ] || fail "$instance_run is a symbolic link: remove it and run again"
+fi
 if foreign=$(port_held_only_by "$port" "$account"); then :; else
   fail "port $port is held by the account $foreign: nothing is handed to it; stop that program (or choose another port: TESSALINE_INSTANCE_PORT) and run again"
 fi
@@ -206,8 +242,14 @@ UserManager = Srp
 WireCrypt = Required
 UdfAccess = None
 EOF
-write_file "$instance_root/databases.conf" <<'EOF'
+# The security database is the engines' own: no client attaches it through the port, by its
+# path or through a link to it (the engine matches the entry on the file's real path).
+write_file "$instance_root/databases.conf" <<EOF
 # No aliases: the suite names its databases by their paths in the data folder.
+security.db = $instance_security
+{
+	RemoteAccess = false
+}
 EOF
 for item in firebird.msg plugins plugins.conf lib UDF; do
   [ ! -e "$system_root/$item" ] || write_link "$instance_root/$item" "$(readlink -f "$system_root/$item")"
@@ -238,13 +280,19 @@ expect UserManager Srp
 expect WireCrypt Required
 expect UdfAccess None
 
-# The state and lock folders, the lock folder made again at each boot.
+# The state folder, and the lock folder in it, made by the account (the door makes it again
+# whenever it is lost). The lock folder of earlier installations, made at each boot in a folder
+# of root's where the account could not make it again, is no longer made.
 account_folder "$instance_state"
-account_folder "$instance_run"
-mkdir -p "$tmpfiles"
-write_file "$tmpfiles/tessaline-firebird.conf" <<EOF
-d $instance_run 0700 $account $account -
-EOF
+if [ ! -e "$instance_run" ]; then
+  as_instance mkdir -m 0700 "$instance_run"
+  echo "Firebird instance: lock folder $instance_run made"
+fi
+as_instance chmod 0700 "$instance_run"
+if [ -e "$tmpfiles/tessaline-firebird.conf" ]; then
+  rm -f "$tmpfiles/tessaline-firebird.conf"
+  echo "Firebird instance: $tmpfiles/tessaline-firebird.conf removed (the lock folder is in $instance_state)"
+fi
 
 # The security database: made empty in embedded mode as the account, in the instance's own lock
 # folder (an engine of the instance may run beside it). The user manager makes its table with
@@ -264,7 +312,8 @@ elif ! as_instance test -f "$instance_security" || as_instance test -L "$instanc
 fi
 
 # The units: the socket holds both loopback sides of the port (the IPv6 side only where the
-# machine has ::1; else nobody can take it); one engine a connection, as the account.
+# machine has ::1; else nobody can take it) and hands them to the door, which runs as the
+# account and starts the engines.
 mkdir -p "$units"
 ipv6=""
 ! grep -qs '^0\{31\}1 ' /proc/net/if_inet6 || ipv6=yes
@@ -276,64 +325,122 @@ Description=Tessaline's Firebird instance: its port, held from boot
 ListenStream=127.0.0.1:$port
 ${ipv6:+ListenStream=[::1]:$port
 }BindIPv6Only=ipv6-only
-Accept=yes
-MaxConnections=256
+Accept=no
+Backlog=1024
 
 [Install]
 WantedBy=sockets.target
 EOF
-# The engine reads its configuration root from FIREBIRD: its -e switch is taken only after the
-# server mode has been read from the system's firebird.conf. What it prints goes to the
-# journal, never on the connection (the engine writes to its standard output at exit).
+door_command="$door --port $port --root $instance_root --lock $instance_run --data $data --engine $engine --service-account $service_account --group $suite_group"
+# The door's lines and the engines' output go to the journal. A restart of the door leaves its
+# engines serving their connections (KillMode=process); the socket stays the socket unit's.
 write_file "$units/$service_unit" <<EOF
 [Unit]
-Description=Tessaline's Firebird instance: one connection
+Description=Tessaline's Firebird instance: the door to its engines
+Requires=$socket_unit
+After=$socket_unit
 
 [Service]
 User=$account
 Group=$account
-Environment=FIREBIRD=$instance_root FIREBIRD_LOCK=$instance_run FIREBIRD_TMP=$instance_run
-ExecStart=$engine
-# The engine gives every database it creates mode 0660, which the data folder's group (setgid)
-# would share: when a connection starts and when it ends, the databases the account owns there go
-# back to its alone (a site made by a workstation stays open to the group no longer than the
-# connection that made it, or the next connection to the instance).
-ExecStartPost=/usr/bin/find $data -maxdepth 1 -type f -user $account -iname *.fdb -perm /077 -exec chmod go= {} +
-ExecStopPost=/usr/bin/find $data -maxdepth 1 -type f -user $account -iname *.fdb -perm /077 -exec chmod go= {} +
-StandardInput=socket
+ExecStart=$door_command
+KillMode=process
+StandardInput=null
 StandardOutput=journal
 StandardError=journal
 UMask=0077
+Restart=on-failure
 EOF
+if [ -e "$units/$old_service_unit" ] || [ -L "$units/$old_service_unit" ]; then
+  rm -f "$units/$old_service_unit"
+  echo "Firebird instance: $units/$old_service_unit removed (one engine a connection: the door starts them now)"
+  changed="$changed $units/$old_service_unit"
+fi
 
 listening="127.0.0.1/$port${ipv6:+ and [::1]/$port}"
 if [ -d "$systemd_runtime" ]; then
   case "$changed" in *" $units/"*) "$systemctl" daemon-reload ;; esac
   "$systemctl" enable "$socket_unit" >/dev/null 2>&1 || "$systemctl" enable "$socket_unit"
-  # A socket unit that changed (another port) binds its new port on a restart; else it is
-  # never closed, which would free its port for a moment.
+  # A socket unit that changed (another port, the door in place of one engine a connection)
+  # binds its new port on a restart; else it is never closed, which would free its port for a
+  # moment.
   if [[ "$changed" == *" $units/$socket_unit"* ]] && "$systemctl" is-active --quiet "$socket_unit"; then
     "$systemctl" restart "$socket_unit"
   else
     "$systemctl" start "$socket_unit"
   fi
+  # A door that runs takes its new unit, or the restart asked, at once; the socket stays open.
+  if [ -n "$restart" ] || [[ "$changed" == *" $units/$service_unit"* ]]; then
+    "$systemctl" try-restart "$service_unit"
+  fi
   status=0
   wait_listening 127.0.0.1 "$port" "$account" || status=$?
   [ "$status" -ne 2 ] || fail "the socket unit did not get port $port"
   [ "$status" -eq 0 ] || fail "nothing listens on port $port after starting $socket_unit"
-  echo "Firebird instance: listening on $listening (held by $socket_unit from boot), engines run as $account, configuration $instance_root, security database $instance_security"
+  echo "Firebird instance: listening on $listening (held by $socket_unit from boot, served by $service_unit), engines run as $account, configuration $instance_root, security database $instance_security"
   exit 0
 fi
 
-# No systemd: the engine's own listener (Classic mode forks an engine a connection) as the
-# account, started now when nothing holds the port.
-if [ -z "$(port_holders "$port")" ]; then
-  as_instance env -i PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
-    FIREBIRD_TMP="$instance_run" sh -c 'umask 0077; exec setsid "$0" </dev/null >/dev/null 2>&1 &' "$engine"
+# No systemd: the door, as the account, holds the port itself. The listeners of the port are the
+# kernel's answer (their pids, each the account's). The door asked to restart starts again in
+# place, handing its sockets to the program at its path (a hang-up): the port is never free. A
+# listener of the account that is not the door (the engines' own listener of an earlier
+# installation) is stopped first and the door started; the engines either started go on serving
+# their connections (the door's sockets reuse the port's address beside them).
+instance_listeners() {
+  ss -Hltnpe "sport = :$port" 2>/dev/null |
+    awk -v uid="$uid" '{ u = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) u = substr($i, 5); if (u == uid) print }' |
+    grep -o 'pid=[0-9]*' | cut -d= -f2 | sort -u
+}
+is_door() {
+  local exe
+  exe=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
+  [ "${exe% (deleted)}" = "$door" ]
+}
+door_starts() {
+  as_instance grep -c "port 127.0.0.1/$port tenu" "$log" 2>/dev/null || true
+}
+stopping=""
+for pid in $(instance_listeners); do
+  if ! is_door "$pid"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    stopping="$stopping $pid"
+  elif [ -n "$restart" ]; then
+    before=$(door_starts)
+    kill -HUP "$pid"
+    for _ in $(seq 50); do
+      [ "$(door_starts)" -le "$before" ] || break
+      sleep 0.1
+    done
+    [ "$(door_starts)" -gt "$before" ] ||
+      fail "the door (process $pid) did not start again: $(as_instance tail -n 3 "$log" | tr '\n' ' ')"
+    echo "Firebird instance: the door (process $pid) started again, port $port held throughout"
+  fi
+done
+if [ -n "$stopping" ]; then
+  alive=""
+  for _ in $(seq 50); do
+    alive=""
+    for pid in $stopping; do ! kill -0 "$pid" 2>/dev/null || alive="$alive $pid"; done
+    [ -n "$alive" ] || break
+    sleep 0.1
+  done
+  # shellcheck disable=SC2086
+  [ -z "$alive" ] || kill -KILL $alive 2>/dev/null || true
+  echo "Firebird instance: the engines' listener of $account on port $port stopped (process$stopping)"
+fi
+if [ -z "$(instance_listeners)" ]; then
+  [ -z "$(port_holders "$port")" ] || fail "port $port is held by a listener of root: stop it and run again"
+  as_instance touch "$log"
+  as_instance chmod 0600 "$log"
+  # shellcheck disable=SC2086
+  (cd / && as_instance env -i PATH="$PATH" TESSALINE_DOOR_LOG="$log" \
+    sh -c 'umask 0077; exec setsid "$0" "$@" </dev/null >>"$TESSALINE_DOOR_LOG" 2>&1 &' \
+    $door_command --log "$log") || fail "the door could not be started"
 fi
 status=0
 wait_listening 127.0.0.1 "$port" "$account" || status=$?
-[ "$status" -ne 2 ] || fail "port $port was taken by another account while the engine started"
-[ "$status" -eq 0 ] || fail "the engine's listener did not start on port $port"
-echo "Firebird instance: listening on 127.0.0.1/$port, engines run as $account, configuration $instance_root, security database $instance_security"
-echo "No systemd on this machine: the units are written in $units but nothing holds port $port from boot. The engine's listener runs as $account until it ends or the machine restarts (run this step again then); while it does not run, any account may take port $port, and [::1]/$port is left to any account at all times. The programs refuse a server of any account but root and $account at the far end of their connections."
+[ "$status" -ne 2 ] || fail "port $port was taken by another account while the door started"
+[ "$status" -eq 0 ] || fail "the door did not get port $port: $(tail -n 3 "$log" 2>/dev/null | tr '\n' ' ')"
+echo "Firebird instance: listening on $listening, held by the door $door as $account, engines run as $account, configuration $instance_root, security database $instance_security, log $log"
+echo "No systemd on this machine: the units are written in $units but nothing starts the door at boot. The door holds port $port until it ends or the machine restarts: start it at boot by running this step then (e.g. in root's crontab: @reboot $here/install-firebird-instance.sh $data), restart it with: $here/install-firebird-instance.sh --restart $data. While the door does not run, any account may take port $port; the programs then refuse a server of any account but root and $account at the far end of their connections."

@@ -8,7 +8,9 @@
 instance_account=${TESSALINE_INSTANCE_ACCOUNT:-tessaline-db}
 instance_root=${TESSALINE_INSTANCE_ROOT:-/etc/tessaline/firebird}
 instance_state=${TESSALINE_INSTANCE_STATE:-/var/lib/tessaline-firebird}
-instance_run=${TESSALINE_INSTANCE_RUN:-/run/tessaline-firebird}
+# The engines' lock folder: in the state folder, where the instance's account (its door) makes it
+# again whenever it is lost.
+instance_run=${TESSALINE_INSTANCE_RUN:-$instance_state/lock}
 instance_security=$instance_state/security3.fdb
 
 # The uid of an account, empty when there is none.

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The suite's own Firebird instance as the installer makes it, in a temporary prefix: every path
-# of the instance (its configuration root, state and lock folders, units, tmpfiles line) and of
-# the suite (data folder, registry, runtime folder) lies in it. The test plays systemd from the
-# units the step wrote: it reads the socket unit's ListenStream lines and the service unit's
-# User, Group, Environment, UMask, ExecStart and standard output/error, holds those addresses as
-# root, and for each connection runs ExecStart as that account with the connection on its
-# standard input (Accept=yes). Through it the suite's own client (make_site, with the machine
-# settings the step wrote) creates a site database while another connection stays attached.
-# The machine's Firebird configuration and security database are compared byte for byte
-# before and after. Run as root: the accounts it makes (the instance's, the service's, a group
-# and a member) are removed at the end.
+# of the instance (its configuration root, state and lock folders, units) and of the suite (data
+# folder, registry, runtime folder) lies in it. The test plays systemd from the units the step
+# wrote: it reads the socket unit's ListenStream lines (Accept=no) and the service unit's User,
+# Group, UMask and ExecStart (the door), holds those addresses as root and hands them to the door
+# as that account, starting the door again whenever it ends. Through it the suite's own client
+# (make_site, with the machine settings the step wrote) creates a site database while another
+# connection stays attached. Then the door itself: nobody refused before any engine, idle
+# connections beside an attachment, a silent connection closed, the security database refused to
+# a member, the door started again under the same socket while nobody tries to take the port,
+# the lock folder lost under a held connection; and without systemd, the door the step starts
+# beside a connection still served, started again in place. The machine's Firebird
+# configuration and security database are compared byte for byte before and after. Run as root:
+# the accounts it makes (the instance's, the service's, a group and a member) are removed at the
+# end.
 #
 # Usage: firebird-instance-steps.sh <source root> <programs folder> <test helpers folder>
 # Exit status 0 when every check passed, 77 when not run as root or when a needed tool is
@@ -38,6 +42,7 @@ made_accounts=()
 made_group=""
 activators=()
 cleanup() {
+    touch "$root/door.stop" "$root/toggle.stop" 2>/dev/null || true
     for pid in "${activators[@]}" $(cat "$root"/activator-*.pid 2>/dev/null); do
         kill "$pid" 2>/dev/null || true
     done
@@ -96,7 +101,7 @@ export TESSALINE_REGISTRY_DIR="$root/registry"
 export TESSALINE_RUN_DIR="$root/run-tessaline" TESSALINE_TMPFILES_DIR="$root/tmpfiles.d"
 export TESSALINE_INSTANCE_ACCOUNT=$db_account TESSALINE_INSTANCE_PORT=$port
 export TESSALINE_INSTANCE_ROOT="$root/etc/firebird" TESSALINE_INSTANCE_STATE="$root/state"
-export TESSALINE_INSTANCE_RUN="$root/run-firebird" TESSALINE_UNIT_DIR="$root/units"
+export TESSALINE_UNIT_DIR="$root/units"
 export TESSALINE_SYSTEMD_RUNTIME="$root/systemd-runtime" TESSALINE_SYSTEMCTL="$root/bin/systemctl"
 export TESSALINE_BUILD_DIR="$bin/.." FIREBIRD_TMP="$root/firebird-tmp"
 unset TESSALINE_FIREBIRD_SERVER TESSALINE_FIREBIRD_SERVER_ACCOUNT ISC_USER ISC_PASSWORD FIREBIRD_LOCK
@@ -113,55 +118,48 @@ case "\$1" in
 is-active) [ -s "$root/activator-\${3:-\$2}.pid" ] && kill -0 "\$(cat "$root/activator-\${3:-\$2}.pid")" 2>/dev/null ;;
 start) "\$0" is-active "\$2" || exec bash "$root/bin/activate" "\$2" ;;
 restart) exec bash "$root/bin/activate" "\$2" ;;
+try-restart) [ ! -s "$root/door.pid" ] || kill "\$(cat "$root/door.pid")" 2>/dev/null || true ;;
 esac
 EOF
 chmod 755 "$root/bin/systemctl"
-# The socket unit $1, Accept=yes, as systemd runs it: its ListenStream addresses held as root,
-# each connection handed to an instance of the template service on its standard input.
+# The socket unit $1, Accept=no, as systemd runs it: its ListenStream addresses held as root for
+# as long as the stand-in runs, handed to the service's ExecStart (the door) as that unit's
+# account, LISTEN_FDS and LISTEN_PID naming them; a door that ends is started again with the
+# same sockets (KillMode=process: the engines it started go on), so that the test can restart
+# the door under a socket that never closes.
 cat >"$root/bin/activate" <<'EOF'
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 units=$TESSALINE_UNIT_DIR
 socket=$units/$1
-service=$units/${1%.socket}@.service
+service=$units/${1%.socket}.service
 key() { sed -n "s/^$2=//p" "$1"; }
 pidfile=$here/activator-$1.pid
 [ ! -s "$pidfile" ] || kill "$(cat "$pidfile")" 2>/dev/null || true
-[ "$(key "$socket" Accept)" = yes ] || { echo "Accept=yes expected" >&2; exit 1; }
+[ "$(key "$socket" Accept)" = no ] || { echo "Accept=no expected" >&2; exit 1; }
+[ "$(key "$service" KillMode)" = process ] || { echo "KillMode=process expected" >&2; exit 1; }
 listen=()
 for address in $(key "$socket" ListenStream); do listen+=(-l "$address"); done
 user=$(key "$service" User)
 group=$(key "$service" Group)
 umask_value=$(key "$service" UMask)
 exec_start=$(key "$service" ExecStart)
-output=$(key "$service" StandardOutput)
-error=$(key "$service" StandardError)
-[ "$(key "$service" StandardInput)" = socket ] || { echo "StandardInput=socket expected" >&2; exit 1; }
-redirect() {
-    case "$2" in
-    journal) echo "$1>>$here/journal.log" ;;
-    null) echo "$1>/dev/null" ;;
-    socket | inherit | "") ;;
-    *) echo "unknown $2" >&2; exit 1 ;;
-    esac
-}
-as_unit="setpriv --reuid=$user --regid=$group --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin"
+[ "$(key "$service" StandardError)" = journal ] || { echo "StandardError=journal expected" >&2; exit 1; }
 {
-    echo '#!/bin/sh'
-    # The unit's command lines are words, never patterns (systemd expands none).
+    echo '#!/bin/bash'
+    # The unit's command line is words, never patterns (systemd expands none).
     echo 'set -f'
     echo "umask ${umask_value:-0022}"
-    # ExecStartPost beside the engine, ExecStopPost once it has ended, as the unit's account.
-    key "$service" ExecStartPost | while IFS= read -r post; do
-        echo "$as_unit $post </dev/null $(redirect 1 "$output") $(redirect 2 "$error") &"
-    done
-    echo "$as_unit $(key "$service" Environment) $exec_start $(redirect 1 "$output") $(redirect 2 "$error")"
-    key "$service" ExecStopPost | while IFS= read -r post; do
-        echo "$as_unit $post </dev/null $(redirect 1 "$output") $(redirect 2 "$error")"
-    done
-} >"$here/bin/spawn"
-chmod 755 "$here/bin/spawn"
-setsid systemd-socket-activate "${listen[@]}" --accept --inetd "$here/bin/spawn" \
+    echo "while [ ! -e $here/door.stop ]; do"
+    # The door's own pid in LISTEN_PID: the shell that execs it.
+    echo "    bash -c 'exec setpriv --reuid=$user --regid=$group --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LISTEN_FDS=\$LISTEN_FDS LISTEN_PID=\$\$ \"\$@\"' door $exec_start </dev/null >>$here/journal.log 2>&1 &"
+    echo "    echo \$! >$here/door.pid"
+    echo "    wait \$! || true"
+    echo "    sleep 0.05"
+    echo "done"
+} >"$here/bin/door-loop"
+chmod 755 "$here/bin/door-loop"
+setsid systemd-socket-activate "${listen[@]}" "$here/bin/door-loop" \
     </dev/null >>"$here/activator.log" 2>&1 &
 echo $! >"$pidfile"
 EOF
@@ -177,10 +175,10 @@ machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
 # (The security database's header changes with every attachment, its lock folder with every
 # engine: their owners and modes are compared.)
 instance_state() {
-    find "$root/etc" "$units" "$root/tmpfiles.d/tessaline-firebird.conf" -printf '%p %u:%g %m %s %T@ %l\n' | sort
-    find "$root/state" "$root/run-firebird" -maxdepth 0 -printf '%p %u:%g %m\n'
-    find "$root/state" -mindepth 1 -printf '%p %u:%g %m\n' | sort
-    find "$root/etc" "$units" "$root/tmpfiles.d/tessaline-firebird.conf" -type f -exec sha256sum {} + | sort
+    find "$root/etc" "$units" -printf '%p %u:%g %m %s %T@ %l\n' | sort
+    find "$root/state" "$root/state/lock" -maxdepth 0 -printf '%p %u:%g %m\n'
+    find "$root/state" -mindepth 1 -path "$root/state/lock" -prune -o -printf '%p %u:%g %m\n' | sort
+    find "$root/etc" "$units" -type f -exec sha256sum {} + | sort
 }
 
 # 1. The installer: the instance made, its socket started and waited for.
@@ -202,11 +200,11 @@ conf="$root/etc/firebird/firebird.conf"
 [ "$(stat -c '%U %a' "$root/etc/firebird") $(stat -c '%U %a' "$conf")" = "root 755 root 644" ] ||
     fail "the configuration root is not root's alone"
 [ "$(stat -c '%U %a' "$root/state")" = "$db_account 700" ] || fail "the state folder is not the instance's alone"
-[ "$(stat -c '%U %a' "$root/run-firebird")" = "$db_account 700" ] || fail "the lock folder is not the instance's alone"
+[ "$(stat -c '%U %a' "$root/state/lock")" = "$db_account 700" ] || fail "the lock folder is not the instance's alone"
 
 # The security database holds the suite's users alone: the workstations' and the service's.
 users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' |
-    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" ISC_USER=SYSDBA \
+    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" ISC_USER=SYSDBA \
         isql-fb -q -b "$root/state/security3.fdb" | sed '/^[[:space:]]*$/d; s/[[:space:]]//g')
 [ "$(echo "$users" | sort | paste -sd' ')" = "TESSALINE TESSALINE_SERVICE" ] || fail "users of the instance: $users"
 
@@ -215,7 +213,7 @@ users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' 
 # The security database is read-only: not even the engine's administrator changes a user in it
 # until it is opened, as the step opens it for its own changes.
 security_tool() {
-    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" ISC_USER=SYSDBA "$@"
+    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" ISC_USER=SYSDBA "$@"
 }
 if printf "CREATE USER PROBE PASSWORD 'probe-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
     security_tool isql-fb -q -b "$root/state/security3.fdb" >/dev/null 2>&1; then
@@ -233,6 +231,8 @@ exec 3>"$root/held.in"
 echo "SELECT 'FIRST' FROM RDB\$DATABASE;" >&3
 for _ in $(seq 1 200); do grep -q FIRST "$root/held.out" && break; sleep 0.1; done
 grep -q FIRST "$root/held.out" || fail "the first connection got no answer: $(cat "$root/held.out")"
+engines=$({ pgrep -u "$db_account" -x firebird || true; } | wc -l)
+[ "$engines" -ge 1 ] || fail "no engine serves the held connection"
 site=$(as_member env XDG_RUNTIME_DIR="$root/member-runtime" "$helpers/make_site" "Site de l'instance" 2>"$root/make_site.err") ||
     fail "make_site: $(cat "$root/make_site.err")"
 [ -f "$data/$site" ] || fail "no site database $site"
@@ -241,8 +241,6 @@ echo "SELECT 'SECOND' FROM RDB\$DATABASE;" >&3
 exec 3>&-
 wait "$held" || true
 grep -q SECOND "$root/held.out" || fail "the first connection did not outlive the second: $(cat "$root/held.out")"
-engines=$(grep -c "^Spawned" "$root/activator.log" || true)
-[ "$engines" -ge 2 ] || fail "$engines engines spawned"
 
 # The databases are the engine's: a member of the group cannot read the application database.
 if as_member head -c 1 "$data/Tessaline.fdb" >/dev/null 2>&1; then
@@ -304,9 +302,144 @@ grep -q "Firebird users TESSALINE and TESSALINE_SERVICE: in place" "$root/instal
 # 5. The machine's own server untouched.
 [ "$(machine_hashes)" = "$machine_before" ] || fail "the machine's Firebird files changed: $(diff <(echo "$machine_before") <(machine_hashes))"
 
-# 6. Bad states the step refuses before any change, each in a prefix of its own.
+# 6. The door in front of the engines, under the socket unit's stand-in.
+journal="$root/journal.log"
+engines_running() { { pgrep -u "$db_account" -x firebird || true; } | wc -l; }
+# A connection of the probe's user held open, isql reading statements from a fifo: hold <name>
+# <port>; asked with held_answers <name> <word>, true once the word came back.
+hold() {
+    local fd
+    mkfifo "$root/$1.in"
+    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$2:$data/Tessaline.fdb" \
+        <"$root/$1.in" >"$root/$1.out" 2>&1 &
+    exec {fd}>"$root/$1.in"
+    eval "held_fd_$1=$fd"
+}
+held_answers() {
+    local fd
+    eval "fd=\$held_fd_$1"
+    echo "SELECT '$2' FROM RDB\$DATABASE;" >&"$fd" || return 1
+    for _ in $(seq 1 100); do grep -q "$2" "$root/$1.out" && return 0; sleep 0.1; done
+    return 1
+}
+# The probe's user attaches and reads who it is; what it was told is kept when it fails.
+probe_answers() {
+    local said
+    said=$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' | as_probe 2>&1) || true
+    [ "$(tr -d ' \n' <<<"$said")" = PROBE ] || { printf '%s\n' "$said" >"$root/probe.out"; return 1; }
+}
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+
+# nobody: every connection closed at once, no engine started, one line naming it.
+running_before=$(engines_running)
+refusals_before=$(grep -c "nobody (65534)" "$journal" || true)
+started=$(date +%s%N)
+setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
+    'for _ in $(seq 500); do exec {fd}<>"/dev/tcp/127.0.0.1/$0" && exec {fd}>&-; done 2>/dev/null' "$port" || true
+nobody_ms=$(ms_since "$started")
+sleep 0.5
+[ "$(engines_running)" -le "$running_before" ] || fail "nobody's connections started engines: $(engines_running) running"
+[ "$(grep -c "nobody (65534)" "$journal")" -eq $((refusals_before + 1)) ] ||
+    fail "nobody's refusals: $(grep "nobody (65534)" "$journal")"
+
+# Idle connections of another account (300 of nobody's) and of a member (300, beyond its bound)
+# leave the service's attachment (the probe's, root's here) served at once.
+setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
+    'for _ in $(seq 300); do exec {fd}<>"/dev/tcp/127.0.0.1/$0"; done 2>/dev/null; sleep 8' "$port" &
+idle_nobody=$!
+# (setpriv execs the shell: the job's pid is the shell holding the connections.)
+setpriv --reuid="$member" --regid="$group" --clear-groups -- \
+    bash -c 'for _ in $(seq 300); do exec {fd}<>"/dev/tcp/127.0.0.1/$0"; done 2>/dev/null; sleep 8' "$port" &
+idle_member=$!
+sleep 2
+started=$(date +%s%N)
+probe_answers || fail "the probe's attachment failed beside 600 idle connections: $(cat "$root/probe.out")"
+attach_ms=$(ms_since "$started")
+[ "$attach_ms" -lt 5000 ] || fail "the probe's attachment took $attach_ms ms beside 600 idle connections"
+kill "$idle_nobody" "$idle_member" 2>/dev/null || true
+wait "$idle_nobody" "$idle_member" 2>/dev/null || true
+
+# A member's connection that says nothing is closed within its bound (5 s).
+started=$(date +%s%N)
+as_member_alone bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"; timeout 15 cat <&3' "$port" >/dev/null 2>&1 || true
+silent_ms=$(ms_since "$started")
+[ "$silent_ms" -ge 4000 ] && [ "$silent_ms" -lt 9000 ] || fail "a silent connection was closed after $silent_ms ms"
+
+# The security database: no member attaches it, by its path or through a link in the data
+# folder, with the workstations' user.
+as_member_alone ln -s "$root/state/security3.fdb" "$data/security-link.fdb"
+for path in "$root/state/security3.fdb" "$data/security-link.fdb"; do
+    said=$(printf 'SELECT MON$READ_ONLY FROM MON$DATABASE;\n' |
+        as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
+            isql-fb -q -b "127.0.0.1/$port:$path" 2>&1) && fail "a member attached $path: $said"
+    grep -qi "remote access" <<<"$said" || fail "a member's attachment of $path refused for another reason: $said"
+done
+rm -f "$data/security-link.fdb"
+
+# The door started again under the socket unit (its port the same socket throughout), while a
+# connection is served and nobody tries to take the port every 40 ms; then its engines ending
+# under load. The held connection goes on, the next attachment is served.
+toggle_port() {
+    setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c '
+        while [ ! -e "$1" ]; do
+            timeout 1 systemd-socket-activate -l "127.0.0.1:$0" true >/dev/null 2>&1 && echo taken
+            timeout 1 systemd-socket-activate -l "[::1]:$0" true >/dev/null 2>&1 && echo taken6
+            sleep 0.04
+        done' "$1" "$root/toggle.stop" >>"$root/toggle.out" 2>&1 &
+    toggler=$!
+}
+socket_inode() { ss -Hltne "sport = :$port" | grep -o 'ino:[0-9]*' | sort | paste -sd' '; }
+# The IPv4 side's alone: the door started again in place listens on its [::1] twin too (to hand it
+# on), which it held bound before.
+socket_inode4() { ss -Hltne "sport = :$port" | awk -v at="127.0.0.1:$port" '$4 == at' | grep -o 'ino:[0-9]*'; }
+inode_before=$(socket_inode)
+hold across "$port"
+held_answers across ONE || fail "the held connection got no answer: $(cat "$root/across.out")"
+toggle_port "$port"
+for _ in 1 2; do
+    door=$(cat "$root/door.pid")
+    kill -TERM "$door"
+    probe_answers || fail "no attachment while the door started again"
+    [ "$(cat "$root/door.pid")" != "$door" ] || fail "the door was not started again"
+done
+held_answers across TWO || fail "the held connection ended with the door: $(cat "$root/across.out")"
+[ "$(socket_inode)" = "$inode_before" ] || fail "the port's socket changed: $inode_before, then $(socket_inode)"
+# Engines ending under load: twenty attachments at once, then one more.
+load=()
+for _ in $(seq 20); do probe_answers & load+=($!); done
+for job in "${load[@]}"; do wait "$job" || fail "an attachment of twenty at once failed"; done
+probe_answers || fail "no attachment after engines ended under load"
+touch "$root/toggle.stop"
+wait "$toggler" 2>/dev/null || true
+rm -f "$root/toggle.stop"
+! grep -q taken "$root/toggle.out" || fail "nobody took the port: $(cat "$root/toggle.out")"
+
+# The lock folder removed, closed (mode 0) and replaced by a folder of root's, under a held
+# connection: each time the next attachment is served with no command, and what the held
+# connection's engine says when it loses its folder is in the instance's log.
+lock="$root/state/lock"
+for damage in removed closed replaced; do
+    case $damage in
+    removed) rm -rf "$lock" ;;
+    closed) chmod 0 "$lock" ;;
+    replaced) mv "$lock" "$root/state/lock.aside" && mkdir -m 0755 "$lock" ;;
+    esac
+    held_answers across "AFTER_$damage" >/dev/null 2>&1 || true
+    probe_answers || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder stays $(stat -c '%U %a' "$lock") after it was $damage"
+done
+rm -rf "$root/state/lock.aside" "$root/state"/lock.replaced-*
+# An engine that ended on its lost folder said so in the instance's log.
+if grep -qiE "error|lost" "$root/across.out"; then
+    grep -q "arrêté par le signal" "$journal" ||
+        fail "the held connection's engine ended and the instance's log says nothing: $(tail -n 10 "$journal")"
+fi
+aborts=$(grep -c "arrêté par le signal" "$journal" || true)
+eval "exec ${held_fd_across}>&-"
+
+# 7. Bad states the step refuses before any change, each in a prefix of its own.
 instance_step() {
-    TESSALINE_INSTANCE_ROOT="$1/etc" TESSALINE_INSTANCE_STATE="$1/state" TESSALINE_INSTANCE_RUN="$1/run" \
+    TESSALINE_INSTANCE_ROOT="$1/etc" TESSALINE_INSTANCE_STATE="$1/state" TESSALINE_INSTANCE_RUN="$1/state/lock" \
         TESSALINE_UNIT_DIR="$1/units" TESSALINE_TMPFILES_DIR="$1/tmpfiles" TESSALINE_INSTANCE_PORT=${2:-$port} \
         "$source_root/install/install-firebird-instance.sh" "$data" >"$1.out" 2>&1
 }
@@ -344,22 +477,52 @@ case_root="$root/cases/state-link"
 mkdir -p "$case_root" "$root/cases/elsewhere"
 ln -s "$root/cases/elsewhere" "$case_root/state"
 refused "$case_root" "$case_root/state is a symbolic link"
-case_root="$root/cases/run-link"
-mkdir -p "$case_root"
-ln -s "$root/cases/elsewhere" "$case_root/run"
-refused "$case_root" "$case_root/run is a symbolic link"
+case_root="$root/cases/lock-link"
+mkdir -p "$case_root/state"
+chown "$db_account" "$case_root/state"
+ln -s "$root/cases/elsewhere" "$case_root/state/lock"
+refused "$case_root" "$case_root/state/lock is a symbolic link"
 
 kill "${activators[@]}" 2>/dev/null || true
-for _ in $(seq 1 100); do [ -z "$(ss -Hltn "sport = :$free")" ] && break; sleep 0.1; done
-# 7. Without systemd: the units written, the engine's own listener started as the instance's
-# account (127.0.0.1 only), and what that leaves open said.
-case_root="$root/cases/no-systemd"
-mkdir -p "$case_root"
-TESSALINE_SYSTEMD_RUNTIME="$case_root/none" instance_step "$case_root" "$free" ||
-    fail "no-systemd: $(cat "$case_root.out")"
-grep -q "No systemd on this machine: the units are written" "$case_root.out" || fail "no-systemd: nothing said"
-[ -f "$case_root/units/tessaline-firebird.socket" ] || fail "no-systemd: no socket unit"
-held_by=$(ss -Hltne "sport = :$free" | awk '{ u = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) u = substr($i, 5); print $4, u }')
-[ "$held_by" = "127.0.0.1:$free $(id -u "$db_account")" ] || fail "no-systemd: the port is held by $held_by"
 
-echo "PASSED: instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, $engines engines spawned, the machine's Firebird files unchanged"
+# 8. Without systemd, on the same instance: the socket unit's stand-in ended while a connection is
+# served (its engine goes on), the step starts the door itself beside that engine's socket, then
+# starts it again in place (--restart) while connections are served and nobody tries to take the
+# port every 40 ms; a run without --restart leaves the door as it is.
+no_systemd_step() {
+    TESSALINE_SYSTEMD_RUNTIME="$root/none" TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$account \
+        "$source_root/install/install-firebird-instance.sh" "$@" >"$root/no-systemd.out" 2>&1
+}
+door_pid() { ss -Hltnp "sport = :$port" | grep -o 'pid=[0-9]*' | head -n 1 | cut -d= -f2; }
+hold nosd "$port"
+held_answers nosd ONE || fail "no-systemd: the held connection got no answer: $(cat "$root/nosd.out")"
+touch "$root/door.stop"
+kill "$(cat "$root/activator-tessaline-firebird.socket.pid")" "$(cat "$root/door.pid")" 2>/dev/null || true
+for _ in $(seq 1 100); do [ -z "$(ss -Hltn "sport = :$port")" ] && break; sleep 0.1; done
+[ -z "$(ss -Hltn "sport = :$port")" ] || fail "no-systemd: the stand-in's socket is still open"
+no_systemd_step "$data" || fail "no-systemd: $(cat "$root/no-systemd.out")"
+grep -q "No systemd on this machine: the units are written" "$root/no-systemd.out" || fail "no-systemd: nothing said"
+held_by=$(ss -Hltne "sport = :$port" | awk '{ u = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) u = substr($i, 5); print $4, u }')
+[ "$held_by" = "127.0.0.1:$port $(id -u "$db_account")" ] || fail "no-systemd: the port is held by $held_by"
+held_answers nosd TWO || fail "no-systemd: the connection served before the door did not go on: $(cat "$root/nosd.out")"
+for _ in 1 2 3 4 5; do probe_answers || fail "no-systemd: no attachment through the door: $(tail -n 5 "$root/state/instance.log")"; done
+toggle_port "$port"
+inode_before=$(socket_inode4)
+pid_before=$(door_pid)
+started=$(date +%s%N)
+no_systemd_step --restart "$data" || fail "no-systemd restart: $(cat "$root/no-systemd.out")"
+restart_ms=$(ms_since "$started")
+grep -q "started again, port $port held throughout" "$root/no-systemd.out" || fail "no-systemd restart: $(cat "$root/no-systemd.out")"
+[ "$(socket_inode4)" = "$inode_before" ] || fail "no-systemd restart: the port's socket changed"
+[ "$(door_pid)" = "$pid_before" ] || fail "no-systemd restart: the door's process changed"
+probe_answers || fail "no-systemd restart: no attachment after it"
+held_answers nosd THREE || fail "no-systemd restart: the held connection ended: $(cat "$root/nosd.out")"
+touch "$root/toggle.stop"
+wait "$toggler" 2>/dev/null || true
+! grep -q taken "$root/toggle.out" || fail "no-systemd: nobody took the port: $(cat "$root/toggle.out")"
+no_systemd_step "$data" || fail "no-systemd second run: $(cat "$root/no-systemd.out")"
+[ "$(door_pid)" = "$pid_before" ] && [ "$(socket_inode4)" = "$inode_before" ] || fail "no-systemd: a second run replaced the door"
+eval "exec ${held_fd_nosd}>&-"
+grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-systemd: the instance's log says nothing"
+
+echo "PASSED: instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms"
