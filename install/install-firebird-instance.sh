@@ -241,6 +241,8 @@ AuthServer = Srp
 UserManager = Srp
 WireCrypt = Required
 UdfAccess = None
+# A path the engine cannot open stays an error: no Loopback provider sends it to a port.
+Providers = Remote, Engine12
 EOF
 # The security database is the engines' own: no client attaches it through the port, by its
 # path or through a link to it (the engine matches the entry on the file's real path).
@@ -279,6 +281,7 @@ expect AuthServer Srp
 expect UserManager Srp
 expect WireCrypt Required
 expect UdfAccess None
+expect Providers "Remote, Engine12"
 
 # The state folder, and the lock folder in it, made by the account (the door makes it again
 # whenever it is lost). The lock folder of earlier installations, made at each boot in a folder
