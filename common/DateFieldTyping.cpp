@@ -1,5 +1,6 @@
 #include "common/DateFieldTyping.h"
 
+#include "common/ProgramLanguage.h"
 #include "common/TypedDate.h"
 #include "common/platform/MessageSink.h"
 
@@ -96,6 +97,10 @@ void DateFieldTyping::Install(QDateTimeEdit* field, MessageSink* messages) {
     if (!field)
         return;
     field->installEventFilter(new DateFieldTyping(field, messages));
+    // A field left at its language's short date shows the date in digits as every window does:
+    // Spanish's own, "d/M/yy", would show a year of two digits.
+    if (field->displayFormat() == field->locale().dateFormat(QLocale::ShortFormat))
+        field->setDisplayFormat(ProgramLanguage::DateFormat(field->locale()));
     // Every date whole, the longest day and month names of its language included.
     if (HasWords(field->displayFormat()))
         field->setMinimumWidth(WidestDateWidth(field));

@@ -48,6 +48,8 @@ class DateFieldTyping : public QObject {
     Q_OBJECT
 public:
     // The filter lives as a child of the field; `messages` (the window's) tells the refusals.
+    // A field that still shows its language's short date is given the windows' date in digits
+    // (`ProgramLanguage::DateFormat`, a year in four digits).
     static void Install(QDateTimeEdit* field, MessageSink* messages = nullptr);
 
     // The digits-only form a field in words is typed in.

@@ -76,12 +76,29 @@ void ProgramLanguage::Apply(const QString& code) {
         installed.windowTexts = std::make_unique<WindowTextTranslator>();
 }
 
+QString ProgramLanguage::DateFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    // Each number of the date at its full width: the year of one or two letters in four, the
+    // day and the month of one letter in two (their names, "ddd" or "MMM", stay as they are).
+    static const QRegularExpression year(QStringLiteral("(?<!y)y{1,2}(?!y)"));
+    static const QRegularExpression day(QStringLiteral("(?<!d)d(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)M(?!M)"));
+    format.replace(year, QStringLiteral("yyyy"));
+    format.replace(day, QStringLiteral("dd"));
+    format.replace(month, QStringLiteral("MM"));
+    return format;
+}
+
+QString ProgramLanguage::DateFormat() {
+    return DateFormat(QLocale());
+}
+
 QString ProgramLanguage::DateTimeText(const QDateTime& value) {
     const QLocale locale;
     // "HH:mm:ss t" in French, "H:mm:ss (t)" in Spanish: the zone goes with its brackets.
     QString time = locale.timeFormat(QLocale::LongFormat);
     time.remove(QRegularExpression(QStringLiteral("\\s*\\(?\\bt+\\b\\)?")));
-    return locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+    return locale.toString(value.date(), DateFormat(locale)) + QLatin1Char(' ') +
            locale.toString(value.time(), time.trimmed());
 }
 

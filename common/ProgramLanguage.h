@@ -4,6 +4,7 @@
 
 class QCoreApplication;
 class QDateTime;
+class QLocale;
 
 namespace tess {
 
@@ -30,8 +31,14 @@ public:
     static QString Code();
     // False when Qt's translations of the language were not found.
     static bool QtTranslationsLoaded();
-    // A date and time as the windows show them: the short date of the program's language, a
-    // blank and its long time, without the time zone that Qt's long time format adds (the
+    // The date as the windows show it in digits: the short date of the language with its day
+    // and month in two digits and its year in four, as the lists write it ("dd/MM/yyyy" in
+    // both languages; Spanish's own short date, "d/M/yy", would show 16/12/26). The locale's
+    // short format is left alone for what reads or stores dates.
+    static QString DateFormat(const QLocale& locale);
+    static QString DateFormat();
+    // A date and time as the windows show them: the date above, a blank and the long time of
+    // the program's language, without the time zone that Qt's long time format adds (the
     // wall-clock time the row was written at).
     static QString DateTimeText(const QDateTime& value);
 };

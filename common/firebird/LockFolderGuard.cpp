@@ -178,10 +178,10 @@ QString LockFolderGuard::MakeRight(const QString& folder,
         // As root the engine gives the files it makes to its own account: such a file that
         // processes of this account alone hold (another program of the suite attached beside
         // this one) is theirs, and kept.
-        const auto heldByThisAccountAlone = [&] {
+        const auto heldByThisAccountAlone = [&](const struct stat& target) {
             bool held = false;
             for (const LockFolderWatch::HeldLock& lock : locks) {
-                if (lock.device != file.st_dev || lock.inode != file.st_ino)
+                if (lock.device != target.st_dev || lock.inode != target.st_ino)
                     continue;
                 struct stat process {};
                 const QByteArray proc = "/proc/" + QByteArray::number(lock.pid);
@@ -191,9 +191,23 @@ QString LockFolderGuard::MakeRight(const QString& folder,
             }
             return held;
         };
-        const bool own = file.st_uid == self ||
-                         LockFolderWatch::HeldHere(file.st_dev, file.st_ino) ||
-                         (self == 0 && file.st_uid == engineUid && heldByThisAccountAlone());
+        const auto ownFile = [&](const struct stat& target) {
+            return target.st_uid == self ||
+                   LockFolderWatch::HeldHere(target.st_dev, target.st_ino) ||
+                   (self == 0 && target.st_uid == engineUid && heldByThisAccountAlone(target));
+        };
+        // The trace sessions' file (fb_trace_<suffix>) takes no lock: the engine names it in its
+        // trace storage (fb12_trace) and opens it at each attachment, so it goes with that
+        // storage. Removed under a running engine, every later attachment of every program of
+        // the folder fails (the notification program started beside the workstation's own
+        // engine, as root, whose files are the engine's account's).
+        const auto traceOfOwnStorage = [&] {
+            struct stat storage {};
+            return name.startsWith("fb_trace_") &&
+                   ::fstatat(dir.Get(), "fb12_trace", &storage, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(storage.st_mode) && storage.st_uid == file.st_uid && ownFile(storage);
+        };
+        const bool own = ownFile(file) || traceOfOwnStorage();
         const bool usable = own && S_ISREG(file.st_mode) && file.st_nlink == 1 &&
                             ::faccessat(dir.Get(), name.constData(), R_OK | W_OK,
                                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;

@@ -52,15 +52,15 @@ TEST_F(ProgramLanguageTest, QtsOwnTextsAndDatesSpeakTheProgramsLanguage) {
         const char* code;
         QStringList buttons;
         const char* date;
-        // The short date and the long time the windows show (the site dialog, the live
-        // events): no time zone, no brackets left of it.
+        // The date and the long time the windows show (the site dialog, the live events): the
+        // year in four digits in both languages, no time zone, no brackets left of it.
         const char* dateTime;
         const char* moveAction;
         int offset;
     };
     const Case cases[] = {
         {"FR", {"Oui", "Non"}, "14/12/2026", "14/12/2026 09:05:30", "Déplacer", 0},
-        {"ESP", {"Sí", "No"}, "14/12/26", "14/12/26 9:05:30", "Mover", 1000},
+        {"ESP", {"Sí", "No"}, "14/12/26", "14/12/2026 9:05:30", "Mover", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -72,6 +72,10 @@ TEST_F(ProgramLanguageTest, QtsOwnTextsAndDatesSpeakTheProgramsLanguage) {
                   QString::fromUtf8(c.date));
         EXPECT_EQ(ProgramLanguage::DateTimeText(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 30))),
                   QString::fromUtf8(c.dateTime));
+        // The date in digits of every window: the day and the month in two digits as well.
+        EXPECT_EQ(ProgramLanguage::DateFormat(), "dd/MM/yyyy");
+        EXPECT_EQ(QLocale().toString(QDate(2027, 3, 5), ProgramLanguage::DateFormat()),
+                  "05/03/2027");
         EXPECT_EQ(TextLanguage::Offset(), c.offset);
 
         // The system menu of an MDI child.

@@ -130,6 +130,27 @@ protected:
     RecordingMessageSink sink_;
 };
 
+// A field left at its language's short date (the identifier dialog's and the history's filter
+// dates) shows the year in four digits in both languages; a format the window chose stays.
+TEST(DateFieldShown, AFieldAtItsLanguagesShortDateShowsTheYearInFourDigits) {
+    struct BackToFrench {
+        ~BackToFrench() { ProgramLanguage::Apply(QStringLiteral("FR")); }
+    } backToFrench;
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        QDateEdit plain(QDate(2026, 12, 16));
+        QDateEdit words(QDate(2026, 12, 16));
+        words.setDisplayFormat(QStringLiteral("dddd d MMMM yyyy"));
+        DateFieldTyping::Install(&plain);
+        DateFieldTyping::Install(&words);
+        EXPECT_EQ(plain.text(), "16/12/2026");
+        EXPECT_EQ(words.displayFormat(), "dddd d MMMM yyyy");
+        plain.setDate(QDate(2027, 3, 5));
+        EXPECT_EQ(plain.text(), "05/03/2027");
+    }
+}
+
 TEST_F(DateFieldTypingTest, RefusesATypedDateThatDoesNotExistInEitherLanguage) {
     for (const char* language : {"FR", "ESP"}) {
         SCOPED_TRACE(language);

@@ -2,6 +2,7 @@
 // whole by systemd, the gateway under the service's account, confined as the service is), the
 // files written and removed, and what it refuses before writing anything.
 #include "gateway/server/GatewayInstaller.h"
+#include "common/units/SystemdUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,15 @@ protected:
         return !QFileInfo::exists(SocketPath()) && !QFileInfo::exists(UnitPath()) &&
                !QFileInfo(GatewayInstaller::WantsLink(installation_.unitFolder)).isSymLink() &&
                !QFileInfo(GatewayInstaller::SocketWantsLink(installation_.unitFolder)).isSymLink();
+    }
+    // What keeps this build from being installed at all: its program or the test's data folder
+    // in a folder the unit's private /tmp hides (a build under /tmp), which the step rightly
+    // refuses before it reaches the managers. Empty when nothing does.
+    QString HiddenFromTheUnit() const {
+        for (const QString& path : {installation_.programPath, installation_.dataFolder})
+            if (const QString hiding = SystemdUnits::HidingFolder(path); !hiding.isEmpty())
+                return path + " lies in " + hiding + ", hidden from the unit: not installable here";
+        return {};
     }
 
     QTemporaryDir work_{QStringLiteral(TESSALINE_TEST_WORK_DIR "/installer-XXXXXX")};
@@ -85,6 +95,13 @@ TEST_F(GatewayInstallerTest, TheUnitsHoldTheSupervisionPortWholeAndRunTheGateway
 TEST_F(GatewayInstallerTest, WritesBothUnitsWithTheirLinksAndRemovesThem) {
     QString done;
     QString error;
+    if (const QString hidden = HiddenFromTheUnit(); !hidden.isEmpty()) {
+        EXPECT_FALSE(GatewayInstaller::Install(installation_, done, error));
+        EXPECT_TRUE(error.contains("(PrivateTmp=yes) hide from the gateway; nothing written"))
+            << error.toStdString();
+        EXPECT_TRUE(NothingInstalled());
+        GTEST_SKIP() << hidden.toStdString();
+    }
     ASSERT_TRUE(GatewayInstaller::Install(installation_, done, error)) << error.toStdString();
     QFile socket(SocketPath());
     ASSERT_TRUE(socket.open(QIODevice::ReadOnly));
@@ -134,9 +151,13 @@ TEST_F(GatewayInstallerTest, RefusesWhatCannotRunAndWritesNothing) {
          },
          "systemctl not found"},
     };
+    // The cases the step judges after the folders the unit would hide: only where it sees them.
+    const QString hidden = HiddenFromTheUnit();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (QString(c.name) == "root's folder" && ::geteuid() != 0)
+            continue;
+        if (QString(c.name) == "no systemctl" && !hidden.isEmpty())
             continue;
         GatewayInstaller::Installation installation = installation_;
         c.change(installation);
@@ -146,6 +167,8 @@ TEST_F(GatewayInstallerTest, RefusesWhatCannotRunAndWritesNothing) {
         EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
         EXPECT_TRUE(NothingInstalled());
     }
+    if (!hidden.isEmpty())
+        GTEST_SKIP() << "case no systemctl: " << hidden.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gateway/config/QuorvaneConfigTexts.h"
 #include "gateway/config/TForm_QuorvaneTessaline.h"
 #include "tests/gatewayconfig/ConfigFixture.h"
+#include "tests/support/ProgramPort.h"
 #include "tests/support/RecordingProcessLauncher.h"
 
 #include <QCheckBox>
@@ -64,6 +65,9 @@ protected:
     }
 
     QString dataFolder_;
+    // The database port of the saves that run the password change: one nobody listens on, so
+    // that a server of this machine (an installed suite's instance) changes no verdict.
+    const QString serverPort_ = QString::number(test::ProgramPort());
     RecordingMessageSink messages_;
     RecordingProcessLauncher launcher_;
     std::unique_ptr<TForm_QuorvaneTessaline> form_;
@@ -148,7 +152,7 @@ TEST_F(QuorvaneConfigWindowTest, AnsweringNoWritesNothingAndRunsNothing) {
 TEST_F(QuorvaneConfigWindowTest, YesWritesTheFourKeysAndThePortThenRunsTheThreeTools) {
     WriteDatabaseLocal("host/3050:");
     auto& form = Open(false);
-    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    form.LabeledEdit_PortBaseDonnees->setText(serverPort_);
     form.LabeledEdit_PortQuorvane->setText("4000");
     form.LabeledEdit_AdresseIpMirasys->setText("10.1.2.3");
     form.LabeledEdit_PortMirasys->setText("5000");
@@ -158,9 +162,10 @@ TEST_F(QuorvaneConfigWindowTest, YesWritesTheFourKeysAndThePortThenRunsTheThreeT
     EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "1");
     EXPECT_EQ(ReadIni("Video", "VideoIp"), "10.1.2.3");
     EXPECT_EQ(ReadIni("Video", "VideoPort"), "5000");
-    EXPECT_EQ(DatabaseLocal(), "host/3051:");
+    EXPECT_EQ(DatabaseLocal(), "host/" + serverPort_ + ":");
 
-    ExpectThreeRuns(launcher_.Runs(), false, "Korval", "plumtiger", "MIPLUDOX", 3051);
+    ExpectThreeRuns(launcher_.Runs(), false, "Korval", "plumtiger", "MIPLUDOX",
+                    serverPort_.toInt());
     EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
     EXPECT_FALSE(form.isVisible());
 }
@@ -249,12 +254,12 @@ TEST_F(QuorvaneConfigWindowTest,
     answers_ << "Your user name and password are not defined. Ask your database "
                 "administrator to set up a Firebird login.";
     auto& form = Open(false);
-    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    form.LabeledEdit_PortBaseDonnees->setText(serverPort_);
     form.CheckBox1->setChecked(false);
     ClickSave(true);
 
     EXPECT_EQ(ReadIni("Frontal", "SupervMesg"), "0");
-    EXPECT_EQ(DatabaseLocal(), "host/3051:");
+    EXPECT_EQ(DatabaseLocal(), "host/" + serverPort_ + ":");
     EXPECT_EQ(launcher_.Runs().size(), 2u);
     ASSERT_EQ(messages_.Messages().size(), 2u);
     const auto& box = messages_.Messages()[1];

@@ -6,6 +6,7 @@
 #include "common/DatabaseMachineSettings.h"
 #include "common/ProcessHelpers.h"
 #include "common/TessalineBlackStyle.h"
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/TitledWindowRegistry.h"
@@ -14,8 +15,11 @@
 #include "tests/sitedb/TempSiteDatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -158,6 +162,52 @@ TEST_F(NotificationProgramTest, TheRealProgramRunsOnceAndEndsOnSigtermWithinTheW
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(Owners().isEmpty());
+}
+
+// The trial set-up: the workstation's own engine holds the site when it starts the program (as
+// root, that engine gives the files of its lock folder to the engine's account, its trace file
+// among them, which takes no lock). The program's start judges the lock folder before it
+// attaches: the engine's files stay, so the site opens for the program and for the
+// workstation's next attachment (with the trace file gone, every attachment of the folder
+// failed, and the tray read "Erreur ouverture BD site" over a site that had opened).
+TEST_F(NotificationProgramTest, StartedBesideTheWorkstationsEngineTheRealProgramAttachesTheSite) {
+    ASSERT_TRUE(DatabaseMachineSettings::Write(QString(), TempSiteDatabase::User,
+                                               TempSiteDatabase::Password));
+    TempSiteDatabase site;
+    ASSERT_TRUE(site.Create(0)) << site.LastError().toStdString();
+    ASSERT_TRUE(site.Connection().isOpen());
+    IniFile ini(TessalineIniPath(DataFolder()));
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("Centralisation", "DatabasePath", site.Location());
+    ini.WriteString("Centralisation", "DatabaseSite", site.FileName());
+    ASSERT_TRUE(ini.Save());
+    const QDir lockFolder(FirebirdEnvironment::LockFolder());
+    const QStringList traces = lockFolder.entryList({"fb_trace_*"}, QDir::Files);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(NOTIFICATION_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // The folder is judged before the engine is loaded for the first attachment.
+    const bool attaching = WaitUntil([&] { return HasAttached(program.processId()); }, 15000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(3000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(attaching) << "the program never came to its attachment";
+    EXPECT_EQ(lockFolder.entryList({"fb_trace_*"}, QDir::Files), traces);
+    // A new attachment through the engine the program's judgement left, as every program's.
+    QSqlDatabase next = QSqlDatabase::addDatabase("QIBASE", "beside-the-program");
+    next.setDatabaseName(site.Location() + site.FileName());
+    next.setUserName(TempSiteDatabase::User);
+    next.setPassword(TempSiteDatabase::Password);
+    EXPECT_TRUE(next.open()) << next.lastError().text().toStdString();
+    next.close();
+    next = QSqlDatabase();
+    QSqlDatabase::removeDatabase("beside-the-program");
 }
 
 } // namespace

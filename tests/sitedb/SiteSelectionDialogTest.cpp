@@ -3,6 +3,7 @@
 // reaches the dialogs.
 #include "tests/core/ApplicationDatabaseTest.h"
 
+#include "common/ProgramLanguage.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
@@ -115,8 +116,8 @@ TEST_F(SiteSelectionDialogTest, SortOrdersAndItemTexts) {
 
     // Date and time to the second, then four blanks and the name; the two "Alpha" differ.
     const QString bravo = dialog->cbSites->itemText(2);
-    const QLocale locale = QLocale::system();
-    EXPECT_TRUE(bravo.startsWith(locale.toString(QDate(2021, 3, 4), QLocale::ShortFormat) + ' '))
+    EXPECT_TRUE(bravo.startsWith(
+        QLocale().toString(QDate(2021, 3, 4), ProgramLanguage::DateFormat()) + ' '))
         << bravo.toStdString();
     EXPECT_TRUE(bravo.contains("10:20:30")) << bravo.toStdString();
     EXPECT_NE(dialog->cbSites->itemText(0), dialog->cbSites->itemText(1));

@@ -128,6 +128,10 @@ TEST_F(IdentifierManagementQueryTest, TheMaskOfTheTicksAndTheDateRules) {
     const QLocale french(QLocale::French);
     EXPECT_EQ(Query::CreatedText(QDateTime(day, QTime(0, 0)), french), "05/03/2024");
     EXPECT_EQ(Query::CreatedText(QDateTime(day, QTime(9, 30)), french), "05/03/2024 09:30");
+    // Spanish's own short date has a year of two digits: the dialog shows four, as the lists.
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    EXPECT_EQ(Query::CreatedText(QDateTime(day, QTime(0, 0)), spanish), "05/03/2024");
+    EXPECT_EQ(Query::CreatedText(QDateTime(day, QTime(9, 30)), spanish), "05/03/2024 9:30");
 }
 
 TEST_F(IdentifierManagementQueryTest, DeletingStopsAtTheFirstFailure) {

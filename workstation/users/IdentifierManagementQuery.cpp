@@ -1,5 +1,6 @@
 #include "workstation/users/IdentifierManagementQuery.h"
 
+#include "common/ProgramLanguage.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
 
@@ -93,8 +94,8 @@ bool IdentifierManagementQuery::MaskOf(const QList<qint32>& sectorIds, qint32& m
 
 QString IdentifierManagementQuery::CreatedText(const QDateTime& created, const QLocale& locale) {
     if (created.time() == QTime(0, 0))
-        return locale.toString(created.date(), QLocale::ShortFormat);
-    return locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+        return locale.toString(created.date(), ProgramLanguage::DateFormat(locale));
+    return locale.toString(created.date(), ProgramLanguage::DateFormat(locale)) + QLatin1Char(' ') +
            locale.toString(created.time(), QLocale::ShortFormat);
 }
 

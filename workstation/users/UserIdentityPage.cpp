@@ -1,6 +1,7 @@
 #include "workstation/users/UserIdentityPage.h"
 
 #include "common/DateFieldTyping.h"
+#include "common/ProgramLanguage.h"
 #include "common/TextHelpers.h"
 #include "workstation/access/ComboItems.h"
 
@@ -156,7 +157,7 @@ void UserIdentityPage::FillAccompanists(const TextObjectList& users, const QVari
 void UserIdentityPage::Show(const TRecordRow& user, const TRecordRow& info) {
     showing_ = true;
     created_ = user.value(QStringLiteral("AJOUT_UTIL")).toDate();
-    DBText1->setText(QLocale().toString(created_, QLocale::ShortFormat));
+    DBText1->setText(QLocale().toString(created_, ProgramLanguage::DateFormat()));
     DBEdit8->setText(info.value(QStringLiteral("IFU_NOM")).toString());
     DBEdit1->setText(info.value(QStringLiteral("IFU_PRENOM")).toString());
     const QVariant family = user.value(QStringLiteral("FAM_ID"));
