@@ -1,8 +1,8 @@
 // The event server at a reopening, when the main thread is held up while the controllers come
-// back (the connection events raised at the reopening wait for the database thread): every
-// connection it takes gets its slot and an answer to the frame it sent, even a frame that Qt
-// read from the socket before the server had taken the connection; none is left to its
-// controller's answer time, and none takes a slot it cannot be answered in.
+// back (the connection events raised at the reopening wait for the database thread), so that
+// the accepting's turn is cut short and connections wait in the server's list: every
+// connection it takes gets its slot and an answer to the frame it sent, none is left to its
+// controller's answer time, and none is kept without a slot it could be answered in.
 #include "tests/centralisation/EventServerFixture.h"
 
 #include <QElapsedTimer>
