@@ -192,8 +192,9 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
         ServiceSite site;
         if (!PrepareOrSkip(site, state))
             return;
-        tess::TService_Tessaline service(site.Parameters());
+        // Before the service: its destruction writes the last refusal line.
         QStringList refusalLines;
+        tess::TService_Tessaline service(site.Parameters());
         QObject::connect(&service.CommandPort(), &tess::LocalCommandPort::Refused, &service,
                          [&](const QString& line) {
                              if (line.startsWith(tess::LocalCommandPort::RefusalTitle))
