@@ -22,7 +22,9 @@
 // said the controller server closed, the controllers' answer times that ran out, and the start
 // sequences the reloads made.
 //
-// Runs as root (the flood plays another account). TESSALINE_BENCH_SPAN_S sets each span (12 s by
+// Runs as root (the flood plays another account, nobody); under another account the command
+// port's flood is that account's own, refused through the port's account seam, without root's
+// "C". TESSALINE_BENCH_SPAN_S sets each span (12 s by
 // default; the reloads' 30 s), TESSALINE_BENCH_HELD_PAIRS the pairs held (20 000),
 // TESSALINE_BENCH_FLOOD_LOOPS the flooding processes (4).
 #include "centralisation/LocalCommandPort.h"
@@ -177,10 +179,12 @@ qint64 AcknowledgedDuring(int ms, std::atomic<qint64>& acknowledged) {
 }
 
 void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
-    if (!tess::test::ForeignAccount::CanSwitch()) {
-        state.SkipWithError("the flood plays the account nobody: run as root");
-        return;
-    }
+    // As root the flood is the account nobody's, refused by the port's own rule. Otherwise it is
+    // this account's, refused through the port's seam (every account refused once the gateway
+    // is in, the kernel still asked for each peer's account): root's "C" is then not asked.
+    const bool foreign = tess::test::ForeignAccount::CanSwitch();
+    const uid_t floodUid = foreign ? tess::test::ForeignAccount::NobodyUid : ::getuid();
+    const gid_t floodGid = foreign ? tess::test::ForeignAccount::NogroupGid : ::getgid();
     const int spanMs = Setting("TESSALINE_BENCH_SPAN_S", 12) * 1000;
     const int heldPairs = Setting("TESSALINE_BENCH_HELD_PAIRS", 20000);
     const int loops = std::max(1, Setting("TESSALINE_BENCH_FLOOD_LOOPS", 4));
@@ -188,8 +192,9 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
         ServiceSite site;
         if (!PrepareOrSkip(site, state))
             return;
-        tess::TService_Tessaline service(site.Parameters());
+        // Before the service: its destruction writes the last refusal line.
         QStringList refusalLines;
+        tess::TService_Tessaline service(site.Parameters());
         QObject::connect(&service.CommandPort(), &tess::LocalCommandPort::Refused, &service,
                          [&](const QString& line) {
                              if (line.startsWith(tess::LocalCommandPort::RefusalTitle))
@@ -212,18 +217,20 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
         WaitFor([&] { return acknowledged.load() > 0; }, 10000);
         const qint64 quiet = AcknowledgedDuring(spanMs, acknowledged);
 
-        tess::test::SocketHoard hoard(heldPairs);
+        tess::test::SocketHoard hoard(heldPairs, floodUid, floodGid);
         const int held = hoard.WaitHeld(120000);
         const quint16 port = service.CommandPort().Port();
+        if (!foreign)
+            service.CommandPort().SetAccountCheck({}, [](uint) { return false; });
         const qint64 refusalsBefore = service.CommandPort().Refusals().PortRefusals();
-        tess::test::ForeignFlood flood(port, loops, 100000000, spanMs);
+        tess::test::ForeignFlood flood(port, loops, 100000000, spanMs, floodUid, floodGid);
         // Root's status queries meanwhile, from a thread of their own.
         std::vector<double> waits;
         std::atomic<bool> asking{true};
         std::thread asker([&] {
             QElapsedTimer span;
             span.start();
-            while (asking && span.elapsed() < spanMs) {
+            while (foreign && asking && span.elapsed() < spanMs) {
                 waits.push_back(StatusWaitMs(port));
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
@@ -254,6 +261,8 @@ void BM_CommandPortUnderRefusedFlood(benchmark::State& state) {
         state.counters["flood_events"] = double(underFlood);
         state.counters["ratio_to_quiet"] = quiet ? double(underFlood) / double(quiet) : 0;
         state.counters["span_s"] = spanMs / 1000.0;
+        state.counters["flood_of_nobody"] = foreign ? 1 : 0;
+        state.counters["flood_per_s"] = double(made) * 1000.0 / spanMs;
         state.counters["held_entries"] = 2.0 * held;
         state.counters["flood_connections"] = double(made);
         state.counters["refused"] = double(refused);

@@ -96,7 +96,7 @@ bool EventHandOver::EventGivenUp(std::exception_ptr error, const QByteArray& fra
     // Anything else would come back with the frame for ever and hold up every later event of
     // its controller: the frame is kept whole, then acknowledged.
     QString problem;
-    const bool kept = refusedFrames_.Keep(frame, why, problem);
+    const bool kept = refusedFrames_.Keep(frame, why, problem, replayed);
     const QString frameWords = log_.Words(QStringLiteral("centrale n° %1, compteur %2"))
                                    .arg(ControllerEventFrame::ControllerNumber(frame))
                                    .arg(RefusedFrames::CounterOf(frame));

@@ -36,11 +36,13 @@ EventProcessing::Result EventProcessing::ProcessEvent(DatabaseSession& session,
     try {
         decoder.DecodeEvent(frame, *row, result.event);
         EventStore store(site, log_);
-        result.stored = store.StoreEvent(result.event);
+        // Stored already, its acknowledgement lost: acknowledged again, not stored twice.
+        result.repeated = store.IsRepeated(result.event);
+        result.stored = result.repeated || store.StoreEvent(result.event);
         // Not stored, nothing of it is committed: the service keeps the frame whole instead.
         if (!result.stored)
             throw RefusedRowError(store.Refusal());
-        if (forwarding_)
+        if (forwarding_ && !result.repeated)
             forwarding_->UpdateSupervisionAndForward(site, result.event, frame);
     } catch (...) {
         if (own)

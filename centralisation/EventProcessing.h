@@ -23,7 +23,9 @@ class SupervisionForwarding;
 // the workstation's in-process server has none). A site database that cannot do the work
 // now (lost, shut down, a lock not released within the lock time-out) throws
 // `FirebirdUnavailableError` from the first statement that meets it: the event is given up whole,
-// unlogged, its record dropped, to come again. The application database out of service
+// unlogged, its record dropped, to come again. A frame sent again whose row was committed already
+// (`EventStore::IsRepeated`) is taken as stored: no second row. The application database out of
+// service
 // (`ApplicationOutage`, when given) leaves the operator's name out and holds nothing up.
 //
 // Every site statement goes through the session's statements kept prepared
@@ -35,6 +37,9 @@ public:
     struct Result {
         bool known = false;
         bool stored = false;
+        // The frame was its controller's last one stored already (sent again after a commit
+        // whose answer was lost): no second row, nothing forwarded again.
+        bool repeated = false;
         DecodedEvent event;
     };
 

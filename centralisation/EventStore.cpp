@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <iterator>
 
 namespace tess {
 
@@ -91,6 +92,19 @@ const char* const EventStore::InsertStatement =
     " VALUES\n"
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
+// The last row of a controller's frames (the connection events the server writes for it, counter
+// 0, left out), newest first through the descending index on EVEN_ID, bounded by the window.
+const char* const EventStore::LastFrameStatement =
+    "SELECT FIRST 1 EVEN_TIME_EVEN, EVEN_COD_SITE, EVEN_NUMERO, EVEN_NUM_ACTION, EVEN_NUM_UTIL,\n"
+    " EVEN_NUM_BADGE, EVEN_NUM_CENT, EVEN_NUM_MODUL, EVEN_NUM_AUTRE, EVEN_CPT_CENT\n"
+    " FROM T_EVENEMENTS_EVEN\n"
+    " WHERE EVEN_ID > ? AND EVEN_JXR = ?\n"
+    "  AND NOT (EVEN_NUMERO = 3 AND EVEN_NUM_ACTION IN (17, 18) AND EVEN_CPT_CENT = 0)\n"
+    " ORDER BY EVEN_ID DESC";
+
+const char* const EventStore::NewestIdStatement =
+    "SELECT GEN_ID(GEN_EVENEMENT_ID, 0) FROM RDB$DATABASE";
+
 EventStore::EventStore(FirebirdStatementSet& site, const ServiceLog& log)
     : site_(site), log_(log) {}
 
@@ -120,6 +134,49 @@ bool EventStore::StoreEvent(const DecodedEvent& event) {
         return true;
     const QVariantList fitted = Fitted(event);
     return decoded != fitted && Insert(fitted);
+}
+
+bool EventStore::IsRepeated(const DecodedEvent& event) {
+    // The server's own connection events are never sent again.
+    if (event.EVEN_NUMERO == 3 && (event.EVEN_NUM_ACTION == 17 || event.EVEN_NUM_ACTION == 18) &&
+        event.EVEN_CPT_CENT == 0)
+        return false;
+    QString error;
+    QVariantList row;
+    bool found = false;
+    if (!site_.SelectOne(NewestIdStatement, {}, row, found, error)) {
+        site_.ThrowIfUnavailable(error);
+        return false;
+    }
+    if (!found || row.isEmpty())
+        return false;
+    const qint64 from = row.first().toLongLong() - RepeatWindowRows;
+    row.clear();
+    if (!site_.SelectOne(LastFrameStatement, {from, event.EVEN_JXR}, row, found, error)) {
+        site_.ThrowIfUnavailable(error);
+        return false;
+    }
+    if (!found)
+        return false;
+    // The columns the frame's bytes give, as the row would hold them.
+    const QVariantList values = Fitted(event);
+    constexpr int Columns[] = {1, 3, 4, 6, 8, 10, 11, 14, 17, 20};
+    if (row.size() != int(std::size(Columns)))
+        return false;
+    for (int i = 0; i < row.size(); ++i) {
+        const QVariant& stored = row[i];
+        const QVariant& value = values[Columns[i]];
+        if (stored.isNull() || value.isNull()) {
+            if (stored.isNull() != value.isNull())
+                return false;
+        } else if (value.metaType() == QMetaType::fromType<QDateTime>()) {
+            if (stored.toDateTime() != value.toDateTime())
+                return false;
+        } else if (stored.toString() != value.toString()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString EventStore::Refusal() const {

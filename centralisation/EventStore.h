@@ -30,6 +30,14 @@ class ServiceLog;
 // then throws `FirebirdUnavailableError` and the event is given up whole (its transaction
 // undone, no acknowledgement), so that the controller keeps it and sends it again.
 //
+// A frame the controller sends again after its row was committed (the commit's answer lost: the
+// database server or the service stopped mid-commit, the acknowledgement lost with its
+// connection) is no new event: `IsRepeated` finds it as the last frame's row of its controller
+// (the same controller, counter, time, code and objects, read in the event's own transaction,
+// so whatever the service remembers or not), and the caller acknowledges it without a second
+// row. Only the newest `RepeatWindowRows` rows are looked at, so that the look stays short on a
+// table of millions: a frame sent again after more rows than that were stored is stored again.
+//
 // Runs on the database thread, through the site connection's statements kept prepared
 // (`DatabaseSession::SiteStatements`), inside the event's transaction when there is one.
 // The event's row refused by the database, as decoded and fitted: its message is the store's
@@ -45,6 +53,10 @@ public:
 
     // `StoreEvent`: true when the row was written, as decoded or fitted.
     bool StoreEvent(const DecodedEvent& event);
+    // Whether the event is its controller's last frame stored (among the newest
+    // `RepeatWindowRows` rows): the same frame sent again. Throws `FirebirdUnavailableError`
+    // when the site database cannot answer; a look the database refuses finds nothing.
+    bool IsRepeated(const DecodedEvent& event);
 
     // The event's values fitted to their columns: texts cut to their width, letters of the
     // ASCII columns brought to their base letter ("é" to "e", "°" to "o", anything else to
@@ -60,6 +72,9 @@ public:
     QString Refusal() const;
 
     static const char* const InsertStatement;
+    static const char* const LastFrameStatement;
+    static const char* const NewestIdStatement;
+    static constexpr qint64 RepeatWindowRows = 10000;
 
 private:
     bool Insert(const QVariantList& values);

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -20,14 +21,17 @@ class ServiceLog;
 // The outage begins with the first event given up: one log line, text 274 followed by the
 // database's message. While it refuses, every frame is answered "BUSY" without being tried and
 // counted; the server lets frames be tried again once it has attached the site again
-// (`Reattached`) or, after a lock, at its next attempt (`Resume`). The outage ends with the
-// first event that goes through a quiet period or more after the last one given up: one log
-// line, text 275 followed by the number of frames refused. The quiet period outlasts a lock
-// wait and the pace of the attempts, so that a lock on some rows only, which lets the other
-// events through between two attempts, still makes one outage; nothing is logged per event.
+// (`Reattached`) or, after a lock, at its next attempt (`Resume`). The outage ends once an event
+// has gone through since the last one given up and that one is a quiet period old: one log line,
+// text 275 followed by the number of frames refused, written by the event that finds it so or,
+// when no event comes by then, by a timer of its own at the end of the quiet period, whatever
+// began the outage. The quiet period outlasts a lock wait and the pace of the attempts, so that
+// a lock on some rows only, which lets the other events through between two attempts, still
+// makes one outage; nothing is logged per event.
 //
 // The database thread reports events given up and processed; the main thread refuses frames,
-// resumes and reattaches. Every member is safe from both.
+// resumes and reattaches. Every member is safe from both. The timer belongs to the thread that
+// makes the outage (the main thread, whose event loop runs it).
 class SiteOutage {
 public:
     using Clock = std::chrono::steady_clock;
@@ -41,7 +45,8 @@ public:
     void EventGivenUp(FirebirdFailure failure, const QString& message, bool frame);
     // A frame answered "BUSY" without being tried.
     void FrameRefused();
-    // An event went through: the outage ends when the last one given up is a quiet period old.
+    // An event went through: the outage ends when the last one given up is a quiet period old,
+    // now or at the end of the quiet period.
     void EventProcessed();
     // The site database attached again: frames are tried again.
     void Reattached() { refusing_.store(false); }
@@ -62,6 +67,10 @@ public:
     static constexpr int EndText = 275;
 
 private:
+    // Ends the outage when an event went through since the last one given up, a quiet period
+    // ago; otherwise the time left until then (zero when no event went through).
+    std::chrono::milliseconds EndIfQuiet();
+
     const ServiceLog& log_;
     const std::chrono::milliseconds quietPeriod_;
     mutable QMutex mutex_;
@@ -70,6 +79,8 @@ private:
     std::atomic<int> refused_{0};
     Clock::time_point lastGivenUp_;
     FirebirdFailure failure_ = FirebirdFailure::None;
+    bool processedSinceGivenUp_ = false;
+    QTimer endTimer_;
 };
 
 } // namespace tess

@@ -220,24 +220,30 @@ void LockFolderWatch::KeepLost() {
         keep(mapping.path.mid(mapping.path.lastIndexOf('/') + 1), mapping.device, mapping.inode);
 }
 
+std::optional<LockFolderWatch::HeldLock> LockFolderWatch::ParseLockLine(const QByteArray& line) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    for (int i = 1; i < fields.size(); ++i) {
+        const QList<QByteArray> id = fields[i].split(':');
+        if (id.size() != 3)
+            continue;
+        bool number = false;
+        const long pid = fields[i - 1].toLong(&number);
+        if (!number)
+            return std::nullopt;
+        return HeldLock{makedev(id[0].toUInt(nullptr, 16), id[1].toUInt(nullptr, 16)),
+                        static_cast<ino_t>(id[2].toULongLong()), static_cast<pid_t>(pid)};
+    }
+    return std::nullopt;
+}
+
 std::vector<LockFolderWatch::HeldLock> LockFolderWatch::HeldLocks() {
     std::vector<HeldLock> held;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
         return held;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: FLOCK  ADVISORY  READ 11275 fe:00:10953774 0 EOF" (a waiter: "1: -> FLOCK …")
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        for (int i = 1; i < fields.size(); ++i) {
-            const QList<QByteArray> id = fields[i].split(':');
-            if (id.size() != 3)
-                continue;
-            held.push_back({makedev(id[0].toUInt(nullptr, 16), id[1].toUInt(nullptr, 16)),
-                            static_cast<ino_t>(id[2].toULongLong()),
-                            static_cast<pid_t>(fields[i - 1].toLong())});
-            break;
-        }
-    }
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (const std::optional<HeldLock> lock = ParseLockLine(line))
+            held.push_back(*lock);
     return held;
 }
 
@@ -331,7 +337,6 @@ bool HoldsLock(const QByteArray& pid, dev_t device, ino_t inode, pid_t locker) {
     DIR* entries = ::opendir((proc + "/fd").constData());
     if (!entries)
         return false;
-    const QByteArray taker = QByteArray::number(locker);
     bool holds = false;
     while (const dirent* entry = holds ? nullptr : ::readdir(entries)) {
         struct stat info {};
@@ -342,10 +347,15 @@ bool HoldsLock(const QByteArray& pid, dev_t device, ino_t inode, pid_t locker) {
         QFile fdinfo(QFile::decodeName(proc + "/fdinfo/" + entry->d_name));
         if (!fdinfo.open(QIODevice::ReadOnly))
             continue;
-        // "lock:\t1: FLOCK  ADVISORY  READ 11063 fe:00:10953774 0 EOF"
-        for (const QByteArray& line : fdinfo.readAll().split('\n'))
-            holds =
-                holds || (line.startsWith("lock:") && line.simplified().split(' ').contains(taker));
+        // "lock:\t1: FLOCK  ADVISORY  READ 11063 fe:00:10953774 0 EOF": the process at its
+        // place, not any number of the line (a byte range's offset may equal a pid).
+        for (const QByteArray& line : fdinfo.readAll().split('\n')) {
+            if (!line.startsWith("lock:"))
+                continue;
+            const std::optional<LockFolderWatch::HeldLock> lock =
+                LockFolderWatch::ParseLockLine(line);
+            holds = holds || (lock && lock->pid == locker);
+        }
     }
     ::closedir(entries);
     return holds;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
@@ -94,6 +95,11 @@ public:
         pid_t pid;
     };
     static std::vector<HeldLock> HeldLocks();
+    // One lock of a line of /proc/locks ("1: FLOCK  ADVISORY  READ 11275 fe:00:10953774 0 EOF",
+    // a waiter "1: -> FLOCK …") or of a descriptor's fdinfo (the same after "lock:\t"): the
+    // process is the field just before the file's "major:minor:inode", never one of the byte
+    // range's offsets. None for a line without a file.
+    static std::optional<HeldLock> ParseLockLine(const QByteArray& line);
 
     // Whether the folder at the path and every file recorded are still those recorded (None
     // while nothing is held). A few `stat` calls: cheap enough before every write; the

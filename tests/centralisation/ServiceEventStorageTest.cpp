@@ -3,14 +3,20 @@
 // their columns gets, and what happens when the site database cannot be reached.
 #include "centralisation/EventProcessing.h"
 #include "centralisation/RefusedFrames.h"
+#include "common/firebird/FirebirdStatementSet.h"
+#include "common/firebird/FirebirdUnavailableError.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
+#include "tests/support/ForeignAccount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -172,6 +178,117 @@ TEST_F(ServiceEventStorageTest, UnreachableSiteDatabaseRefusesTheEventUntilItIsB
     EXPECT_GE(LogStartingWith(end).first().mid(end.size()).toInt(), 5);
     EXPECT_EQ(LogStartingWith("BD erreur"), QStringList());
     EXPECT_EQ(LogStartingWith("ProcessEvent"), QStringList());
+}
+
+// A frame whose row was committed while its step still failed (the commit's answer lost, as
+// when the engine is killed right after the commit) is sent again by its controller: it is
+// acknowledged once the site is back, and its row is there once. The check reads the database,
+// so it holds after the service restarted too, and a connection event stored in between does
+// not hide the frame. The controller's next frame is stored as usual.
+TEST_F(ServiceEventStorageTest, AFrameSentAgainAfterItsCommitsAnswerWasLostIsStoredOnce) {
+    std::atomic<bool> loseAnswer = false;
+    const auto make = [&] {
+        MakeService(false);
+        const EventProcessing processing(service_->Log());
+        service_->SetEventProcessor([&loseAnswer, processing](DatabaseSession& session,
+                                                              const QByteArray& frame, int id) {
+            processing(session, frame, id);
+            if (RefusedFrames::CounterOf(frame) != 77 || !loseAnswer.exchange(false))
+                return;
+            // Committed, then the answer lost with the attachment.
+            QString error;
+            FirebirdStatementSet& site = session.SiteStatements();
+            if (site.InTransaction() && !site.Commit(error))
+                throw TessalineError(error);
+            throw FirebirdUnavailableError(QStringLiteral("Error reading data from the connection"),
+                                           FirebirdFailure::Unavailable);
+        });
+        service_->ServiceStart();
+    };
+    const auto rows77 = [&] {
+        return site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 77")
+            .toInt();
+    };
+    make();
+    ASSERT_TRUE(WaitForSequences(1));
+    controller_.SetBusyRetry(50, 200);
+    ASSERT_TRUE(controller_.ConnectTo(service_->ControllerServer().Port()));
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(76)));
+
+    loseAnswer = true;
+    controller_.ClearAnswers();
+    controller_.SendEvent(CountedFrame(77));
+    // Not acknowledged with its step failed; sent again after "BUSY" until the site is back.
+    ASSERT_TRUE(controller_.WaitForAcknowledgement(15000)) << LogTexts().join("\n").toStdString();
+    EXPECT_FALSE(loseAnswer);
+    EXPECT_EQ(rows77(), 1);
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(78)));
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 78").toInt(), 1);
+
+    // The acknowledgement of 78 lost in turn, and the service restarted meanwhile: the
+    // controller sends 78 again on its new connection, after the connection event's row.
+    controller_.Disconnect();
+    service_.reset();
+    sequences_ = 0;
+    make();
+    ASSERT_TRUE(WaitForSequences(1));
+    ASSERT_TRUE(controller_.ConnectTo(service_->ControllerServer().Port()));
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(78)));
+    ASSERT_TRUE(WaitFor([&] { return Rows(318) >= 2; })) << Rows(318);
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(78)));
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 78").toInt(), 1);
+    EXPECT_EQ(rows77(), 1);
+    // A new frame of the same controller is a new row, whatever its likeness to the last.
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(79)));
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 79").toInt(), 1);
+}
+
+// A member of the data folder's group removes the service's file of kept frames and puts one of
+// its own in its place (played by nobody, in a folder nobody owns, which the older rule let the
+// service write): the next refused frame is not acknowledged and nothing is written to the
+// member's file; the controller keeps the frame, which is kept and acknowledged once the
+// member's file is gone.
+TEST_F(ServiceEventStorageTest, AKeptFramesFileOfAMembersOwnTakesNoFrame) {
+    if (!test::ForeignAccount::CanSwitch())
+        GTEST_SKIP() << "needs root, to give the file to nobody";
+    ASSERT_TRUE(site_.Exec("ALTER TABLE T_EVENEMENTS_EVEN ADD CONSTRAINT TEST_NOT_4242 "
+                           "CHECK (EVEN_CPT_CENT <> 4242)"));
+    Start();
+    const QString path = DataFolder() + RefusedFrames::FileName;
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(DataFolder()));
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.constData(), &before), 0);
+    ASSERT_EQ(::chown(folder.constData(), test::ForeignAccount::NobodyUid,
+                      test::ForeignAccount::NogroupGid),
+              0);
+    {
+        QFile member(path);
+        ASSERT_TRUE(member.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), test::ForeignAccount::NobodyUid,
+                      test::ForeignAccount::NogroupGid),
+              0);
+    controller_.ClearAnswers();
+    controller_.SendEvent(CountedFrame(4242));
+    ASSERT_TRUE(WaitFor([&] { return LogStartingWith("BD erreur").size() == 1; }));
+    EXPECT_TRUE(LogStartingWith("BD erreur")
+                    .first()
+                    .contains(" ; trame non gardée, non acquittée (centrale n° 2, compteur "
+                              "4242) : " +
+                              path))
+        << LogStartingWith("BD erreur").first().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !service_->ControllerServer().IsBusy(); }));
+    EXPECT_FALSE(controller_.WaitForAcknowledgement(300));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::chown(folder.constData(), before.st_uid, before.st_gid), 0);
+    ASSERT_TRUE(SendAcknowledged(CountedFrame(4242)));
+    ASSERT_EQ(KeptFrames().size(), 1);
 }
 
 // A row the database refuses (a CHECK on the events table stands for any refusal: a trigger's

@@ -10,10 +10,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tess {
@@ -153,6 +159,56 @@ TEST(LockFolderWatchTest, AnotherEngineIsToldByItsLockTableNotByALockOnTheFile) 
     EXPECT_TRUE(other.Quit());
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().rename(folder + ".moved", folder));
+}
+
+// The holder of a lock is the process at its place in the lock line, not any number of it: a
+// process that holds a byte-range lock whose offset equals this process's id makes this one no
+// holder. The other process's lock line reads "lock:\t1: POSIX  ADVISORY  WRITE <its pid>
+// <device>:<inode> <this pid> <this pid>".
+TEST(LockFolderWatchTest, ALockWhoseRangeOffsetEqualsAPidMakesThatProcessNoHolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("locked")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    const pid_t self = ::getpid();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = self;
+        range.l_len = 1;
+        const char done = ::fcntl(fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(fd);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(done, 'y');
+    const std::optional<LockFolderWatch::HeldLock> parsed = LockFolderWatch::ParseLockLine(
+        QByteArray("lock:\t1: POSIX  ADVISORY  WRITE ") + QByteArray::number(child) +
+        " 08:01:" + QByteArray::number(quint64(info.st_ino)) + " " + QByteArray::number(self) +
+        " " + QByteArray::number(self));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->pid, child);
+    EXPECT_EQ(parsed->inode, info.st_ino);
+    // This process holds no lock on the file: it is named for want of a holder, never the
+    // process whose range starts at its id.
+    EXPECT_EQ(LockFolderWatch::LockHolder(self, info.st_dev, info.st_ino), self);
+    // The other process's own lock is its own.
+    EXPECT_EQ(LockFolderWatch::LockHolder(child, info.st_dev, info.st_ino), child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(LockFolderWatchTest, OnlyAPathWithoutServerPrefixIsEmbedded) {
