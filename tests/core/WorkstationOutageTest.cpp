@@ -313,13 +313,19 @@ TEST(WorkstationOutageBoxTest, TheBoxGoesOnceTheDatabasesAreBackAndNeverTwoAtOnc
                 EXPECT_TRUE(outage.BackgroundFailed());
                 application.ServerRestarted();
             }
-            // A box still there after 10 s is the operator's to close (and the test fails).
+        });
+        operatorAndServer.start(20);
+        // A box still there after 10 s is the operator's to close (and the test fails); a timer
+        // of its own, which a box opened from the other one's handler leaves running.
+        QTimer operatorCloses;
+        QObject::connect(&operatorCloses, &QTimer::timeout, [&] {
+            QMessageBox* box = ShownOutageBox();
             if (box && ++ticks > 500) {
                 ++closedByTest;
                 box->done(QMessageBox::Ok);
             }
         });
-        operatorAndServer.start(20);
+        operatorCloses.start(20);
 
         application.ServerGone();
         // Begun from a handler of the window's own, as the poll and the tiles do.
