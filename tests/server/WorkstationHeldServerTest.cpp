@@ -174,8 +174,12 @@ TEST_F(WorkstationHeldServerTest, TheWindowAnswersWhileTheServerHoldsAndTheBoxGo
     watch.OnBox([&](QMessageBox* box) {
         if (!back) {
             back = true;
-            EXPECT_FALSE(app_->Outage().Available());
-            relay_->PassAll();
+            // Work asked for while the box is on screen, then the server back; from a timer of
+            // their own, so that a box opened here leaves this one running.
+            QTimer::singleShot(0, [this] {
+                EXPECT_FALSE(app_->Outage().Available());
+                relay_->PassAll();
+            });
         }
         // A box still there after 20 s is closed here, and the test fails.
         if (++ticks > 1000) {

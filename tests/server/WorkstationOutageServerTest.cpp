@@ -205,6 +205,12 @@ TEST_F(WorkstationOutageServerTest, ListsEditorsAndLiveEventsWorkAgainAfterAServ
         events->timerEvenementsTimer();
         Pump();
     }
+    // Told once the server, asked off the window's thread, said it does not answer.
+    ASSERT_TRUE(WaitFor([this] { return !sink_.Messages().empty(); }, BackMs));
+    for (int poll = 0; poll < 4; ++poll) {
+        events->timerEvenementsTimer();
+        Pump();
+    }
     EXPECT_EQ(sink_.Texts(), QStringList({WorkstationOutage::Text()}));
     ExpectOnlyPlainTexts();
 

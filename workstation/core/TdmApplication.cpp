@@ -86,7 +86,7 @@ TdmApplication::TdmApplication(MessageSink& messages, QObject* parent)
     // character.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     outage_.Add({[this] { return ApplicationAnswers(); }, [this] { return ReattachApplication(); },
-                 [this] { return ApplicationTarget(); }});
+                 [this] { return ApplicationTarget(); }, [this] { Detach(); }});
     // A lock folder lost closes the connection for good: the session tile connects it again
     // once the folder passes its checks, not the outage.
     connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::Detaching, this,

@@ -88,9 +88,10 @@ bool WorkstationOutage::BackgroundFailed() {
     // Told once the handler that found it is over (the box runs the message loop); a server
     // still being asked gets the time a restarted one needs to answer, and an outage it ends
     // meanwhile is not told at all.
-    if (answer == Answer::Unknown)
-        QTimer::singleShot(AskWaitMs, this, [this] { Tell(); });
-    else
+    if (answer == Answer::Unknown) {
+        tellPending_ = true;
+        QTimer::singleShot(AskWaitMs, this, [this] { TellPending(); });
+    } else
         QMetaObject::invokeMethod(
             this, [this] { Tell(); }, Qt::QueuedConnection);
     return true;
@@ -106,9 +107,20 @@ bool WorkstationOutage::Retry() {
 }
 
 void WorkstationOutage::Answered(bool answers) {
+    if (!answers) {
+        TellPending();
+        return;
+    }
     // The window's connections are opened again only now: the server answers.
-    if (answers && underWay_ && ReattachAll())
+    if (underWay_ && ReattachAll())
         End();
+}
+
+void WorkstationOutage::TellPending() {
+    if (!tellPending_)
+        return;
+    tellPending_ = false;
+    Tell();
 }
 
 void WorkstationOutage::Tell() {
@@ -126,6 +138,9 @@ void WorkstationOutage::Begin() {
     if (underWay_)
         return;
     underWay_ = true;
+    for (const Database& database : databases_)
+        if (database.detach && database.answers && !database.answers())
+            database.detach();
     retry_.start();
     emit Began();
 }
@@ -134,6 +149,7 @@ void WorkstationOutage::End() {
     if (!underWay_)
         return;
     underWay_ = false;
+    tellPending_ = false;
     retry_.stop();
     // The box says the server does not answer: it goes once it does.
     if (telling_ && closeBox_)

@@ -58,6 +58,9 @@ public:
         std::function<bool()> answers;
         std::function<bool()> reattach;
         std::function<ServerAnswerProbe::Target()> target = {};
+        // Its connections that no longer answer closed, when an outage begins (work of the
+        // window then reads them as not connected instead of failing on them).
+        std::function<void()> detach = {};
     };
 
     explicit WorkstationOutage(MessageSink& messages, QObject* parent = nullptr);
@@ -106,6 +109,7 @@ private:
     Answer AskServer(int waitMs);
     void Answered(bool answers);
     void Tell();
+    void TellPending();
     void Begin();
     void End();
     static void CloseShownBox();
@@ -114,6 +118,8 @@ private:
     std::vector<Database> databases_;
     bool underWay_ = false;
     bool telling_ = false;
+    // The poll's outage is told once the server's answer says "away", or `AskWaitMs` later.
+    bool tellPending_ = false;
     QTimer retry_;
     ServerAnswerProbe probe_;
     std::function<void()> closeBox_ = &WorkstationOutage::CloseShownBox;

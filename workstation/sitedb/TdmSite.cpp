@@ -131,7 +131,8 @@ void TdmSite::JoinOutage(WorkstationOutage& outage) {
     outage.Add({[this] { return SiteAnswers(); }, [this] { return ReattachSite(); },
                 [this] {
                     return ServerAnswerProbe::Target{database_, user_, password_};
-                }});
+                },
+                [this] { Detach(); }});
 }
 
 void TdmSite::Detach() {
