@@ -300,9 +300,12 @@ expect_removed() {
 made_accounts=("$member" "$account" "$db_account")
 remove || fail "the removal without systemd: $(cat "$root/remove.err")"
 for said in "the Firebird instance's listener and engines" "$root/etc/firebird" "$root/state" \
-    "the account $db_account" "the account $account" "the database settings of"; do
+    "the account $db_account" "the account $account"; do
     grep -qF "Removed: $said" "$root/remove.out" || fail "the removal does not say it removed $said: $(cat "$root/remove.out")"
 done
+# The machine settings: the database values, or the file when it held nothing else.
+grep -q "^Removed: .*$TESSALINE_REGISTRY_DIR/machine.ini" "$root/remove.out" ||
+    fail "the removal does not say it removed the machine settings' database values: $(cat "$root/remove.out")"
 expect_removed "without systemd"
 echo "5. removal without systemd: done, and nothing left the second time"
 
