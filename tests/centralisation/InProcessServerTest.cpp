@@ -215,7 +215,9 @@ TEST_F(InProcessServerTest, ASiteShutDownIsWaitedOutAsByTheService) {
 
     using Kind = EventControllerSimulator::Answer::Kind;
     controller_->ClearAnswers();
-    controller_->SendEvent(Frame(1, 110, 0, 0, 5));
+    // A new event (its own counter): the same frame again would be taken for a resend of the
+    // one stored and acknowledged without a second row.
+    controller_->SendEvent(ControllerFrame(1, 110, 0, 0, 5, 0, 1));
     ASSERT_TRUE(WaitFor([&] { return controller_->Count(Kind::Busy) >= 3; }));
     EXPECT_EQ(controller_->Count(Kind::AckEven), 0);
     const QStringList start = LogStartingWith(
