@@ -118,20 +118,25 @@ bool ControllerEventServer::Open(quint16 port, const QHostAddress& address) {
     return true;
 }
 
+// Every connection closes: those of a slot, then those without one (none should outlive its
+// accept).
+void ControllerEventServer::CloseEveryConnection() {
+    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
+        if (!connections_.Slot(slot).IsFree())
+            CloseConnection(slot);
+    }
+    const QList<ConnectionId> others = sockets_.keys();
+    for (ConnectionId connection : others)
+        CloseSocket(connection);
+}
+
 bool ControllerEventServer::Close() {
     WaitForEventInProgress();
     // The refusals counted since the last line are written before the server goes.
     refusals_.Flush();
     tempoArmed_ = false;
     tempoTimer_.stop();
-    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
-        if (!connections_.Slot(slot).IsFree())
-            CloseConnection(slot);
-    }
-    // Connections without a slot (none should outlive their accept) close with the server.
-    const QList<ConnectionId> others = sockets_.keys();
-    for (ConnectionId connection : others)
-        CloseSocket(connection);
+    CloseEveryConnection();
     // Every controller is away while the server is closed (the status block says "D").
     controllerStates_.fill('D');
     if (!IsOpen())
@@ -162,13 +167,7 @@ void ControllerEventServer::ResetConnections() {
     // No connection outlives its slot (those held for the start, answered "BUSY"): its next
     // frame would be read and never answered. Closed, they come again to the server as it is
     // now.
-    for (int slot = 0; slot < ControllerConnectionTable::Size; ++slot) {
-        if (!connections_.Slot(slot).IsFree())
-            CloseConnection(slot);
-    }
-    const QList<ConnectionId> others = sockets_.keys();
-    for (ConnectionId connection : others)
-        CloseSocket(connection);
+    CloseEveryConnection();
     connections_.Reset();
     // A new configuration ("R", a new start sequence) lifts the guessing blocks, each end told.
     TellHolds(throttle_.Clear());

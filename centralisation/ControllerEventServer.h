@@ -180,6 +180,7 @@ private:
     bool AddConnection(const QString& address, ConnectionId connection);
     void RemoveConnection(ConnectionId connection);
     void CloseConnection(int slot);
+    void CloseEveryConnection();
     // Closes the socket of the connection without touching the table.
     void CloseSocket(ConnectionId connection);
     bool AnswerPolling(const QByteArray& data, ConnectionId connection);
