@@ -9,7 +9,14 @@ namespace tess {
 SiteOutage::SiteOutage(const ServiceLog& log, std::chrono::milliseconds quietPeriod)
     : log_(log), quietPeriod_(quietPeriod) {
     endTimer_.setSingleShot(true);
-    QObject::connect(&endTimer_, &QTimer::timeout, &endTimer_, [this] { EndIfQuiet(); });
+    // A coarse timer may fire a little early; the end is then still ahead and the timer is
+    // started again for what is left, so that a quiet site's outage always gets its end line.
+    endTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&endTimer_, &QTimer::timeout, &endTimer_, [this] {
+        const std::chrono::milliseconds left = EndIfQuiet();
+        if (left > std::chrono::milliseconds(0))
+            endTimer_.start(left + std::chrono::milliseconds(1));
+    });
 }
 
 void SiteOutage::EventGivenUp(FirebirdFailure failure, const QString& message, bool frame) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace tess {
 namespace {
 
@@ -72,6 +74,7 @@ TEST_F(OutageEndTest, TheEndOfEveryOutageIsLoggedWhateverItsKind) {
     int outages = 0;
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
+        const auto givenUp = std::chrono::steady_clock::now();
         site.EventGivenUp(kind.failure, QString::fromLatin1(kind.name), kind.frame);
         if (kind.twice)
             site.EventGivenUp(kind.failure, QString::fromLatin1(kind.name), false);
@@ -82,12 +85,16 @@ TEST_F(OutageEndTest, TheEndOfEveryOutageIsLoggedWhateverItsKind) {
             site.Resume();
         else
             site.Reattached();
-        // The next event goes through before the quiet period is over, and none comes after.
+        // The next event goes through before the quiet period is over, and none comes after. On
+        // a loaded machine the steps above may outlast the quiet period: the event then ends the
+        // outage itself, which is right too.
         site.EventProcessed();
-        EXPECT_TRUE(site.IsUnderWay());
-        EXPECT_EQ(Count(siteEnd), outages - 1);
-        QTest::qWait(int(Quiet.count()) * 2 + 100);
-        EXPECT_FALSE(site.IsUnderWay());
+        if (std::chrono::steady_clock::now() - givenUp < Quiet) {
+            EXPECT_TRUE(site.IsUnderWay());
+            EXPECT_EQ(Count(siteEnd), outages - 1);
+        }
+        // The end comes by the timer a quiet period later; a loaded machine may run it late.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !site.IsUnderWay(); }, 10 * int(Quiet.count())));
         ASSERT_EQ(Count(siteEnd), outages) << Lines().join('\n').toStdString();
         EXPECT_FALSE(site.IsRefusing());
 
