@@ -330,12 +330,14 @@ probe_answers() {
 }
 ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
-# nobody: every connection closed at once, no engine started, one line naming it.
+# nobody: every connection closed at once, no engine started, one line naming it. Each
+# connection waits for the door's close: one closed by nobody before the door looked would be
+# judged with its far end gone (an unknown account), and a loaded machine looks late.
 running_before=$(engines_running)
 refusals_before=$(grep -c "nobody (65534)" "$journal" || true)
 started=$(date +%s%N)
 setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c \
-    'for _ in $(seq 500); do exec {fd}<>"/dev/tcp/127.0.0.1/$0" && exec {fd}>&-; done 2>/dev/null' "$port" || true
+    'for _ in $(seq 500); do exec {fd}<>"/dev/tcp/127.0.0.1/$0" && { read -r -t 2 -u "$fd" _; exec {fd}>&-; }; done 2>/dev/null' "$port" || true
 nobody_ms=$(ms_since "$started")
 sleep 0.5
 [ "$(engines_running)" -le "$running_before" ] || fail "nobody's connections started engines: $(engines_running) running"
