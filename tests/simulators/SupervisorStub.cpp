@@ -11,9 +11,10 @@ bool SupervisorStub::Install() {
     QFile script(Program());
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    // The trap before the start's line: a run seen started may be ended at once.
     script.write(QStringLiteral("#!/bin/sh\n"
-                                "echo \"$#|$*\" >> '%1/starts'\n"
                                 "trap 'echo ended >> \"%1/ends\"; exit 0' TERM\n"
+                                "echo \"$#|$*\" >> '%1/starts'\n"
                                 "while [ ! -f '%1/exit' ]; do sleep 0.05; done\n")
                      .arg(folder)
                      .toUtf8());
