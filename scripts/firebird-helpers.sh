@@ -71,19 +71,28 @@ firebird_conf_value() {
 # the instance's account through the embedded engine. Read-only, no user's password or state can
 # change, not even a user's own (a member who knows the workstations' password, or a trigger run
 # as the service's user, would otherwise lock the others out): only the installer step opens it,
-# for its own changes. An engine that has just authenticated a connection keeps the database
-# attached for some seconds, which refuses the change ("object … is in use"): it is tried again
-# for a minute.
+# for its own changes. The switch is made under a forced shutdown: every attachment, a login
+# half-made by any account included, is ended and no new one taken (`-shut full -force 0`), the
+# step's own gfix alone is let in (`-online single`), the mode is set, and the database goes
+# back online whatever happened, so that no login can hold the switch back. Tried ten times.
 instance_security_mode() {
-  local uid gid
+  local uid gid status
   uid=$(account_uid "$instance_account")
   gid=$(id -g "$instance_account") || return 1
-  for _ in $(seq 1 60); do
-    if (cd / && setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
-        FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
-        ISC_USER=SYSDBA gfix -mode "$1" "$instance_security") >/dev/null 2>&1; then
-      return 0
+  instance_gfix() {
+    # A minute at most: an engine that never lets go fails the switch, never hangs the step.
+    (cd / && timeout -k 5 60 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i \
+      PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
+      FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA gfix "$@" "$instance_security") >/dev/null 2>&1
+  }
+  for _ in $(seq 1 10); do
+    status=1
+    if instance_gfix -shut full -force 0 && instance_gfix -online single; then
+      instance_gfix -mode "$1" && status=0
     fi
+    # Online again in every case: a database left shut down would refuse every login.
+    instance_gfix -online || instance_gfix -online || true
+    [ "$status" -ne 0 ] || return 0
     sleep 1
   done
   return 1

@@ -558,7 +558,7 @@ EOF
     expect_installed
     expect_handed
     wipe
-    installer || fail "install-service-account.sh on an empty data folder"
+    installer || fail "install-service-account.sh on an empty data folder: $(cat "$root/installer.err")"
 fi
 # What a member holds: the workstations' user, whose password it deciphers from the machine
 # settings it reads (the pass phrase is in every program), and nothing of the service's: it
