@@ -159,7 +159,8 @@ if [ -d "$data" ] && [ ! -L "$data" ]; then
   elif [ -n "$(find "$data" -xdev ! -user 0 -print -quit)" ] || [ "$(stat -c %a "$data")" != 700 ] ||
        getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
     setfacl -b "$data" 2>/dev/null || true
-    chmod 0700 "$data"
+    # Five digits: chmod keeps a folder's setgid bit for a shorter numeric mode.
+    chmod 00700 "$data"
     find "$data" -xdev -exec chown -h root:root {} +
     keep "$data (the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it)"
   else

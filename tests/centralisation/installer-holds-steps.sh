@@ -13,15 +13,22 @@
 #      data folder stays open as it was;
 #   5. the removal step, without systemd and with a stand-in of the socket unit (the listener
 #      started as the instance's account by a systemctl of the test's own), twice: the second
-#      run says nothing is left.
+#      run says nothing is left; then with --data, the data folder gone.
 # Run as root (exit 77 otherwise, or when a needed tool is missing).
 #
-# Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder>
+# Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder> [<cases>]
+#   <cases>: all (default), or one group, each on an installation of its own (accounts, port and
+#   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4 and 5).
 set -euo pipefail
 
 source_root=$1
 bin=$2
 helpers=$3
+cases=${4:-all}
+case "$cases" in
+all | secrets | holds | removal) ;;
+*) echo "Unknown group of cases: $cases (all, secrets, holds or removal)" >&2; exit 2 ;;
+esac
 # The system's programs, which the other accounts of the test can run too.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
@@ -89,7 +96,7 @@ export TESSALINE_REGISTRY_DIR="$root/registry"
 export TESSALINE_RUN_DIR="$root/run-tessaline" TESSALINE_TMPFILES_DIR="$root/tmpfiles.d"
 export TESSALINE_INSTANCE_ACCOUNT=$db_account TESSALINE_INSTANCE_PORT=$port
 export TESSALINE_INSTANCE_ROOT="$root/etc/firebird" TESSALINE_INSTANCE_STATE="$root/state"
-export TESSALINE_INSTANCE_RUN="$root/run-firebird" TESSALINE_UNIT_DIR="$root/units"
+export TESSALINE_UNIT_DIR="$root/units"
 export TESSALINE_SYSTEMD_RUNTIME="$root/no-systemd" TESSALINE_SYSTEMCTL="$root/bin/systemctl"
 export TESSALINE_BUILD_DIR="$bin/.." FIREBIRD_TMP="$root/firebird-tmp"
 unset TESSALINE_FIREBIRD_SERVER TESSALINE_FIREBIRD_SERVER_ACCOUNT ISC_USER ISC_PASSWORD FIREBIRD_LOCK
@@ -125,8 +132,8 @@ logs_in() {
 security_state() {
     printf 'SET HEADING OFF;\nSELECT MON$READ_ONLY, MON$SHUTDOWN_MODE FROM MON$DATABASE;\n' |
         (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups \
-            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" \
-            FIREBIRD_TMP="$root/run-firebird" ISC_USER=SYSDBA isql-fb -q -b "$security") |
+            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" \
+            FIREBIRD_TMP="$root/state/lock" ISC_USER=SYSDBA isql-fb -q -b "$security") |
         tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
 folder_state() { stat -c '%U:%G %a' "$data"; getfacl -cp "$data"; }
@@ -146,9 +153,16 @@ expect_held() {
 # The step marked unfinished: the next run draws new passwords.
 draw_again() { setpriv --reuid="$account" --regid="$group" --clear-groups touch "$TESSALINE_REGISTRY_DIR/service/unfinished"; }
 
+# The groups of cases; a group run alone starts on an installation the step made.
+runs() { [ "$cases" = all ] || [ "$cases" = "$1" ]; }
+start_group() {
+    [ "$cases" = all ] || installer || fail "the installer failed: $(cat "$root/installer.err")"
+}
+
 # 1. The whole step, every program's arguments recorded, /proc read by nobody meanwhile.
-# The watcher: every command line it can read, each distinct one written out when it ends.
-cat >"$root/watch.py" <<'EOF'
+if runs secrets; then
+    # The watcher: every command line it can read, each distinct one written out when it ends.
+    cat >"$root/watch.py" <<'EOF'
 import glob, signal, sys
 seen = set()
 def done(*_):
@@ -163,83 +177,91 @@ while True:
         except OSError:
             pass
 EOF
-setsid setpriv --reuid=nobody --regid=nogroup --clear-groups python3 "$root/watch.py" >"$root/watched" 2>/dev/null &
-background+=($!)
-installer || fail "the installer failed: $(cat "$root/installer.err")"
-read -r _ first_password < <(logins)
-# Run again drawing new passwords, under strace (the instance's listener already runs: strace
-# would wait for its end).
-draw_again
-strace -f -qq -e trace=execve -e signal=none -s 4096 -o "$root/execve.log" \
-    "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
-    >"$root/installer.out" 2>"$root/installer.err" || fail "the installer failed under strace"
-watcher=${background[-1]}
-kill -- "-$watcher" 2>/dev/null || true
-for _ in $(seq 1 50); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.1; done
-[ "$(grep -c execve "$root/execve.log")" -gt 100 ] || fail "strace recorded no programs"
-grep -q 'TessalineDatabaseSettings", \["[^"]*", "--service-login"' "$root/execve.log" ||
-    fail "the service's login was not recorded among the programs"
-grep -q "passwords drawn" "$root/installer.out" || fail "the run under strace drew no passwords"
-while read -r user password; do
-    [ -n "$password" ] || fail "no password kept for $user"
-    ! grep -qF -- "$password" "$root/execve.log" ||
-        fail "the password of $user is an argument: $(grep -F -- "$password" "$root/execve.log" | head -n 3)"
-    ! grep -qF -- "$password" "$root/watched" || fail "nobody read the password of $user in /proc"
-done < <(logins; echo "TESSALINE $first_password")
-echo "1. $(grep -c execve "$root/execve.log") programs run, no password among their arguments; nobody read $(wc -l <"$root/watched") command lines, none with a password"
+    setsid setpriv --reuid=nobody --regid=nogroup --clear-groups python3 "$root/watch.py" >"$root/watched" 2>/dev/null &
+    background+=($!)
+    installer || fail "the installer failed: $(cat "$root/installer.err")"
+    read -r _ first_password < <(logins)
+    # Run again drawing new passwords, under strace (the instance's listener already runs: strace
+    # would wait for its end).
+    draw_again
+    strace -f -qq -e trace=execve -e signal=none -s 4096 -o "$root/execve.log" \
+        "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
+        >"$root/installer.out" 2>"$root/installer.err" || fail "the installer failed under strace"
+    watcher=${background[-1]}
+    kill -- "-$watcher" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.1; done
+    [ "$(grep -c execve "$root/execve.log")" -gt 100 ] || fail "strace recorded no programs"
+    grep -q 'TessalineDatabaseSettings", \["[^"]*", "--service-login"' "$root/execve.log" ||
+        fail "the service's login was not recorded among the programs"
+    grep -q "passwords drawn" "$root/installer.out" || fail "the run under strace drew no passwords"
+    while read -r user password; do
+        [ -n "$password" ] || fail "no password kept for $user"
+        ! grep -qF -- "$password" "$root/execve.log" ||
+            fail "the password of $user is an argument: $(grep -F -- "$password" "$root/execve.log" | head -n 3)"
+        ! grep -qF -- "$password" "$root/watched" || fail "nobody read the password of $user in /proc"
+    done < <(logins; echo "TESSALINE $first_password")
+    echo "1. $(grep -c execve "$root/execve.log") programs run, no password among their arguments; nobody read $(wc -l <"$root/watched") command lines, none with a password"
+fi
+
+# The data folder as the step leaves it, open to the group.
+runs secrets || start_group
+opened=$(folder_state)
 
 # 2. Run again, drawing new passwords, while nobody logs in with a wrong password and a member
 #    attaches with the workstations' (holding it 2 s), each every 4 s.
-opened=$(folder_state)
-cat >"$root/half-logins.sh" <<EOF
+if runs holds; then
+    cat >"$root/half-logins.sh" <<EOF
 while :; do
     printf 'SELECT 1 FROM RDB\$DATABASE;\n' | ISC_USER=TESSALINE ISC_PASSWORD=wrong \
         timeout -s KILL 4 isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1 &
     sleep 4
 done
 EOF
-setsid setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$root/half-logins.sh" </dev/null 2>/dev/null &
-background+=($!)
-read -r _ member_password < <(logins)
-cat >"$root/member-logins.sh" <<EOF
+    setsid setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$root/half-logins.sh" </dev/null 2>/dev/null &
+    background+=($!)
+    loggers=($!)
+    read -r _ member_password < <(logins)
+    cat >"$root/member-logins.sh" <<EOF
 while :; do
     (printf 'SELECT 1 FROM RDB\$DATABASE;\n'; sleep 2) | ISC_USER=TESSALINE ISC_PASSWORD='$member_password' \
         timeout -s KILL 4 isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1 &
     sleep 4
 done
 EOF
-chmod 644 "$root/member-logins.sh"
-setsid setpriv --reuid="$member" --regid="$group" --clear-groups bash "$root/member-logins.sh" </dev/null 2>/dev/null &
-background+=($!)
-draw_again
-status=0
-installer || status=$?
-for pid in "${background[@]:1}"; do kill -- "-$pid" 2>/dev/null || true; done
-background=("${background[0]}")
-[ "$status" -eq 0 ] || grep -q . "$root/installer.err" || fail "the step failed without a word"
-expect_held "$opened" "a run among other accounts' logins (exit $status)"
-if [ "$status" -eq 0 ]; then
-    grep -q "passwords drawn" "$root/installer.out" || fail "the run again drew no passwords"
-fi
-echo "2. run among other accounts' logins: exit $status, the machine held"
-
-# 3. Interrupted at several moments by INT, TERM and HUP.
-for stop in INT:1 TERM:3 HUP:5 INT:8; do
+    chmod 644 "$root/member-logins.sh"
+    setsid setpriv --reuid="$member" --regid="$group" --clear-groups bash "$root/member-logins.sh" </dev/null 2>/dev/null &
+    background+=($!)
+    loggers+=($!)
     draw_again
-    setsid env --default-signal=INT "$source_root/install/install-service-account.sh" \
-        "$data" "$account" "$group" >"$root/installer.out" 2>"$root/installer.err" &
-    interrupted=$!
-    sleep "${stop#*:}"
-    kill -"${stop%%:*}" -- "-$interrupted" 2>/dev/null || true
     status=0
-    wait "$interrupted" 2>/dev/null || status=$?
-    expect_held "$opened" "a run ended by $stop (exit $status)"
-done
-echo "3. interrupted runs: the machine held"
-installer || fail "the installer after the interruptions: $(cat "$root/installer.err")"
-expect_held "$opened" "the run after the interruptions"
+    installer || status=$?
+    for pid in "${loggers[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+    [ "$status" -eq 0 ] || grep -q . "$root/installer.err" || fail "the step failed without a word"
+    expect_held "$opened" "a run among other accounts' logins (exit $status)"
+    if [ "$status" -eq 0 ]; then
+        grep -q "passwords drawn" "$root/installer.out" || fail "the run again drew no passwords"
+    fi
+    echo "2. run among other accounts' logins: exit $status, the machine held"
+
+    # 3. Interrupted at several moments by INT, TERM and HUP.
+    for stop in INT:1 TERM:3 HUP:5 INT:8; do
+        draw_again
+        setsid env --default-signal=INT "$source_root/install/install-service-account.sh" \
+            "$data" "$account" "$group" >"$root/installer.out" 2>"$root/installer.err" &
+        interrupted=$!
+        sleep "${stop#*:}"
+        kill -"${stop%%:*}" -- "-$interrupted" 2>/dev/null || true
+        status=0
+        wait "$interrupted" 2>/dev/null || status=$?
+        expect_held "$opened" "a run ended by $stop (exit $status)"
+    done
+    echo "3. interrupted runs: the machine held"
+    installer || fail "the installer after the interruptions: $(cat "$root/installer.err")"
+    expect_held "$opened" "the run after the interruptions"
+fi
 
 # 4. No systemd: nobody holds [::1] of the instance's port while its listener is away.
+runs removal || { echo "installer holds ($cases): passed"; exit 0; }
 if grep -qs '^0\{31\}1 ' /proc/net/if_inet6; then
     # shellcheck disable=SC2046
     kill $(pgrep -u "$db_account") 2>/dev/null || true
@@ -265,7 +287,7 @@ time.sleep(120)' "$port" </dev/null >/dev/null 2>&1 &
     expect_held "$opened" "the run once [::1] is free"
     echo "4. nobody on [::1]/$port: exit $status, the data folder left open"
 fi
-kill -- "-${background[0]}" 2>/dev/null || true
+for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 background=()
 
 # 5. The removal, twice: without systemd, then on an installation with a socket unit's
@@ -275,7 +297,7 @@ remove() {
         >"$root/remove.out" 2>"$root/remove.err"
 }
 expect_removed() {
-    for gone in "$root/etc/firebird" "$root/state" "$root/run-firebird" "$root/run-tessaline" \
+    for gone in "$root/etc/firebird" "$root/state" "$root/run-tessaline" \
         "$root/units/tessaline-firebird.socket" "$root/units/tessaline-firebird@.service" \
         "$root/tmpfiles.d/tessaline-firebird.conf" "$root/tmpfiles.d/tessaline.conf" \
         "$TESSALINE_REGISTRY_DIR/service"; do
@@ -316,11 +338,12 @@ export TESSALINE_SYSTEMD_RUNTIME="$root/systemd-runtime"
 cat >"$root/bin/systemctl" <<EOF
 #!/bin/bash
 echo "\$*" >>"$root/systemctl.log"
+[ "\$2" != --quiet ] || set -- "\$1" "\${@:3}"
 case "\$1 \$2" in
 "start tessaline-firebird.socket" | "restart tessaline-firebird.socket")
     pkill -u "$db_account" 2>/dev/null; sleep 0.3
     setpriv --reuid="$db_account" --regid="$db_account" --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/run-firebird" FIREBIRD_TMP="$root/run-firebird" \
+        FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" FIREBIRD_TMP="$root/state/lock" \
         sh -c 'umask 0077; exec setsid /usr/sbin/firebird </dev/null >/dev/null 2>&1 &' ;;
 "is-active tessaline-firebird.socket") pgrep -u "$db_account" >/dev/null ;;
 "disable --now" | "stop tessaline-firebird.socket") pkill -u "$db_account" 2>/dev/null; exit 0 ;;
@@ -330,7 +353,7 @@ EOF
 chmod 755 "$root/bin/systemctl"
 rm -rf "$data"
 installer || fail "the installer with the socket unit's stand-in: $(cat "$root/installer.err")"
-grep -qx "start tessaline-firebird.socket" "$root/systemctl.log" || fail "the socket unit was not started"
+grep -qxE "(re)?start tessaline-firebird.socket" "$root/systemctl.log" || fail "the socket unit was not started"
 remove || fail "the removal with systemd: $(cat "$root/remove.err")"
 grep -q "^disable --now tessaline-firebird.socket" "$root/systemctl.log" ||
     fail "the removal did not disable the socket unit: $(cat "$root/systemctl.log")"
@@ -338,3 +361,12 @@ grep -qx "daemon-reload" <(sed -n '/disable --now/,$p' "$root/systemctl.log") ||
     fail "systemd was not told the units are gone"
 expect_removed "with systemd"
 echo "5. removal with systemd: done, and nothing left the second time"
+# Asked to, the removal takes the kept data folder too; run again, nothing is left.
+remove --data || fail "the removal with --data: $(cat "$root/remove.err")"
+grep -qxF "Removed: $data (the data folder, with its databases)" "$root/remove.out" ||
+    fail "the removal with --data does not say it removed $data: $(cat "$root/remove.out")"
+[ ! -e "$data" ] || fail "the removal with --data left $data"
+remove --data || fail "the removal with --data run again: $(cat "$root/remove.err")"
+grep -q "^Nothing of the suite's installation is left to remove" "$root/remove.out" ||
+    fail "the removal with --data run again does not say nothing is left: $(cat "$root/remove.out")"
+echo "5. removal with --data: the data folder gone, and nothing left the second time"
