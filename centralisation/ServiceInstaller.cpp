@@ -220,7 +220,10 @@ bool ServiceInstaller::Uninstall(const Installation& installation, QString& done
                ? QStringLiteral("Nothing to remove: no unit in %1, no service key")
                      .arg(installation.unitFolder)
                : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
-    // Without systemctl no manager holds the unit.
+    // Nothing removed: no manager has anything to read again (on a machine without systemd its
+    // systemctl could not be reached at all). Without systemctl no manager holds the unit.
+    if (removed.isEmpty())
+        return true;
     return SystemdUnits::ReloadAfterRemoval(installation, done, error);
 }
 

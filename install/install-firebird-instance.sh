@@ -377,7 +377,7 @@ if [ -d "$systemd_runtime" ]; then
     "$systemctl" try-restart "$service_unit"
   fi
   status=0
-  wait_listening 127.0.0.1 "$port" "$account" || status=$?
+  wait_listening localhost "$port" "$account" || status=$?
   [ "$status" -ne 2 ] || fail "the socket unit did not get port $port"
   [ "$status" -eq 0 ] || fail "nothing listens on port $port after starting $socket_unit"
   echo "Firebird instance: listening on $listening (held by $socket_unit from boot, served by $service_unit), engines run as $account, configuration $instance_root, security database $instance_security"
@@ -442,7 +442,7 @@ if [ -z "$(instance_listeners)" ]; then
     $door_command --log "$log") || fail "the door could not be started"
 fi
 status=0
-wait_listening 127.0.0.1 "$port" "$account" || status=$?
+wait_listening localhost "$port" "$account" || status=$?
 [ "$status" -ne 2 ] || fail "port $port was taken by another account while the door started"
 [ "$status" -eq 0 ] || fail "the door did not get port $port: $(tail -n 3 "$log" 2>/dev/null | tr '\n' ' ')"
 echo "Firebird instance: listening on $listening, held by the door $door as $account, engines run as $account, configuration $instance_root, security database $instance_security, log $log"

@@ -242,6 +242,32 @@ fi
     fail "run as root: the Firebird server is set up too"
 
 # --- Changes.
+# The data folder's mode and ACL as they were, given back when the step ends before its end
+# (any exit, INT, TERM, HUP): a failure, whoever provoked it, never leaves the folder closed to
+# the group. A folder the step makes is opened at once (it holds nothing yet).
+folder_mode=""
+folder_acl=""
+give_back() {
+    status=$?
+    trap '' INT TERM HUP
+    trap - EXIT
+    if [ -n "$folder_mode" ] && [ "$status" -ne 0 ] && [ -d "$data" ] && [ ! -L "$data" ]; then
+        chmod "$folder_mode" "$data"
+        case $folder_mode in 2???) chmod g+s "$data" ;; *) chmod g-s "$data" ;; esac
+        [ -z "$folder_acl" ] || printf '%s\n' "$folder_acl" | setfacl --set-file=- "$data" ||
+            true
+        echo "$0: the data folder $data is given back as it was (mode $folder_mode)" >&2
+    fi
+    exit "$status"
+}
+trap give_back EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+if [ "$layout" != fresh ]; then
+    folder_mode=$(stat -c %a "$data")
+    folder_acl=$(getfacl -c "$data" 2>/dev/null || true)
+fi
 account_made=""
 if [ "$me" -eq 0 ]; then
     if ! getent group "$group" >/dev/null; then
@@ -297,6 +323,7 @@ if [ "$layout" = fresh ]; then
     check_parents
     mkdir -m 0700 "$data"
     [ "$me" -ne 0 ] || chown -h "$account:$group" "$data"
+    as_account chmod "$data_mode" "$data"
 elif [ "$me" -eq 0 ]; then
     # The data folder first: writable by its owner alone (by the account when it is already
     # its own), then the account's; its name cannot change, the folders above are root's.
@@ -334,12 +361,18 @@ fi
 
 # What is the account's now (its databases aside, which go to the server): its files shared with
 # the group alone. As the account: a link leads it to nothing of root's. The data folder takes
-# the group (setgid, so that what is made in it gets the group), which may look into it but
-# writes nothing in it until the databases are the server's.
+# the group (setgid, so that what is made in it gets the group) and is open to it again: the
+# server's step closes it for the hand-over of the databases alone, once its checks have passed.
 as_account find "$data" -xdev -mindepth 1 -type f -user "$account_uid" ! -iname '*.fdb' \
     \( ! -perm -0660 -o -perm /0007 \) -execdir chmod g+rw,o-rwx {} +
 as_account chgrp "$group" "$data"
-as_account chmod 2750 "$data"
+open_folder() {
+    as_account chmod "$data_mode" "$data"
+    if getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
+        as_account setfacl -m g::rwx,m::rwx "$data"
+    fi
+}
+open_folder
 
 # The Firebird server, its user of the suite's own and the databases handed to it: read and
 # restored as the account, never as root.
@@ -352,11 +385,9 @@ if [ -d "$lock" ]; then
     rm -rf "$lock"
     echo "Old lock folder $lock removed"
 fi
-# The data folder opened to the group last (the server's account keeps its ACL entry).
-as_account chmod "$data_mode" "$data"
-if getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
-    as_account setfacl -m g::rwx,m::rwx "$data"
-fi
+# The data folder open to the group (the server's account keeps its ACL entry).
+open_folder
+folder_mode=""
 
 case $layout in
 fresh) done_text="made" ;;

@@ -26,35 +26,64 @@ account_name() {
 }
 
 # The accounts (uids) that listen on the TCP port $1, one a line; ss names no uid for root's.
+# With an address $2 (an IPv4 address, ::1, or localhost for both loopback sides), only the
+# listeners that take what a client sends to it: bound to that address or to a wildcard that
+# covers it ([::] covers IPv4 only when it is dual-stack). A listener of the same port number on
+# another address is no concern of a client of that address.
 port_holders() {
   ss -Hltne "sport = :$1" 2>/dev/null |
-    awk '{ uid = 0; for (i = 1; i <= NF; ++i) if ($i ~ /^uid:/) uid = substr($i, 5); print uid }' |
+    awk -v wanted="${2:-}" '
+      function takes(bound, v6only, host) {
+        if (host == "") return 1
+        if (host ~ /:/) return bound == host || bound == "::" || bound == "*"
+        return bound == host || bound == "0.0.0.0" || bound == "*" || bound == "::ffff:" host ||
+          (bound == "::" && v6only == 0)
+      }
+      {
+        bound = $4
+        sub(/:[0-9]+$/, "", bound)
+        gsub(/[][]/, "", bound)
+        sub(/%.*$/, "", bound)
+        uid = 0
+        v6only = 1
+        for (i = 1; i <= NF; ++i) {
+          if ($i ~ /^uid:/) uid = substr($i, 5)
+          if ($i == "v6only:0") v6only = 0
+        }
+        if (wanted == "localhost")
+          taken = takes(bound, v6only, "127.0.0.1") || takes(bound, v6only, "::1")
+        else
+          taken = takes(bound, v6only, wanted)
+        if (taken) print uid
+      }' |
     sort -u
 }
 
-# Prints the accounts other than root and $2 that listen on the port $1, as "name (uid)"; true
-# when there is none.
+# Prints the accounts other than root and $2 that listen on the port $1 (for clients of the
+# address $3 alone when given, see port_holders), as "name (uid)"; true when there is none.
 port_held_only_by() {
   local holder expected foreign=""
   expected=$(account_uid "$2")
-  for holder in $(port_holders "$1"); do
+  for holder in $(port_holders "$1" "${3:-}"); do
     [ "$holder" = 0 ] || [ "$holder" = "$expected" ] ||
       foreign="$foreign${foreign:+, }$(account_name "$holder") ($holder)"
   done
   [ -z "$foreign" ] || { printf '%s\n' "$foreign"; return 1; }
 }
 
-# Waits until the server's account ($3, default firebird) or root listens on the port $2 (10 s at
-# most), never for any listener: whoever else holds the port would be handed the suite's login
-# and statements. A port held by another account is refused at once, naming it.
+# Waits until the server's account ($3, default firebird) or root listens on the port $2 for
+# clients of the address $1 (10 s at most), never for any listener: whoever else holds it would
+# be handed the suite's login and statements. A listener of another account that takes what is
+# sent to $1 is refused at once, naming it; one on another address of the same port number is no
+# concern of the clients of $1.
 wait_listening() {
   local foreign
   for _ in $(seq 50); do
-    if ! foreign=$(port_held_only_by "$2" "${3:-firebird}"); then
+    if ! foreign=$(port_held_only_by "$2" "${3:-firebird}" "$1"); then
       echo "Port $2 is held by the account $foreign, not by the Firebird server's account ${3:-firebird}: nothing is sent to it" >&2
       return 2
     fi
-    [ -z "$(port_holders "$2")" ] || return 0
+    [ -z "$(port_holders "$2" "$1")" ] || return 0
     sleep 0.2
   done
   return 1
@@ -71,19 +100,28 @@ firebird_conf_value() {
 # the instance's account through the embedded engine. Read-only, no user's password or state can
 # change, not even a user's own (a member who knows the workstations' password, or a trigger run
 # as the service's user, would otherwise lock the others out): only the installer step opens it,
-# for its own changes. An engine that has just authenticated a connection keeps the database
-# attached for some seconds, which refuses the change ("object … is in use"): it is tried again
-# for a minute.
+# for its own changes. The switch is made under a forced shutdown: every attachment, a login
+# half-made by any account included, is ended and no new one taken (`-shut full -force 0`), the
+# step's own gfix alone is let in (`-online single`), the mode is set, and the database goes
+# back online whatever happened, so that no login can hold the switch back. Tried ten times.
 instance_security_mode() {
-  local uid gid
+  local uid gid status
   uid=$(account_uid "$instance_account")
   gid=$(id -g "$instance_account") || return 1
-  for _ in $(seq 1 60); do
-    if (cd / && setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
-        FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
-        ISC_USER=SYSDBA gfix -mode "$1" "$instance_security") >/dev/null 2>&1; then
-      return 0
+  instance_gfix() {
+    # A minute at most: an engine that never lets go fails the switch, never hangs the step.
+    (cd / && timeout -k 5 60 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i \
+      PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
+      FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA gfix "$@" "$instance_security") >/dev/null 2>&1
+  }
+  for _ in $(seq 1 10); do
+    status=1
+    if instance_gfix -shut full -force 0 && instance_gfix -online single; then
+      instance_gfix -mode "$1" && status=0
     fi
+    # Online again in every case: a database left shut down would refuse every login.
+    instance_gfix -online || instance_gfix -online || true
+    [ "$status" -ne 0 ] || return 0
     sleep 1
   done
   return 1

@@ -10,8 +10,9 @@ packages=(
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 acl
   libhidapi-dev libssl-dev libxlsxwriter-dev zlib1g-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The tests hold ports as systemd does (systemd-socket-activate) and ask who holds them (ss).
-  systemd iproute2
+  # The tests hold ports as systemd does (systemd-socket-activate) and ask who holds them (ss);
+  # the installer's test records every program's arguments (strace).
+  systemd iproute2 strace
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -50,6 +50,32 @@ build="${TESSALINE_BUILD_DIR:-$root/build}"
 # shellcheck source=scripts/firebird-helpers.sh
 . "$root/scripts/firebird-helpers.sh"
 
+# What the step changed and gives back when it ends before its end, on any exit and on INT, TERM
+# and HUP alike (set by the step as it goes, cleared once the change is final): the instance's
+# security database made read-only again, the password stores as they were (while the users'
+# change is not made), the data folder's mode and ACL as they were, a work folder removed.
+security_writable=""
+stores_saved=""
+folder_saved=""
+carry_work=""
+give_back() {
+  local status=$?
+  trap '' INT TERM HUP
+  trap - EXIT
+  if [ -n "$security_writable" ]; then
+    instance_security_mode read_only ||
+      echo "The instance's security database $instance_security stays writable: run the step again" >&2
+  fi
+  [ -z "$stores_saved" ] || restore_stores
+  [ -z "$folder_saved" ] || restore_folder
+  [ -z "$carry_work" ] || as_account_of "${carry_work%%:*}" rm -rf -- "${carry_work#*:}" || true
+  exit "$status"
+}
+trap give_back EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 usage() {
   sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
@@ -131,16 +157,30 @@ security_sql() {
 
 # Runs the SQL on its input in the security database of the suite's own instance, in embedded
 # mode as the instance's account, in the instance's lock folder (its engines may run beside).
-# With "write" ($1), the database is made read-write first (local_server makes it read-only again
-# once the users are made, also after a run interrupted in between).
+# With "write" ($1), the database is made read-write for the statements alone and read-only again
+# right after them, whatever their end; an interruption in between is given back (give_back).
 instance_sql() {
-  if [ "${1:-}" = write ] && ! instance_security_mode read_write; then
-    echo "The instance's security database $instance_security could not be opened for a change (it stays read-only): run again in a minute" >&2
-    return 1
+  local status=0
+  if [ "${1:-}" = write ]; then
+    security_writable=yes
+    if ! instance_security_mode read_write; then
+      echo "The instance's security database $instance_security could not be opened for a change (it stays read-only): run again in a minute" >&2
+      return 1
+    fi
   fi
-  (cd / && as_account_of "$instance_account" env -i PATH="$PATH" FIREBIRD="$instance_root" \
-    FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA \
-    isql-fb -q -b "$instance_security")
+  # Two minutes at most: engines that never let go fail the step (which gives back what it
+  # changed), never hang it.
+  (cd / && as_account_of "$instance_account" timeout -k 5 120 env -i PATH="$PATH" \
+    FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
+    ISC_USER=SYSDBA isql-fb -q -b "$instance_security") || status=$?
+  if [ "${1:-}" = write ]; then
+    if ! instance_security_mode read_only; then
+      echo "The instance's security database $instance_security could not be made read-only again: run again in a minute" >&2
+      return 1
+    fi
+    security_writable=""
+  fi
+  return $status
 }
 
 server() {
@@ -319,8 +359,10 @@ carry_over() {
     as_account_of "$service" env FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK="$work/lock" \
       FIREBIRD_TMP="$work" ISC_USER=SYSDBA ISC_PASSWORD= "$@"
   }
+  # The password reaches the tool through its environment, exported in a subshell that setpriv
+  # keeps it in: never as an argument.
   through_server() {
-    as_account_of "$service" env ISC_USER="$user" ISC_PASSWORD="$password" "$@"
+    (export ISC_USER="$user" ISC_PASSWORD="$password" && as_account_of "$service" "$@")
   }
   counts() {
     "$1" bash -c "$(declare -f table_counts); table_counts \"\$1\"" sh "$2"
@@ -329,8 +371,7 @@ carry_over() {
     name=${file##*/}
     work=$(as_account_of "$service" mktemp -d "${TMPDIR:-/tmp}/tessaline-carry-XXXXXX") ||
       { echo "No work folder for $service" >&2; exit 1; }
-    # shellcheck disable=SC2064
-    trap "as_account_of '$service' rm -rf '$work'" EXIT
+    carry_work="$service:$work"
     as_account_of "$service" mkdir "$work/lock"
     if ! before=$(counts embedded "$file") ||
        ! embedded gbak -b -g -nodbtriggers "$file" "$work/$name.fbk" >"$work/gbak.log" 2>&1; then
@@ -339,6 +380,7 @@ carry_over() {
     fi
     partial="$data/.$name.carrying.$$.fdb"
     after=""
+    server_listening
     if through_server gbak -c "$work/$name.fbk" "$prefix$partial" >"$work/restore.log" 2>&1 &&
        after=$(counts through_server "$prefix$partial") &&
        [ "$after" = "$before" ] &&
@@ -351,7 +393,7 @@ carry_over() {
       exit 1
     fi
     as_account_of "$service" rm -rf "$work"
-    trap - EXIT
+    carry_work=""
   done
 }
 
@@ -433,9 +475,11 @@ grant_service_user() {
     database_name "$name" || continue
     [ -f "$file" ] && [ ! -L "$file" ] && [ "$(stat -c %U "$file")" = "$3" ] || continue
     case "$name" in .*.carrying.*) continue ;; esac
-    as_account_of "$4" env TESSALINE_DATABASE_USER="$ISC_USER" TESSALINE_DATABASE_PASSWORD="$ISC_PASSWORD" \
-      TESSALINE_SERVICE_DATABASE_USER="$2" "$build/bin/TessalineDatabaseSettings" --grant-service \
-      "$prefix$file" >/dev/null || return 1
+    server_listening
+    (export TESSALINE_DATABASE_USER="$ISC_USER" TESSALINE_DATABASE_PASSWORD="$ISC_PASSWORD" \
+      TESSALINE_SERVICE_DATABASE_USER="$2" &&
+      as_account_of "$4" "$build/bin/TessalineDatabaseSettings" --grant-service "$prefix$file") \
+      >/dev/null || return 1
     echo "Firebird user $2: its rights on $name"
   done
 }
@@ -484,17 +528,20 @@ local_server() {
   fi
 
   # The workstations' user and the service's own, kept while the machine settings and the
-  # service's login name them on this server; else (again) given passwords of their own, drawn
-  # here: the workstations' kept only in the machine settings, the service's only in the login
-  # file of the service's account. A user of either name the step did not make is refused,
-  # naming it, before anything is changed on the server.
+  # service's login name them on this server and the last run came to its end; else (again)
+  # given passwords of their own, drawn here: the workstations' kept only in the machine
+  # settings, the service's only in the login file of the service's account. A user of either
+  # name the step did not make is refused, naming it, before anything is changed on the server.
   local states prefix="$host/$port:" password="" service_password=""
   # Databases of the embedded engine to hand over: the user's password is needed for them.
   # The service's account: the data folder's owner unless the installer names it.
   local service=${TESSALINE_SERVICE_ACCOUNT:-$(stat -c %U "$data")}
+  # The server must answer before anything is sent to it or changed: nothing listening is a
+  # refusal.
+  server_listening
   states=$(made_users "$user" "$service_user") &&
     [[ "$states" =~ ^(none|made|foreign)\ (none|made|foreign)$ ]] ||
-    { echo "The users of the Firebird server could not be read" >&2; exit 1; }
+    { echo "The users of the Firebird server could not be read (its security database did not answer within two minutes: connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
   local foreign=""
   [ "${states% *}" != foreign ] || foreign=$user
   [ "${states#* }" != foreign ] || foreign="${foreign:+$foreign and }$service_user"
@@ -506,35 +553,25 @@ local_server() {
   embedded_files=$(find "$data" -maxdepth 1 -iname '*.fdb' ! -user "$account" -print) ||
     { echo "The databases of $data could not be listed" >&2; exit 1; }
   make_service_folder "$service" "$(id -gn "$service")" || exit 1
+  local unfinished
+  unfinished="$(service_folder)/unfinished"
   if [ "$states" = "made made" ] && [ "$(machine_setting DatabaseUser)" = "$user" ] &&
      [ "$(machine_setting DatabaseLocal)" = "$prefix" ] &&
      [ "$(machine_setting DatabaseServiceUser)" = "$service_user" ] &&
      [ "$(service_login_user "$service")" = "$service_user" ] && [ -e "$data/Tessaline.fdb" ] &&
-     [ -z "$embedded_files" ]; then
+     [ -z "$embedded_files" ] && ! as_account_of "$service" test -e "$unfinished"; then
     echo "Firebird users $user and $service_user: in place"
   else
-    # The service's login goes first and is written again last, once its rights are given: a
-    # run interrupted between finds none and does all this again.
-    as_account_of "$service" rm -f -- "$(service_folder)/login.ini"
+    # Marked unfinished until the step's end: a run that stops after the users' change finds
+    # the mark and does all this again.
+    as_account_of "$service" touch "$unfinished"
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
     service_password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-    # The workstations' user creates the site databases (and restores archives), whose owner
-    # it then is; the service's user gets rights on them, no more.
-    make_users "$user" "$password" "$service_user" "$service_password" ||
-      { echo "The Firebird users $user and $service_user could not be made" >&2; exit 1; }
-    echo "Firebird users $user and $service_user: passwords drawn"
-  fi
-  # The instance's users are the step's alone from here: no password can change, not even a
-  # user's own, until the step runs again.
-  if [ -z "$given" ] && ! instance_security_mode read_only; then
-    echo "The instance's security database $instance_security could not be made read-only: run again in a minute" >&2
-    exit 1
-  fi
-  if [ -z "$given" ]; then
-    wait_listening "$host" "$port" "$account" ||
-      { echo "The Firebird server does not listen on $host/$port" >&2; exit 1; }
-  fi
-  if [ -n "$password" ]; then
+    # The new passwords go to their stores first (the machine settings, the service's login,
+    # each written whole over the old), then to the server in one transaction; until that
+    # transaction is made, an end of the step puts the old stores back, so that the stores and
+    # the server always hold the same pair.
+    save_stores "$service"
     address=$host
     # The server's account too, when it is not firebird: the programs believe no other at the
     # far end of their connections to it (but root).
@@ -546,32 +583,130 @@ local_server() {
       TESSALINE_DATABASE_USER=$user TESSALINE_DATABASE_PASSWORD=$password \
         TESSALINE_SERVICE_DATABASE_USER=$service_user workstation
     fi
+    (export TESSALINE_DATABASE_USER="$service_user" TESSALINE_DATABASE_PASSWORD="$service_password" &&
+      as_account_of "$service" "$build/bin/TessalineDatabaseSettings" --service-login) >/dev/null ||
+      { echo "The service's login could not be written in $(service_folder)" >&2; exit 1; }
+    echo "Service login of $service in $(service_folder)/login.ini (its account's alone): Firebird user $service_user"
+    # The workstations' user creates the site databases (and restores archives), whose owner
+    # it then is; the service's user gets rights on them, no more.
+    make_users "$user" "$password" "$service_user" "$service_password" ||
+      { echo "The Firebird users $user and $service_user could not be made" >&2; exit 1; }
+    stores_saved=""
+    echo "Firebird users $user and $service_user: passwords drawn"
   fi
+  # The instance's users are the step's alone from here: no password can change, not even a
+  # user's own, until the step runs again (also after a run that stopped in between).
+  if [ -z "$given" ] && ! instance_security_mode read_only; then
+    echo "The instance's security database $instance_security could not be made read-only: run again in a minute" >&2
+    exit 1
+  fi
+  server_listening
 
-  # Its account creates, opens and removes the databases in the data folder, nothing more; the
-  # group may look into the folder but write nothing in it until the installer opens it at the
-  # end, so that no member can change what the hand-over reads or names.
+  # Its account creates, opens and removes the databases in the data folder, nothing more. For
+  # the hand-over and the databases' rights the group may look into the folder but write
+  # nothing in it, so that no member can change what is read or named; it is opened again right
+  # after, and given back as it was if the step ends in between.
+  local entry=""
   if [ "$account" != root ] && [ "$account" != "$(stat -c %U "$data")" ]; then
+    entry="u:$account:rwx"
     getfacl -cp "$data" 2>/dev/null | grep -q "^user:$account:rwx" ||
       echo "Data folder $data: written by the server's account $account (ACL entry)"
-    setfacl -m "u:$account:rwx,g::r-x,m::rwx" "$data"
+  fi
+  save_folder "$data"
+  if [ -n "$entry" ]; then
+    setfacl -m "$entry,g::r-x,m::rwx" "$data"
+  else
+    chmod g-w "$data"
   fi
   carry_over "$data" "$prefix" "$user" "$password" "$account" "$service"
   if [ ! -e "$data/Tessaline.fdb" ]; then
-    TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password \
-      "$root/install/install-application-database.sh" "$data" "$build/bin/firebird"
+    server_listening
+    (export TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password &&
+      "$root/install/install-application-database.sh" "$data" "$build/bin/firebird")
   fi
   if [ -n "$service_password" ]; then
     ISC_USER=$user ISC_PASSWORD=$password grant_service_user "$data" "$service_user" "$account" "$service" ||
       { echo "The Firebird user $service_user could not be given its rights on the databases of $data" >&2; exit 1; }
-    as_account_of "$service" env TESSALINE_DATABASE_USER="$service_user" \
-      TESSALINE_DATABASE_PASSWORD="$service_password" "$build/bin/TessalineDatabaseSettings" \
-      --service-login >/dev/null ||
-      { echo "The service's login could not be written in $(service_folder)" >&2; exit 1; }
-    echo "Service login of $service in $(service_folder)/login.ini (its account's alone): Firebird user $service_user"
   fi
   [ -n "$given" ] || databases_private "$data"
+  # Open again as it was, the server's account keeping its entry.
+  restore_folder
+  [ -z "$entry" ] || setfacl -m "$entry,m::rwx" "$data"
+  folder_saved=""
+  as_account_of "$service" rm -f -- "$unfinished"
   echo "Databases of $data through the Firebird server $prefix as $user (workstations) and $service_user (the service)"
+}
+
+# Fails the step, naming what to do, unless an account the programs believe (root or the
+# server's) listens on the server's port now: nothing listening is a refusal, not a pass. A
+# server of another computer (a given one) is not looked at.
+server_listening() {
+  local status=0
+  case "$host" in 127.* | ::1 | localhost) ;; *) return 0 ;; esac
+  wait_listening "$host" "$port" "$account" || status=$?
+  [ "$status" -ne 2 ] || exit 1
+  [ "$status" -eq 0 ] ||
+    { echo "Nothing listens on $host/$port, where the Firebird server should: nothing was sent. Start it (systemctl start tessaline-firebird.socket, or run this step again) and run again" >&2; exit 1; }
+}
+
+# Keeps the password stores as they are (the machine settings, the service account's ($1)
+# login), to be put back by give_back until the users' change is made.
+save_stores() {
+  settings_file=${TESSALINE_REGISTRY_DIR:+$TESSALINE_REGISTRY_DIR/machine.ini}
+  settings_file=${settings_file:-/etc/tessaline/registry.ini}
+  login_account=$1
+  login_file="$(service_folder)/login.ini"
+  settings_before=""
+  login_before=""
+  if [ -f "$settings_file" ]; then
+    settings_before=$(cat "$settings_file" && printf x) ||
+      { echo "The machine settings $settings_file could not be read: nothing changed" >&2; exit 1; }
+  fi
+  # A login another account left in the folder (the folder went to this account) is not this
+  # service's: it goes, as the step always removed it.
+  if [ -e "$login_file" ] && [ "$(stat -c %U "$login_file")" != "$1" ]; then
+    as_account_of "$1" rm -f -- "$login_file"
+  fi
+  if as_account_of "$1" test -f "$login_file"; then
+    login_before=$(as_account_of "$1" cat "$login_file" && printf x) ||
+      { echo "The service's login $login_file could not be read: nothing changed" >&2; exit 1; }
+  fi
+  stores_saved=yes
+}
+
+# Puts the stores back as save_stores found them, each written whole through a new file.
+restore_stores() {
+  if [ -n "$settings_before" ]; then
+    printf '%s' "${settings_before%x}" >"$settings_file.restored"
+    chown --reference="$settings_file" "$settings_file.restored" 2>/dev/null || true
+    chmod 0640 "$settings_file.restored"
+    mv -f -T "$settings_file.restored" "$settings_file"
+  else
+    rm -f -- "$settings_file"
+  fi
+  if [ -n "$login_before" ]; then
+    printf '%s' "${login_before%x}" | as_account_of "$login_account" sh -c \
+      'umask 077 && cat >"$1.restored" && mv -f -T "$1.restored" "$1"' sh "$login_file"
+  else
+    as_account_of "$login_account" rm -f -- "$login_file"
+  fi
+  echo "Password stores put back as they were: $settings_file, $login_file" >&2
+  stores_saved=""
+}
+
+# Keeps the folder $1's mode and ACL, to be put back by restore_folder (and by give_back).
+save_folder() {
+  saved_folder=$1
+  saved_mode=$(stat -c %a "$1")
+  saved_acl=$(getfacl -c "$1" 2>/dev/null)
+  folder_saved=yes
+}
+
+# Puts the kept folder's mode and ACL back (the ACL after the mode, whose group bits are its mask).
+restore_folder() {
+  chmod "$saved_mode" "$saved_folder"
+  case "$saved_mode" in 2???) chmod g+s "$saved_folder" ;; *) chmod g-s "$saved_folder" ;; esac
+  [ -z "$saved_acl" ] || printf '%s\n' "$saved_acl" | setfacl --set-file=- "$saved_folder"
 }
 
 case "$mode" in

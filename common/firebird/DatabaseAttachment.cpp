@@ -1,6 +1,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 
 #include "common/firebird/AttachmentWatch.h"
+#include "common/net/PortHolderAccount.h"
 #include "common/net/ServerAccountGate.h"
 #include "common/net/ToolConnectionCheck.h"
 #include "common/texts/TextTranslation.h"
@@ -166,10 +167,23 @@ bool DatabaseAttachment::CheckBeforeConnecting(const QString& database, QString&
 bool DatabaseAttachment::GuardTool(const QString& database, ProcessRunner::Request& request,
                                    QString& refusal) {
     refusal.clear();
-    if (!ServerOf(database))
+    const std::optional<Server> server = ServerOf(database);
+    if (!server)
         return true;
     if (!CheckBeforeConnecting(database, refusal))
         return false;
+    // A tool sends its whole request the moment it connects, before the watch's first look: a
+    // server of this computer must be listening under an admitted account now, or whoever takes
+    // the free port before the tool connects gets that request. Nothing listening is a refusal.
+    if (server->address && ServerAccountGate::IsThisComputer(*server->address) &&
+        !PortHolderAccount::Find(*server->address, server->port)) {
+        refusal = TextTranslation::Localised(
+                      QStringLiteral("Serveur Firebird %1 : rien n'écoute sur son port, "
+                                     "outil non lancé"))
+                      .arg(ServerText(*server));
+        Tell(refusal);
+        return false;
+    }
     const QList<uint> accounts = ServerAccountGate::FirebirdServerAccounts();
     request.watch = [earlier = std::move(request.watch), database,
                      accounts](qint64 pid) -> QString {
@@ -202,6 +216,11 @@ void DatabaseAttachment::TellShutDown(const QString& line) {
 
 bool DatabaseAttachment::Refuse(const QString& database, const QString& holder, QString& refusal) {
     refusal = RefusalLine(database, holder);
+    Tell(refusal);
+    return false;
+}
+
+void DatabaseAttachment::Tell(const QString& refusal) {
     Told& telling = Telling();
     QMutexLocker lock(&telling.mutex);
     if (telling.last != refusal) {
@@ -209,7 +228,6 @@ bool DatabaseAttachment::Refuse(const QString& database, const QString& holder, 
         if (telling.told)
             telling.told(refusal);
     }
-    return false;
 }
 
 void DatabaseAttachment::Passed() {

@@ -65,7 +65,8 @@ public:
     static bool CheckBeforeConnecting(const QString& database, QString& refusal);
 
     // A Firebird tool about to run against `database`'s server: the account listening on the
-    // server's port before it starts (false with the line: it is not started), then, while it
+    // server's port before it starts (false with the line: it is not started, also when nothing
+    // listens on the port of a server of this computer), then, while it
     // runs, the far end of each of the tool's own connections to this computer
     // (`ToolConnectionCheck`, set as the request's watch): one of another account stops the
     // tool, and the result's `stopped` holds the line. A watch the request already holds is
@@ -87,6 +88,8 @@ private:
     static QString RefusalLine(const QString& database, const QString& holder);
     static void TellShutDown(const QString& line);
     static bool Refuse(const QString& database, const QString& holder, QString& refusal);
+    // Tells a refusal line where refusals are told, once until a check passes.
+    static void Tell(const QString& refusal);
     static void Passed();
 };
 

@@ -197,6 +197,14 @@ TEST_F(ServiceInstallerTest, AManagerThatCannotTakeTheUnitIsAFailureWithItsReaso
     EXPECT_TRUE(error.contains("but " + installation_.systemctl + " daemon-reload failed"))
         << error.toStdString();
     EXPECT_TRUE(NothingInstalled());
+
+    // Nothing left to remove: the manager is not asked, and one it cannot reach (a machine
+    // without systemd) is no failure.
+    QFile::remove(work_.filePath("calls"));
+    error.clear();
+    EXPECT_TRUE(ServiceInstaller::Uninstall(installation_, done, error)) << error.toStdString();
+    EXPECT_TRUE(done.startsWith("Nothing to remove")) << done.toStdString();
+    EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(ServiceInstallerTest, ALockFolderOutsideTheDataFolderIsAnOptionalWritablePath) {

@@ -9,9 +9,14 @@
 # member of the group of the test's own stand for tessaline and are removed at the end.
 #
 # Usage: service-install-steps.sh <source root> <programs folder> <test helpers folder>
-#                                 [<work folder>]
+#                                 [<work folder> [<cases>]]
 # The temporary root is made in the work folder (default $TMPDIR or /tmp); the unit's private
 # /tmp hides a root in /tmp, which --install refuses.
+# <cases>: all (default), or one group of them, each on a machine of its own (its own root,
+# accounts and server), so that the groups run side by side: users (the server's users and a
+# fresh machine), layouts (refusals and the earlier layouts handed over), interrupted (the
+# interrupted runs), racing (a member's folder and a member racing the hand-over, then an empty
+# data folder), service (the service installed, started and stopped on what the step made).
 # Exit status 0 when every step did what the README says, 77 when not run as root, when the
 # service's account cannot read the built programs (a build below a folder of root's alone) or
 # the build lies in a folder the unit's private /tmp hides.
@@ -20,6 +25,11 @@ set -euo pipefail
 source_root=$1
 bin=$2
 helpers=$3
+cases=${5:-all}
+case "$cases" in
+all | users | layouts | interrupted | racing | service) ;;
+*) echo "Unknown group of cases: $cases (all, users, layouts, interrupted, racing or service)" >&2; exit 2 ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: the installer step sets up the Firebird server and accounts: run as root" >&2
     exit 77
@@ -237,91 +247,100 @@ expect_handed() {
         fail "the operators of Tessaline.fdb were not all handed over"
 }
 
-"$source_root/install/install-service-account.sh" 2>/dev/null && fail "no usage without arguments"
-# Users of the suite's names already on the server that the step did not make (another
-# installation's, an administrator's): refused, naming them, and nothing of the server's users
-# changed; the planted user keeps its password. Each case: the users planted as SYSDBA, then
-# the one the refusal names.
-foreign_account="tess-fu-$$"
-made_accounts+=("$foreign_account")
-foreign_cases=(
-    "CREATE USER TESSALINE PASSWORD 'planted' USING PLUGIN Srp;|TESSALINE"
-    "CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp;|TESSALINE_SERVICE"
-    "CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'other');|TESSALINE_SERVICE"
-    "CREATE USER TESSALINE PASSWORD 'planted' USING PLUGIN Srp; CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = 'OTHER');|TESSALINE"
-)
-registry_before=$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")
-for case_line in "${foreign_cases[@]}"; do
-    planted=${case_line%|*}
-    named=${case_line##*|}
-    printf '%s\nCOMMIT;\n' "$planted" | security_sql >/dev/null || fail "could not plant: $planted"
-    users_before=$(server_users)
-    installer "$root/foreign-data" "$foreign_account" &&
-        fail "install-service-account.sh took a user it did not make: $planted"
-    grep -qF "already has a user $named that this step did not make: nothing changed" "$root/installer.err" ||
-        fail "no refusal naming $named ($planted): $(cat "$root/installer.err")"
-    [ "$(server_users)" = "$users_before" ] || fail "the server's users changed ($planted): $(server_users)"
-    [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' |
-        ISC_USER=$named ISC_PASSWORD=planted isql-fb -q -b "$server:security.db" | tr -d ' \n')" = "$named" ] ||
-        fail "the planted $named lost its password"
-    [ "$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$registry_before" ] ||
-        fail "the refused run wrote settings: $(find "$TESSALINE_REGISTRY_DIR")"
-    find "$root/foreign-data" -iname '*.fdb' | grep -q . && fail "the refused run made a database"
-    for planted_user in TESSALINE TESSALINE_SERVICE; do
-        printf 'DROP USER %s;\nCOMMIT;\n' "$planted_user" | security_sql >/dev/null 2>&1 || true
+# The groups of cases; a group run alone starts on a machine the step has installed.
+runs() { [ "$cases" = all ] || [ "$cases" = "$1" ]; }
+start_group() {
+    [ "$cases" = all ] || installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
+}
+
+if runs users; then
+    "$source_root/install/install-service-account.sh" 2>/dev/null && fail "no usage without arguments"
+    # Users of the suite's names already on the server that the step did not make (another
+    # installation's, an administrator's): refused, naming them, and nothing of the server's users
+    # changed; the planted user keeps its password. Each case: the users planted as SYSDBA, then
+    # the one the refusal names.
+    foreign_account="tess-fu-$$"
+    made_accounts+=("$foreign_account")
+    foreign_cases=(
+        "CREATE USER TESSALINE PASSWORD 'planted' USING PLUGIN Srp;|TESSALINE"
+        "CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp;|TESSALINE_SERVICE"
+        "CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'other');|TESSALINE_SERVICE"
+        "CREATE USER TESSALINE PASSWORD 'planted' USING PLUGIN Srp; CREATE USER TESSALINE_SERVICE PASSWORD 'planted' USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = 'OTHER');|TESSALINE"
+    )
+    registry_before=$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")
+    for case_line in "${foreign_cases[@]}"; do
+        planted=${case_line%|*}
+        named=${case_line##*|}
+        printf '%s\nCOMMIT;\n' "$planted" | security_sql >/dev/null || fail "could not plant: $planted"
+        users_before=$(server_users)
+        installer "$root/foreign-data" "$foreign_account" &&
+            fail "install-service-account.sh took a user it did not make: $planted"
+        grep -qF "already has a user $named that this step did not make: nothing changed" "$root/installer.err" ||
+            fail "no refusal naming $named ($planted): $(cat "$root/installer.err")"
+        [ "$(server_users)" = "$users_before" ] || fail "the server's users changed ($planted): $(server_users)"
+        [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' |
+            ISC_USER=$named ISC_PASSWORD=planted isql-fb -q -b "$server:security.db" | tr -d ' \n')" = "$named" ] ||
+            fail "the planted $named lost its password"
+        [ "$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$registry_before" ] ||
+            fail "the refused run wrote settings: $(find "$TESSALINE_REGISTRY_DIR")"
+        find "$root/foreign-data" -iname '*.fdb' | grep -q . && fail "the refused run made a database"
+        for planted_user in TESSALINE TESSALINE_SERVICE; do
+            printf 'DROP USER %s;\nCOMMIT;\n' "$planted_user" | security_sql >/dev/null 2>&1 || true
+        done
     done
+    rm -rf "$root/foreign-data"
+    # The refused runs' account leaves the group: the programs below take the group's folders only
+    # while the group holds no other account.
+    if [ -n "$as_root" ]; then
+        userdel "$foreign_account" || fail "userdel $foreign_account"
+    fi
+    installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
+    grep -q "^Data folder $data: made$" "$root/installer.out" || fail "no word of the data folder made"
+    if [ -n "$as_root" ]; then
+        grep -q "^Service account $account made (system account, group $group, home $data, no login shell)$" \
+            "$root/installer.out" || fail "no word of the account made: $(cat "$root/installer.out")"
+    fi
+    expect_installed
+    # Run again on what is in place, it changes nothing.
+    before=$(tree_state "$data")
+    installer || fail "install-service-account.sh, run again: $(cat "$root/installer.err")"
+    [ "$(tree_state "$data")" = "$before" ] || fail "the second run changed the data folder"
+    grep -q "in place$" "$root/installer.out" || fail "the second run does not say it is in place"
+
+    # The account's runtime folder, its alone, with its line for the boots; an account whose home is
+    # none is given the data folder, and the step says so.
+    if [ -n "$as_root" ]; then
+        expect "$TESSALINE_RUN_DIR" "$account:$group 700"
+        grep -qxF "d $TESSALINE_RUN_DIR 0700 $account $group -" "$TESSALINE_TMPFILES_DIR/tessaline.conf" ||
+            fail "no boot line for the runtime folder: $(cat "$TESSALINE_TMPFILES_DIR/tessaline.conf")"
+        homeless="tess-nh-$$"
+        made_accounts+=("$homeless")
+        useradd --system --gid "$group" --home-dir /nonexistent --no-create-home \
+            --shell /usr/sbin/nologin "$homeless"
+        installer "$root/homeless-data" "$homeless" ||
+            fail "install-service-account.sh refused an account without a home: $(cat "$root/installer.err")"
+        grep -qxF "Service account $homeless: home set to $root/homeless-data (it was /nonexistent)" \
+            "$root/installer.out" || fail "no word of the home set: $(cat "$root/installer.out")"
+        [ "$(getent passwd "$homeless" | cut -d: -f6)" = "$root/homeless-data" ] ||
+            fail "the home of $homeless is not its data folder"
+        userdel "$homeless"
+        rm -rf "$root/homeless-data"
+        installer || fail "install-service-account.sh, run again for $account: $(cat "$root/installer.err")"
+    fi
+fi
+
+as_member() { setpriv --reuid="$member" --regid="$group" --init-groups -- "$@"; }
+# Root's own files outside the data folder, which no step may touch.
+install -d -m 0755 "$root/root-files"
+for name in fb_lock_victim Tessaline.log; do
+    printf 'root only\n' >"$root/root-files/$name"
+    chmod 600 "$root/root-files/$name"
 done
-rm -rf "$root/foreign-data"
-# The refused runs' account leaves the group: the programs below take the group's folders only
-# while the group holds no other account.
-if [ -n "$as_root" ]; then
-    userdel "$foreign_account" || fail "userdel $foreign_account"
-fi
-installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
-grep -q "^Data folder $data: made$" "$root/installer.out" || fail "no word of the data folder made"
-if [ -n "$as_root" ]; then
-    grep -q "^Service account $account made (system account, group $group, home $data, no login shell)$" \
-        "$root/installer.out" || fail "no word of the account made: $(cat "$root/installer.out")"
-fi
-expect_installed
-# Run again on what is in place, it changes nothing.
-before=$(tree_state "$data")
-installer || fail "install-service-account.sh, run again: $(cat "$root/installer.err")"
-[ "$(tree_state "$data")" = "$before" ] || fail "the second run changed the data folder"
-grep -q "in place$" "$root/installer.out" || fail "the second run does not say it is in place"
+victims() { (cd "$root/root-files" && sha256sum -- * && stat -c '%n %U:%G %a' -- *); }
+victims_before=$(victims)
 
-# The account's runtime folder, its alone, with its line for the boots; an account whose home is
-# none is given the data folder, and the step says so.
-if [ -n "$as_root" ]; then
-    expect "$TESSALINE_RUN_DIR" "$account:$group 700"
-    grep -qxF "d $TESSALINE_RUN_DIR 0700 $account $group -" "$TESSALINE_TMPFILES_DIR/tessaline.conf" ||
-        fail "no boot line for the runtime folder: $(cat "$TESSALINE_TMPFILES_DIR/tessaline.conf")"
-    homeless="tess-nh-$$"
-    made_accounts+=("$homeless")
-    useradd --system --gid "$group" --home-dir /nonexistent --no-create-home \
-        --shell /usr/sbin/nologin "$homeless"
-    installer "$root/homeless-data" "$homeless" ||
-        fail "install-service-account.sh refused an account without a home: $(cat "$root/installer.err")"
-    grep -qxF "Service account $homeless: home set to $root/homeless-data (it was /nonexistent)" \
-        "$root/installer.out" || fail "no word of the home set: $(cat "$root/installer.out")"
-    [ "$(getent passwd "$homeless" | cut -d: -f6)" = "$root/homeless-data" ] ||
-        fail "the home of $homeless is not its data folder"
-    userdel "$homeless"
-    rm -rf "$root/homeless-data"
-    installer || fail "install-service-account.sh, run again for $account: $(cat "$root/installer.err")"
-fi
-
-if [ -n "$as_root" ]; then
-    as_member() { setpriv --reuid="$member" --regid="$group" --init-groups -- "$@"; }
-    # Root's own files outside the data folder, which no step may touch.
-    install -d -m 0755 "$root/root-files"
-    for name in fb_lock_victim Tessaline.log; do
-        printf 'root only\n' >"$root/root-files/$name"
-        chmod 600 "$root/root-files/$name"
-    done
-    victims() { (cd "$root/root-files" && sha256sum -- * && stat -c '%n %U:%G %a' -- *); }
-    victims_before=$(victims)
-
+if runs layouts; then
+    start_group
     # Refused before anything changes: an account that exists but is no service account, and a
     # data folder below a folder that other accounts may write.
     other="tess-usr-$$"
@@ -488,7 +507,9 @@ EOF
     [ "$(count_rows "$server:$data/S1.FDB" SITE_ROWS)" = 2 ] || fail "the site is not opened through the server"
     expect_installed
     expect_handed
-
+fi
+if runs interrupted; then
+    start_group
     # Interrupted: the installer's whole process group ended by each signal at several moments
     # of the hand-over, then run again to the end: the operators are in place, never a fresh
     # database said to be in place beside a hidden old one.
@@ -511,7 +532,9 @@ EOF
         expect_installed
     done
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
-
+fi
+if runs racing; then
+    start_group
     # The layout of a service that ran as root, the lock folder root:<group> 2770. A member moved
     # a lock file of root's into a folder of its own: refused, nothing changed.
     wipe
@@ -558,8 +581,10 @@ EOF
     expect_installed
     expect_handed
     wipe
-    installer || fail "install-service-account.sh on an empty data folder"
+    installer || fail "install-service-account.sh on an empty data folder: $(cat "$root/installer.err")"
 fi
+runs service || { echo "service installation steps ($cases): passed"; exit 0; }
+start_group
 # What a member holds: the workstations' user, whose password it deciphers from the machine
 # settings it reads (the pass phrase is in every program), and nothing of the service's: it
 # cannot read the service's login, and the workstations' user can neither change, disable nor

@@ -153,6 +153,38 @@ QString OwnName() {
     return {};
 }
 
+// A Firebird tool sends its whole request the moment it connects, before any watch can look:
+// it is started against a server of this computer only while an admitted account (here this
+// process's own) holds the server's port; nothing there is a refusal naming the server, told
+// where refusals are told. A server of another computer is not looked at.
+TEST(DatabaseAttachmentTest, AToolIsStartedOnlyWhileAnAdmittedAccountHoldsTheServersPort) {
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    const QString database = QStringLiteral("127.0.0.1/%1:/var/lib/tessaline/S1.FDB").arg(port);
+    QString told;
+    DatabaseAttachment::SetRefusalTold([&](const QString& line) { told += line + '\n'; });
+    ProcessRunner::Request request;
+    QString refusal;
+    EXPECT_FALSE(DatabaseAttachment::GuardTool(database, request, refusal));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("127.0.0.1/%1").arg(port)))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("rien n'écoute"))) << refusal.toStdString();
+    EXPECT_FALSE(static_cast<bool>(request.watch));
+    EXPECT_EQ(told, refusal + '\n');
+
+    QTcpServer own;
+    ASSERT_TRUE(own.listen(QHostAddress::LocalHost, port));
+    EXPECT_TRUE(DatabaseAttachment::GuardTool(database, request, refusal)) << refusal.toStdString();
+    EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_TRUE(static_cast<bool>(request.watch));
+
+    ProcessRunner::Request remote;
+    EXPECT_TRUE(DatabaseAttachment::GuardTool(QStringLiteral("192.0.2.10/%1:/x.fdb").arg(port),
+                                              remote, refusal))
+        << refusal.toStdString();
+    DatabaseAttachment::SetRefusalTold({});
+}
+
 class StandInTest : public ::testing::Test {
 protected:
     void SetUp() override {

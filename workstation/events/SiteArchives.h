@@ -30,8 +30,9 @@ class TdmSite;
 // `gbak` gets the database user and password through its environment (ISC_USER,
 // ISC_PASSWORD), never on its command line, where any user of the machine could read them. It
 // runs behind the Firebird server's gate (`DatabaseAttachment::GuardTool`): not started while
-// another account holds the server's port, and stopped as soon as one of its own connections to
-// that port leads to another account; the failure then shows the gate's line naming the holder.
+// another account holds the server's port or nothing listens on it, and stopped as soon as one
+// of its own connections to that port leads to another account; the failure then shows the
+// gate's line.
 class SiteArchives : public SiteArchiveActions {
 public:
     // The machine setting naming the `gbak` program; without it the one beside the program is

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The suite's shell steps hand a password to a program through its environment (exported in a
+# subshell, which setpriv, runuser and sudo --preserve-env keep) or its standard input, never as
+# one of its arguments, which every account of the machine reads in /proc/<pid>/cmdline while
+# the program runs. This check reads the scripts (lines joined where they continue) and fails
+# on a password variable given as an argument: `env NAME=<value>`, `sudo NAME=<value>`,
+# `setpriv … NAME=<value>`, a suite wrapper (as_account_of, as_instance …) followed by one, or a
+# Firebird tool's -password/-pw switch. A prefix assignment before a command (`NAME=$x cmd`)
+# is the command's environment and passes.
+#
+# Usage: no-secret-arguments.sh <source root> [<script>…]   (default: scripts/*.sh install/*.sh)
+# Exit status 0 when no script passes a password as an argument, 1 otherwise (naming each line).
+set -euo pipefail
+source_root=$1
+shift
+if [ $# -eq 0 ]; then
+    set -- "$source_root"/scripts/*.sh "$source_root"/install/*.sh
+fi
+found=0
+for script in "$@"; do
+    # Lines joined where they end in a backslash, each numbered by its first line.
+    hits=$(awk '
+        { if (held == "") first = NR; held = held $0 }
+        /\\$/ { sub(/\\$/, "", held); next }
+        { print first ": " held; held = "" }' "$script" |
+        grep -v '^[0-9]*: *#' |
+        grep -E '(^|[^A-Za-z0-9_])(env|sudo|setpriv|runuser|su|exec|nohup|xargs|as_[a-z_]+)[[:space:]]([^;|&]*[[:space:]])?[A-Z_]*(PASSWORD|PASS|SECRET)[A-Z_]*=[^[:space:];|&)]|[[:space:]]-(password|pw|pas)[[:space:]]+[^[:space:]]' ||
+        true)
+    if [ -n "$hits" ]; then
+        found=1
+        printf '%s\n' "$hits" | sed "s|^|${script#"$source_root"/}:|" >&2
+    fi
+done
+[ "$found" -eq 0 ] || { echo "FAILED: a password is given as an argument (lines above): hand it through the program's environment or input" >&2; exit 1; }
+echo "No password is given as an argument in $# scripts"
