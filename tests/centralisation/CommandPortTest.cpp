@@ -34,9 +34,9 @@ protected:
     // another account (`uid`), allowed to drive the suite or not; those are looked up for real.
     void StandInAccount(const QSet<quint16>& realPorts, uint uid, bool allowed) {
         service_->CommandPort().SetAccountCheck(
-            [realPorts, uid](const QTcpSocket& socket) -> std::optional<uint> {
-                if (realPorts.contains(socket.peerPort()))
-                    return LoopbackPeerAccount::Find(socket);
+            [realPorts, uid](const LocalCommandPort::Connection& peer) -> std::optional<uint> {
+                if (realPorts.contains(peer.peerPort))
+                    return LoopbackPeerAccount::Find(peer);
                 return uid;
             },
             [uid, allowed](uint account) {
@@ -260,7 +260,9 @@ TEST_F(CommandPortTest, RefusalsOfAThousandAccountsAreCountedInOneLineAPeriod) {
     LocalCommandPort& port = service_->CommandPort();
     port.Refusals().SetPeriodMs(400);
     port.SetAccountCheck(
-        [](const QTcpSocket& socket) -> std::optional<uint> { return 100000 + socket.peerPort(); },
+        [](const LocalCommandPort::Connection& peer) -> std::optional<uint> {
+            return 100000 + peer.peerPort;
+        },
         [](uint) { return false; });
     QElapsedTimer elapsed;
     elapsed.start();
@@ -429,9 +431,10 @@ TEST(LocalCommandPortTest, EveryPeerOfThisComputerIsJudgedByItsAccountAndNoOther
     for (const test::PeerRow& row : test::PeerRows()) {
         SCOPED_TRACE(row.Trace());
         LocalCommandPort port;
-        port.SetAccountCheck([&](const QTcpSocket&) { return row.account; },
-                             &test::PeerRow::Allowed,
-                             [&](const QTcpSocket&) { return row.onThisComputer; });
+        port.SetAccountCheck(
+            [&](const LocalCommandPort::Connection&) { return row.account; },
+            &test::PeerRow::Allowed,
+            [&](const LocalCommandPort::Connection&) { return row.onThisComputer; });
         ASSERT_TRUE(port.Listen(QHostAddress::LocalHost, 0));
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port.Port());
