@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace tess {
 
 LocalCommandPort::LocalCommandPort(QObject* parent)
@@ -15,15 +17,53 @@ LocalCommandPort::LocalCommandPort(QObject* parent)
                              [this](const QString& line) { emit Refused(line); }),
       refusals_(QString::fromUtf8(RefusalTitle),
                 [this](const QString& line) { emit Refused(line); }),
-      accounts_(refusals_), pacing_(server_, [this](QTcpSocket* socket) { Accept(socket); }) {
+      accounts_(refusals_),
+      accepting_([this](const Connection& connection) { return Judge(connection); },
+                 [this](const std::vector<AcceptThread::Admitted>& admitted,
+                        const std::vector<AcceptThread::Refusals>& refusals) {
+                     HandOver(admitted, refusals);
+                 }) {
     server_.setListenBacklogSize(ListenBacklog);
     gate_.SetRefusals(&refusals_);
     gate_.SetRoomForEveryPeer(true);
+    // The server's own accepting stays paused: the accepting thread takes its connections.
+    gate_.SetAcceptingSwitch([this](bool accepting) { accepting_.SetAccepting(accepting); });
+    connect(&accepting_, &AcceptThread::Exhausted, &gate_, &ConnectionGate::AcceptingStopped);
+    SetAccountCheck({}, {});
 }
 
 void LocalCommandPort::SetAccountCheck(AccountLookup lookup, AccountPolicy policy,
-                                       SuiteAccountCheck::Locality locality) {
-    accounts_.Set(std::move(lookup), std::move(policy), std::move(locality));
+                                       Locality locality) {
+    std::lock_guard lock(judging_);
+    lookup_ = lookup ? std::move(lookup) : [](const Connection& connection) {
+        return LoopbackPeerAccount::Find(connection);
+    };
+    locality_ = locality ? std::move(locality) : [](const Connection& connection) {
+        return LoopbackPeerAccount::IsOnThisComputer(connection);
+    };
+    accounts_.Set({}, std::move(policy));
+}
+
+AcceptThread::Verdict LocalCommandPort::Judge(const Connection& connection) {
+    std::lock_guard lock(judging_);
+    AcceptThread::Verdict verdict;
+    // One rule for every peer of this computer, whatever its address: its account. A peer of
+    // another host is closed without a count.
+    if (!locality_(connection))
+        return verdict;
+    const std::optional<uint> uid = lookup_(connection);
+    verdict.admitted = accounts_.Judge(uid, verdict.account, verdict.reason);
+    if (!verdict.admitted && !uid)
+        verdict.account.clear();
+    return verdict;
+}
+
+void LocalCommandPort::HandOver(const std::vector<AcceptThread::Admitted>& admitted,
+                                const std::vector<AcceptThread::Refusals>& refusals) {
+    for (const AcceptThread::Refusals& refused : refusals)
+        refusals_.RefuseAtPort(refused.address, refused.account, refused.reason, refused.count);
+    for (const AcceptThread::Admitted& taken : admitted)
+        Accept(taken.descriptor, taken.account);
 }
 
 void LocalCommandPort::SetLogWords(LogWords words) {
@@ -43,6 +83,8 @@ void LocalCommandPort::SetGatewayConnection(int connectionId) {
 }
 
 LocalCommandPort::~LocalCommandPort() {
+    // No connection comes over any more, and none is judged with what goes now.
+    accepting_.Stop();
     // The connections go first, without reporting their end to a half-destroyed port.
     for (QTcpSocket* socket : std::as_const(sockets_)) {
         socket->disconnect(this);
@@ -52,18 +94,23 @@ LocalCommandPort::~LocalCommandPort() {
 }
 
 bool LocalCommandPort::Listen(const QHostAddress& address, quint16 port) {
-    if (HeldPort::Listen(server_, address, port, error_))
-        return true;
-    holder_ = HeldPort::Holder(address, port);
-    return false;
+    // The thread lets go of the socket it accepts on before the port may change it.
+    accepting_.Stop();
+    const bool listening = HeldPort::Listen(server_, address, port, error_);
+    if (!listening)
+        holder_ = HeldPort::Holder(address, port);
+    if (server_.isListening()) {
+        server_.pauseAccepting();
+        accepting_.Start(static_cast<int>(server_.socketDescriptor()));
+    }
+    return listening;
 }
 
-void LocalCommandPort::Accept(QTcpSocket* socket) {
-    QString account;
-    // One rule for every peer of this computer, whatever its address: its account.
-    if (!accounts_.IsLocal(*socket) || !accounts_.Accepts(*socket, account)) {
-        socket->abort();
-        socket->deleteLater();
+void LocalCommandPort::Accept(int descriptor, const QString& account) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
         return;
     }
     if (!gate_.Admit(socket, account))

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/net/AcceptThread.h"
 #include "common/net/ConnectionGate.h"
-#include "common/net/PacedAccept.h"
+#include "common/net/LoopbackPeerAccount.h"
 #include "common/net/RefusalCountLog.h"
 #include "common/net/SuiteAccountCheck.h"
 
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class QTcpSocket;
@@ -28,15 +30,17 @@ namespace tess {
 // account, a member of the group `tessaline`): the command port stops and restarts the server
 // and hands the event records to whoever logs in as the gateway, so another account of the
 // machine is closed at once. Refusals are counted in one line a minute for the port
-// (`RefusalCountLog`), whatever the number of accounts. New connections are taken a few
-// milliseconds at a time (`PacedAccept`), so that a flood of them never keeps the thread from
-// the controllers. It holds at most `TotalConnections` connections, at most
-// `ConnectionsPerAccount` of one account, makes room for an account holding fewer than another,
-// and survives running out of descriptors (`ConnectionGate`). It gives each connection a number
-// (the socket handle of the protocol: never 0, never reused), hands each read to `DataReceived`
-// as one piece and keeps the gateway's connection number: the newest login's, and when that
-// connection closes, the newest earlier login still open, so that the genuine gateway is fed
-// again once another login has come and gone. What the data means is the service's
+// (`RefusalCountLog`), whatever the number of accounts. New connections are accepted and judged
+// on a thread of their own (`AcceptThread`): a flood of refused ones is closed there and only
+// counted on the port's thread, a burst at a time, so that it never keeps that thread (the
+// controllers' too) from its work, while admitted ones come over to it as they come. It holds at
+// most `TotalConnections` connections, at most `ConnectionsPerAccount` of one account, makes room
+// for an account holding fewer than another, and survives running out of descriptors
+// (`ConnectionGate`). It gives each connection a number (the socket handle of the protocol: never
+// 0, never reused), hands each read to `DataReceived` as one piece and keeps the gateway's
+// connection number: the newest login's, and when that connection closes, the newest earlier login
+// still open, so that the genuine gateway is fed again once another login has come and gone. What
+// the data means is the service's
 // (`TService_Tessaline::ServerSocket_TessalineClientRead`).
 //
 // Writes never block and never pile up without end: a write that would push a connection's
@@ -54,10 +58,13 @@ public:
     static constexpr int ListenBacklog = 4096;
     static constexpr char RefusalTitle[] = "Connexions au port de commande refusées";
 
-    // The seams of the account check: who owns the peer's end of an accepted connection
-    // (nothing when it cannot be told: refused), and whether that account may drive the suite.
-    using AccountLookup = SuiteAccountCheck::Lookup;
+    // The seams of the account check, asked on the accepting thread with the connection's four
+    // ends: who owns the peer's end (nothing when it cannot be told: refused), whether that
+    // account may drive the suite, and whether the peer is on this computer.
+    using Connection = LoopbackPeerAccount::Connection;
+    using AccountLookup = std::function<std::optional<uint>(const Connection&)>;
     using AccountPolicy = SuiteAccountCheck::Policy;
+    using Locality = std::function<bool(const Connection&)>;
 
     explicit LocalCommandPort(QObject* parent = nullptr);
     ~LocalCommandPort() override;
@@ -73,14 +80,14 @@ public:
     QString Holder() const { return holder_; }
 
     // By default the kernel's socket table (`LoopbackPeerAccount`) and `SuiteAccounts`.
-    void SetAccountCheck(AccountLookup lookup, AccountPolicy policy,
-                         SuiteAccountCheck::Locality locality = {});
+    void SetAccountCheck(AccountLookup lookup, AccountPolicy policy, Locality locality = {});
     ConnectionGate& Gate() { return gate_; }
     // The language of the lines it reports (`Refused`): that of the log they go to.
     void SetLogWords(LogWords words);
     // The count of refusals (tests shorten its period).
     RefusalCountLog& Refusals() { return refusals_; }
-    const PacedAccept& Pacing() const { return pacing_; }
+    // The accepting thread (its counts).
+    const AcceptThread& Accepting() const { return accepting_; }
 
     // `SendToLocalClient`: writes the bytes on the connection with that number; nothing when
     // there is none. Safe from any thread (the write happens on the port's thread).
@@ -108,7 +115,11 @@ signals:
     void Refused(const QString& line);
 
 private:
-    void Accept(QTcpSocket* socket);
+    // On the accepting thread: what becomes of a new connection.
+    AcceptThread::Verdict Judge(const Connection& connection);
+    void HandOver(const std::vector<AcceptThread::Admitted>& admitted,
+                  const std::vector<AcceptThread::Refusals>& refusals);
+    void Accept(int descriptor, const QString& account);
     void Write(const QByteArray& bytes, int connectionId);
 
     QTcpServer server_;
@@ -117,8 +128,12 @@ private:
     ConnectionGate gate_;
     LogWords words_;
     RefusalCountLog refusals_;
+    // The judge's seams and rule, set on this thread and read on the accepting one.
+    std::mutex judging_;
+    AccountLookup lookup_;
+    Locality locality_;
     SuiteAccountCheck accounts_;
-    PacedAccept pacing_;
+    AcceptThread accepting_;
     QHash<int, QTcpSocket*> sockets_;
     int lastConnection_ = 0;
     qint64 writeLimit_ = DefaultWriteLimit;

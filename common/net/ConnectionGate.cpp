@@ -107,7 +107,10 @@ void ConnectionGate::Pause(const QString& why) {
         return;
     paused_ = true;
     ++pauses_;
-    server_.pauseAccepting();
+    if (acceptingSwitch_)
+        acceptingSwitch_(false);
+    else
+        server_.pauseAccepting();
     if (log_)
         log_(InLogLanguage(words_, QStringLiteral("Connexions suspendues : %1")).arg(why));
 }
@@ -126,10 +129,17 @@ void ConnectionGate::Watch() {
     if (free < 2 * Reserve)
         return;
     paused_ = false;
-    server_.resumeAccepting();
+    if (acceptingSwitch_)
+        acceptingSwitch_(true);
+    else
+        server_.resumeAccepting();
     if (log_)
         log_(InLogLanguage(words_, QStringLiteral("Connexions reprises : %1 descripteurs libres"))
                  .arg(free));
+}
+
+void ConnectionGate::AcceptingStopped(const QString& why) {
+    Pause(why);
 }
 
 void ConnectionGate::AcceptFailed(QAbstractSocket::SocketError error) {

@@ -61,6 +61,14 @@ public:
     void SetCheckMs(int ms) { watch_.setInterval(ms); }
     // The language of the lines: that of the log they go to (the process language without).
     void SetLogWords(LogWords words) { words_ = std::move(words); }
+    // For a server whose connections another thread accepts on its listening socket
+    // (`AcceptThread`): what stops and resumes that accepting, in place of the server's own.
+    void SetAcceptingSwitch(std::function<void(bool)> accepting) {
+        acceptingSwitch_ = std::move(accepting);
+    }
+    // The accepting stopped for want of descriptors (`why`: the system's words), as when the
+    // server's own accepting fails: told once, resumed by the watch.
+    void AcceptingStopped(const QString& why);
     // True while the accepting is stopped for want of descriptors.
     bool IsPaused() const { return paused_; }
     // Connections refused by a bound, and the times the accepting stopped, so far.
@@ -87,6 +95,7 @@ private:
     QTimer watch_;
     RefusalCountLog* refusals_ = nullptr;
     bool roomForEveryPeer_ = false;
+    std::function<void(bool)> acceptingSwitch_;
     int madeRoom_ = 0;
     // The admitted connections of each peer, oldest first.
     QHash<QString, QList<QObject*>> held_;

@@ -9,13 +9,13 @@ namespace tess {
 namespace {
 
 // One more refusal for the reason, the reasons kept in the order they first came.
-void AddCount(std::vector<std::pair<QString, int>>& counts, const QString& reason) {
+void AddCount(std::vector<std::pair<QString, int>>& counts, const QString& reason, int times = 1) {
     auto counted = std::find_if(counts.begin(), counts.end(),
                                 [&reason](const auto& entry) { return entry.first == reason; });
     if (counted == counts.end())
-        counts.emplace_back(reason, 1);
+        counts.emplace_back(reason, times);
     else
-        ++counted->second;
+        counted->second += times;
 }
 
 } // namespace
@@ -124,6 +124,17 @@ void RefusalCountLog::RefuseAtPort(const QString& address, const QString& accoun
     CountAtPort(address, account, reason, false);
 }
 
+void RefusalCountLog::RefuseAtPort(const QString& address, const QString& account,
+                                   const QString& reason, int times) {
+    if (times <= 0)
+        return;
+    // The first alone, so that a quiet port's line names that one refusal at once; the rest go
+    // to the period's count.
+    CountAtPort(address, account, reason, false);
+    if (times > 1)
+        CountAtPort(address, account, reason, false, times - 1);
+}
+
 void RefusalCountLog::RefuseAtPortLogged(const QString& address, const QString& account,
                                          const QString& reason) {
     CountAtPort(address, account, reason, true);
@@ -134,15 +145,15 @@ bool RefusalCountLog::IsPortQuiet() const {
 }
 
 void RefusalCountLog::CountAtPort(const QString& address, const QString& account,
-                                  const QString& reason, bool logged) {
-    ++portRefusals_;
+                                  const QString& reason, bool logged, int times) {
+    portRefusals_ += times;
     const qint64 now = Now();
     if (logged && IsPortQuiet()) {
         // Its own line stands for it: the period opens without a count line.
         port_.lastLineMs = now;
         return;
     }
-    AddCount(port_.pending, reason);
+    AddCount(port_.pending, reason, times);
     // Each distinct peer is kept until the line, up to a bound: a flood of addresses costs at
     // most that many strings a period.
     const auto note = [](QSet<QString>& seen, QStringList& named, const QString& peer) {

@@ -61,6 +61,10 @@ public:
     static constexpr int NamedPeers = 3;
     static constexpr int MaxCountedPeers = 4096;
     void RefuseAtPort(const QString& address, const QString& account, const QString& reason);
+    // `times` refusals of the same peer for the same reason at once (counted elsewhere first),
+    // the first of them written at once when the port was quiet.
+    void RefuseAtPort(const QString& address, const QString& account, const QString& reason,
+                      int times);
     // True when a refusal at the port now would be written at once; a caller with its own words
     // for it then writes them and calls `RefuseAtPortLogged`, which opens the port's period
     // without a line of its own (else it is counted like any other).
@@ -99,7 +103,7 @@ private:
         QStringList namedAccounts;
     };
     void CountAtPort(const QString& address, const QString& account, const QString& reason,
-                     bool logged);
+                     bool logged, int times = 1);
     void WritePortLine();
     void WritePortDue();
     Port port_;

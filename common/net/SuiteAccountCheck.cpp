@@ -27,10 +27,17 @@ void SuiteAccountCheck::Set(Lookup lookup, Policy policy, Locality locality) {
 
 bool SuiteAccountCheck::Accepts(const QTcpSocket& socket, QString& account) {
     const std::optional<uint> uid = lookup_(socket);
+    QString reason;
+    if (Judge(uid, account, reason))
+        return true;
+    refusals_.RefuseAtPort(PeerAddress::Text(socket), uid ? account : QString(), reason);
+    return false;
+}
+
+bool SuiteAccountCheck::Judge(std::optional<uint> uid, QString& account, QString& reason) {
     if (!uid) {
         account = QStringLiteral("inconnu");
-        refusals_.RefuseAtPort(PeerAddress::Text(socket), QString(),
-                               QStringLiteral("compte inconnu"));
+        reason = QStringLiteral("compte inconnu");
         return false;
     }
     // An account refused lately is refused on the kernel's answer alone: a flood of its
@@ -47,8 +54,7 @@ bool SuiteAccountCheck::Accepts(const QTcpSocket& socket, QString& account) {
         refused = refused_.insert(*uid, Refused{now, account});
     }
     account = refused->name;
-    refusals_.RefuseAtPort(PeerAddress::Text(socket), account,
-                           QStringLiteral("compte non autorisé"));
+    reason = QStringLiteral("compte non autorisé");
     return false;
 }
 

@@ -38,6 +38,12 @@ public:
     // True when the peer's account may use the port; `account` is then its name and number.
     // A refusal is counted in the port's line.
     bool Accepts(const QTcpSocket& socket, QString& account);
+    // The rule alone, on the kernel's answer for a peer (nothing: gone before it was read),
+    // without counting the refusal: true when the account may use the port; `account` is its
+    // name and number ("inconnu" for none), `reason` why it is refused. For a port that judges
+    // its connections on a thread of their own and counts the refusals on its own thread; one
+    // caller at a time.
+    bool Judge(std::optional<uint> uid, QString& account, QString& reason);
     // The account of the last accepted peer, as a number.
     uint LastAccount() const { return lastAccount_; }
 

@@ -10,9 +10,16 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -34,9 +41,9 @@ protected:
     // another account (`uid`), allowed to drive the suite or not; those are looked up for real.
     void StandInAccount(const QSet<quint16>& realPorts, uint uid, bool allowed) {
         service_->CommandPort().SetAccountCheck(
-            [realPorts, uid](const QTcpSocket& socket) -> std::optional<uint> {
-                if (realPorts.contains(socket.peerPort()))
-                    return LoopbackPeerAccount::Find(socket);
+            [realPorts, uid](const LocalCommandPort::Connection& peer) -> std::optional<uint> {
+                if (realPorts.contains(peer.peerPort))
+                    return LoopbackPeerAccount::Find(peer);
                 return uid;
             },
             [uid, allowed](uint account) {
@@ -260,7 +267,9 @@ TEST_F(CommandPortTest, RefusalsOfAThousandAccountsAreCountedInOneLineAPeriod) {
     LocalCommandPort& port = service_->CommandPort();
     port.Refusals().SetPeriodMs(400);
     port.SetAccountCheck(
-        [](const QTcpSocket& socket) -> std::optional<uint> { return 100000 + socket.peerPort(); },
+        [](const LocalCommandPort::Connection& peer) -> std::optional<uint> {
+            return 100000 + peer.peerPort;
+        },
         [](uint) { return false; });
     QElapsedTimer elapsed;
     elapsed.start();
@@ -429,9 +438,10 @@ TEST(LocalCommandPortTest, EveryPeerOfThisComputerIsJudgedByItsAccountAndNoOther
     for (const test::PeerRow& row : test::PeerRows()) {
         SCOPED_TRACE(row.Trace());
         LocalCommandPort port;
-        port.SetAccountCheck([&](const QTcpSocket&) { return row.account; },
-                             &test::PeerRow::Allowed,
-                             [&](const QTcpSocket&) { return row.onThisComputer; });
+        port.SetAccountCheck(
+            [&](const LocalCommandPort::Connection&) { return row.account; },
+            &test::PeerRow::Allowed,
+            [&](const LocalCommandPort::Connection&) { return row.onThisComputer; });
         ASSERT_TRUE(port.Listen(QHostAddress::LocalHost, 0));
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port.Port());
@@ -446,6 +456,72 @@ TEST(LocalCommandPortTest, EveryPeerOfThisComputerIsJudgedByItsAccountAndNoOther
             EXPECT_EQ(port.ConnectionCount(), 0);
         }
     }
+}
+
+// Refused connections cost the port's thread nothing: while that thread does not come back to
+// its event loop (here the test's own, held by plain calls), two thousand connections of an
+// account not allowed are each closed, and a member's connection made meanwhile waits for it
+// alone; once the thread is back, the refusals are counted whole and the member's command read.
+TEST(LocalCommandPortTest, RefusedConnectionsAreClosedWhileThePortsThreadIsHeldUp) {
+    constexpr int Refused = 2000;
+    constexpr uint Member = 4242;
+    LocalCommandPort port;
+    quint16 memberPort = 0;
+    port.SetAccountCheck(
+        [&memberPort](const LocalCommandPort::Connection& peer) -> std::optional<uint> {
+            return peer.peerPort == memberPort ? Member : Member + 1;
+        },
+        [](uint account) { return account == Member; });
+    ASSERT_TRUE(port.Listen(QHostAddress::LocalHost, 0));
+    QSignalSpy received(&port, &LocalCommandPort::DataReceived);
+
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port.Port());
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto connectOne = [&server] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+        return fd;
+    };
+    std::vector<int> strangers;
+    for (int i = 0; i < Refused; ++i)
+        strangers.push_back(connectOne());
+    // The member's connection, its port known before the command goes.
+    const int member = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(member, reinterpret_cast<const sockaddr*>(&own), sizeof own), 0);
+    socklen_t length = sizeof own;
+    ASSERT_EQ(getsockname(member, reinterpret_cast<sockaddr*>(&own), &length), 0);
+    memberPort = ntohs(own.sin_port);
+    ASSERT_EQ(connect(member, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+    ASSERT_EQ(send(member, "C", 1, 0), 1);
+
+    // Every stranger sees its end closed, the event loop never run.
+    QElapsedTimer waited;
+    waited.start();
+    int closed = 0;
+    for (const int fd : strangers) {
+        pollfd ready{fd, POLLIN, 0};
+        const qint64 left = std::max<qint64>(0, 10000 - waited.elapsed());
+        char byte = 0;
+        if (poll(&ready, 1, static_cast<int>(left)) == 1 && recv(fd, &byte, 1, 0) <= 0)
+            ++closed;
+        close(fd);
+    }
+    EXPECT_EQ(closed, Refused);
+    pollfd memberReady{member, POLLIN, 0};
+    EXPECT_EQ(poll(&memberReady, 1, 0), 0) << "the member's connection was closed";
+
+    ASSERT_TRUE(WaitFor([&] { return port.Refusals().PortRefusals() == Refused; }))
+        << port.Refusals().PortRefusals();
+    ASSERT_TRUE(WaitFor([&] { return received.size() == 1; }));
+    EXPECT_EQ(received.at(0).at(0).toByteArray(), QByteArray("C"));
+    EXPECT_EQ(port.ConnectionCount(), 1);
+    close(member);
 }
 
 } // namespace
