@@ -1,5 +1,6 @@
 #include "common/firebird/AttachmentProbe.h"
 
+#include "common/firebird/AnswerDeadline.h"
 #include "common/firebird/FirebirdStatementSet.h"
 
 namespace tess {
@@ -8,6 +9,8 @@ FirebirdFailure AttachmentProbe::Probe(const QSqlDatabase& db) {
     isc_db_handle handle = FirebirdStatementSet::AttachmentOf(db);
     if (handle == 0)
         return FirebirdFailure::Unavailable;
+    // A server that keeps the connection and never answers is not waited for.
+    const AnswerDeadline deadline(db);
     ISC_STATUS_ARRAY status{};
     const char items[] = {isc_info_attachment_id, isc_info_end};
     char answer[32];

@@ -1,5 +1,6 @@
 #include "common/firebird/DatabaseAttachment.h"
 
+#include "common/firebird/AnswerDeadline.h"
 #include "common/firebird/AttachmentWatch.h"
 #include "common/net/PortHolderAccount.h"
 #include "common/net/ServerAccountGate.h"
@@ -132,8 +133,11 @@ bool DatabaseAttachment::Open(QSqlDatabase& db, QString& refusal, std::chrono::s
     }
     if (!opened)
         return false;
-    if (Check(db.databaseName(), refusal))
+    if (Check(db.databaseName(), refusal)) {
+        // Its server answers again: the attachments to it are no longer taken as dead.
+        AnswerDeadline::Answered(db.databaseName());
         return true;
+    }
     // Nothing was run on it: the driver detaches at once.
     db.close();
     return false;

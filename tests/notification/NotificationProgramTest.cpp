@@ -9,6 +9,7 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/ProcessRunner.h"
 #include "common/platform/TitledWindowRegistry.h"
 #include "tests/notification/RecordingTray.h"
 #include "tests/simulators/CommandPortStandIn.h"
@@ -109,6 +110,17 @@ TEST_F(NotificationProgramTest, SigtermSetsTheQuitFlagDeletesTheTrayIconAndEndsT
     EXPECT_EQ(standIn_.Connections(), 0);
 }
 
+// Whether the process is there and not yet ended (a program started detached is not this
+// process's child: it is reaped by another).
+bool Runs(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = status.readAll();
+    const int end = line.lastIndexOf(')');
+    return end > 0 && line.size() > end + 2 && line.at(end + 2) != 'Z' && line.at(end + 2) != 'X';
+}
+
 // Whether the process has loaded Firebird's embedded engine, which its first attachment does.
 bool HasAttached(qint64 pid) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -184,18 +196,19 @@ TEST_F(NotificationProgramTest, StartedBesideTheWorkstationsEngineTheRealProgram
     const QDir lockFolder(FirebirdEnvironment::LockFolder());
     const QStringList traces = lockFolder.entryList({"fb_trace_*"}, QDir::Files);
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(NOTIFICATION_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_FALSE(traces.isEmpty()) << "the engine made no trace file";
+
+    // Started as the workstation starts it: none of this process's descriptors, so none of
+    // the engine's files, is handed to it (a program that inherited them holds them all).
+    qint64 pid = 0;
+    ASSERT_TRUE(ProcessRunner::StartDetached(QStringLiteral(NOTIFICATION_PROGRAM), {}, &pid));
+    ASSERT_GT(pid, 0);
     // The folder is judged before the engine is loaded for the first attachment.
-    const bool attaching = WaitUntil([&] { return HasAttached(program.processId()); }, 15000);
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    if (!program.waitForFinished(3000)) {
-        program.kill();
-        program.waitForFinished();
+    const bool attaching = WaitUntil([&] { return HasAttached(pid); }, 15000);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (!WaitUntil([&] { return !Runs(pid); }, 3000)) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        WaitUntil([&] { return !Runs(pid); }, 3000);
     }
     ASSERT_TRUE(attaching) << "the program never came to its attachment";
     EXPECT_EQ(lockFolder.entryList({"fb_trace_*"}, QDir::Files), traces);

@@ -5,10 +5,13 @@
 // attached again.
 #include "common/DatabaseMachineSettings.h"
 #include "common/QtMessageSink.h"
+#include "common/firebird/AnswerDeadline.h"
 #include "tests/server/ServerWorkstationTest.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/WaitFor.h"
 #include "workstation/core/WorkstationOutage.h"
+#include "workstation/events/LiveEventPoll.h"
+#include "workstation/sitedb/SiteOperator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -199,6 +202,96 @@ TEST_F(WorkstationHeldServerTest, TheWindowAnswersWhileTheServerHoldsAndTheBoxGo
     EXPECT_TRUE(app_->Outage().Available());
     for (const QString& text : boxes_.Texts())
         EXPECT_EQ(text, WorkstationOutage::Text());
+}
+
+// The server halted under the workstation's attachments (its process stopped: its system keeps
+// the connections and answers nothing). The live events' poll, on the window's thread, waits at
+// most the deadline once, the outage is told in one box, the window answers clicks meanwhile,
+// and once the server is back the box goes by itself and the poll reads the events again.
+TEST_F(WorkstationHeldServerTest, TheWindowGoesOnWhenTheServerHaltsUnderItsAttachments) {
+    const qint32 sectors = Sectors();
+    ASSERT_GT(sectors, 0);
+    const auto poll = [this] {
+        std::vector<LiveEventPoll::Row> rows;
+        QString error;
+        return LiveEventPoll(site_->ConnexionSite()).ReadRows(0, SiteOperator{}, rows, error);
+    };
+    ASSERT_TRUE(poll());
+    Show();
+    auto* button = new QPushButton(QStringLiteral("Essai"), home_.get());
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    button->show();
+    QElapsedTimer took;
+    qint64 told = -1;
+    int boxesSeen = 0;
+    // The operator reads the box and closes it.
+    WindowWatch watch([&](QMessageBox* box) {
+        if (told < 0)
+            told = took.elapsed();
+        ++boxesSeen;
+        box->done(QMessageBox::Ok);
+    });
+
+    relay_->HoldAll();
+    relay_->HoldPassed();
+    watch.Restart();
+    took.start();
+    // The poll as the events window runs it: its failure told to the outage.
+    bool polled = true;
+    QTimer::singleShot(0, [&] {
+        polled = poll();
+        if (!polled)
+            EXPECT_TRUE(app_->Outage().BackgroundFailed());
+    });
+    ASSERT_TRUE(WaitFor([&] { return boxesSeen == 1; }, BackMs));
+    const qint64 firstPause = watch.Longest();
+    EXPECT_FALSE(polled);
+    EXPECT_TRUE(app_->Outage().IsUnderWay());
+    // Held once, for the deadline: the other connections to the server are closed at once.
+    EXPECT_LT(firstPause, AnswerDeadline::DefaultMs + 1500);
+
+    watch.Restart();
+    took.restart();
+    int clicked = 0;
+    while (took.elapsed() < 3000) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ++clicked;
+        WaitFor([] { return false; }, 50);
+    }
+    const qint64 longest = watch.Longest();
+    EXPECT_EQ(clicks, clicked);
+    EXPECT_LT(longest, 500);
+    EXPECT_EQ(boxesSeen, 1);
+    std::cout << "[ figures  ] server halted: outage told after " << told
+              << " ms, the window's longest pause " << firstPause << " ms; then " << clicked
+              << " clicks, longest pause " << longest << " ms\n";
+
+    // The server back while the box is on screen: the box goes by itself.
+    bool back = false;
+    int ticks = 0;
+    int closedByTest = 0;
+    watch.OnBox([&](QMessageBox* box) {
+        if (!back) {
+            back = true;
+            took.restart();
+            relay_->PassAll();
+        }
+        // A box still there after 20 s is closed here, and the test fails.
+        if (++ticks > 1000) {
+            ++closedByTest;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    QTimer::singleShot(0, [this] { EXPECT_FALSE(app_->Outage().Available()); });
+    ASSERT_TRUE(WaitFor(
+        [&] { return back && !app_->Outage().IsUnderWay() && boxes_.onScreen == 0; }, BackMs));
+    std::cout << "[ figures  ] box closed " << took.elapsed() << " ms after the server's return\n";
+    EXPECT_EQ(closedByTest, 0);
+    EXPECT_EQ(boxes_.most, 1);
+    EXPECT_EQ(ShownOutageBox(), nullptr);
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(Sectors(), sectors);
 }
 
 } // namespace

@@ -101,11 +101,16 @@ void HoldingRelay::CutAll() {
     Post(Command::Cut);
 }
 
+void HoldingRelay::HoldPassed() {
+    Post(Command::HoldPassed);
+}
+
 void HoldingRelay::Post(Command command) {
     {
         std::lock_guard lock(mutex_);
         releaseHeld_ = releaseHeld_ || command == Command::ReleaseHeld;
         cut_ = cut_ || command == Command::Cut;
+        holdPassed_ = holdPassed_ || command == Command::HoldPassed;
     }
     if (wake_[1] >= 0) {
         const char byte = 0;
@@ -138,13 +143,20 @@ void HoldingRelay::Run() {
                     ::close(h.fd);
                 held.clear();
             }
-            if (cut_) {
-                for (const Pair& pair : pairs)
-                    closePair(pair);
+            if (cut_ || holdPassed_) {
+                for (const Pair& pair : pairs) {
+                    if (cut_) {
+                        closePair(pair);
+                        continue;
+                    }
+                    held.push_back({pair.client, Clock::now()});
+                    held.push_back({pair.server, Clock::now()});
+                    ++held_;
+                }
                 pairs.clear();
                 polled.resize(2);
             }
-            releaseHeld_ = cut_ = false;
+            releaseHeld_ = cut_ = holdPassed_ = false;
         }
 
         // Data both ways; a side that closes closes the pair. A pair whose handshake has been

@@ -35,6 +35,10 @@ public:
     void HoldAll();
     // Every connection passed so far is closed at once, as by a server gone.
     void CutAll();
+    // Every connection passed so far stays open and nothing more goes either way: a server
+    // halted under its attachments (its process stopped), whose system keeps the connections.
+    // `PassAll` closes them.
+    void HoldPassed();
     // Every new connection passes until the server has answered `answers` times on it (its
     // handshake), then nothing more goes either way and the connection is held: a server that
     // accepts the connection and then holds the attachment's request. `PassAll` lets new ones
@@ -45,7 +49,7 @@ public:
     int Held() const { return held_.load(); }
 
 private:
-    enum class Command { None, ReleaseHeld, Cut };
+    enum class Command { None, ReleaseHeld, Cut, HoldPassed };
     void Run();
     void Post(Command command);
 
@@ -63,6 +67,7 @@ private:
     std::mutex mutex_;
     bool releaseHeld_ = false;
     bool cut_ = false;
+    bool holdPassed_ = false;
     std::thread thread_;
 };
 

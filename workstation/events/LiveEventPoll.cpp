@@ -1,6 +1,7 @@
 #include "workstation/events/LiveEventPoll.h"
 
 #include "common/ProgramLanguage.h"
+#include "common/firebird/AnswerDeadline.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
 #include <QSqlError>
@@ -25,6 +26,7 @@ QString Text(const QSqlQuery& query, const char* column) {
 
 bool LiveEventPoll::LastEventId(quint64& id, QString& error) const {
     id = 0;
+    const AnswerDeadline deadline(site_);
     QSqlQuery query(site_);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
@@ -40,6 +42,8 @@ bool LiveEventPoll::LastEventId(quint64& id, QString& error) const {
 bool LiveEventPoll::ReadRows(quint64 lastId, const SiteOperator& op, std::vector<Row>& rows,
                              QString& error) const {
     rows.clear();
+    // The poll runs on the window's thread: a server that stopped answering is not waited for.
+    const AnswerDeadline deadline(site_);
     QString sql = QStringLiteral("SELECT FIRST %1 * FROM T_EVENEMENTS_EVEN WHERE EVEN_ID > ?")
                       .arg(RowsPerPoll);
     QVariantList values{QVariant(qint64(lastId))};
@@ -87,6 +91,7 @@ bool LiveEventPoll::ReadRows(quint64 lastId, const SiteOperator& op, std::vector
 bool LiveEventPoll::ReadPhoto(qint32 user, bool& found, QByteArray& photo, QString& error) const {
     found = false;
     photo.clear();
+    const AnswerDeadline deadline(site_);
     QSqlQuery query(site_);
     query.setForwardOnly(true);
     const bool ok = query.prepare(

@@ -109,8 +109,13 @@ int TdmSite::CloseSite() {
 }
 
 bool TdmSite::SiteAnswers() const {
-    return !siteWanted_ ||
-           (AttachmentProbe::Answers(connexionSite_) && AttachmentProbe::Answers(ibDatabase1_));
+    if (!siteWanted_)
+        return true;
+    // Both asked: a connection to a server taken as away is closed by its probe, so that
+    // detaching it afterwards does not wait for that server.
+    const bool site = AttachmentProbe::Answers(connexionSite_);
+    const bool admin = AttachmentProbe::Answers(ibDatabase1_);
+    return site && admin;
 }
 
 bool TdmSite::ReattachSite() {
