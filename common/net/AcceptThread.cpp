@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -42,6 +43,10 @@ void AcceptThread::Start(int listening) {
     if (wake_ < 0)
         return;
     stop_ = false;
+    // The loop takes connections until none waits: an accept must never wait for the next one.
+    const int flags = ::fcntl(listening, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(listening, F_SETFL, flags | O_NONBLOCK);
     thread_ = std::thread([this, listening] { Run(listening); });
 }
 
