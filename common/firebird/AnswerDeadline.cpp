@@ -2,6 +2,11 @@
 
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdStatementSet.h"
+#include "common/net/ServerAccountGate.h"
+
+#include <QHostAddress>
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 struct Armed {
     isc_db_handle handle = 0;
     QString server;
+    std::optional<QHostAddress> address;
+    quint16 port = 0;
     Clock::time_point deadline;
     bool closed = false;
 };
@@ -40,20 +47,50 @@ Watch& Shared() {
     return *watch;
 }
 
+QString ServerKey(const DatabaseAttachment::Server& server) {
+    return server.host.toLower() + QLatin1Char('/') + QString::number(server.port);
+}
+
 std::optional<QString> ServerKey(const QString& database) {
     const auto server = DatabaseAttachment::ServerOf(database);
     if (!server)
         return std::nullopt;
-    return server->host.toLower() + QLatin1Char('/') + QString::number(server->port);
+    return ServerKey(*server);
 }
 
-// The client side of the attachment closed at once: the call under way, and every later one on
-// it, fails as on a lost connection. Under the watch's lock, so the handle is still the call's.
+// Every socket of this process connected to the server, shut down: the calls waiting on them
+// return as on a lost connection. Shut down, never closed: the client library closes its own
+// descriptors when the attachment is detached, and a descriptor closed under it could be given
+// to another file (another thread's socket) before that.
+void ShutDownConnectionsTo(const QHostAddress& address, quint16 port) {
+    const QHash<quint64, int> sockets = ServerAccountGate::OwnSocketDescriptors();
+    for (const int fd : sockets) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+            (peer.ss_family != AF_INET && peer.ss_family != AF_INET6))
+            continue;
+        const quint16 peerPort = ntohs(peer.ss_family == AF_INET6
+                                           ? reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port
+                                           : reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+        const QHostAddress peerAddress(reinterpret_cast<const sockaddr*>(&peer));
+        if (peerPort == port && peerAddress.isEqual(address, QHostAddress::TolerantConversion))
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+// The attachment cut: the call under way, and every later one on it, fails as on a lost
+// connection. Under the watch's lock, so the handle is still the call's. A server named by its
+// address: its connections shut down; by a host name: the client library's own abort.
 void CloseClientSide(Armed& entry) {
     if (entry.closed)
         return;
-    ISC_STATUS_ARRAY status{};
-    fb_cancel_operation(status, &entry.handle, fb_cancel_abort);
+    if (entry.address) {
+        ShutDownConnectionsTo(*entry.address, entry.port);
+    } else {
+        ISC_STATUS_ARRAY status{};
+        fb_cancel_operation(status, &entry.handle, fb_cancel_abort);
+    }
     entry.closed = true;
 }
 
@@ -83,7 +120,7 @@ void Run(Watch& watch) {
 
 AnswerDeadline::AnswerDeadline(const QSqlDatabase& db, int limitMs) {
     const isc_db_handle handle = FirebirdStatementSet::AttachmentOf(db);
-    const std::optional<QString> server = handle ? ServerKey(db.databaseName()) : std::nullopt;
+    const auto server = handle ? DatabaseAttachment::ServerOf(db.databaseName()) : std::nullopt;
     if (!server)
         return;
     Watch& watch = Shared();
@@ -91,9 +128,11 @@ AnswerDeadline::AnswerDeadline(const QSqlDatabase& db, int limitMs) {
     id_ = ++watch.next;
     Armed& entry = watch.armed[id_];
     entry.handle = handle;
-    entry.server = *server;
+    entry.server = ServerKey(*server);
+    entry.address = server->address;
+    entry.port = server->port;
     entry.deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-    if (watch.away.count(*server) != 0) {
+    if (watch.away.count(entry.server) != 0) {
         CloseClientSide(entry);
         return;
     }
