@@ -11,11 +11,12 @@ namespace tess {
 // its connections (its process halted, its computer frozen, a connection cut without a word)
 // leaves the client library waiting for its answer without end, and the thread that made the
 // call with it. While a deadline is armed, a thread of its own watches it: once `limitMs` has
-// passed without the call's end, the attachment's client side is closed (the client library's
-// abort of the connection), and the call returns with a lost connection's error, as against a
+// passed without the call's end, this process's connections to that server are shut down (never
+// closed: the client library closes its own descriptors; a server named by a host name gets the
+// client library's abort), and the call returns with a lost connection's error, as against a
 // server gone.
 //
-// The server is then taken as away: a deadline armed on another attachment to it closes that
+// The server is then taken as away: a deadline armed on another attachment to it cuts that
 // one at once (the connections a program keeps there are as dead, and each would wait the limit
 // again), until an attachment to it is made again (`DatabaseAttachment::Open`). A database of the
 // embedded engine has no server: nothing is watched.
