@@ -103,25 +103,45 @@ firebird_conf_value() {
 # for its own changes. The switch is made under a forced shutdown: every attachment, a login
 # half-made by any account included, is ended and no new one taken (`-shut full -force 0`), the
 # step's own gfix alone is let in (`-online single`), the mode is set, and the database goes
-# back online whatever happened, so that no login can hold the switch back. Tried ten times.
+# back online whatever happened, so that no login can hold the switch back. The database's header
+# says whether it is online and in the mode asked for; only then is the switch done. Tried ten
+# times.
 instance_security_mode() {
-  local uid gid status
+  local uid gid
   uid=$(account_uid "$instance_account")
   gid=$(id -g "$instance_account") || return 1
-  instance_gfix() {
+  instance_tool() {
     # A minute at most: an engine that never lets go fails the switch, never hangs the step.
     (cd / && timeout -k 5 60 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i \
       PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
-      FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA gfix "$@" "$instance_security") >/dev/null 2>&1
+      FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA "$@" "$instance_security")
+  }
+  instance_gfix() { instance_tool gfix "$@" >/dev/null 2>&1; }
+  # The header's attributes: "full shutdown", "single-user maintenance", "read only"…
+  instance_attributes() { instance_tool fbstat -h 2>/dev/null | grep -i '^[[:space:]]*Attributes'; }
+  instance_online() {
+    local attributes
+    attributes=$(instance_attributes) || return 1
+    ! grep -qiE 'shutdown|maintenance' <<<"$attributes"
+  }
+  instance_in_mode() {
+    local attributes
+    attributes=$(instance_attributes) || return 1
+    grep -qiE 'shutdown|maintenance' <<<"$attributes" && return 1
+    if [ "$1" = read_only ]; then grep -qi 'read only' <<<"$attributes"; else ! grep -qi 'read only' <<<"$attributes"; fi
   }
   for _ in $(seq 1 10); do
-    status=1
     if instance_gfix -shut full -force 0 && instance_gfix -online single; then
-      instance_gfix -mode "$1" && status=0
+      instance_gfix -mode "$1" || true
     fi
-    # Online again in every case: a database left shut down would refuse every login.
-    instance_gfix -online || instance_gfix -online || true
-    [ "$status" -ne 0 ] || return 0
+    # Online again in every case, until the header says so: a login's engine can take the one
+    # place of the single-user state before gfix does, and a database left shut down would
+    # refuse every login.
+    for _ in $(seq 1 40); do
+      instance_online && break
+      instance_gfix -online || sleep 0.25
+    done
+    instance_in_mode "$1" && return 0
     sleep 1
   done
   return 1
