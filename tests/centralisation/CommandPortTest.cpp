@@ -428,7 +428,10 @@ TEST_F(CommandPortTest, RunningOutOfDescriptorsNeitherSpinsNorClosesThePortForGo
     // Descriptors free again: the port accepts by itself and says so.
     ASSERT_TRUE(WaitFor([&] { return !port.Gate().IsPaused(); }));
     EXPECT_EQ(own.Ask(port.Port(), "C", 11), QByteArray("CDDDDDDDDDD"));
-    EXPECT_EQ(LogTexts().filter("Connexions reprises").size(), 1);
+    // Paused once and resumed once. The event port's gate, which looks every second, may see the
+    // squeeze too and say so in the same words, its resumption a second later.
+    EXPECT_EQ(port.Gate().Pauses(), 1);
+    EXPECT_GE(LogTexts().filter("Connexions reprises").size(), 1);
 }
 
 // One rule for every peer of this computer, whichever of its addresses it comes from: its
