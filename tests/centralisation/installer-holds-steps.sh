@@ -69,7 +69,7 @@ trap 'exit 1' INT TERM HUP
 
 fail() {
     echo "FAILED: $*" >&2
-    for log in installer.out installer.err systemctl.log; do
+    for log in installer.out installer.err systemctl.log state/door.log; do
         [ ! -s "$root/$log" ] || { echo "--- $log" >&2; tail -n 30 "$root/$log" >&2; }
     done
     exit 1
@@ -331,8 +331,10 @@ grep -q "^Removed: .*$TESSALINE_REGISTRY_DIR/machine.ini" "$root/remove.out" ||
 expect_removed "without systemd"
 echo "5. removal without systemd: done, and nothing left the second time"
 
-# The socket unit's stand-in: systemctl records what it is asked; starting the socket starts the
-# instance's listener as its account on the port; disabling or stopping it ends it.
+# The units' stand-in: systemctl records what it is asked; starting the socket starts the door
+# the service unit names, as the instance's account, binding the port itself as the socket unit
+# would (address reuse: the engines' connections of the door that ran before may still wait out
+# their close on the port); disabling or stopping it ends it.
 mkdir -p "$root/systemd-runtime"
 export TESSALINE_SYSTEMD_RUNTIME="$root/systemd-runtime"
 cat >"$root/bin/systemctl" <<EOF
@@ -341,10 +343,11 @@ echo "\$*" >>"$root/systemctl.log"
 [ "\$2" != --quiet ] || set -- "\$1" "\${@:3}"
 case "\$1 \$2" in
 "start tessaline-firebird.socket" | "restart tessaline-firebird.socket")
-    pkill -u "$db_account" 2>/dev/null; sleep 0.3
-    setpriv --reuid="$db_account" --regid="$db_account" --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" FIREBIRD_TMP="$root/state/lock" \
-        sh -c 'umask 0077; exec setsid /usr/sbin/firebird </dev/null >/dev/null 2>&1 &' ;;
+    pkill -u "$db_account" 2>/dev/null
+    for _ in \$(seq 50); do pgrep -u "$db_account" >/dev/null || break; sleep 0.1; done
+    door=\$(sed -n 's/^ExecStart=//p' "$root/units/tessaline-firebird.service")
+    (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+        sh -c 'umask 0077; exec setsid "\$0" "\$@" </dev/null >>"$root/state/door.log" 2>&1 &' \$door) ;;
 "is-active tessaline-firebird.socket") pgrep -u "$db_account" >/dev/null ;;
 "disable --now" | "stop tessaline-firebird.socket") pkill -u "$db_account" 2>/dev/null; exit 0 ;;
 esac
