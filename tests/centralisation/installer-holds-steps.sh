@@ -84,12 +84,8 @@ for needed in "$bin/TessalineDatabaseSettings" "$bin/firebird/firebird.conf" \
         { echo "SKIPPED: the accounts of the group cannot read $needed" >&2; exit 77; }
 done
 
-port=""
-for _ in $(seq 1 50); do
-    candidate=$((20000 + RANDOM % 30000))
-    [ -n "$(ss -Hltn "sport = :$candidate")" ] || { port=$candidate; break; }
-done
-[ -n "$port" ] || fail "no free port"
+. "$source_root/tests/support/free-port.sh"
+port=$(free_port) || fail "no free port"
 
 export PUBLIC="$root/public"
 export TESSALINE_REGISTRY_DIR="$root/registry"

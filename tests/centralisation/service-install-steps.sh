@@ -710,9 +710,10 @@ as_stranger mkdir -m 2770 "$lock"
 # shellcheck disable=SC2046
 plant fb_init fb_snap fb12_trace fb12_monitor_1 fb_user_mapping $(database_locks "$data/Tessaline.fdb")
 
+. "$source_root/tests/support/free-port.sh"
 port=""
 for attempt in 1 2 3 4 5; do
-    candidate=$((20000 + RANDOM % 30000))
+    candidate=$(free_port 2) || fail "no two free ports"
     exec_as_account env -i HOME="$data" PATH="$PATH" "${environment[@]}" \
         FIREBIRD_TMP="$root/service-tmp" XDG_RUNTIME_DIR="$root/service-runtime" \
         "$exec_start" --command-port "$candidate" --event-port "$((candidate + 1))" \

@@ -89,12 +89,8 @@ for needed in "$helpers/make_site" "$bin/firebird/firebird.conf" "$source_root/i
 done
 
 # A port free on both loopback sides.
-port=""
-for _ in $(seq 1 50); do
-    candidate=$((20000 + RANDOM % 30000))
-    [ -n "$(ss -Hltn "sport = :$candidate")" ] || { port=$candidate; break; }
-done
-[ -n "$port" ] || fail "no free port"
+. "$source_root/tests/support/free-port.sh"
+port=$(free_port) || fail "no free port"
 
 export PUBLIC="$root/public"
 export TESSALINE_REGISTRY_DIR="$root/registry"
@@ -451,11 +447,7 @@ refused() {
     grep -q -- "$expected" "$case_root.out" || fail "$case_root: $(cat "$case_root.out")"
     [ ! -e "$case_root/etc/firebird.conf" ] || fail "$case_root: firebird.conf written"
 }
-free=""
-for _ in $(seq 1 50); do
-    candidate=$((20000 + RANDOM % 30000))
-    [ -n "$(ss -Hltn "sport = :$candidate")" ] || { free=$candidate; break; }
-done
+free=$(free_port) || fail "no free port"
 setpriv --reuid=nobody --regid=nogroup --clear-groups \
     systemd-socket-activate -l "127.0.0.1:$free" sleep 600 </dev/null >/dev/null 2>&1 &
 activators+=($!)
