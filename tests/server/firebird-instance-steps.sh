@@ -92,17 +92,9 @@ done
 . "$source_root/tests/support/free-port.sh"
 port=$(free_port) || fail "no free port"
 
-export PUBLIC="$root/public"
-export TESSALINE_REGISTRY_DIR="$root/registry"
-export TESSALINE_RUN_DIR="$root/run-tessaline" TESSALINE_TMPFILES_DIR="$root/tmpfiles.d"
-export TESSALINE_INSTANCE_ACCOUNT=$db_account TESSALINE_INSTANCE_PORT=$port
-export TESSALINE_INSTANCE_ROOT="$root/etc/firebird" TESSALINE_INSTANCE_STATE="$root/state"
-export TESSALINE_UNIT_DIR="$root/units"
-export TESSALINE_SYSTEMD_RUNTIME="$root/systemd-runtime" TESSALINE_SYSTEMCTL="$root/bin/systemctl"
-export TESSALINE_BUILD_DIR="$bin/.." FIREBIRD_TMP="$root/firebird-tmp"
-unset TESSALINE_FIREBIRD_SERVER TESSALINE_FIREBIRD_SERVER_ACCOUNT ISC_USER ISC_PASSWORD FIREBIRD_LOCK
-mkdir -p "$TESSALINE_REGISTRY_DIR" "$TESSALINE_SYSTEMD_RUNTIME" "$root/bin" "$FIREBIRD_TMP"
-chmod 1777 "$FIREBIRD_TMP"
+. "$source_root/tests/support/instance-prefix.sh"
+instance_prefix "$root" "$db_account" "$port" "$root/systemd-runtime" "$bin"
+mkdir -p "$TESSALINE_SYSTEMD_RUNTIME"
 data="$PUBLIC/Documents/Korval/Tessaline"
 units="$root/units"
 
