@@ -71,10 +71,14 @@ give_back() {
   [ -z "$carry_work" ] || as_account_of "${carry_work%%:*}" rm -rf -- "${carry_work#*:}" || true
   exit "$status"
 }
+# A signal ends the step (give_back runs on its exit).
+end_on_signals() {
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
 trap give_back EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+end_on_signals
 
 usage() {
   sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -159,6 +163,8 @@ security_sql() {
 # mode as the instance's account, in the instance's lock folder (its engines may run beside).
 # With "write" ($1), the database is made read-write for the statements alone and read-only again
 # right after them, whatever their end; an interruption in between is given back (give_back).
+# The status is isql's, whether the statements were made, except 3: made, and the database could
+# not be made read-only again (it stays marked writable for give_back).
 instance_sql() {
   local status=0
   if [ "${1:-}" = write ]; then
@@ -176,7 +182,8 @@ instance_sql() {
   if [ "${1:-}" = write ]; then
     if ! instance_security_mode read_only; then
       echo "The instance's security database $instance_security could not be made read-only again: run again in a minute" >&2
-      return 1
+      [ "$status" -ne 0 ] || status=3
+      return $status
     fi
     security_writable=""
   fi
@@ -428,7 +435,7 @@ SQL
 
 # Makes (or gives new passwords to) the service's user $3 (password $4) and the workstations'
 # user $1 (password $2), the service's first and tagged, in one transaction: a run interrupted
-# after it finds both made by the step.
+# after it finds both made by the step. The status is users_sql's (instance_sql's 3 included).
 make_users() {
   printf '%s\n' \
     "CREATE OR ALTER USER $3 PASSWORD $(sql_literal "$4") USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = $(sql_literal "$1"));" \
@@ -589,9 +596,26 @@ local_server() {
     echo "Service login of $service in $(service_folder)/login.ini (its account's alone): Firebird user $service_user"
     # The workstations' user creates the site databases (and restores archives), whose owner
     # it then is; the service's user gets rights on them, no more.
-    make_users "$user" "$password" "$service_user" "$service_password" ||
-      { echo "The Firebird users $user and $service_user could not be made" >&2; exit 1; }
-    stores_saved=""
+    # The change runs to its end whatever signal comes meanwhile (its programs ignore them); the
+    # step acts on the signal once it knows whether the change was made, so that the old stores
+    # are put back only while the server still holds the old pair. A signal that ended a
+    # program of the change half-way would leave that unknown.
+    local made=0 signalled=""
+    trap 'signalled=129' HUP
+    trap 'signalled=130' INT
+    trap 'signalled=143' TERM
+    [ -n "$given" ] || security_writable=yes
+    (trap '' INT TERM HUP && make_users "$user" "$password" "$service_user" "$service_password") ||
+      made=$?
+    case $made in 0 | 3) stores_saved="" ;; esac
+    [ "$made" -ne 0 ] || security_writable=""
+    end_on_signals
+    [ -z "$signalled" ] || exit "$signalled"
+    case $made in
+    0) ;;
+    3) exit 1 ;;
+    *) echo "The Firebird users $user and $service_user could not be made" >&2; exit 1 ;;
+    esac
     echo "Firebird users $user and $service_user: passwords drawn"
   fi
   # The instance's users are the step's alone from here: no password can change, not even a

@@ -8,7 +8,7 @@
 #      come every 4 s: it completes or fails, and either way the data folder's mode and ACL
 #      are as they were, the instance's security database is read-only and online, and the
 #      machine settings' and the service's login each log in;
-#   3. the same after INT, TERM and HUP at several moments;
+#   3. the same after INT, TERM and HUP at several moments, and INT during the users' change;
 #   4. without systemd, nobody holding [::1] of the instance's port: the step may fail, the
 #      data folder stays open as it was;
 #   5. the removal step, without systemd and with a stand-in of the socket unit (the listener
@@ -230,18 +230,34 @@ EOF
     fi
     echo "2. run among other accounts' logins: exit $status, the machine held"
 
-    # 3. Interrupted at several moments by INT, TERM and HUP.
-    for stop in INT:1 TERM:3 HUP:5 INT:8; do
+    # 3. Interrupted at several moments by INT, TERM and HUP, and by INT while the users' change
+    #    is being made: the new passwords in their stores, the instance's account running isql on
+    #    its security database. The signal ($1) is sent once the command after it returns.
+    interrupt() {
         draw_again
+        stores=$(sha256sum "$TESSALINE_REGISTRY_DIR/machine.ini")
         setsid env --default-signal=INT "$source_root/install/install-service-account.sh" \
             "$data" "$account" "$group" >"$root/installer.out" 2>"$root/installer.err" &
         interrupted=$!
-        sleep "${stop#*:}"
-        kill -"${stop%%:*}" -- "-$interrupted" 2>/dev/null || true
+        "${@:2}"
+        kill -"$1" -- "-$interrupted" 2>/dev/null || true
         status=0
         wait "$interrupted" 2>/dev/null || status=$?
-        expect_held "$opened" "a run ended by $stop (exit $status)"
-    done
+        expect_held "$opened" "a run ended by $1 after $(echo "${@:2}") (exit $status)"
+        echo "   $1 after $(echo "${@:2}"): exit $status, $(grep -c "put back" "$root/installer.err") stores put back"
+    }
+    users_change() {
+        for _ in $(seq 1 1200); do
+            [ "$(sha256sum "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$stores" ] || break
+            sleep 0.05
+        done
+        for _ in $(seq 1 2000); do
+            ! pgrep -u "$db_account" -f "isql-fb -q -b $security" >/dev/null || return 0
+            sleep 0.01
+        done
+    }
+    for stop in INT:1 TERM:3 HUP:5 INT:8; do interrupt "${stop%%:*}" sleep "${stop#*:}"; done
+    for _ in 1 2 3; do interrupt INT users_change; done
     echo "3. interrupted runs: the machine held"
     installer || fail "the installer after the interruptions: $(cat "$root/installer.err")"
     expect_held "$opened" "the run after the interruptions"
