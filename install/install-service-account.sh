@@ -32,7 +32,12 @@
 # Environment: TESSALINE_BUILD_DIR (default build/ of this checkout) holds the programs;
 # TESSALINE_FIREBIRD_SERVER and TESSALINE_FIREBIRD_SERVER_ACCOUNT name another running server
 # and its account (tests), see scripts/use-firebird-server.sh.
-# Exit status: 0 when the account, the data folder and the server are in place, 1 otherwise.
+# A run that fails or is interrupted (INT, TERM, HUP: it says so) gives the data folder's mode
+# and ACL back and takes away what it made while nothing else came to rest on it (undo_made: the
+# data folder while empty, the runtime folder, the tmpfiles line, the account and the group),
+# naming what it took away and what it keeps for the next run.
+# Exit status: 0 when the account, the data folder and the server are in place, 1 otherwise
+# (129, 130, 143 when interrupted by HUP, INT, TERM).
 set -eu
 # -execdir refuses a PATH with relative folders; root runs nothing from the caller's PATH.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -250,10 +255,25 @@ fi
 # the group. A folder the step makes is opened at once (it holds nothing yet).
 folder_mode=""
 folder_acl=""
+# What this run made, taken away again when it ends before its end (undo_made).
+group_made=""
+account_made=""
+tmpfiles_made=""
+run_dir_made=""
+data_made=""
+instance_state=${TESSALINE_INSTANCE_STATE:-/var/lib/tessaline-firebird}
+instance_before=""
+[ ! -e "$instance_state" ] || instance_before=yes
+service_folder="${TESSALINE_REGISTRY_DIR:-/etc/tessaline}/service"
 give_back() {
     status=$?
     trap '' INT TERM HUP
     trap - EXIT
+    case $status in
+    129) echo "$0: interrupted (HUP)" >&2 ;;
+    130) echo "$0: interrupted (INT)" >&2 ;;
+    143) echo "$0: interrupted (TERM)" >&2 ;;
+    esac
     if [ -n "$folder_mode" ] && [ "$status" -ne 0 ] && [ -d "$data" ] && [ ! -L "$data" ]; then
         chmod "$folder_mode" "$data"
         case $folder_mode in 2???) chmod g+s "$data" ;; *) chmod g-s "$data" ;; esac
@@ -261,7 +281,55 @@ give_back() {
             true
         echo "$0: the data folder $data is given back as it was (mode $folder_mode)" >&2
     fi
+    [ "$status" -eq 0 ] || undo_made
     exit "$status"
+}
+
+# Takes away what this run made (a first run, as a rule) while nothing else came to rest on it:
+# the data folder it made while it is still empty, the runtime folder and the tmpfiles line it
+# made; the account it made while the suite's Firebird instance was not made by this run (its
+# door names the account), no service login was written for it and no process of it runs; then
+# the group it made while no account has it as primary group. What stays is named.
+undo_made() {
+    undone=""
+    kept=""
+    if [ -n "$data_made" ] && [ -d "$data" ] && [ ! -L "$data" ]; then
+        if rmdir "$data" 2>/dev/null; then undone="$undone, the data folder $data"; else kept="$kept, the data folder $data (not empty)"; fi
+    fi
+    if [ -n "$run_dir_made" ] && [ -d "$run_dir" ] && [ ! -L "$run_dir" ]; then
+        if rmdir "$run_dir" 2>/dev/null; then undone="$undone, $run_dir"; else kept="$kept, $run_dir (not empty)"; fi
+    fi
+    if [ -n "$tmpfiles_made" ] && rm -f "$tmpfiles/tessaline.conf"; then
+        undone="$undone, $tmpfiles/tessaline.conf"
+    fi
+    if [ -n "$account_made" ]; then
+        if [ -z "$instance_before" ] && [ -e "$instance_state" ]; then
+            kept="$kept, the account $account (the suite's Firebird instance, made by this run, names it)"
+        elif [ -e "$service_folder" ]; then
+            kept="$kept, the account $account (its service login folder $service_folder was made)"
+        elif pgrep -u "$account" >/dev/null 2>&1; then
+            kept="$kept, the account $account (processes of it run)"
+        elif [ -z "$group_made" ] && [ "$group" = "$account" ]; then
+            # userdel takes the group of the account's name with it when nobody else is in it.
+            kept="$kept, the account $account (userdel would take the group $group, not made by this run, with it)"
+        elif userdel "$account" 2>/dev/null; then
+            undone="$undone, the account $account"
+        else
+            kept="$kept, the account $account (userdel failed)"
+        fi
+    fi
+    if [ -n "$group_made" ] && getent group "$group" >/dev/null; then
+        gid_made=$(getent group "$group" | cut -d: -f3)
+        if awk -F: -v gid="$gid_made" '$4 == gid { found = 1 } END { exit !found }' /etc/passwd; then
+            kept="$kept, the group $group (the primary group of an account)"
+        elif groupdel "$group" 2>/dev/null; then
+            undone="$undone, the group $group"
+        else
+            kept="$kept, the group $group (groupdel failed)"
+        fi
+    fi
+    [ -z "$undone" ] || echo "$0: made by this run and taken away: ${undone#, }" >&2
+    [ -z "$kept" ] || echo "$0: made by this run and kept for the next run (install/remove-suite.sh removes it): ${kept#, }" >&2
 }
 trap give_back EXIT
 trap 'exit 129' HUP
@@ -271,10 +339,10 @@ if [ "$layout" != fresh ]; then
     folder_mode=$(stat -c %a "$data")
     folder_acl=$(getfacl -c "$data" 2>/dev/null || true)
 fi
-account_made=""
 if [ "$me" -eq 0 ]; then
     if ! getent group "$group" >/dev/null; then
         groupadd --system "$group" || fail "cannot create the group $group"
+        group_made=yes
     fi
     if ! getent passwd "$account" >/dev/null; then
         useradd --system --gid "$group" --home-dir "$data" --no-create-home \
@@ -312,8 +380,9 @@ home_and_runtime_folder() {
         fail "$run_dir is not a folder: remove it and run again"
     fi
     mkdir -p "$tmpfiles"
+    [ -e "$tmpfiles/tessaline.conf" ] || tmpfiles_made=yes
     echo "d $run_dir 0700 $account $group -" >"$tmpfiles/tessaline.conf"
-    [ -d "$run_dir" ] || mkdir -m 0700 "$run_dir"
+    [ -d "$run_dir" ] || { mkdir -m 0700 "$run_dir" && run_dir_made=yes; }
     chown -h "$account:$group" "$run_dir"
     chmod 0700 "$run_dir"
     echo "Runtime folder $run_dir: $account's alone, made again at each boot by $tmpfiles/tessaline.conf"
@@ -325,6 +394,7 @@ if [ "$layout" = fresh ]; then
     mkdir -p "$(dirname "$data")"
     check_parents
     mkdir -m 0700 "$data"
+    data_made=yes
     [ "$me" -ne 0 ] || chown -h "$account:$group" "$data"
     as_account chmod "$data_mode" "$data"
 elif [ "$me" -eq 0 ]; then

@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2034
 # Shared by scripts/use-firebird-server.sh and install/install-firebird-instance.sh (sourced, bash):
 # who holds a port, the wait for a server that asks the kernel who holds its port, a key of a
-# firebird.conf as Firebird reads it, and where the suite's own Firebird instance lives.
+# firebird.conf as Firebird reads it, where the suite's own Firebird instance lives, and the
+# switches of the instance's security database.
 
 # The suite's own Firebird instance (install/install-firebird-instance.sh); every path can be
 # moved by its variable (tests).
@@ -96,6 +97,33 @@ firebird_conf_value() {
     "$1" | head -n 1
 }
 
+# Runs the Firebird tool $1 (with its arguments) on the instance's security database, as the
+# instance's account through the embedded engine, in the instance's lock folder. A minute at most:
+# an engine that never lets go fails the tool, never hangs the step.
+instance_security_tool() {
+  local uid gid
+  uid=$(account_uid "$instance_account")
+  gid=$(id -g "$instance_account") || return 1
+  (cd / && timeout -k 5 60 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i \
+    PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
+    FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA "$@" "$instance_security")
+}
+
+# The security database's header attributes: "full shutdown", "single-user maintenance", "read
+# only"… (the header is read even while the database is shut down).
+instance_security_attributes() {
+  instance_security_tool fbstat -h 2>/dev/null | grep -i '^[[:space:]]*Attributes'
+}
+
+# True when the header says the security database is online (no shutdown, no maintenance) and
+# in the mode $1 (read_only, read_write).
+instance_security_in_mode() {
+  local attributes
+  attributes=$(instance_security_attributes) || return 1
+  grep -qiE 'shutdown|maintenance' <<<"$attributes" && return 1
+  if [ "$1" = read_only ]; then grep -qi 'read only' <<<"$attributes"; else ! grep -qi 'read only' <<<"$attributes"; fi
+}
+
 # Sets the instance's security database read-only or read-write ($1: read_only, read_write), as
 # the instance's account through the embedded engine. Read-only, no user's password or state can
 # change, not even a user's own (a member who knows the workstations' password, or a trigger run
@@ -104,32 +132,18 @@ firebird_conf_value() {
 # half-made by any account included, is ended and no new one taken (`-shut full -force 0`), the
 # step's own gfix alone is let in (`-online single`), the mode is set, and the database goes
 # back online whatever happened, so that no login can hold the switch back. The database's header
-# says whether it is online and in the mode asked for; only then is the switch done. Tried ten
-# times.
+# says whether it is online and in the mode asked for; only then is the switch done. A database
+# already online in that mode is left as it is. Tried ten times. A caller that must not leave the
+# database shut down runs it with INT, TERM and HUP ignored (the tools run in a process group of
+# their own: a signal to the step's group does not reach them).
 instance_security_mode() {
-  local uid gid
-  uid=$(account_uid "$instance_account")
-  gid=$(id -g "$instance_account") || return 1
-  instance_tool() {
-    # A minute at most: an engine that never lets go fails the switch, never hangs the step.
-    (cd / && timeout -k 5 60 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i \
-      PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
-      FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA "$@" "$instance_security")
-  }
-  instance_gfix() { instance_tool gfix "$@" >/dev/null 2>&1; }
-  # The header's attributes: "full shutdown", "single-user maintenance", "read only"…
-  instance_attributes() { instance_tool fbstat -h 2>/dev/null | grep -i '^[[:space:]]*Attributes'; }
+  instance_gfix() { instance_security_tool gfix "$@" >/dev/null 2>&1; }
   instance_online() {
     local attributes
-    attributes=$(instance_attributes) || return 1
+    attributes=$(instance_security_attributes) || return 1
     ! grep -qiE 'shutdown|maintenance' <<<"$attributes"
   }
-  instance_in_mode() {
-    local attributes
-    attributes=$(instance_attributes) || return 1
-    grep -qiE 'shutdown|maintenance' <<<"$attributes" && return 1
-    if [ "$1" = read_only ]; then grep -qi 'read only' <<<"$attributes"; else ! grep -qi 'read only' <<<"$attributes"; fi
-  }
+  ! instance_security_in_mode "$1" || return 0
   for _ in $(seq 1 10); do
     if instance_gfix -shut full -force 0 && instance_gfix -online single; then
       instance_gfix -mode "$1" || true
@@ -141,7 +155,7 @@ instance_security_mode() {
       instance_online && break
       instance_gfix -online || sleep 0.25
     done
-    instance_in_mode "$1" && return 0
+    instance_security_in_mode "$1" && return 0
     sleep 1
   done
   return 1

@@ -30,7 +30,11 @@
 #     TESSALINE_SERVICE) with a password that only the service account's login file keeps
 #     (<settings folder>/service/login.ini, 0700/0600); a user of either name the step did not
 #     make is refused (the instance's security database is then read-only until the step runs
-#     again: no password changes, not even a user's own); hands the databases of the embedded engine in the data folder to the
+#     again: no password changes, not even a user's own; a run first brings it online and
+#     read-only when an earlier one left it shut down or writable, each of its switches runs to
+#     its end whatever signal comes, and its connect trigger TESSALINE_SECURITY_GUARD lets SYSDBA
+#     alone in: the step's embedded tools and the engines' reading of logins, no member's
+#     EXECUTE STATEMENT … ON EXTERNAL); hands the databases of the embedded engine in the data folder to the
 #     instance (the counts of every table compared before and after); installs Tessaline.fdb
 #     through it when missing; gives the service's user its rights on every database of the data
 #     folder; leaves the databases the instance owns readable by it alone.
@@ -62,6 +66,11 @@ give_back() {
   local status=$?
   trap '' INT TERM HUP
   trap - EXIT
+  case $status in
+  129) echo "Interrupted (HUP): what the step changed is given back" >&2 ;;
+  130) echo "Interrupted (INT): what the step changed is given back" >&2 ;;
+  143) echo "Interrupted (TERM): what the step changed is given back" >&2 ;;
+  esac
   if [ -n "$security_writable" ]; then
     instance_security_mode read_only ||
       echo "The instance's security database $instance_security stays writable: run the step again" >&2
@@ -79,6 +88,21 @@ end_on_signals() {
 }
 trap give_back EXIT
 end_on_signals
+
+# Runs the command given to its end whatever signal comes meanwhile (it and its programs ignore
+# INT, TERM and HUP), then acts on a signal that came: the step ends as that signal would have
+# ended it (give_back runs). The status is the command's otherwise. For the switches of the
+# instance's security database: one cut short would leave it shut down, refusing every login.
+to_its_end() {
+  local signalled="" status=0
+  trap 'signalled=129' HUP
+  trap 'signalled=130' INT
+  trap 'signalled=143' TERM
+  (trap '' INT TERM HUP && "$@") || status=$?
+  end_on_signals
+  [ -z "$signalled" ] || exit "$signalled"
+  return "$status"
+}
 
 usage() {
   sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -407,9 +431,11 @@ carry_over() {
 # The Firebird users the step makes: the workstations' ($1) and the service's own ($2). The
 # service's carries the tag TESSALINE_INSTALLER = 'service' and names the workstations' user
 # (TESSALINE_WORKSTATIONS); no member can change it (a user alters no other user, and the
-# members hold the workstations' user alone). Prints "<state of $1> <state of $2>", each "none",
-# "made" (by this step: the service's user tagged, the workstations' one named by it) or
-# "foreign" (a user of that name the step did not make). Through users_sql.
+# members hold the workstations' user alone). Prints "<state of $1> <state of $2> <guard>", each
+# state "none", "made" (by this step: the service's user tagged, the workstations' one named by
+# it) or "foreign" (a user of that name the step did not make); the guard "guarded" when the
+# database's connect trigger TESSALINE_SECURITY_GUARD (security_guard_sql) is there and active,
+# else "open". Through users_sql.
 made_users() {
   local w s
   w=$(sql_literal "$1")
@@ -427,21 +453,46 @@ SELECT
   CASE WHEN NOT EXISTS (SELECT 1 FROM SEC\$USERS WHERE SEC\$USER_NAME = $s) THEN 'none'
        WHEN EXISTS (SELECT 1 FROM SEC\$USER_ATTRIBUTES WHERE SEC\$USER_NAME = $s
                       AND SEC\$KEY = 'TESSALINE_INSTALLER' AND SEC\$VALUE = 'service') THEN 'made'
-       ELSE 'foreign' END
+       ELSE 'foreign' END,
+  CASE WHEN EXISTS (SELECT 1 FROM RDB\$TRIGGERS WHERE RDB\$TRIGGER_NAME = 'TESSALINE_SECURITY_GUARD'
+                      AND RDB\$TRIGGER_TYPE = 8192 AND COALESCE(RDB\$TRIGGER_INACTIVE, 0) = 0)
+       THEN 'guarded' ELSE 'open' END
 FROM RDB\$DATABASE;
 SQL
   [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
+# The instance's security database refuses every attachment but those of SYSDBA: the step's own
+# tools (embedded, as the instance's account, which alone may open the file) and the engines'
+# own reading of a login's verifier. No user SYSDBA is ever made in it, so no login (through the
+# port, or from a member's attachment by EXECUTE STATEMENT … ON EXTERNAL, whatever path or alias
+# names it) is SYSDBA there: a mapping in a database a member owns makes its user SYSDBA in that
+# database alone. RemoteAccess = false (databases.conf) guards the port alone.
+security_guard_sql() {
+  cat <<'SQL'
+CREATE OR ALTER EXCEPTION TESSALINE_SECURITY_REFUSED 'The security database of the instance is refused to every attachment but the installer''s';
+SET TERM ^;
+CREATE OR ALTER TRIGGER TESSALINE_SECURITY_GUARD ACTIVE ON CONNECT POSITION 0 AS
+BEGIN
+  IF (CURRENT_USER IS DISTINCT FROM 'SYSDBA') THEN EXCEPTION TESSALINE_SECURITY_REFUSED;
+END^
+SET TERM ;^
+SQL
+}
+
 # Makes (or gives new passwords to) the service's user $3 (password $4) and the workstations'
 # user $1 (password $2), the service's first and tagged, in one transaction: a run interrupted
-# after it finds both made by the step. The status is users_sql's (instance_sql's 3 included).
+# after it finds both made by the step; on the suite's own instance, its guard first. The status
+# is users_sql's (instance_sql's 3 included).
 make_users() {
-  printf '%s\n' \
-    "CREATE OR ALTER USER $3 PASSWORD $(sql_literal "$4") USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = $(sql_literal "$1"));" \
-    "CREATE OR ALTER USER $1 PASSWORD $(sql_literal "$2") USING PLUGIN Srp;" \
-    "GRANT CREATE DATABASE TO USER $1;" \
-    "COMMIT;" | users_sql write >/dev/null
+  {
+    [ -n "$given" ] || security_guard_sql
+    printf '%s\n' \
+      "CREATE OR ALTER USER $3 PASSWORD $(sql_literal "$4") USING PLUGIN Srp TAGS (TESSALINE_INSTALLER = 'service', TESSALINE_WORKSTATIONS = $(sql_literal "$1"));" \
+      "CREATE OR ALTER USER $1 PASSWORD $(sql_literal "$2") USING PLUGIN Srp;" \
+      "GRANT CREATE DATABASE TO USER $1;" \
+      "COMMIT;"
+  } | users_sql write >/dev/null
 }
 
 # The folder of the service account's own settings (its Firebird login): beside the machine
@@ -509,6 +560,8 @@ local_server() {
   case "$service_user" in "" | *[!A-Za-z0-9_]*) echo "TESSALINE_SERVICE_DATABASE_USER: letters, digits and _ only" >&2; exit 2 ;; esac
   user=${user^^}
   service_user=${service_user^^}
+  # SYSDBA is the step's own in the instance's security database (its guard lets SYSDBA alone in).
+  [ "$user" != SYSDBA ] || { echo "TESSALINE_DATABASE_USER: a user of the workstations' own, not SYSDBA" >&2; exit 2; }
   case "$service_user" in "$user" | SYSDBA) echo "TESSALINE_SERVICE_DATABASE_USER: a user of the service's own, neither $user nor SYSDBA" >&2; exit 2 ;; esac
   [ -d "$data" ] || { echo "No data folder $data" >&2; exit 1; }
   # The users of a given server are managed through it, as SYSDBA (ISC_PASSWORD).
@@ -532,6 +585,14 @@ local_server() {
       { echo "The suite's Firebird instance could not be set up" >&2; exit 1; }
     account=$instance_account
     port=$(firebird_conf_value "$instance_root/firebird.conf" RemoteServicePort)
+    # A run that ended in the middle of a switch of the security database (a signal to an older
+    # version of this step, a machine stopped) may have left it shut down, refusing every login,
+    # or writable: it is made online and read-only before anything is read from it.
+    if ! instance_security_in_mode read_only; then
+      to_its_end instance_security_mode read_only ||
+        { echo "The instance's security database $instance_security could not be brought online and read-only (connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
+      echo "The instance's security database $instance_security, left shut down or writable by an earlier run: online and read-only again"
+    fi
   fi
 
   # The workstations' user and the service's own, kept while the machine settings and the
@@ -547,9 +608,13 @@ local_server() {
   # refusal.
   server_listening
   states=$(made_users "$user" "$service_user") &&
-    [[ "$states" =~ ^(none|made|foreign)\ (none|made|foreign)$ ]] ||
+    [[ "$states" =~ ^(none|made|foreign)\ (none|made|foreign)\ (guarded|open)$ ]] ||
     { echo "The users of the Firebird server could not be read (its security database did not answer within two minutes: connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
   local foreign=""
+  local guard=${states##* }
+  states=${states% *}
+  # A given server's security database is its administrator's: no guard is set there.
+  [ -z "$given" ] || guard=guarded
   [ "${states% *}" != foreign ] || foreign=$user
   [ "${states#* }" != foreign ] || foreign="${foreign:+$foreign and }$service_user"
   if [ -n "$foreign" ]; then
@@ -562,7 +627,8 @@ local_server() {
   make_service_folder "$service" "$(id -gn "$service")" || exit 1
   local unfinished
   unfinished="$(service_folder)/unfinished"
-  if [ "$states" = "made made" ] && [ "$(machine_setting DatabaseUser)" = "$user" ] &&
+  if [ "$states" = "made made" ] && [ "$guard" = guarded ] &&
+     [ "$(machine_setting DatabaseUser)" = "$user" ] &&
      [ "$(machine_setting DatabaseLocal)" = "$prefix" ] &&
      [ "$(machine_setting DatabaseServiceUser)" = "$service_user" ] &&
      [ "$(service_login_user "$service")" = "$service_user" ] && [ -e "$data/Tessaline.fdb" ] &&
@@ -620,7 +686,7 @@ local_server() {
   fi
   # The instance's users are the step's alone from here: no password can change, not even a
   # user's own, until the step runs again (also after a run that stopped in between).
-  if [ -z "$given" ] && ! instance_security_mode read_only; then
+  if [ -z "$given" ] && ! to_its_end instance_security_mode read_only; then
     echo "The instance's security database $instance_security could not be made read-only: run again in a minute" >&2
     exit 1
   fi
@@ -701,10 +767,14 @@ save_stores() {
 # Puts the stores back as save_stores found them, each written whole through a new file.
 restore_stores() {
   if [ -n "$settings_before" ]; then
-    printf '%s' "${settings_before%x}" >"$settings_file.restored"
-    chown --reference="$settings_file" "$settings_file.restored" 2>/dev/null || true
-    chmod 0640 "$settings_file.restored"
-    mv -f -T "$settings_file.restored" "$settings_file"
+    # A new file of root's alone (mktemp: 0600, whatever the umask) holds the old settings until
+    # it has their owner, group and mode; no other account opens it in between.
+    local restored
+    restored=$(umask 077 && mktemp "$settings_file.restored.XXXXXX")
+    (umask 077 && printf '%s' "${settings_before%x}" >"$restored")
+    chown --reference="$settings_file" "$restored" 2>/dev/null || true
+    chmod 0640 "$restored"
+    mv -f -T "$restored" "$settings_file"
   else
     rm -f -- "$settings_file"
   fi

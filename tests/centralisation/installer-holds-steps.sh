@@ -13,12 +13,23 @@
 #      data folder stays open as it was;
 #   5. the removal step, without systemd and with a stand-in of the socket unit (the listener
 #      started as the instance's account by a systemctl of the test's own), twice: the second
-#      run says nothing is left; then with --data, the data folder gone.
+#      run says nothing is left; then with --data, the data folder gone;
+#   6. runs interrupted while the password stores are being replaced, nobody watching every
+#      folder the step writes that it may read (inotify, opening each file made there at once
+#      and keeping it open): nobody never reads a password store, the old stores put back;
+#   7. INT, TERM and HUP during each switch of the instance's security database (its forced
+#      shutdown seen starting): it ends online and read-only and both logins work; a run after
+#      the database was shut down by hand mends it, also when signalled during that mend;
+#   8. a member's EXECUTE STATEMENT … ON EXTERNAL to the security database, by its path, as the
+#      workstations' user with or without its password: refused by the database's guard;
+#   9. (stores, run alone) a first run refused (nobody on the instance's port): the account, the
+#      data folder, the runtime folder and the tmpfiles line it made are taken away, and said.
 # Run as root (exit 77 otherwise, or when a needed tool is missing).
 #
 # Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder> [<cases>]
 #   <cases>: all (default), or one group, each on an installation of its own (accounts, port and
-#   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4 and 5).
+#   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4 and 5),
+#   stores (9 and 6), switches (7 and 8).
 set -euo pipefail
 
 source_root=$1
@@ -26,8 +37,8 @@ bin=$2
 helpers=$3
 cases=${4:-all}
 case "$cases" in
-all | secrets | holds | removal) ;;
-*) echo "Unknown group of cases: $cases (all, secrets, holds or removal)" >&2; exit 2 ;;
+all | secrets | holds | removal | stores | switches) ;;
+*) echo "Unknown group of cases: $cases (all, secrets, holds, removal, stores or switches)" >&2; exit 2 ;;
 esac
 # The system's programs, which the other accounts of the test can run too.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -105,8 +116,9 @@ as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 logins() {
     as_member env TESSALINE_REGISTRY_DIR="$TESSALINE_REGISTRY_DIR" "$helpers/machine_password" |
         paste -sd' '
-    mkdir -p "$root/login-read"
-    tr -d '\r' <"$TESSALINE_REGISTRY_DIR/service/login.ini" >"$root/login-read/machine.ini"
+    # The copy root reads is root's alone, as the login is the service's alone.
+    mkdir -p -m 0700 "$root/login-read"
+    (umask 077 && tr -d '\r' <"$TESSALINE_REGISTRY_DIR/service/login.ini" >"$root/login-read/machine.ini")
     TESSALINE_REGISTRY_DIR="$root/login-read" "$helpers/machine_password" | paste -sd' '
 }
 # True when the user $1 logs in with the password $2 through the instance.
@@ -190,6 +202,32 @@ EOF
     echo "1. $(grep -c execve "$root/execve.log") programs run, no password among their arguments; nobody read $(wc -l <"$root/watched") command lines, none with a password"
 fi
 
+# 9. A first run refused (nobody holds the instance's port): what it made is taken away, said.
+if [ "$cases" = stores ]; then
+    setsid setpriv --reuid=nobody --regid=nogroup --clear-groups python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen()
+time.sleep(300)' "$port" </dev/null >/dev/null 2>&1 &
+    background+=($!)
+    for _ in $(seq 1 50); do [ -z "$(ss -Hltn "sport = :$port")" ] || break; sleep 0.1; done
+    ! installer || fail "the first run went on with nobody on the instance's port"
+    grep -q "port $port is held by the account nobody" "$root/installer.err" ||
+        fail "the first run was not refused for nobody's port: $(cat "$root/installer.err")"
+    grep -q "made by this run and taken away: the data folder $data, $root/run-tessaline, $root/tmpfiles.d/tessaline.conf, the account $account$" \
+        "$root/installer.err" || fail "the refused first run does not say what it took away: $(cat "$root/installer.err")"
+    ! getent passwd "$account" >/dev/null || fail "the refused first run left the account $account"
+    for left in "$data" "$root/run-tessaline" "$root/tmpfiles.d/tessaline.conf"; do
+        [ ! -e "$left" ] || fail "the refused first run left $left"
+    done
+    getent group "$group" >/dev/null || fail "the refused first run took the group $group it did not make"
+    kill -- "-${background[-1]}" 2>/dev/null || true
+    unset 'background[-1]'
+    for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$port")" ] || break; sleep 0.1; done
+    echo "9. a first run refused: the account, the data folder, the runtime folder and the tmpfiles line it made taken away"
+fi
+
 # The data folder as the step leaves it, open to the group.
 runs secrets || start_group
 opened=$(folder_state)
@@ -261,6 +299,153 @@ EOF
     echo "3. interrupted runs: the machine held"
     installer || fail "the installer after the interruptions: $(cat "$root/installer.err")"
     expect_held "$opened" "the run after the interruptions"
+fi
+
+# 6. Runs interrupted while the password stores are being replaced, every folder the step writes
+#    (its temporary files included: TMPDIR in the test's root) watched by nobody.
+if runs stores; then
+    mkdir -m 1777 "$root/tmp"
+    setsid setpriv --reuid=nobody --regid=nogroup --clear-groups "$helpers/watch_opens" "$root" \
+        </dev/null >"$root/opened" 2>/dev/null &
+    background+=($!)
+    watcher=$!
+    for _ in $(seq 1 600); do grep -q '^watching' "$root/opened" && break; sleep 0.1; done
+    grep -q '^watching' "$root/opened" || fail "the watcher did not start"
+    # A file nobody may read, made where the machine settings live: the watcher is seen reading it.
+    printf 'seen\n' >"$TESSALINE_REGISTRY_DIR/watched"
+    chmod 644 "$TESSALINE_REGISTRY_DIR/watched"
+    held_passwords=$(logins | cut -d' ' -f2)
+    put_back=0
+    for attempt in $(seq 1 6); do
+        draw_again
+        settings_inode=$(stat -c %i "$TESSALINE_REGISTRY_DIR/machine.ini")
+        TMPDIR="$root/tmp" setsid env --default-signal=INT "$source_root/install/install-service-account.sh" \
+            "$data" "$account" "$group" >"$root/installer.out" 2>"$root/installer.err" &
+        interrupted=$!
+        # The new machine settings written (renamed over the old): the users' change is next.
+        for _ in $(seq 1 60000); do
+            [ "$(stat -c %i "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$settings_inode" ] || break
+            kill -0 "$interrupted" 2>/dev/null || break
+        done
+        kill -INT -- "-$interrupted" 2>/dev/null || true
+        status=0
+        wait "$interrupted" 2>/dev/null || status=$?
+        expect_held "$opened" "a run ended by INT once the stores were replaced (exit $status)"
+        held_passwords="$held_passwords"$'\n'"$(logins | cut -d' ' -f2)"
+        if grep -q "put back" "$root/installer.err"; then
+            put_back=$((put_back + 1))
+            grep -q "^Interrupted (INT)" "$root/installer.err" ||
+                fail "the interrupted run does not say so: $(cat "$root/installer.err")"
+        fi
+        [ "$put_back" -lt 2 ] || break
+    done
+    [ "$put_back" -gt 0 ] || fail "no interrupted run put the old stores back in $attempt runs"
+    kill -TERM "$watcher" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.1; done
+    grep -qxF "read $TESSALINE_REGISTRY_DIR/watched: seen\n" "$root/opened" ||
+        fail "the watcher never read the file it was shown: $(head -n 5 "$root/opened")"
+    # The stores and every copy of them (their locks, empty, aside).
+    ! grep -E '^opened .*(machine|login|registry)\.ini' "$root/opened" | grep -v '\.lock$' ||
+        fail "nobody opened a password store (lines above)"
+    # A password's place named in the step's own lines ("DatabasePass=(enciphered)") is no secret.
+    ! grep -oE 'DatabasePass=[^ \\]*' "$root/opened" | grep -vxE 'DatabasePass=(\(enciphered\))?' ||
+        fail "nobody read an enciphered password (lines above)"
+    while read -r password; do
+        [ -z "$password" ] || ! grep -qF -- "$password" "$root/opened" || fail "nobody read a password"
+    done <<<"$held_passwords"
+    unset 'background[-1]'
+    echo "6. $attempt runs interrupted once the stores were replaced, $put_back put the old stores back; nobody opened $(grep -c '^opened' "$root/opened") files in $(sed -n 's/^watching \([0-9]*\).*/\1/p' "$root/opened") folders, no password store among them"
+fi
+
+# 7. A signal during each switch of the instance's security database. The signal goes to the
+#    step's process group as soon as the n-th forced shutdown of the database (gfix -shut as the
+#    instance's account) is seen starting; a run that ends before is started again.
+if runs switches; then
+    cat >"$root/at-switch.py" <<'EOF'
+import os, signal, sys, time
+group, sig, wanted, uid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+seen = set()
+while True:
+    try:
+        os.killpg(group, 0)
+    except OSError:
+        sys.exit(1)
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) in seen:
+            continue
+        try:
+            if os.stat("/proc/" + pid).st_uid != uid:
+                continue
+            with open("/proc/" + pid + "/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if b"-shut" in words and any(w.endswith(b"gfix") for w in words):
+            seen.add(int(pid))
+            if len(seen) == wanted:
+                os.killpg(group, getattr(signal, "SIG" + sig))
+                sys.exit(0)
+    time.sleep(0.002)
+EOF
+    db_uid=$(id -u "$db_account")
+    # Runs the step ($1: "draw" to draw new passwords) and sends it the signal $2 at its $3-th
+    # switch; true when the signal was sent.
+    signal_at_switch() {
+        [ "$1" != draw ] || draw_again
+        setsid env --default-signal=INT "$source_root/install/install-service-account.sh" \
+            "$data" "$account" "$group" >"$root/installer.out" 2>"$root/installer.err" &
+        interrupted=$!
+        sent=0
+        python3 "$root/at-switch.py" "$interrupted" "$2" "$3" "$db_uid" || sent=$?
+        status=0
+        wait "$interrupted" 2>/dev/null || status=$?
+        return "$sent"
+    }
+    shut_by_hand() {
+        (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups \
+            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" \
+            FIREBIRD_TMP="$root/state/lock" ISC_USER=SYSDBA gfix -shut full -force 0 "$security")
+    }
+    # A drawing run switches the database twice (writable for the users' change, read-only
+    # after it); a run after a database shut down by hand switches it once first.
+    for case in draw:1 draw:2 shut:1; do
+        for signal in INT TERM HUP; do
+            caught=""
+            for _ in 1 2 3 4 5; do
+                [ "${case%%:*}" != shut ] || shut_by_hand || fail "the security database could not be shut down by hand"
+                if signal_at_switch "${case%%:*}" "$signal" "${case#*:}"; then caught=yes; fi
+                expect_held "$opened" "$signal during switch ${case#*:} of a run ($case, exit $status)"
+                [ -z "$caught" ] || break
+            done
+            [ -n "$caught" ] || fail "switch ${case#*:} of a run ($case) was never seen starting"
+            [ "$status" -ne 0 ] || fail "the run went on after $signal during switch ${case#*:} ($case)"
+            grep -q "^Interrupted ($signal)" "$root/installer.err" ||
+                fail "the run ended by $signal does not say it was interrupted: $(cat "$root/installer.err")"
+            echo "   $signal during switch ${case#*:} ($case): exit $status, online and read-only, logins work"
+        done
+    done
+    # Shut down by hand: the next run mends it and says so.
+    shut_by_hand || fail "the security database could not be shut down by hand"
+    installer || fail "the run after a shutdown by hand: $(cat "$root/installer.err")"
+    grep -q "online and read-only again" "$root/installer.out" ||
+        fail "the run after a shutdown by hand does not say it mended it: $(cat "$root/installer.out")"
+    expect_held "$opened" "the run after a shutdown by hand"
+    echo "7. signals during each switch of the security database: it ends online and read-only; a shutdown by hand mended by the next run"
+
+    # 8. A member reaches the security database from its own attachment: refused, whoever it
+    #    names.
+    read -r member_user member_password < <(logins)
+    for as in "" "AS USER '$member_user' PASSWORD '$member_password'" \
+        "AS USER '$member_user' PASSWORD '$member_password' ROLE 'RDB\$ADMIN'"; do
+        reached=$(printf '%s\n' "SET TERM ^;" \
+            "EXECUTE BLOCK RETURNS (U VARCHAR(63)) AS BEGIN EXECUTE STATEMENT 'SELECT CURRENT_USER FROM RDB\$DATABASE' ON EXTERNAL '$security' $as INTO :U; SUSPEND; END^" |
+            as_member env ISC_USER="$member_user" ISC_PASSWORD="$member_password" FIREBIRD="$bin/firebird" \
+                isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" 2>&1) || true
+        grep -q "TESSALINE_SECURITY_REFUSED" <<<"$reached" ||
+            fail "a member's EXECUTE STATEMENT ON EXTERNAL to the security database (${as:-its own login}) was not refused: $reached"
+    done
+    expect_held "$opened" "a member's attachments of the security database"
+    echo "8. a member's EXECUTE STATEMENT ON EXTERNAL to the security database: refused; both logins work"
 fi
 
 # 4. No systemd: nobody holds [::1] of the instance's port while its listener is away.
