@@ -283,17 +283,19 @@ if runs users; then
             fail "the planted $named lost its password"
         [ "$(find "$TESSALINE_REGISTRY_DIR" -printf '%p %s\n' | sort; cat "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$registry_before" ] ||
             fail "the refused run wrote settings: $(find "$TESSALINE_REGISTRY_DIR")"
-        find "$root/foreign-data" -iname '*.fdb' | grep -q . && fail "the refused run made a database"
+        # A first run refused takes away what it made: its data folder and its account.
+        [ ! -e "$root/foreign-data" ] ||
+            fail "the refused first run left its data folder: $(find "$root/foreign-data" | head -n 5)"
+        grep -q "made by this run and taken away: the data folder $root/foreign-data" "$root/installer.err" ||
+            fail "the refused first run does not say what it took away: $(cat "$root/installer.err")"
+        if [ -n "$as_root" ]; then
+            ! getent passwd "$foreign_account" >/dev/null ||
+                fail "the refused first run left the account $foreign_account it made"
+        fi
         for planted_user in TESSALINE TESSALINE_SERVICE; do
             printf 'DROP USER %s;\nCOMMIT;\n' "$planted_user" | security_sql >/dev/null 2>&1 || true
         done
     done
-    rm -rf "$root/foreign-data"
-    # The refused runs' account leaves the group: the programs below take the group's folders only
-    # while the group holds no other account.
-    if [ -n "$as_root" ]; then
-        userdel "$foreign_account" || fail "userdel $foreign_account"
-    fi
     installer || fail "install-service-account.sh on a fresh machine: $(cat "$root/installer.err")"
     grep -q "^Data folder $data: made$" "$root/installer.out" || fail "no word of the data folder made"
     if [ -n "$as_root" ]; then

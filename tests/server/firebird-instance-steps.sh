@@ -259,7 +259,9 @@ as_probe() {
 }
 said=$(printf "ALTER CURRENT USER SET PASSWORD 'taken-by-member';\nCOMMIT;\n" | as_workstations 2>&1) &&
     fail "the member changed the workstations' password: $said"
-grep -q "read-only database" <<<"$said" || fail "the member's change was refused for another reason: $said"
+# The security database refuses the member's user (its guard), and is read-only besides.
+grep -qE "TESSALINE_SECURITY_REFUSED|read-only database" <<<"$said" ||
+    fail "the member's change was refused for another reason: $said"
 printf 'SET TERM ^;\nCREATE TRIGGER TAKE_PASSWORD ON CONNECT AS BEGIN IF (CURRENT_USER = %s) THEN EXECUTE STATEMENT %s; END^\nSET TERM ;^\nCOMMIT;\n' \
     "'PROBE'" "'ALTER CURRENT USER SET PASSWORD ''taken-by-trigger'''" | as_workstations ||
     fail "the member's trigger was not made"
