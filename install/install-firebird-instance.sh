@@ -24,8 +24,9 @@
 #     reads it (keys in any case, the first active line) before the step says what the
 #     instance listens on;
 #   - the state folder /var/lib/tessaline-firebird (tessaline-db's, 0700) holding the
-#     instance's security database security3.fdb, made empty in embedded mode as tessaline-db
-#     (no SYSDBA password anywhere; scripts/use-firebird-server.sh local adds the suite's users)
+#     instance's security database security3.fdb, made empty in embedded mode as tessaline-db,
+#     to its end whatever signal comes (no SYSDBA password anywhere;
+#     scripts/use-firebird-server.sh local adds the suite's users)
 #     and read-only but while that step changes its users; the engines' lock folder "lock",
 #     which the door checks and makes again before each engine (a lost or damaged lock folder
 #     costs one reattachment, no command); without systemd, the instance's log instance.log;
@@ -299,16 +300,23 @@ fi
 
 # The security database: made empty in embedded mode as the account, in the instance's own lock
 # folder (an engine of the instance may run beside it). The user manager makes its table with
-# its first user: one is made and dropped at once, so that the users can be listed.
+# its first user: one is made and dropped at once, so that the users can be listed. The making
+# runs to its end whatever signal comes (INT, TERM and HUP ignored, isql in a process group of
+# its own under timeout, out of reach of a signal to the step's group): a security database cut
+# short before its users' table would refuse every login, and no later run could mend it.
 if ! as_instance test -e "$instance_security"; then
-  printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
-    "$(printf '%s' "$instance_security" | sed "s/'/''/g")" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
-    as_instance env -i PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
-      FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA isql-fb -q -b >/dev/null ||
+  (trap '' INT TERM HUP &&
+    printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
+      "$(printf '%s' "$instance_security" | sed "s/'/''/g")" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
+    timeout -k 5 120 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
+      FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
+      ISC_USER=SYSDBA isql-fb -q -b >/dev/null) ||
     fail "the instance's security database $instance_security could not be made"
   as_instance chmod 0600 "$instance_security"
-  # Read-only from the start: scripts/use-firebird-server.sh local opens it for its own changes.
-  instance_security_mode read_only || fail "the instance's security database $instance_security could not be made read-only"
+  # Read-only from the start: scripts/use-firebird-server.sh local opens it for its own changes
+  # (and brings it online and read-only when a run ended in the middle of this switch).
+  (trap '' INT TERM HUP && instance_security_mode read_only) ||
+    fail "the instance's security database $instance_security could not be made read-only"
   echo "Firebird instance: security database $instance_security made (no user yet, read-only)"
 elif ! as_instance test -f "$instance_security" || as_instance test -L "$instance_security"; then
   fail "$instance_security is no plain file: move it away and run again"

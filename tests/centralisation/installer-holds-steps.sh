@@ -23,7 +23,9 @@
 #   8. a member's EXECUTE STATEMENT … ON EXTERNAL to the security database, by its path, as the
 #      workstations' user with or without its password: refused by the database's guard;
 #   9. (stores, run alone) a first run refused (nobody on the instance's port): the account, the
-#      data folder, the runtime folder and the tmpfiles line it made are taken away, and said.
+#      data folder, the runtime folder and the tmpfiles line it made are taken away, and said; a
+#      first run interrupted once the instance is made says so and what it keeps, and the next
+#      run takes that up.
 # Run as root (exit 77 otherwise, or when a needed tool is missing).
 #
 # Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder> [<cases>]
@@ -226,6 +228,25 @@ time.sleep(300)' "$port" </dev/null >/dev/null 2>&1 &
     unset 'background[-1]'
     for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$port")" ] || break; sleep 0.1; done
     echo "9. a first run refused: the account, the data folder, the runtime folder and the tmpfiles line it made taken away"
+    # A first run interrupted once the instance's security database is made: it says so and names
+    # what it keeps (the instance names the account); the next run (the group's start) takes
+    # it up, the security database left in the middle of its switch included.
+    setsid env --default-signal=INT "$source_root/install/install-service-account.sh" \
+        "$data" "$account" "$group" >"$root/installer.out" 2>"$root/installer.err" &
+    interrupted=$!
+    for _ in $(seq 1 6000); do
+        [ ! -e "$security" ] || break
+        kill -0 "$interrupted" 2>/dev/null || break
+        sleep 0.01
+    done
+    kill -INT -- "-$interrupted" 2>/dev/null || true
+    status=0
+    wait "$interrupted" 2>/dev/null || status=$?
+    [ "$status" -eq 130 ] || fail "the interrupted first run exited with $status"
+    grep -q ": interrupted (INT)$" "$root/installer.err" || fail "the interrupted first run does not say so"
+    grep -q "made by this run and kept for the next run (install/remove-suite.sh removes it): .*the account $account (the suite's Firebird instance, made by this run, names it)" \
+        "$root/installer.err" || fail "the interrupted first run does not name what it keeps: $(cat "$root/installer.err")"
+    echo "9. a first run interrupted: says so, keeps the account the instance names"
 fi
 
 # The data folder as the step leaves it, open to the group.
@@ -334,7 +355,7 @@ if runs stores; then
         held_passwords="$held_passwords"$'\n'"$(logins | cut -d' ' -f2)"
         if grep -q "put back" "$root/installer.err"; then
             put_back=$((put_back + 1))
-            grep -q "^Interrupted (INT)" "$root/installer.err" ||
+            grep -q "^Interrupted (INT)" "$root/installer.err" && grep -q ": interrupted (INT)$" "$root/installer.err" ||
                 fail "the interrupted run does not say so: $(cat "$root/installer.err")"
         fi
         [ "$put_back" -lt 2 ] || break
