@@ -119,7 +119,7 @@ logins() {
     as_member env TESSALINE_REGISTRY_DIR="$TESSALINE_REGISTRY_DIR" "$helpers/machine_password" |
         paste -sd' '
     # The copy root reads is root's alone, as the login is the service's alone.
-    mkdir -p -m 0700 "$root/login-read"
+    [ -d "$root/login-read" ] || mkdir -m 0700 "$root/login-read"
     (umask 077 && tr -d '\r' <"$TESSALINE_REGISTRY_DIR/service/login.ini" >"$root/login-read/machine.ini")
     TESSALINE_REGISTRY_DIR="$root/login-read" "$helpers/machine_password" | paste -sd' '
 }
