@@ -352,7 +352,7 @@ as_account_of() {
 # file under its name; a copy half-made by an earlier run is removed and made again.
 carry_over() {
   local data=$1 prefix=$2 user=$3 password=$4 account=$5 service=$6
-  local file name work partial before after owner left files=() refused=""
+  local file name work partial before after owner left said files=() refused=""
   for left in "$data"/.carried-over.*; do
     [ -e "$left" ] || [ -L "$left" ] || continue
     echo "$left holds databases an earlier run put aside and did not finish handing over: put each back in $data under its own name (where $data has none of that name), remove $left, and run again" >&2
@@ -404,22 +404,25 @@ carry_over() {
       { echo "No work folder for $service" >&2; exit 1; }
     carry_work="$service:$work"
     as_account_of "$service" mkdir "$work/lock"
+    # The tools' words are kept by the step itself, never in a file of the work folder, which
+    # is the service account's: root opens nothing there by its path.
+    said=""
     if ! before=$(counts embedded "$file") ||
-       ! embedded gbak -b -g -nodbtriggers "$file" "$work/$name.fbk" >"$work/gbak.log" 2>&1; then
-      echo "$name could not be read through the embedded engine; nothing changed: $(cat "$work/gbak.log" 2>/dev/null)" >&2
+       ! said=$(embedded gbak -b -g -nodbtriggers "$file" "$work/$name.fbk" 2>&1); then
+      echo "$name could not be read through the embedded engine; nothing changed: $said" >&2
       exit 1
     fi
     partial="$data/.$name.carrying.$$.fdb"
     after=""
     server_listening
-    if through_server gbak -c "$work/$name.fbk" "$prefix$partial" >"$work/restore.log" 2>&1 &&
+    if said=$(through_server gbak -c "$work/$name.fbk" "$prefix$partial" 2>&1) &&
        after=$(counts through_server "$prefix$partial") &&
        [ "$after" = "$before" ] &&
        as_account_of "$account" mv -f -T -- "$partial" "$file"; then
       echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     else
       [ ! -e "$partial" ] || as_account_of "$account" rm -f -- "$partial"
-      echo "$name could not be handed to the server, the embedded file stays in place: $(cat "$work/restore.log")" >&2
+      echo "$name could not be handed to the server, the embedded file stays in place: $said" >&2
       [ -z "$after" ] || echo "counts before: $before; after: $after" >&2
       exit 1
     fi
