@@ -8,6 +8,7 @@
 # find over every process's descriptors and one grep over their maps: a program per process
 # costs seconds on a busy machine. The folder's wildcards are taken as they are.
 users_of() {
+    # shellcheck disable=SC3043 # dash, the system's sh, has local as bash does
     local pattern
     pattern=$(printf '%s' "$1" | sed 's/[][*?\\]/\\&/g')
     {
