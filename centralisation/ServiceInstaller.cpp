@@ -216,15 +216,11 @@ bool ServiceInstaller::Uninstall(const Installation& installation, QString& done
     QStringList removed;
     if (!RemoveInstallation(installation, removed, error))
         return false;
-    done = removed.isEmpty()
-               ? QStringLiteral("Nothing to remove: no unit in %1, no service key")
-                     .arg(installation.unitFolder)
-               : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
-    // Nothing removed: no manager has anything to read again (on a machine without systemd its
-    // systemctl could not be reached at all). Without systemctl no manager holds the unit.
-    if (removed.isEmpty())
-        return true;
-    return SystemdUnits::ReloadAfterRemoval(installation, done, error);
+    return SystemdUnits::Uninstalled(
+        installation, removed,
+        QStringLiteral("Nothing to remove: no unit in %1, no service key")
+            .arg(installation.unitFolder),
+        done, error);
 }
 
 } // namespace tess

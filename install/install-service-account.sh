@@ -175,18 +175,9 @@ checked_find() {
     printf '%s\n' "$found" | sed '/^$/d' | head -n 5
 }
 
-# The processes that have a file below the folder $1 open or mapped, as "pid (name)", the first
-# five. One find over every process's descriptors and one grep over their maps: a program per
-# process costs seconds on a busy machine. The folder's wildcards are taken as they are.
-users_of() {
-    local pattern
-    pattern=$(printf '%s' "$1" | sed 's/[][*?\\]/\\&/g')
-    {
-        find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$pattern/*" -printf '%h\n' 2>/dev/null
-        grep -lsF -- " $1/" /proc/[0-9]*/maps
-    } | cut -d/ -f3 | sort -nu | head -n 5 |
-        while read -r pid; do echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null))"; done | paste -sd, -
-}
+# users_of <folder>: the processes holding files of it.
+# shellcheck source=scripts/folder-holders.sh
+. "$here/../scripts/folder-holders.sh"
 
 layout=fresh
 if [ -e "$data" ] || [ -L "$data" ]; then

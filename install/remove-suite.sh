@@ -6,22 +6,26 @@
 #
 # Usage: remove-suite.sh [--data] <data folder> [<account> [<group>]]
 #   --data     removes the data folder too, with every database and setting in it; without it
-#              the folder is kept, handed to root alone (0700, its files root's), from which
-#              install-service-account.sh takes it over again.
+#              the folder is kept, handed to root alone (0700, its files root's) by descriptors
+#              (TessalineFolderHandover: no link followed, a file of several names left and
+#              named), from which install-service-account.sh takes it over again.
 #   <account>  default tessaline: the service's account; <group> default tessaline.
 # Removed: the instance's units (tessaline-firebird.socket, tessaline-firebird.service,
 # tessaline-firebird@.service: stopped and disabled first with systemd), its tmpfiles line and
 # the service's, the instance's listener and engines (the processes of its account), its
 # configuration root, state folder (the security database) and lock folder, the service's
 # runtime folder, the machine settings the step wrote (DatabaseLocal, DatabaseUser,
-# DatabasePass, DatabaseServerAccount, DatabaseServiceUser; the file itself once nothing else is
-# in it), the service's login, and the accounts and the group once nothing else uses them: an
-# account that still runs a program, or a group that is another account's or has members,
-# is kept and named.
+# DatabasePass, DatabaseServerAccount, DatabaseServiceUser; the file itself and its lock file once
+# nothing else is in it), the service's login, and the accounts and the group once nothing else
+# uses them: an account that still runs a program, or a group that is another account's or has
+# members, is kept and named. Nothing is removed while a program of any account holds a database
+# of the data folder (a workstation's attachment, through the instance's engines, included): the
+# programs are named.
 # Environment: the variables install-firebird-instance.sh reads (TESSALINE_INSTANCE_ACCOUNT,
 # TESSALINE_INSTANCE_ROOT, TESSALINE_INSTANCE_STATE, TESSALINE_INSTANCE_RUN, TESSALINE_UNIT_DIR,
 # TESSALINE_TMPFILES_DIR, TESSALINE_SYSTEMD_RUNTIME, TESSALINE_SYSTEMCTL), TESSALINE_RUN_DIR and
-# TESSALINE_REGISTRY_DIR, as install-service-account.sh reads them.
+# TESSALINE_REGISTRY_DIR, as install-service-account.sh reads them; TESSALINE_BUILD_DIR (default
+# build/ of this checkout) holds TessalineFolderHandover.
 # Exit status: 0 when everything it names as removed is gone, 1 otherwise, 2 on a usage error.
 set -euo pipefail
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -29,6 +33,8 @@ export PATH
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=scripts/firebird-helpers.sh
 . "$here/../scripts/firebird-helpers.sh"
+# shellcheck source=scripts/folder-holders.sh
+. "$here/../scripts/folder-holders.sh"
 
 usage() {
   echo "Usage: $0 [--data] <data folder> [<account> [<group>]]" >&2
@@ -51,6 +57,7 @@ run_dir=${TESSALINE_RUN_DIR:-/run/tessaline}
 registry=${TESSALINE_REGISTRY_DIR:-/etc/tessaline}
 settings=${TESSALINE_REGISTRY_DIR:+$TESSALINE_REGISTRY_DIR/machine.ini}
 settings=${settings:-/etc/tessaline/registry.ini}
+handover=${TESSALINE_BUILD_DIR:-$here/../build}/bin/TessalineFolderHandover
 
 removed=()
 kept=()
@@ -63,6 +70,16 @@ problem() { problems+=("$1"); echo "$0: $1" >&2; }
 if [ -n "$(account_uid "$account")" ] && pgrep -u "$account" >/dev/null 2>&1; then
   echo "$0: programs still run as $account ($(pgrep -u "$account" -l | head -n 5 | tr '\n' ' ')): stop the service (ServiceTessaline --uninstall, systemctl stop Service_Tessaline), the gateway and the workstations, and run again; nothing removed" >&2
   exit 1
+fi
+# Nor under a program of any account that holds a database of the data folder: a workstation
+# attached through the instance (the instance's engines hold the databases for it), a program
+# on the embedded engine, an administrator's tool.
+if [ -d "$data" ] && [ ! -L "$data" ]; then
+  holders=$(users_of "$data" '*.[Ff][Dd][Bb]' || true)
+  if [ -n "$holders" ]; then
+    echo "$0: programs hold the databases of $data: $holders; close the workstations and every program of the suite on them (the instance's engines end with their workstations' attachments), and run again; nothing removed" >&2
+    exit 1
+  fi
 fi
 
 # The instance's units: stopped and disabled where systemd runs, then removed.
@@ -146,6 +163,19 @@ if [ -e "$service_folder" ] || [ -L "$service_folder" ]; then
   rm -rf --one-file-system -- "$service_folder" && gone "$service_folder (the service's login)" ||
     problem "$service_folder could not be removed"
 fi
+# The settings' lock file (`<file>.lock`, which the programs that wrote them take and leave), once
+# the settings are gone: only a file of root's of one name, in a folder of root's that no other
+# account may write, so that its name leads nowhere else.
+lock="$settings.lock"
+if [ ! -e "$settings" ] && [ ! -L "$settings" ] && { [ -e "$lock" ] || [ -L "$lock" ]; }; then
+  folder=$(dirname "$lock")
+  if [ "$(stat -c %u "$folder")" = 0 ] && [ -z "$(find "$folder" -maxdepth 0 -perm /022)" ] &&
+     [ -f "$lock" ] && [ ! -L "$lock" ] && [ "$(stat -c '%u %h' "$lock")" = "0 1" ]; then
+    rm -f -- "$lock" && gone "$lock" || problem "$lock could not be removed"
+  else
+    keep "$lock (not a file of root's alone in a folder of root's alone: look at it and remove it)"
+  fi
+fi
 if [ -z "${TESSALINE_REGISTRY_DIR:-}" ] && [ -d "$registry" ] && rmdir -- "$registry" 2>/dev/null; then
   gone "$registry (empty)"
 fi
@@ -158,11 +188,16 @@ if [ -d "$data" ] && [ ! -L "$data" ]; then
       problem "$data could not be removed"
   elif [ -n "$(find "$data" -xdev ! -user 0 -print -quit)" ] || [ "$(stat -c %a "$data")" != 700 ] ||
        getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
-    setfacl -b "$data" 2>/dev/null || true
-    # Five digits: chmod keeps a folder's setgid bit for a shorter numeric mode.
-    chmod 00700 "$data"
-    find "$data" -xdev -exec chown -h root:root {} +
-    keep "$data (the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it)"
+    # By descriptors, each folder root's alone before what it holds is read: a member that kept
+    # a descriptor of a folder of its own in it can neither lead the hand-over out of the data
+    # folder through a link nor have a file of elsewhere handed over through a hard link.
+    if [ ! -x "$handover" ]; then
+      problem "$handover is missing: build it (scripts/build.sh TessalineFolderHandover) and run again; $data left as it is"
+    elif "$handover" "$data" root:root --mode 0700; then
+      keep "$data (the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it)"
+    else
+      problem "$data is root's, but not all it holds (above): look at what was left, remove it, and run again"
+    fi
   else
     keep "$data (the data folder, root's alone)"
   fi

@@ -154,7 +154,13 @@ QString SystemdUnits::ManagerProblem(const Found& found) {
     return QString();
 }
 
-bool SystemdUnits::ReloadAfterRemoval(const Found& found, const QString& done, QString& error) {
+bool SystemdUnits::Uninstalled(const Found& found, const QStringList& removed,
+                               const QString& nothing, QString& done, QString& error) {
+    if (removed.isEmpty()) {
+        done = nothing;
+        return true;
+    }
+    done = QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
     if (!found.managerReadsUnitFolder || found.systemctl.isEmpty() ||
         ReloadManager(found.systemctl, error))
         return true;

@@ -76,9 +76,13 @@ public:
     // Why no unit should be written: the manager's own folder without `systemctl` to tell it
     // (empty when it can be told, or the folder is not the manager's).
     static QString ManagerProblem(const Found& found);
-    // Has the manager read its folder again after a removal that `done` tells; false with both
-    // in `error` when it could not (nothing to tell without `systemctl`).
-    static bool ReloadAfterRemoval(const Found& found, const QString& done, QString& error);
+    // What an uninstall says and asks once its files are gone: `removed` lists what was there
+    // (`done` then "Removed the …", and the manager reads its folder again; false with both in
+    // `error` when it could not, nothing to tell without `systemctl`), or it is empty (`done`
+    // then `nothing`, and no manager is asked: on a machine without systemd the step that
+    // finds nothing to remove succeeds).
+    static bool Uninstalled(const Found& found, const QStringList& removed, const QString& nothing,
+                            QString& done, QString& error);
 
     // The program's account: the data folder's owner, with that account's primary group. False
     // with the reason when the folder cannot be read, its owner is unknown or is root: the

@@ -130,10 +130,9 @@ bool GatewayInstaller::Uninstall(const Installation& installation, QString& done
     QStringList removed;
     if (!SystemdUnits::Remove(Files(installation, QString(), QString()), removed, error))
         return false;
-    done = removed.isEmpty()
-               ? QStringLiteral("Nothing to remove: no unit in %1").arg(found.unitFolder)
-               : QStringLiteral("Removed the ") + removed.join(QStringLiteral(", the "));
-    return SystemdUnits::ReloadAfterRemoval(found, done, error);
+    return SystemdUnits::Uninstalled(
+        found, removed, QStringLiteral("Nothing to remove: no unit in %1").arg(found.unitFolder),
+        done, error);
 }
 
 } // namespace tess

@@ -13,7 +13,9 @@
 #      data folder stays open as it was;
 #   5. the removal step, without systemd and with a stand-in of the socket unit (the listener
 #      started as the instance's account by a systemctl of the test's own), twice: the second
-#      run says nothing is left; then with --data, the data folder gone;
+#      run says nothing is left (the machine settings' lock file gone with them); then with
+#      --data, the data folder gone. Before it, a member's attachment open through the instance:
+#      the removal refuses, naming the engine that holds the database, and removes nothing;
 #   6. runs interrupted while the password stores are being replaced, nobody watching every
 #      folder the step writes that it may read (inotify, opening each file made there at once
 #      and keeping it open): nobody never reads a password store, the old stores put back;
@@ -26,11 +28,16 @@
 #      data folder, the runtime folder and the tmpfiles line it made are taken away, and said; a
 #      first run interrupted once the instance is made says so and what it keeps, and the next
 #      run takes that up.
+#  10. the hand-over of the kept data folder to root while a member that kept a descriptor of a
+#      folder of its own in it exchanges, in a tight loop, a folder of it with a link to a folder
+#      of nobody's whose files bear the same names, and has made a hard link there to a file of
+#      nobody's it may write: nothing outside changes owner, group or mode, the hard link is
+#      named and left.
 # Run as root (exit 77 otherwise, or when a needed tool is missing).
 #
 # Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder> [<cases>]
 #   <cases>: all (default), or one group, each on an installation of its own (accounts, port and
-#   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4 and 5),
+#   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4, 5 and 10),
 #   stores (9 and 6), switches (7 and 8).
 set -euo pipefail
 
@@ -64,9 +71,10 @@ made_accounts=()
 background=()
 cleanup() {
     for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
-    # The instance's listener and engines run as its account: ended by their ids.
+    # The instance's listener and engines run as its account, the member's attachment and racer
+    # as the member: ended by their ids, or the accounts could not be removed.
     for _ in $(seq 1 50); do
-        pids=$(pgrep -u "$db_account" 2>/dev/null || true)
+        pids=$( { pgrep -u "$db_account"; pgrep -u "$member"; } 2>/dev/null || true)
         [ -n "$pids" ] || break
         # shellcheck disable=SC2086
         kill $pids 2>/dev/null || true
@@ -520,6 +528,8 @@ expect_removed() {
     grep -q "^Kept: the group $group (primary group of $member" "$root/remove.out" ||
         fail "$1: the group used by $member is not said kept: $(cat "$root/remove.out")"
     grep -q "^Kept: $data " "$root/remove.out" || fail "$1: the data folder is not said kept"
+    [ -e "$TESSALINE_REGISTRY_DIR/machine.ini" ] || [ ! -e "$TESSALINE_REGISTRY_DIR/machine.ini.lock" ] ||
+        fail "$1: the machine settings are gone but not their lock file"
     [ "$(stat -c '%U %a' "$data")" = "root 700" ] || fail "$1: the kept data folder is not root's alone"
     [ -z "$(find "$data" ! -user 0 -print -quit)" ] || fail "$1: the kept data folder holds files of other accounts"
     [ -e "$data/Tessaline.fdb" ] || fail "$1: the kept data folder lost its database"
@@ -529,6 +539,40 @@ expect_removed() {
     ! grep -q "^Removed:" "$root/remove.out" || fail "$1: the second removal removed: $(cat "$root/remove.out")"
 }
 made_accounts=("$member" "$account" "$db_account")
+# A workstation's attachment open: a member's isql through the instance, which starts an engine
+# that holds the database.
+read -r _ member_password < <(logins)
+cat >"$root/attached.sh" <<EOF
+(printf 'SELECT 1 FROM RDB\$DATABASE;\n'; sleep 300) | ISC_USER=TESSALINE ISC_PASSWORD='$member_password' \
+    FIREBIRD="$bin/firebird" isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1
+EOF
+chmod 644 "$root/attached.sh"
+setsid setpriv --reuid="$member" --regid="$group" --clear-groups bash "$root/attached.sh" </dev/null 2>/dev/null &
+background+=($!)
+engine=""
+for _ in $(seq 1 600); do
+    # find fails on the processes that end while it reads them.
+    engine=$(find /proc/[0-9]*/fd -lname "$data/Tessaline.fdb" 2>/dev/null | cut -d/ -f3 | head -n 1 || true)
+    [ -z "$engine" ] || break
+    sleep 0.1
+done
+[ -n "$engine" ] || fail "the member's attachment did not open the database"
+status=0
+remove || status=$?
+[ "$status" -eq 1 ] || fail "the removal under an open attachment exits $status: $(cat "$root/remove.out" "$root/remove.err")"
+grep -qF "$engine ($(cat "/proc/$engine/comm"), $db_account)" "$root/remove.err" ||
+    fail "the removal does not name the engine $engine: $(cat "$root/remove.err")"
+! grep -q "^Removed:" "$root/remove.out" || fail "the removal under an open attachment removed: $(cat "$root/remove.out")"
+[ -e "$root/units/tessaline-firebird.service" ] && getent passwd "$account" >/dev/null ||
+    fail "the removal under an open attachment removed the instance's unit or the service's account"
+echo "5. removal under a workstation's attachment: refused, $(grep -o "hold the databases of .*: [^;]*" "$root/remove.err")"
+kill -- "-${background[-1]}" 2>/dev/null || true
+unset 'background[-1]'
+for _ in $(seq 1 100); do
+    [ -n "$(find /proc/[0-9]*/fd -lname "$data/Tessaline.fdb" 2>/dev/null)" ] || break
+    sleep 0.1
+done
+lock_before=$([ -e "$TESSALINE_REGISTRY_DIR/machine.ini.lock" ] && echo "a lock file" || echo "no lock file")
 remove || fail "the removal without systemd: $(cat "$root/remove.err")"
 for said in "the Firebird instance's listener and engines" "$root/etc/firebird" "$root/state" \
     "the account $db_account" "the account $account"; do
@@ -538,7 +582,7 @@ done
 grep -q "^Removed: .*$TESSALINE_REGISTRY_DIR/machine.ini" "$root/remove.out" ||
     fail "the removal does not say it removed the machine settings' database values: $(cat "$root/remove.out")"
 expect_removed "without systemd"
-echo "5. removal without systemd: done, and nothing left the second time"
+echo "5. removal without systemd: done ($lock_before beside the machine settings before), and nothing left the second time"
 
 # The units' stand-in: systemctl records what it is asked; starting the socket starts the door
 # the service unit names, as the instance's account, binding the port itself as the socket unit
@@ -573,6 +617,74 @@ grep -qx "daemon-reload" <(sed -n '/disable --now/,$p' "$root/systemctl.log") ||
     fail "systemd was not told the units are gone"
 expect_removed "with systemd"
 echo "5. removal with systemd: done, and nothing left the second time"
+
+# 6. The kept data folder shared with the group again, as an installation leaves it, a folder of
+#    the member's in it that the member keeps a descriptor of, exchanging a folder of it with a
+#    link to nobody's folder in a tight loop; a hard link of the member's to a file of nobody's it
+#    may write.
+victim="$root/victim"
+mkdir -m 0755 "$victim"
+for i in $(seq 0 19); do
+    printf 'nobody\n' >"$victim/x$i"
+    chown nobody:nogroup "$victim/x$i"
+    chmod 0600 "$victim/x$i"
+done
+chown "root:$group" "$victim/x0"
+chmod 2755 "$victim/x0"
+printf 'shared\n' >"$victim/shared"
+chown "nobody:$group" "$victim/shared"
+chmod 0660 "$victim/shared"
+chown nobody:nogroup "$victim"
+victim_state() { (cd "$victim" && stat -c '%n %U:%G %a' . ./*); }
+victim_before=$(victim_state)
+chgrp "$group" "$data"
+chmod 2770 "$data"
+as_member mkdir -m 0777 "$data/member" "$data/member/sub"
+for i in $(seq 0 19); do as_member sh -c "echo member >'$data/member/sub/x$i'"; done
+as_member ln -s "$victim" "$data/member/link"
+as_member ln "$victim/shared" "$data/member/shared" || fail "the member could not link nobody's file"
+cat >"$root/racer.py" <<'EOF'
+import ctypes, errno, os, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+folder = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+end = time.time() + 300
+swaps = 0
+while swaps % 1000 or time.time() < end:
+    if libc.renameat2(folder, b"sub", folder, b"link", 2) != 0:
+        code = ctypes.get_errno()
+        print("stopped: %s after %d exchanges" % (os.strerror(code), swaps), flush=True)
+        sys.exit(0 if code in (errno.EACCES, errno.EPERM) else 1)
+    swaps += 1
+    if swaps == 1000:
+        print("ready", flush=True)
+EOF
+chmod 644 "$root/racer.py"
+setsid setpriv --reuid="$member" --regid="$group" --clear-groups python3 "$root/racer.py" "$data/member" \
+    >"$root/racer.out" 2>&1 </dev/null &
+background+=($!)
+for _ in $(seq 1 600); do grep -q ready "$root/racer.out" && break; sleep 0.1; done
+grep -q ready "$root/racer.out" || fail "the member's racer did not start: $(cat "$root/racer.out")"
+status=0
+remove || status=$?
+for _ in $(seq 1 600); do grep -q stopped "$root/racer.out" && break; sleep 0.1; done
+kill -- "-${background[-1]}" 2>/dev/null || true
+unset 'background[-1]'
+[ "$(victim_state)" = "$victim_before" ] ||
+    fail "the hand-over changed nobody's files: $(diff <(echo "$victim_before") <(victim_state) | tr '\n' ' ')"
+[ "$status" -eq 1 ] || fail "the hand-over with a hard link in the data folder exits $status: $(cat "$root/remove.out")"
+grep -qxF "not handed over (a file of 2 names, which may lie anywhere): $data/member/shared" "$root/remove.out" ||
+    fail "the hard link is not named: $(cat "$root/remove.out")"
+grep -q "stopped: Permission denied" "$root/racer.out" ||
+    fail "the racer was not stopped by the hand-over of its folder: $(cat "$root/racer.out")"
+[ "$(stat -c '%U %a' "$data")" = "root 700" ] || fail "the data folder is not root's alone after the hand-over"
+[ "$(find "$data" ! -user 0 -printf '%p\n')" = "$data/member/shared" ] ||
+    fail "the data folder holds other files than the hard link not root's: $(find "$data" ! -user 0 -printf '%p ')"
+echo "6. hand-over raced by the member ($(grep stopped "$root/racer.out")): nobody's files unchanged, the hard link named and left"
+# The hard link gone, the hand-over ends.
+rm -f "$data/member/shared"
+remove || fail "the removal once the hard link is gone: $(cat "$root/remove.out" "$root/remove.err")"
+grep -q "^Kept: $data " "$root/remove.out" || fail "the data folder is not said kept once the hard link is gone"
+[ -z "$(find "$data" ! -user 0 -print -quit)" ] || fail "the kept data folder holds files of other accounts"
 # Asked to, the removal takes the kept data folder too; run again, nothing is left.
 remove --data || fail "the removal with --data: $(cat "$root/remove.err")"
 grep -qxF "Removed: $data (the data folder, with its databases)" "$root/remove.out" ||

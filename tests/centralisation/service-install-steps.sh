@@ -411,7 +411,7 @@ if runs layouts; then
             fail "no refusal of the files held open: $(cat "$root/installer.err")"
     done
     for holder in "${holders[@]}"; do
-        grep -qF "$holder (sleep)" "$root/installer.err" ||
+        grep -qF "$holder (sleep, " "$root/installer.err" ||
             fail "the refusal does not name the program $holder: $(cat "$root/installer.err")"
     done
     [ "$(tree_state "$data" && settings_state)" = "$before" ] ||
