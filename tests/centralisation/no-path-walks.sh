@@ -22,6 +22,8 @@ if [ $# -eq 0 ]; then
     set -- "$source_root"/scripts/*.sh "$source_root"/install/*.sh
 fi
 
+. "$source_root/tests/support/script-lines.sh"
+
 tools='(chown|chgrp|chmod|setfacl|rm|mv)'
 walks="(^|[^A-Za-z0-9_-])find[[:space:]][^;|&]*-(exec|ok)[[:space:]]+([^[:space:]]*/)?$tools([[:space:]]|$)"
 walks="$walks|(^|[^A-Za-z0-9_-])(chown|chgrp|setfacl)[[:space:]]+([^;|&[:space:]]+[[:space:]]+)*(-[A-Za-z]*R[A-Za-z]*|--recursive)([[:space:]]|$)"
@@ -35,11 +37,7 @@ as_other='(^|[^A-Za-z0-9_-])(as_[a-z_]+|setpriv|runuser|sudo[[:space:]]+-u)[[:sp
 # -P pass when the line holds no other walk.
 walks_of() {
     local line
-    awk '
-        { if (held == "") first = NR; held = held $0 }
-        /\\$/ { sub(/\\$/, "", held); next }
-        { print first ": " held; held = "" }' "$1" |
-        grep -v '^[0-9]*: *#' | grep -E "$walks" | grep -vE "$as_other" |
+    script_lines "$1" | grep -E "$walks" | grep -vE "$as_other" |
         while IFS= read -r line; do
             if printf '%s\n' "$line" | grep -qE "$physical" &&
                ! printf '%s\n' "$line" | grep -qE 'chmod|find|xargs'; then

@@ -27,14 +27,11 @@ switch="[[:space:]]-([Pp][Aa]([Ss]([Ss]([Ww]([Oo]([Rr]([Dd])?)?)?)?)?)?|[Pp][Ww]
 # On a line naming a Firebird tool: -p alone, fbsvcmgr's (sec_)password.
 tools='(^|[^A-Za-z0-9_.-])(isql|isql-fb|gfix|gbak|gstat|fbstat|gsec|nbackup|fbsvcmgr|fbtracemgr)([^A-Za-z0-9_.-]|$)'
 tool_line="$tools.*([[:space:]]-[Pp]|[[:space:]]([Ss][Ee][Cc]_)?[Pp][Aa][Ss][Ss][Ww][Oo][Rr][Dd])$value"
+. "$source_root/tests/support/script-lines.sh"
 found=0
 for script in "$@"; do
     # Lines joined where they end in a backslash, each numbered by its first line.
-    hits=$(awk '
-        { if (held == "") first = NR; held = held $0 }
-        /\\$/ { sub(/\\$/, "", held); next }
-        { print first ": " held; held = "" }' "$script" |
-        grep -v '^[0-9]*: *#' |
+    hits=$(script_lines "$script" |
         grep -E "$environment|$switch|$tool_line" || true)
     if [ -n "$hits" ]; then
         found=1
