@@ -1,13 +1,11 @@
 #include "common/firebird/AnswerDeadline.h"
 
+#include "common/firebird/AttachmentWatch.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdStatementSet.h"
 #include "common/net/ServerAccountGate.h"
 
-#include <QHostAddress>
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -25,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 struct Armed {
     isc_db_handle handle = 0;
     QString server;
-    std::optional<QHostAddress> address;
-    quint16 port = 0;
+    bool byAddress = false;
+    AnswerDeadline::Role role = AnswerDeadline::Role::Call;
     Clock::time_point deadline;
     bool closed = false;
 };
@@ -37,7 +35,10 @@ struct Watch {
     std::mutex mutex;
     std::condition_variable wake;
     std::map<std::uint64_t, Armed> armed;
+    // Each attachment's own sockets to its server, by inode, recorded when it was made.
+    std::map<isc_db_handle, QSet<quint64>> sockets;
     std::set<QString> away;
+    std::set<QString> doubt;
     std::uint64_t next = 0;
     bool running = false;
 };
@@ -58,36 +59,18 @@ std::optional<QString> ServerKey(const QString& database) {
     return ServerKey(*server);
 }
 
-// Every socket of this process connected to the server, shut down: the calls waiting on them
-// return as on a lost connection. Shut down, never closed: the client library closes its own
-// descriptors when the attachment is detached, and a descriptor closed under it could be given
-// to another file (another thread's socket) before that.
-void ShutDownConnectionsTo(const QHostAddress& address, quint16 port) {
-    const QHash<quint64, int> sockets = ServerAccountGate::OwnSocketDescriptors();
-    for (const int fd : sockets) {
-        sockaddr_storage peer{};
-        socklen_t size = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
-            (peer.ss_family != AF_INET && peer.ss_family != AF_INET6))
-            continue;
-        const quint16 peerPort = ntohs(peer.ss_family == AF_INET6
-                                           ? reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port
-                                           : reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
-        const QHostAddress peerAddress(reinterpret_cast<const sockaddr*>(&peer));
-        if (peerPort == port && peerAddress.isEqual(address, QHostAddress::TolerantConversion))
-            ::shutdown(fd, SHUT_RDWR);
-    }
-}
-
 // The attachment cut: the call under way, and every later one on it, fails as on a lost
-// connection. Under the watch's lock, so the handle is still the call's. A server named by its
-// address: its connections shut down; by a host name: the client library's own abort.
-void CloseClientSide(Armed& entry) {
+// connection. Under the watch's lock, so the handle is still the call's. Its own sockets shut
+// down (never closed: the client library closes its own descriptors when the attachment is
+// detached, and a descriptor closed under it could be given to another file, another thread's
+// socket, before that); the client library's own abort of that attachment when none of them is
+// there or the server is named by a host name.
+void CloseClientSide(Watch& watch, Armed& entry) {
     if (entry.closed)
         return;
-    if (entry.address) {
-        ShutDownConnectionsTo(*entry.address, entry.port);
-    } else {
+    const auto own = watch.sockets.find(entry.handle);
+    if (!entry.byAddress || own == watch.sockets.end() ||
+        AttachmentWatch::ShutDownSockets(own->second) == 0) {
         ISC_STATUS_ARRAY status{};
         fb_cancel_operation(status, &entry.handle, fb_cancel_abort);
     }
@@ -110,15 +93,19 @@ void Run(Watch& watch) {
         for (auto& [id, entry] : watch.armed) {
             if (entry.closed || entry.deadline > now)
                 continue;
-            CloseClientSide(entry);
-            watch.away.insert(entry.server);
+            CloseClientSide(watch, entry);
+            // A probe unanswered says the server is away; a call, only that it is in doubt.
+            if (entry.role == AnswerDeadline::Role::Probe)
+                watch.away.insert(entry.server);
+            else
+                watch.doubt.insert(entry.server);
         }
     }
 }
 
 } // namespace
 
-AnswerDeadline::AnswerDeadline(const QSqlDatabase& db, int limitMs) {
+AnswerDeadline::AnswerDeadline(const QSqlDatabase& db, int limitMs, Role role) {
     const isc_db_handle handle = FirebirdStatementSet::AttachmentOf(db);
     const auto server = handle ? DatabaseAttachment::ServerOf(db.databaseName()) : std::nullopt;
     if (!server)
@@ -129,11 +116,13 @@ AnswerDeadline::AnswerDeadline(const QSqlDatabase& db, int limitMs) {
     Armed& entry = watch.armed[id_];
     entry.handle = handle;
     entry.server = ServerKey(*server);
-    entry.address = server->address;
-    entry.port = server->port;
+    entry.byAddress = server->address.has_value();
+    entry.role = role;
+    if (role == Role::Probe && watch.doubt.count(entry.server) != 0)
+        limitMs = std::min(limitMs, DoubtMs);
     entry.deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     if (watch.away.count(entry.server) != 0) {
-        CloseClientSide(entry);
+        CloseClientSide(watch, entry);
         return;
     }
     if (!watch.running) {
@@ -176,6 +165,28 @@ void AnswerDeadline::Answered(const QString& database) {
     Watch& watch = Shared();
     const std::lock_guard lock(watch.mutex);
     watch.away.erase(*server);
+    watch.doubt.erase(*server);
+}
+
+void AnswerDeadline::Attached(const QSqlDatabase& db, const QSet<quint64>& sockets) {
+    const isc_db_handle handle = FirebirdStatementSet::AttachmentOf(db);
+    if (handle == 0 || !DatabaseAttachment::ServerOf(db.databaseName()))
+        return;
+    // The record of an attachment whose sockets are all closed (detached) is let go.
+    const QHash<quint64, int> open = ServerAccountGate::OwnSocketDescriptors();
+    Watch& watch = Shared();
+    {
+        const std::lock_guard lock(watch.mutex);
+        for (auto it = watch.sockets.begin(); it != watch.sockets.end();)
+            if (std::none_of(it->second.begin(), it->second.end(),
+                             [&open](quint64 inode) { return open.contains(inode); }))
+                it = watch.sockets.erase(it);
+            else
+                ++it;
+        // A handle given again after its attachment ended takes the new one's sockets.
+        watch.sockets[handle] = sockets;
+    }
+    Answered(db.databaseName());
 }
 
 } // namespace tess

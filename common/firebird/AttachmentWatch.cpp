@@ -19,6 +19,19 @@ std::mutex& Turn() {
     return turn;
 }
 
+// The descriptor still holds the socket read from the process's folder: it was not closed and
+// given to another file meanwhile.
+bool StillHolds(int fd, quint64 inode) {
+    struct stat held {};
+    return ::fstat(fd, &held) == 0 && static_cast<quint64>(held.st_ino) == inode;
+}
+
+quint16 PortOf(const sockaddr_storage& address) {
+    return ntohs(address.ss_family == AF_INET6
+                     ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
+                     : reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+}
+
 } // namespace
 
 std::chrono::seconds AttachmentWatch::DefaultBound() {
@@ -97,17 +110,41 @@ void AttachmentWatch::ShutDown(const QHostAddress& local, quint16 localPort) {
         if (::getsockname(it.value(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
             continue;
         const QHostAddress mine(reinterpret_cast<const sockaddr*>(&address));
-        const quint16 port = ntohs(address.ss_family == AF_INET6
-                                       ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
-                                       : reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-        if (port != localPort || !mine.isEqual(local, QHostAddress::TolerantConversion))
+        if (PortOf(address) != localPort || !mine.isEqual(local, QHostAddress::TolerantConversion))
             continue;
-        // The descriptor still holds the socket read from the process's folder: it was not
-        // closed and given to another file meanwhile.
-        struct stat held {};
-        if (::fstat(it.value(), &held) == 0 && static_cast<quint64>(held.st_ino) == it.key())
+        if (StillHolds(it.value(), it.key()))
             ::shutdown(it.value(), SHUT_RDWR);
         return;
+    }
+}
+
+int AttachmentWatch::ShutDownSockets(const QSet<quint64>& inodes) {
+    int shut = 0;
+    const QHash<quint64, int> sockets = ServerAccountGate::OwnSocketDescriptors();
+    for (const quint64 inode : inodes) {
+        const auto found = sockets.find(inode);
+        if (found != sockets.end() && StillHolds(found.value(), inode) &&
+            ::shutdown(found.value(), SHUT_RDWR) == 0)
+            ++shut;
+    }
+    return shut;
+}
+
+void AttachmentWatch::KeepSockets() {
+    const QHash<quint64, int> sockets = ServerAccountGate::OwnSocketDescriptors();
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        if (before_.contains(it.key()))
+            continue;
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(it.value(), reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+            (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) || PortOf(peer) != port_)
+            continue;
+        if (address_ && !QHostAddress(reinterpret_cast<const sockaddr*>(&peer))
+                             .isEqual(*address_, QHostAddress::TolerantConversion))
+            continue;
+        if (StillHolds(it.value(), it.key()))
+            sockets_.insert(it.key());
     }
 }
 
@@ -121,6 +158,9 @@ QString AttachmentWatch::Stop() {
     }
     wake_.notify_all();
     thread_.join();
+    // Still the call's turn: a socket to the server made since the call began is the call's.
+    if (holder_.isEmpty() && !expired_)
+        KeepSockets();
     turn_.unlock();
     if (!holder_.isEmpty()) {
         const QString line = DatabaseAttachment::RefusalLine(database_, holder_);

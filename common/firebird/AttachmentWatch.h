@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -50,6 +51,15 @@ public:
     // the gate's line naming the holder (told through `DatabaseAttachment::SetShutDownTold`,
     // each time), or the line of an attachment not made within the bound.
     QString Stop();
+    // The sockets the call opened to the server (by inode), as they stood when it stopped: the
+    // attachment's own connections, which a deadline on it cuts (`AnswerDeadline`) and no other.
+    // Empty for a database of the embedded engine and after a shut-down.
+    const QSet<quint64>& Sockets() const { return sockets_; }
+
+    // This process's sockets of these inodes shut down (`shutdown(2)`, never closed: the client
+    // library closes its own descriptors at the detachment). The number shut down: a socket
+    // already closed is not there any more.
+    static int ShutDownSockets(const QSet<quint64>& inodes);
 
     // The bound a watch takes when given none.
     static std::chrono::seconds DefaultBound();
@@ -59,6 +69,8 @@ private:
     void Look(bool expired);
     // The descriptor of the fresh socket whose local end is the connection's, shut down.
     void ShutDown(const QHostAddress& local, quint16 localPort);
+    // The call's own sockets to the server kept in `sockets_`.
+    void KeepSockets();
 
     QString database_;
     QString server_;
@@ -68,6 +80,7 @@ private:
     std::chrono::seconds bound_{0};
     QHash<quint64, int> before_;
     QHash<quint64, int> fresh_;
+    QSet<quint64> sockets_;
     std::unique_lock<std::mutex> turn_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -134,8 +134,9 @@ bool DatabaseAttachment::Open(QSqlDatabase& db, QString& refusal, std::chrono::s
     if (!opened)
         return false;
     if (Check(db.databaseName(), refusal)) {
-        // Its server answers again: the attachments to it are no longer taken as dead.
-        AnswerDeadline::Answered(db.databaseName());
+        // Its server answers again: the attachments to it are no longer taken as dead. The
+        // sockets the watch saw it open are its own, the only ones a deadline on it cuts.
+        AnswerDeadline::Attached(db, watch.Sockets());
         return true;
     }
     // Nothing was run on it: the driver detaches at once.

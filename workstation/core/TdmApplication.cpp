@@ -4,6 +4,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/firebird/AttachmentProbe.h"
 #include "common/firebird/DatabaseAttachment.h"
+#include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
@@ -170,6 +171,7 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
     QString password;
     QString folder;
     connectionRefusal_.clear();
+    serverAway_ = false;
     try {
         GetDatabaseSettings(user, password, folder);
     } catch (const DataFolderError& refused) {
@@ -207,6 +209,12 @@ qint32 TdmApplication::ConnectApplicationDatabase(QString& errorText) {
         // the refusal itself.
         if (folder == DataFolder())
             connectionRefusal_ = lockRefusal_ ? lockRefusal_() : FirebirdEnvironment::Refusal();
+        // A server that does not answer: the connection stays wanted, to be attached by the
+        // outage once it does. The driver's error says no more than -902 for every cause.
+        else if (FirebirdAdmin::ProbeAttach(database, user, password,
+                                            ServerAnswerProbe::TimeoutSeconds)
+                     .failure == FirebirdAdmin::Failure::ServerDown)
+            serverAway_ = wanted_ = true;
         return ErrorCode(error);
     }
     lockFolder.Attached(database);

@@ -69,6 +69,10 @@ public:
     // rather than the database (a refused lock folder under an embedded connection), with what
     // to do, in the operator's language; empty otherwise.
     const QString& ConnectionRefusal() const { return connectionRefusal_; }
+    // The last connection failed because its server does not answer (nothing listening, the
+    // connection not answered): the connection stays wanted, so that the outage (`Outage`,
+    // once `WorkstationOutage::Await`) attaches it as soon as the server answers.
+    bool ServerAway() const { return serverAway_; }
     // Where the refusal of the lock folder is read (the process's, FirebirdEnvironment); tests
     // stand for a refused folder through it.
     void SetLockRefusalSource(std::function<QString()> source) { lockRefusal_ = std::move(source); }
@@ -165,6 +169,7 @@ private:
     qint32 languageOffset_ = 0;
     std::unique_ptr<Session> currentSession_;
     QString connectionRefusal_;
+    bool serverAway_ = false;
     std::function<QString()> lockRefusal_;
     // Connected by `ConnectApplicationDatabase` and not closed by `CloseApplicationDatabase`
     // since: an outage's attachment again keeps it.

@@ -274,9 +274,15 @@ TfrmAccueil::TfrmAccueil(TdmApplication& application, SiteOpener& sites, Message
 
     connect(&WorkstationLockFolder::Instance(), &WorkstationLockFolder::LockFolderLost, this,
             [this](const QString& folder) { Guarded([this, folder] { LockFolderLost(folder); }); });
-    // The database server back after an outage: the tiles read the rights again.
-    connect(&application_.Outage(), &WorkstationOutage::Ended, this,
-            [this] { Guarded([this] { MajAccueil(); }); });
+    // The database server back after an outage: the tiles read the rights again, and a window
+    // that started while it did not answer goes on as after its first connection.
+    connect(&application_.Outage(), &WorkstationOutage::Ended, this, [this] {
+        Guarded([this] {
+            if (awaitingServer_)
+                ApplicationDatabaseBack();
+            MajAccueil();
+        });
+    });
 
     // F1 anywhere in the program opens the help at this window's context.
     qApp->installEventFilter(this);
@@ -296,6 +302,9 @@ TfrmAccueil::~TfrmAccueil() {
         // The session ends while its journal can still be written: ended after the connection
         // is closed, its "Fermeture de la session." would be lost at every end of the program.
         application_.SetCurrentSession(nullptr);
+        application_.CloseApplicationDatabase();
+    } else if (awaitingServer_) {
+        // No attempt goes on for a window that is gone.
         application_.CloseApplicationDatabase();
     }
     if (frmAccueil == this)
@@ -730,19 +739,42 @@ bool TfrmAccueil::ConnectApplicationDatabase() {
     applicationDatabaseFile_ = databaseFolder_ + QStringLiteral("/Tessaline.fdb");
     QString driverMessage;
     const qint32 code = application_.ConnectApplicationDatabase(driverMessage);
+    // A server that does not answer is named, with what to run.
+    const QString away = code != 0 && application_.ServerAway()
+                             ? application_.ApplicationTarget().database
+                             : QString();
     // The home window keeps saying why its boards stay closed, the refusal's remedy included,
     // for an operator who started it from a launcher and sees no standard error.
-    LabelConnectionState->setText(
+    ShowConnectionState(
         code == 0 ? QString()
-                  : ApplicationConnectionError::State(application_.ConnectionRefusal()));
-    LabelConnectionState->setVisible(code != 0);
-    PlaceConnectionState();
+                  : ApplicationConnectionError::State(application_.ConnectionRefusal(), away));
     if (code != 0)
-        messages_.Error(ApplicationConnectionError::Message(code, driverMessage,
-                                                            application_.ConnectionRefusal()));
+        messages_.Error(ApplicationConnectionError::Message(
+            code, driverMessage, application_.ConnectionRefusal(), away));
+    // The outage attaches it once the server answers (`ApplicationDatabaseBack`), as it does
+    // for a running workstation whose server went away; the box above told the operator.
+    if (code != 0 && application_.ServerAway()) {
+        awaitingServer_ = true;
+        application_.Outage().Await();
+    }
+    return code == 0;
+}
+
+void TfrmAccueil::ShowConnectionState(const QString& state) {
+    LabelConnectionState->setText(state);
+    LabelConnectionState->setVisible(!state.isEmpty());
+    PlaceConnectionState();
     nav_home->setChecked(true);
     tileNavigationClick(nav_home);
-    return code == 0;
+}
+
+void TfrmAccueil::ApplicationDatabaseBack() {
+    awaitingServer_ = false;
+    if (!application_.IsConnected())
+        return;
+    ShowConnectionState(QString());
+    if (!HasSession())
+        OuvrirSession();
 }
 
 // ------------------------------------------------------------------------- the session

@@ -123,6 +123,12 @@ public:
     void AdvMetroFormResize();
     // The connection state at the foot of the background, as wide as the window allows.
     void PlaceConnectionState();
+    // The state of the application database's connection at the window's foot (none: hidden),
+    // the home page shown.
+    void ShowConnectionState(const QString& state);
+    // The application database attached by the outage after the window started while its
+    // server did not answer: the window goes on as after a first connection (the session).
+    void ApplicationDatabaseBack();
     // Back from a list window: the equipment window again after the output-group or lift-group
     // list, else the navigation bar and background.
     void RestoreNavigation();
@@ -309,6 +315,9 @@ private:
     bool closing_ = false;
     bool noQuestion_ = false;
     bool shownOnce_ = false;
+    // The application database's server did not answer at the connection: the outage attaches
+    // it once it does.
+    bool awaitingServer_ = false;
     // The window's style paints nothing (small screens): the event window sits further in.
     bool stylePaintsNothing_ = false;
 };

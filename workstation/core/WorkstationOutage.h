@@ -80,6 +80,10 @@ public:
     // under way), the databases attached again when it already answered; true when no outage is
     // under way any more.
     bool Retry();
+    // Databases the caller found away and told the operator of in its own words (a workstation
+    // started while its server does not answer): the outage is under way without its box, and
+    // its attempts attach them once the server answers, as for an outage found here.
+    void Await() { Begin(); }
 
     bool IsUnderWay() const { return underWay_; }
     // The operator's box is on screen.
