@@ -464,6 +464,23 @@ for moment in "TERM:copying" "KILL:between" "HUP:switched"; do
     carried_over "$moment"
 done
 [ "${#moments[@]}" -ge 2 ] || fail "the interruptions came too late to leave anything to carry over: ${moments[*]}"
+# A database of the embedded engine (the service account's, in the data folder, as a service
+# that ran before the instance left it): restored through the instance into its folder, the old
+# file gone, its rows all there.
+embedded_work="$root/embedded-work"
+install -d -o "$account" -g "$group" -m 0700 "$embedded_work" "$embedded_work/lock"
+printf "CREATE DATABASE '%s';\nCREATE TABLE KEPT (N INTEGER);\nINSERT INTO KEPT VALUES (1);\nINSERT INTO KEPT VALUES (2);\nCOMMIT;\n" "$data/S7.FDB" |
+    setpriv --reuid="$account" --regid="$group" --clear-groups env FIREBIRD="$bin/firebird" \
+        FIREBIRD_LOCK="$embedded_work/lock" FIREBIRD_TMP="$embedded_work" ISC_USER=SYSDBA \
+        isql-fb -q -b >/dev/null || fail "no embedded database of the service's account"
+rm -rf "$embedded_work"
+installer || fail "the installer with an embedded database: $(cat "$root/installer.err")"
+grep -q "^Database S7.FDB handed to the server: 1 tables, 2 rows, the same counts before and after" "$root/installer.out" ||
+    fail "the embedded database was not handed over: $(cat "$root/installer.out")"
+[ ! -e "$data/S7.FDB" ] && [ "$(stat -c %U "$dbs/S7.FDB")" = "$db_account" ] ||
+    fail "the embedded database is not in the instance's folder alone"
+grep -q "KEPT 2" <<<"$(database_counts "$dbs/S7.FDB")" ||
+    fail "the embedded database's rows: $(database_counts "$dbs/S7.FDB")"
 held=$(as_member_alone "$helpers/machine_password") || fail "the member did not read the machine settings"
 held_user=$(sed -n 1p <<<"$held")
 held_password=$(sed -n 2p <<<"$held")
