@@ -5,6 +5,7 @@
 #include "centralisation/EventStore.h"
 #include "centralisation/LocalCommandMessage.h"
 #include "centralisation/OutageCause.h"
+#include "common/DatabaseMachineSettings.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/ServiceDatabaseLogin.h"
@@ -32,13 +33,6 @@ namespace tess {
 namespace {
 
 const QString CentralisationSection = QStringLiteral("Centralisation");
-
-// A database file inside a folder given with or without its last separator.
-QString FileInFolder(const QString& folder, const QString& file) {
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder + file;
-    return folder + QLatin1Char('/') + file;
-}
 
 // Longer than a lock wait between two attempts: an outage ends with the first event through
 // after that long without one given up.
@@ -419,11 +413,12 @@ bool TService_Tessaline::CheckIniPaths() {
 }
 
 QString TService_Tessaline::ApplicationDatabaseName() const {
-    return databaseLocal_ + FileInFolder(databasePath_, QStringLiteral("Tessaline.fdb"));
+    return DatabaseMachineSettings::DatabaseName(databaseLocal_, databasePath_,
+                                                 QStringLiteral("Tessaline.fdb"));
 }
 
 QString TService_Tessaline::SiteDatabaseName() const {
-    return databaseLocal_ + FileInFolder(databasePath_, databaseSite_);
+    return DatabaseMachineSettings::DatabaseName(databaseLocal_, databasePath_, databaseSite_);
 }
 
 void TService_Tessaline::OpeningFailed(int text, const QString& error) {

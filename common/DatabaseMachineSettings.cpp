@@ -4,6 +4,8 @@
 #include "common/RegistryHelpers.h"
 #include "common/platform/Registry.h"
 
+#include <optional>
+
 namespace tess {
 
 QString DatabaseMachineSettings::ServerPrefix(const QString& host, int port) {
@@ -38,6 +40,35 @@ bool DatabaseMachineSettings::WriteServerAccount(const QString& account) {
 bool DatabaseMachineSettings::WriteServiceUser(const QString& user) {
     return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
                                 QStringLiteral("DatabaseServiceUser"), user);
+}
+
+bool DatabaseMachineSettings::WriteDatabaseFolder(const QString& folder) {
+    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
+                                QStringLiteral("DatabaseFolder"), folder);
+}
+
+QString DatabaseMachineSettings::DatabaseLocation(const QString& serverPrefix,
+                                                  const QString& dataFolder) {
+    // The settings' folder is a server's: the embedded engine keeps the data folder.
+    if (serverPrefix.isEmpty())
+        return dataFolder;
+    const std::optional<QString> folder = Registry::ReadValue(
+        Registry::Root::Machine, DatabaseRegistryKey, QStringLiteral("DatabaseFolder"));
+    if (!folder || folder->trimmed().isEmpty())
+        return serverPrefix + dataFolder;
+    QString named = folder->trimmed();
+    if (!named.endsWith(QLatin1Char('/')))
+        named += QLatin1Char('/');
+    return serverPrefix + named;
+}
+
+QString DatabaseMachineSettings::DatabaseName(const QString& serverPrefix,
+                                              const QString& dataFolder, const QString& fileName) {
+    const QString location = DatabaseLocation(serverPrefix, dataFolder);
+    if (location.isEmpty() || location.endsWith(QLatin1Char('/')) ||
+        location.endsWith(QLatin1Char('\\')) || location.endsWith(QLatin1Char(':')))
+        return location + fileName;
+    return location + QLatin1Char('/') + fileName;
 }
 
 bool DatabaseMachineSettings::Read(Stored& stored, QString* reason) {

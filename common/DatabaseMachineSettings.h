@@ -25,6 +25,20 @@ public:
     // Writes `DatabaseServiceUser`: the Firebird user of the service's own, which the
     // workstation gives its rights on a site it creates, restores or upgrades.
     static bool WriteServiceUser(const QString& user);
+    // Writes `DatabaseFolder`: the folder, as the server sees it, that holds the databases when
+    // it is not the data folder (the suite's own instance keeps them in a folder of its account
+    // alone, which no other account can change). Empty: the data folder.
+    static bool WriteDatabaseFolder(const QString& folder);
+
+    // The one place that composes where a database is: the server prefix, then the folder the
+    // machine settings name (`DatabaseFolder`, read here) when they name a server and that
+    // folder, else `dataFolder` as the caller gives it (the data folder, as the trial on the
+    // embedded engine and a shared server keep it). `DatabaseLocation` ends with a separator
+    // when it names the settings' folder; `DatabaseName` adds one between folder and file
+    // where none is.
+    static QString DatabaseLocation(const QString& serverPrefix, const QString& dataFolder);
+    static QString DatabaseName(const QString& serverPrefix, const QString& dataFolder,
+                                const QString& fileName);
 
     // The three values as stored (the password still enciphered), as the tray program and the
     // gateway read them: each value only when it exists, so that a missing one leaves what

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The suite's own Firebird instance: the databases of the data folder are served by engines of
+# The suite's own Firebird instance: the suite's databases are served by engines of
 # the suite's own, under an account of its own, behind a door of the suite's own
 # (TessalineDatabaseDoor, install/database-door) that holds the instance's loopback port whole
 # for its whole life, so that no other account can take that port while the instance runs. The
@@ -16,7 +16,7 @@
 #   - the system account tessaline-db (no login, a group of its own), which runs the door and
 #     the engines and owns the databases the engines make;
 #   - the configuration root /etc/tessaline/firebird, root's (0755): firebird.conf written whole
-#     (Classic mode, 127.0.0.1 and its port only, the databases of the data folder only, its own
+#     (Classic mode, 127.0.0.1 and its port only, the databases of its own folder only, its own
 #     security database, Srp, wire encryption required, no UDF), a databases.conf that refuses
 #     the security database to every remote attachment (RemoteAccess = false, by its path or
 #     through a link), links to the system's plugins and messages, a copy of the character-set
@@ -29,7 +29,11 @@
 #     scripts/use-firebird-server.sh local adds the suite's users)
 #     and read-only but while that step changes its users; the engines' lock folder "lock",
 #     which the door checks and makes again before each engine (a lost or damaged lock folder
-#     costs one reattachment, no command); without systemd, the instance's log instance.log;
+#     costs one reattachment, no command); the databases folder "databases" (tessaline-db's,
+#     0700, never setgid), the only folder the engines open or create databases in
+#     (DatabaseAccess): no other account has a folder on the way, so none can turn a path
+#     the engine checked into another file by swapping a folder for a link; without systemd,
+#     the instance's log instance.log;
 #   - the units tessaline-firebird.socket (127.0.0.1:<port> and [::1]:<port>, Accept=no) and
 #     tessaline-firebird.service (the door, as tessaline-db, handed the socket) in
 #     /etc/systemd/system; the template tessaline-firebird@.service of earlier installations is
@@ -105,7 +109,7 @@ log="$instance_state/instance.log"
 [ -d "$data" ] && [ ! -L "$data" ] || fail "no data folder $data"
 [ -n "$door" ] && [ -x "$door" ] || fail "$build/bin/TessalineDatabaseDoor is missing: build the suite (scripts/build.sh TessalineDatabaseDoor)"
 # The door's unit names these as they stand: nothing a unit would read as anything but a word.
-for word in "$door" "$engine" "$instance_root" "$instance_state" "$service_account" "$suite_group"; do
+for word in "$door" "$engine" "$instance_root" "$instance_state" "$instance_databases" "$service_account" "$suite_group"; do
   case "$word" in '' | *[!A-Za-z0-9/._+@-]*) fail "$word: letters, digits and / . _ + @ - only" ;; esac
 done
 # The lock folder lies in the state folder, where the instance's account makes it again.
@@ -167,6 +171,12 @@ check_root_path "$tmpfiles"
 check_account_folder "$instance_state"
 if [ -e "$instance_run" ] || [ -L "$instance_run" ]; then
   [ ! -L "$instance_run" ] || fail "$instance_run is a symbolic link: remove it and run again"
+fi
+if [ -e "$instance_databases" ] || [ -L "$instance_databases" ]; then
+  [ ! -L "$instance_databases" ] || fail "$instance_databases is a symbolic link: remove it and run again"
+  [ -d "$instance_databases" ] || fail "$instance_databases is not a folder: remove it and run again"
+  [ "$(stat -c %U "$instance_databases")" = "$account" ] ||
+    fail "$instance_databases belongs to the account $(stat -c %U "$instance_databases"), not to $account: move it away and run again"
 fi
 if foreign=$(port_held_only_by "$port" "$account"); then :; else
   fail "port $port is held by the account $foreign: nothing is handed to it; stop that program (or choose another port: TESSALINE_INSTANCE_PORT) and run again"
@@ -236,7 +246,7 @@ write_file "$instance_root/firebird.conf" <<EOF
 ServerMode = Classic
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
-DatabaseAccess = Restrict $data
+DatabaseAccess = Restrict $instance_databases
 SecurityDatabase = $instance_security
 AuthServer = Srp
 UserManager = Srp
@@ -248,7 +258,7 @@ EOF
 # The security database is the engines' own: no client attaches it through the port, by its
 # path or through a link to it (the engine matches the entry on the file's real path).
 write_file "$instance_root/databases.conf" <<EOF
-# No aliases: the suite names its databases by their paths in the data folder.
+# No aliases: the suite names its databases by their paths in the instance's databases folder.
 security.db = $instance_security
 {
 	RemoteAccess = false
@@ -276,7 +286,7 @@ expect() {
 expect ServerMode Classic
 expect RemoteBindAddress 127.0.0.1
 expect RemoteServicePort "$port"
-expect DatabaseAccess "Restrict $data"
+expect DatabaseAccess "Restrict $instance_databases"
 expect SecurityDatabase "$instance_security"
 expect AuthServer Srp
 expect UserManager Srp
@@ -293,6 +303,13 @@ if [ ! -e "$instance_run" ]; then
   echo "Firebird instance: lock folder $instance_run made"
 fi
 as_instance chmod 0700 "$instance_run"
+# The databases folder: the account's alone, made by the account in its state folder; its mode
+# taken as the account (never setgid, nothing of the group).
+if [ ! -e "$instance_databases" ]; then
+  as_instance mkdir -m 0700 "$instance_databases"
+  echo "Firebird instance: databases folder $instance_databases made ($account's, 0700)"
+fi
+as_instance chmod 0700 "$instance_databases"
 if [ -e "$tmpfiles/tessaline-firebird.conf" ]; then
   rm -f "$tmpfiles/tessaline-firebird.conf"
   echo "Firebird instance: $tmpfiles/tessaline-firebird.conf removed (the lock folder is in $instance_state)"
@@ -342,7 +359,7 @@ Backlog=1024
 [Install]
 WantedBy=sockets.target
 EOF
-door_command="$door --port $port --root $instance_root --lock $instance_run --data $data --engine $engine --service-account $service_account --group $suite_group"
+door_command="$door --port $port --root $instance_root --lock $instance_run --data $instance_databases --engine $engine --service-account $service_account --group $suite_group"
 # The door's lines and the engines' output go to the journal. A restart of the door leaves its
 # engines serving their connections (KillMode=process); the socket stays the socket unit's.
 write_file "$units/$service_unit" <<EOF

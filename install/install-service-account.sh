@@ -13,8 +13,9 @@
 #              missing (groupadd --system).
 # Afterwards the data folder belongs to <account> and <group>, mode data_mode below (2770): the
 # account and the members of the group write its settings and logs, no other account. The
-# databases in it are the Firebird server's (scripts/use-firebird-server.sh local): the server
-# alone opens them, as the suite's own Firebird user whose password the machine settings keep
+# databases are the Firebird server's (scripts/use-firebird-server.sh local), in the instance's
+# own folder, which no other account can enter (those in the data folder are moved there): the
+# server alone opens them, as the suite's own Firebird user whose password the machine settings keep
 # enciphered; no program of the suite attaches them through the embedded engine, whose lock
 # files a folder shared by several accounts would let one account aim at another's files.
 #
@@ -449,7 +450,8 @@ if [ -d "$lock" ]; then
     rm -rf "$lock"
     echo "Old lock folder $lock removed"
 fi
-# The data folder open to the group (the server's account keeps its ACL entry).
+# The data folder open to the group (a given server's account keeps its ACL entry; the suite's
+# instance needs none, its databases are in its own folder).
 open_folder
 folder_mode=""
 

@@ -10,17 +10,18 @@
 #              (TessalineFolderHandover: no link followed, a file of several names left and
 #              named), from which install-service-account.sh takes it over again.
 #   <account>  default tessaline: the service's account; <group> default tessaline.
+# The instance's databases (in its state folder) are moved back into the kept data folder.
 # Removed: the instance's units (tessaline-firebird.socket, tessaline-firebird.service,
 # tessaline-firebird@.service: stopped and disabled first with systemd), its tmpfiles line and
 # the service's, the instance's listener and engines (the processes of its account), its
 # configuration root, state folder (the security database) and lock folder, the service's
 # runtime folder, the machine settings the step wrote (DatabaseLocal, DatabaseUser,
-# DatabasePass, DatabaseServerAccount, DatabaseServiceUser; the file itself and its lock file once
-# nothing else is in it), the service's login, and the accounts and the group once nothing else
-# uses them: an account that still runs a program, or a group that is another account's or has
-# members, is kept and named. Nothing is removed while a program of any account holds a database
-# of the data folder (a workstation's attachment, through the instance's engines, included): the
-# programs are named.
+# DatabasePass, DatabaseServerAccount, DatabaseServiceUser, DatabaseFolder; the file itself and
+# its lock file once nothing else is in it), the service's login, and the accounts and the group
+# once nothing else uses them: an account that still runs a program, or a group that is another
+# account's or has members, is kept and named. Nothing is removed while a program of any account
+# holds a database of the data folder or of the instance's own folder (a workstation's
+# attachment, through the instance's engines, included): the programs are named.
 # Environment: the variables install-firebird-instance.sh reads (TESSALINE_INSTANCE_ACCOUNT,
 # TESSALINE_INSTANCE_ROOT, TESSALINE_INSTANCE_STATE, TESSALINE_INSTANCE_RUN, TESSALINE_UNIT_DIR,
 # TESSALINE_TMPFILES_DIR, TESSALINE_SYSTEMD_RUNTIME, TESSALINE_SYSTEMCTL), TESSALINE_RUN_DIR and
@@ -71,16 +72,17 @@ if [ -n "$(account_uid "$account")" ] && pgrep -u "$account" >/dev/null 2>&1; th
   echo "$0: programs still run as $account ($(pgrep -u "$account" -l | head -n 5 | tr '\n' ' ')): stop the service (ServiceTessaline --uninstall, systemctl stop Service_Tessaline), the gateway and the workstations, and run again; nothing removed" >&2
   exit 1
 fi
-# Nor under a program of any account that holds a database of the data folder: a workstation
-# attached through the instance (the instance's engines hold the databases for it), a program
-# on the embedded engine, an administrator's tool.
-if [ -d "$data" ] && [ ! -L "$data" ]; then
-  holders=$(users_of "$data" '*.[Ff][Dd][Bb]' || true)
+# Nor under a program of any account that holds a database of the data folder or of the
+# instance's own folder: a workstation attached through the instance (the instance's engines
+# hold the databases for it), a program on the embedded engine, an administrator's tool.
+for folder in "$data" "$instance_databases"; do
+  [ -d "$folder" ] && [ ! -L "$folder" ] || continue
+  holders=$(users_of "$folder" '*.[Ff][Dd][Bb]' || true)
   if [ -n "$holders" ]; then
-    echo "$0: programs hold the databases of $data: $holders; close the workstations and every program of the suite on them (the instance's engines end with their workstations' attachments), and run again; nothing removed" >&2
+    echo "$0: programs hold the databases of $folder: $holders; close the workstations and every program of the suite on them (the instance's engines end with their workstations' attachments), and run again; nothing removed" >&2
     exit 1
   fi
-fi
+done
 
 # The instance's units: stopped and disabled where systemd runs, then removed.
 unit_files=(tessaline-firebird.socket tessaline-firebird.service tessaline-firebird@.service)
@@ -128,8 +130,39 @@ if [ -n "$(account_uid "$instance_account")" ] && pgrep -u "$instance_account" >
   fi
 fi
 
+# The instance's databases, kept with the data folder unless it goes too: moved back into it
+# once it is root's alone (no other account can then put anything under a database's name), as
+# root's files, from where install-service-account.sh hands them to the instance again. A name
+# the data folder already holds keeps the instance's state folder, and that is said.
+databases_kept=""
+if [ -z "$remove_data" ] && [ -d "$instance_databases" ] && [ ! -L "$instance_databases" ] &&
+   [ -d "$data" ] && [ ! -L "$data" ] &&
+   [ -n "$(find "$instance_databases" -mindepth 1 -maxdepth 1 -print -quit)" ]; then
+  setfacl -b "$data" 2>/dev/null || true
+  chmod 00700 "$data"
+  chown -h root:root "$data"
+  for file in "$instance_databases"/* "$instance_databases"/.[!.]*; do
+    [ -f "$file" ] && [ ! -L "$file" ] || continue
+    name=${file##*/}
+    case "$name" in .*) continue ;; esac
+    if [ -e "$data/$name" ] || [ -L "$data/$name" ]; then
+      databases_kept=yes
+      problem "$data/$name exists: the instance's $name stays in $instance_databases, which is kept"
+    elif mv -T -- "$file" "$data/$name" && chown -h root:root "$data/$name" && chmod 0600 "$data/$name"; then
+      echo "Moved back into the data folder: $name"
+    else
+      databases_kept=yes
+      problem "$name could not be moved back into $data: it stays in $instance_databases"
+    fi
+  done
+fi
+
 # The instance's folders (its root is root's, its state and lock folders its account's).
 for folder in "$instance_root" "$instance_state" "$instance_run" "$run_dir"; do
+  if [ -n "$databases_kept" ] && [ "$folder" = "$instance_state" ]; then
+    keep "$instance_state (the instance's databases in it)"
+    continue
+  fi
   if [ -L "$folder" ]; then
     rm -f -- "$folder" && gone "$folder (a link)" || problem "$folder could not be removed"
   elif [ -e "$folder" ]; then
@@ -138,7 +171,7 @@ for folder in "$instance_root" "$instance_state" "$instance_run" "$run_dir"; do
 done
 
 # The machine settings the step wrote, and the service's login.
-database_keys='DatabaseLocal|DatabaseUser|DatabasePass|DatabaseServerAccount|DatabaseServiceUser'
+database_keys='DatabaseLocal|DatabaseUser|DatabasePass|DatabaseServerAccount|DatabaseServiceUser|DatabaseFolder'
 if [ -f "$settings" ] && [ ! -L "$settings" ] &&
    tr -d '\r' <"$settings" | sed -n '/^\[Software\\KORVAL\\TESSALINE\\Database\]$/,/^\[/p' |
    grep -Eq "^($database_keys)="; then
@@ -152,7 +185,7 @@ if [ -f "$settings" ] && [ ! -L "$settings" ] &&
     chown --reference="$settings" "$new"
     chmod --reference="$settings" "$new"
     mv -f -T "$new" "$settings"
-    gone "the database settings of $settings (DatabaseLocal, DatabaseUser, DatabasePass, DatabaseServerAccount, DatabaseServiceUser)"
+    gone "the database settings of $settings (DatabaseLocal, DatabaseUser, DatabasePass, DatabaseServerAccount, DatabaseServiceUser, DatabaseFolder)"
   else
     rm -f -- "$new" "$settings"
     gone "$settings (it held the database settings alone)"

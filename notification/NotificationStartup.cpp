@@ -99,7 +99,7 @@ bool NotificationStartup::CheckIniPaths() {
 }
 
 QString NotificationStartup::DatabaseName() const {
-    return databaseLocal_ + QDir(databasePath_).filePath(databaseSite_);
+    return DatabaseMachineSettings::DatabaseName(databaseLocal_, databasePath_, databaseSite_);
 }
 
 bool NotificationStartup::OpenDatabase() {

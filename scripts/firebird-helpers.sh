@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2034
-# Shared by scripts/use-firebird-server.sh and install/install-firebird-instance.sh (sourced, bash):
-# who holds a port, the wait for a server that asks the kernel who holds its port, a key of a
-# firebird.conf as Firebird reads it, where the suite's own Firebird instance lives, and the
-# switches of the instance's security database.
+# Shared by scripts/use-firebird-server.sh, scripts/run-tessaline.sh and the install/ steps
+# (sourced, bash): the machine settings' database values, who holds a port, the wait for a server
+# that asks the kernel who holds its port, a key of a firebird.conf as Firebird reads it, where
+# the suite's own Firebird instance lives, and the switches of the instance's security database.
 
 # The suite's own Firebird instance (install/install-firebird-instance.sh); every path can be
 # moved by its variable (tests).
@@ -13,6 +13,19 @@ instance_state=${TESSALINE_INSTANCE_STATE:-/var/lib/tessaline-firebird}
 # again whenever it is lost.
 instance_run=${TESSALINE_INSTANCE_RUN:-$instance_state/lock}
 instance_security=$instance_state/security3.fdb
+# The instance's databases: a folder of its account alone (0700, never setgid), the only one its
+# engines open databases in, so that no path an engine opens passes through a folder another
+# account can change. The machine settings name it (DatabaseFolder) for every program.
+instance_databases=$instance_state/databases
+
+# The machine settings' value $1 of the database key, empty when it has none.
+machine_setting() {
+  local file=${TESSALINE_REGISTRY_DIR:+$TESSALINE_REGISTRY_DIR/machine.ini}
+  file=${file:-/etc/tessaline/registry.ini}
+  [ -r "$file" ] || return 0
+  tr -d '\r' <"$file" | sed -n '/^\[Software\\KORVAL\\TESSALINE\\Database\]$/,/^\[/p' |
+    sed -n "s/^$1=//p" | tail -n 1
+}
 
 # The uid of an account, empty when there is none.
 account_uid() {

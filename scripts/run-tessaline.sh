@@ -159,7 +159,11 @@ if ! (umask 022 && mkdir -p "$data") 2>/dev/null || [ ! -w "$data" ]; then
 fi
 
 installer="$root/install/install-application-database.sh"
-if [ ! -f "$data/Tessaline.fdb" ]; then
+# shellcheck source=scripts/firebird-helpers.sh
+. "$root/scripts/firebird-helpers.sh"
+# Once the suite is installed its databases are the Firebird instance's, in a folder of its own
+# that the machine settings name: nothing is made in the data folder then.
+if [ -z "$(machine_setting DatabaseFolder)" ] && [ ! -f "$data/Tessaline.fdb" ]; then
   if [ ! -x "$installer" ]; then
     echo "The application database installer is not available yet; cannot create $data/Tessaline.fdb." >&2
     exit 1

@@ -20,8 +20,10 @@
 #     installs the Firebird 3.0 packages when missing and sets up the suite's own Firebird
 #     instance (install/install-firebird-instance.sh: its account tessaline-db, its configuration
 #     root, its security database, a socket unit on 127.0.0.1/3051 and [::1]/3051); the machine's
-#     own server, its firebird.conf, its users and its databases are left as they are. Lets the
-#     instance's account write the data folder through an ACL entry, nothing more; makes, in the
+#     own server, its firebird.conf, its users and its databases are left as they are. The
+#     databases live in the instance's own folder (<state>/databases, its account's alone), which
+#     the machine settings name (DatabaseFolder); those an earlier installation's instance made in
+#     the data folder are moved there (copied, counted, then switched). Makes, in the
 #     instance's security database (embedded, as the instance's account: no SYSDBA password), the
 #     workstations' Firebird user (TESSALINE_DATABASE_USER, default TESSALINE, never SYSDBA) with
 #     a password drawn here, which only the machine settings keep, enciphered, as the workstation
@@ -36,8 +38,8 @@
 #     alone in: the step's embedded tools and the engines' reading of logins, no member's
 #     EXECUTE STATEMENT … ON EXTERNAL); hands the databases of the embedded engine in the data folder to the
 #     instance (the counts of every table compared before and after); installs Tessaline.fdb
-#     through it when missing; gives the service's user its rights on every database of the data
-#     folder; leaves the databases the instance owns readable by it alone.
+#     through it when missing; gives the service's user its rights on every database of the
+#     databases' folder; leaves the databases the instance owns readable by it alone.
 #     TESSALINE_FIREBIRD_SERVER=<host>/<port> names a running server to use instead of the
 #     instance (several workstations, tests: its users managed through its security.db as SYSDBA, ISC_PASSWORD),
 #     TESSALINE_FIREBIRD_SERVER_ACCOUNT its account (written as DatabaseServerAccount, the account
@@ -289,15 +291,6 @@ secure_settings() {
   $sudo chmod 0640 "$1"
 }
 
-# The machine settings' value $1 of the database key, empty when it has none.
-machine_setting() {
-  local file=${TESSALINE_REGISTRY_DIR:+$TESSALINE_REGISTRY_DIR/machine.ini}
-  file=${file:-/etc/tessaline/registry.ini}
-  [ -r "$file" ] || return 0
-  tr -d '\r' <"$file" | sed -n '/^\[Software\\KORVAL\\TESSALINE\\Database\]$/,/^\[/p' |
-    sed -n "s/^$1=//p" | tail -n 1
-}
-
 # Prints "<table> <rows>" for every table of the database $1 (a path, or a server's "host/port:"
 # path), in the order of their names; the user and password come from the environment. The
 # script is fixed text: the tables are counted inside the database, each name quoted there as
@@ -347,11 +340,14 @@ as_account_of() {
 # the server's stops the step before anything changes. Every read runs as the service's account
 # (never root), database triggers off: a backup through the embedded engine with a lock folder
 # of its own (nothing else has the file open: the installer checked), restored through the
-# server as the suite's user under a name of its own, its table counts compared, and only then
-# renamed over the old file by the server's account. An interruption at any point leaves the old
-# file under its name; a copy half-made by an earlier run is removed and made again.
+# server as the suite's user under a name of its own in the databases' folder $7 (the data
+# folder, or the instance's own), its table counts compared, and only then renamed to its name
+# there by the server's account (the old file removed after, when it lies elsewhere). An
+# interruption at any point leaves the old file under its name; a copy half-made by an earlier
+# run is removed and made again; a run that finds the copy already under its name counts both
+# again and removes the old file once they agree.
 carry_over() {
-  local data=$1 prefix=$2 user=$3 password=$4 account=$5 service=$6
+  local data=$1 prefix=$2 user=$3 password=$4 account=$5 service=$6 target=$7
   local file name work partial before after owner left said files=() refused=""
   for left in "$data"/.carried-over.*; do
     [ -e "$left" ] || [ -L "$left" ] || continue
@@ -386,6 +382,12 @@ carry_over() {
     echo "Databases in $data that are neither the service account's ($service) nor the server's ($account), nothing changed:$refused; move them out and run again" >&2
     exit 1
   fi
+  if [ "$target" != "$data" ]; then
+    for left in "$target"/.*.carrying.*; do
+      [ -e "$left" ] || [ -L "$left" ] || continue
+      as_account_of "$account" rm -f -- "$left" && echo "Copy left by an interrupted hand-over removed: $left"
+    done
+  fi
   embedded() {
     as_account_of "$service" env FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK="$work/lock" \
       FIREBIRD_TMP="$work" ISC_USER=SYSDBA ISC_PASSWORD= "$@"
@@ -412,13 +414,23 @@ carry_over() {
       echo "$name could not be read through the embedded engine; nothing changed: $said" >&2
       exit 1
     fi
-    partial="$data/.$name.carrying.$$.fdb"
+    partial="$target/.$name.carrying.$$.fdb"
     after=""
     server_listening
-    if said=$(through_server gbak -c "$work/$name.fbk" "$prefix$partial" 2>&1) &&
+    if [ "$target" != "$data" ] && [ -e "$target/$name" ]; then
+      # Handed over by a run that ended before it removed the old file.
+      if after=$(counts through_server "$prefix$target/$name") && [ "$after" = "$before" ] &&
+         as_account_of "$service" rm -f -- "$file"; then
+        echo "Database $name already handed to the server in $target, the same counts: the old file removed"
+      else
+        echo "$name lies both in $data and in $target with other contents: nothing changed; keep the one in use, move the other out, and run again" >&2
+        exit 1
+      fi
+    elif said=$(through_server gbak -c "$work/$name.fbk" "$prefix$partial" 2>&1) &&
        after=$(counts through_server "$prefix$partial") &&
        [ "$after" = "$before" ] &&
-       as_account_of "$account" mv -f -T -- "$partial" "$file"; then
+       as_account_of "$account" mv -f -T -- "$partial" "$target/$name" &&
+       { [ "$target" = "$data" ] || as_account_of "$service" rm -f -- "$file"; }; then
       echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     else
       [ ! -e "$partial" ] || as_account_of "$account" rm -f -- "$partial"
@@ -427,6 +439,82 @@ carry_over() {
       exit 1
     fi
     as_account_of "$service" rm -rf "$work"
+    carry_work=""
+  done
+}
+
+# The processes that have one of the files given open, as "pid (name)", the first five (find
+# fails on the processes that end while it looks: what it found is taken all the same).
+files_open_by() {
+  local file
+  for file in "$@"; do
+    find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$file" -printf '%h\n' 2>/dev/null || true
+  done | cut -d/ -f3 | sort -nu | head -n 5 |
+    while read -r pid; do echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null))"; done | paste -sd, -
+}
+
+# The databases the instance's engines made in the data folder $1 (its earlier layout, files of
+# the instance's account $3) moved into its own folder $2, which no other account can change:
+# each copied by the instance's account into a work folder of its state folder, which no engine
+# opens, the tables of the copy and of the old file counted through the embedded engine (a lock
+# folder of its own, database triggers off, no program holding either file), and only then
+# renamed to its name in $2 and the old file removed. An interruption leaves the old file under
+# its name until its counted copy has its name in $2; a run that finds both counts them again
+# and removes the old file once they agree. Acts as the instance's account only.
+move_instance_databases() {
+  local data=$1 target=$2 account=$3
+  local file name work before after busy
+  [ "$target" != "$data" ] || return 0
+  # Work folders of a run that was killed: its copies never had a name in $target.
+  for work in "$instance_state"/carry-*; do
+    [ -d "$work" ] && [ ! -L "$work" ] && [ "$(stat -c %U "$work")" = "$account" ] || continue
+    as_account_of "$account" rm -rf -- "$work" && echo "Work folder left by an interrupted carry-over removed: $work"
+  done
+  for file in "$data"/* "$data"/.[!.]*; do
+    name=${file##*/}
+    database_name "$name" || continue
+    [ -e "$file" ] || [ -L "$file" ] || continue
+    [ "$(stat -c %U "$file")" = "$account" ] || continue
+    # Left by an interrupted hand-over: carry_over removes it.
+    case "$name" in .*.carrying.*) continue ;; esac
+    if [ -L "$file" ] || [ ! -f "$file" ] || [ "$(stat -c %h "$file")" != 1 ]; then
+      echo "$file is no plain file of $account's: move it out of $data and run again" >&2
+      exit 1
+    fi
+    busy=$(files_open_by "$file" "$target/$name")
+    if [ -n "$busy" ]; then
+      echo "Programs have $name open: $busy; stop the service, the gateway and the workstations, and run again; nothing moved" >&2
+      exit 1
+    fi
+    work=$(as_account_of "$account" mktemp -d "$instance_state/carry-XXXXXX") ||
+      { echo "No work folder for $account in $instance_state" >&2; exit 1; }
+    carry_work="$account:$work"
+    as_account_of "$account" mkdir "$work/lock"
+    in_work() {
+      as_account_of "$account" env FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK="$work/lock" \
+        FIREBIRD_TMP="$work" ISC_USER=SYSDBA ISC_PASSWORD= \
+        bash -c "$(declare -f table_counts); table_counts \"\$1\"" sh "$1"
+    }
+    after=""
+    before=$(in_work "$file") || { echo "$name could not be read in $data; nothing moved" >&2; exit 1; }
+    if [ -e "$target/$name" ]; then
+      # Moved by a run that ended before it removed the old file.
+      if after=$(in_work "$target/$name") && [ "$after" = "$before" ]; then
+        as_account_of "$account" rm -f -- "$file"
+        echo "Database $name already in $target, the same counts: the old file removed"
+      else
+        echo "$name lies both in $data and in $target with other contents: nothing changed; keep the one in use, move the other out, and run again" >&2
+        exit 1
+      fi
+    else
+      as_account_of "$account" cp -- "$file" "$work/$name" &&
+        after=$(in_work "$work/$name") && [ "$after" = "$before" ] ||
+        { echo "$name could not be copied whole into $target; the old file stays in place${after:+ (counts before: $before; after: $after)}" >&2; exit 1; }
+      as_account_of "$account" mv -T -- "$work/$name" "$target/$name"
+      as_account_of "$account" rm -f -- "$file"
+      echo "Database $name moved to $target: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
+    fi
+    as_account_of "$account" rm -rf -- "$work"
     carry_work=""
   done
 }
@@ -597,6 +685,11 @@ local_server() {
       echo "The instance's security database $instance_security, left shut down or writable by an earlier run: online and read-only again"
     fi
   fi
+  # Where the databases live: a given server keeps them in the data folder (the path every
+  # workstation names); the suite's own instance in its own folder, which the machine settings
+  # name (DatabaseFolder) for every program.
+  local databases=$data
+  [ -n "$given" ] || databases=$instance_databases
 
   # The workstations' user and the service's own, kept while the machine settings and the
   # service's login name them on this server and the last run came to its end; else (again)
@@ -634,7 +727,7 @@ local_server() {
      [ "$(machine_setting DatabaseUser)" = "$user" ] &&
      [ "$(machine_setting DatabaseLocal)" = "$prefix" ] &&
      [ "$(machine_setting DatabaseServiceUser)" = "$service_user" ] &&
-     [ "$(service_login_user "$service")" = "$service_user" ] && [ -e "$data/Tessaline.fdb" ] &&
+     [ "$(service_login_user "$service")" = "$service_user" ] && [ -e "$databases/Tessaline.fdb" ] &&
      [ -z "$embedded_files" ] && ! as_account_of "$service" test -e "$unfinished"; then
     echo "Firebird users $user and $service_user: in place"
   else
@@ -702,7 +795,7 @@ local_server() {
   local entry=""
   if [ "$account" != root ] && [ "$account" != "$(stat -c %U "$data")" ]; then
     entry="u:$account:rwx"
-    getfacl -cp "$data" 2>/dev/null | grep -q "^user:$account:rwx" ||
+    [ -z "$given" ] || getfacl -cp "$data" 2>/dev/null | grep -q "^user:$account:rwx" ||
       echo "Data folder $data: written by the server's account $account (ACL entry)"
   fi
   save_folder "$data"
@@ -711,23 +804,38 @@ local_server() {
   else
     chmod g-w "$data"
   fi
-  carry_over "$data" "$prefix" "$user" "$password" "$account" "$service"
-  if [ ! -e "$data/Tessaline.fdb" ]; then
+  move_instance_databases "$data" "$databases" "$account"
+  carry_over "$data" "$prefix" "$user" "$password" "$account" "$service" "$databases"
+  if [ ! -e "$databases/Tessaline.fdb" ]; then
     server_listening
     (export TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password &&
-      "$root/install/install-application-database.sh" "$data" "$build/bin/firebird")
+      "$root/install/install-application-database.sh" "$databases" "$build/bin/firebird")
   fi
   if [ -n "$service_password" ]; then
-    ISC_USER=$user ISC_PASSWORD=$password grant_service_user "$data" "$service_user" "$account" "$service" ||
-      { echo "The Firebird user $service_user could not be given its rights on the databases of $data" >&2; exit 1; }
+    ISC_USER=$user ISC_PASSWORD=$password grant_service_user "$databases" "$service_user" "$account" "$service" ||
+      { echo "The Firebird user $service_user could not be given its rights on the databases of $databases" >&2; exit 1; }
   fi
-  [ -n "$given" ] || databases_private "$data"
-  # Open again as it was, the server's account keeping its entry.
+  [ -n "$given" ] || databases_private "$databases"
+  # Every program names the databases where they are now (written once they all are there).
+  local named=""
+  [ "$databases" = "$data" ] || named="$databases/"
+  if [ "$(machine_setting DatabaseFolder)" != "$named" ]; then
+    "$build/bin/TessalineDatabaseSettings" --database-folder "$named" >/dev/null ||
+      { echo "The machine settings could not name the databases' folder $named" >&2; exit 1; }
+    echo "Machine settings: the databases named in ${named:-the data folder}"
+  fi
+  # Open again as it was; a given server's account keeps its entry, the instance's needs none
+  # any more (its engines open nothing in the data folder).
   restore_folder
-  [ -z "$entry" ] || setfacl -m "$entry,m::rwx" "$data"
+  if [ -n "$entry" ] && [ -n "$given" ]; then
+    setfacl -m "$entry,m::rwx" "$data"
+  elif [ -n "$entry" ] && getfacl -cp "$data" 2>/dev/null | grep -q "^user:$account:"; then
+    setfacl -x "u:$account" "$data"
+    echo "Data folder $data: the instance's account $account no longer writes it (ACL entry removed)"
+  fi
   folder_saved=""
   as_account_of "$service" rm -f -- "$unfinished"
-  echo "Databases of $data through the Firebird server $prefix as $user (workstations) and $service_user (the service)"
+  echo "Databases of $databases through the Firebird server $prefix as $user (workstations) and $service_user (the service)"
 }
 
 # Fails the step, naming what to do, unless an account the programs believe (root or the

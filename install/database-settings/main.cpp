@@ -15,6 +15,11 @@
 //   TessalineDatabaseSettings --grant-service <database>
 //     attaches <database> ("host/port:path") as TESSALINE_DATABASE_USER (its owner) and gives
 //     TESSALINE_SERVICE_DATABASE_USER what the service needs on it (ServiceUserGrants).
+// And one of root's:
+//   TessalineDatabaseSettings --database-folder <folder>
+//     writes DatabaseFolder: the folder, as the server sees it, where every program names the
+//     databases in place of the data folder (the suite's own instance keeps them in a folder of
+//     its account alone); an empty <folder> leaves them in the data folder.
 #include "common/DatabaseMachineSettings.h"
 #include "common/ServiceDatabaseLogin.h"
 #include "common/firebird/DatabaseAttachment.h"
@@ -82,6 +87,20 @@ int GrantService(const QString& database) {
 
 } // namespace
 
+int WriteDatabaseFolder(const QString& folder) {
+    if (!folder.isEmpty() && !folder.startsWith(QLatin1Char('/'))) {
+        std::fprintf(stderr, "--database-folder: an absolute path, not %s\n",
+                     folder.toLocal8Bit().constData());
+        return 2;
+    }
+    if (!tess::DatabaseMachineSettings::WriteDatabaseFolder(folder)) {
+        std::fprintf(stderr, "The machine settings could not be written\n");
+        return 1;
+    }
+    std::printf("DatabaseFolder=%s\n", folder.toLocal8Bit().constData());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
@@ -89,6 +108,8 @@ int main(int argc, char** argv) {
         return WriteServiceLogin();
     if (arguments.size() == 2 && arguments.first() == QLatin1String("--grant-service"))
         return GrantService(arguments.at(1));
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--database-folder"))
+        return WriteDatabaseFolder(arguments.at(1));
     bool portOk = true;
     const int port = arguments.size() > 1 ? arguments.at(1).toInt(&portOk) : 0;
     // An empty host is the embedded engine, which has no port.
@@ -100,9 +121,10 @@ int main(int argc, char** argv) {
                      "       %s \"\"   (the embedded engine: DatabaseLocal empty)\n"
                      "       %s --service-login\n"
                      "       %s --grant-service <database>\n"
+                     "       %s --database-folder <folder>\n"
                      "  TESSALINE_DATABASE_USER      database user (default SYSDBA)\n"
                      "  TESSALINE_DATABASE_PASSWORD  database password (required)\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const QString user = qEnvironmentVariable("TESSALINE_DATABASE_USER", QStringLiteral("SYSDBA"));

@@ -80,6 +80,17 @@ protected:
                            [&](const QString& line) { return line.startsWith(head); });
     }
 
+    // Every controller sends `events` events: all acknowledged and stored once.
+    void ExpectEveryEventStored(int events) {
+        ResendingController::Options options;
+        options.events = events;
+        options.gapMs = 5;
+        StartControllers(options);
+        ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 60000)) << TotalAcknowledged();
+        EXPECT_EQ(TotalAcknowledged(), Controllers * events);
+        EXPECT_EQ(DistinctFrameRows(), Controllers * events);
+    }
+
     FirebirdServerProcess server_{QString::fromLatin1(TempSiteDatabase::Password)};
     const QString password_ = QStringLiteral("Suite-%1").arg(::getpid());
 };
@@ -203,14 +214,25 @@ TEST_F(InstalledServerTest, TheServiceStoresEventsAsItsOwnUserWhenItsLoginIsTher
     Start();
     EXPECT_GT(ServiceAttachments(QStringLiteral("MON$USER = 'TESSALINE_SERVICE'")), 0);
     EXPECT_EQ(ServiceAttachments(QStringLiteral("MON$USER <> 'TESSALINE_SERVICE'")), 0);
-    ResendingController::Options options;
-    options.events = Events;
-    options.gapMs = 5;
-    StartControllers(options);
-    ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 60000)) << TotalAcknowledged();
-    EXPECT_EQ(TotalAcknowledged(), Controllers * Events);
-    EXPECT_EQ(DistinctFrameRows(), Controllers * Events);
+    ExpectEveryEventStored(Events);
     EXPECT_EQ(ServiceAttachments(QStringLiteral("MON$USER <> 'TESSALINE_SERVICE'")), 0);
+}
+
+// The installed instance's databases in a folder of its own, which the machine settings name
+// (`DatabaseFolder`): the service names both databases there, whatever folder Tessaline.ini
+// gives (the workstation's data folder, which holds none of them), and stores every event.
+TEST_F(InstalledServerTest, TheServiceNamesItsDatabasesInTheFolderTheMachineSettingsName) {
+    constexpr int Events = 20;
+    const struct RemovedAtEnd {
+        ~RemovedAtEnd() { DatabaseMachineSettings::WriteDatabaseFolder(QString()); }
+    } removedAtEnd;
+    WriteIni(DataFolder().chopped(1), site_.FileName());
+    ASSERT_FALSE(QFile::exists(DataFolder() + site_.FileName()));
+    ASSERT_TRUE(DatabaseMachineSettings::WriteDatabaseFolder(server_.DataFolder()));
+
+    Start();
+    EXPECT_GT(ServiceAttachments(QStringLiteral("MON$USER = 'TESSALINE'")), 0);
+    ExpectEveryEventStored(Events);
 }
 
 } // namespace

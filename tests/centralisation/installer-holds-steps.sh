@@ -112,6 +112,8 @@ port=$(free_port) || fail "no free port"
 instance_prefix "$root" "$db_account" "$port" "$root/no-systemd" "$bin"
 data="$PUBLIC/Documents/Korval/Tessaline"
 security="$root/state/security3.fdb"
+# The instance's databases, in a folder of its account alone.
+dbs="$root/state/databases"
 
 installer() {
     "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
@@ -135,7 +137,7 @@ logins() {
 logs_in() {
     printf 'SELECT 1 FROM RDB$DATABASE;\n' |
         ISC_USER=$1 ISC_PASSWORD=$2 FIREBIRD="$bin/firebird" \
-            isql-fb -q -b "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1
+            isql-fb -q -b "127.0.0.1/$port:$dbs/Tessaline.fdb" >/dev/null 2>&1
 }
 # The security database's read-only flag and shutdown state, read embedded as its account.
 security_state() {
@@ -267,7 +269,7 @@ if runs holds; then
     cat >"$root/half-logins.sh" <<EOF
 while :; do
     printf 'SELECT 1 FROM RDB\$DATABASE;\n' | ISC_USER=TESSALINE ISC_PASSWORD=wrong \
-        timeout -s KILL 4 isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1 &
+        timeout -s KILL 4 isql-fb -q "127.0.0.1/$port:$dbs/Tessaline.fdb" >/dev/null 2>&1 &
     sleep 4
 done
 EOF
@@ -278,7 +280,7 @@ EOF
     cat >"$root/member-logins.sh" <<EOF
 while :; do
     (printf 'SELECT 1 FROM RDB\$DATABASE;\n'; sleep 2) | ISC_USER=TESSALINE ISC_PASSWORD='$member_password' \
-        timeout -s KILL 4 isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1 &
+        timeout -s KILL 4 isql-fb -q "127.0.0.1/$port:$dbs/Tessaline.fdb" >/dev/null 2>&1 &
     sleep 4
 done
 EOF
@@ -532,7 +534,9 @@ expect_removed() {
         fail "$1: the machine settings are gone but not their lock file"
     [ "$(stat -c '%U %a' "$data")" = "root 700" ] || fail "$1: the kept data folder is not root's alone"
     [ -z "$(find "$data" ! -user 0 -print -quit)" ] || fail "$1: the kept data folder holds files of other accounts"
-    [ -e "$data/Tessaline.fdb" ] || fail "$1: the kept data folder lost its database"
+    [ -e "$data/Tessaline.fdb" ] || fail "$1: the kept data folder lost its database (moved back from the instance's folder)"
+    grep -q "^Moved back into the data folder: Tessaline.fdb" "$root/remove.out" ||
+        fail "$1: the instance's databases were not said moved back: $(cat "$root/remove.out")"
     remove || fail "$1: the removal run again: $(cat "$root/remove.err")"
     grep -q "^Nothing of the suite's installation is left to remove" "$root/remove.out" ||
         fail "$1: the second removal does not say nothing is left: $(cat "$root/remove.out")"

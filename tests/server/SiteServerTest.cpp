@@ -15,8 +15,10 @@
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteLifeCycle.h"
 #include "workstation/core/WorkstationOutage.h"
+#include "workstation/sitedb/SiteDatabaseFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -347,6 +349,61 @@ TEST_F(SiteServiceUserTest, TheWorkstationGivesTheServicesUserItsRightsOnTheSite
     site_->CloseSite();
     EXPECT_EQ(Lacking(before, servicePassword), QStringList());
     ASSERT_TRUE(DatabaseMachineSettings::WriteServiceUser(QString()));
+}
+
+// The installed instance keeps its databases in a folder of its own, which the installer names
+// in the machine settings (`DatabaseFolder`): the application database is opened there, a site
+// is created, archived and restored there, and the data folder (settings, logs) holds none.
+class SiteInstanceFolderTest : public SiteServerTest {
+protected:
+    void SetUp() override {
+        ServerWorkstationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        databases_ = QDir::cleanPath(DataFolder() + QStringLiteral("/../instance-databases")) +
+                     QLatin1Char('/');
+        QDir(databases_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(databases_));
+        ASSERT_TRUE(QFile::rename(DataFolder() + "Tessaline.fdb", databases_ + "Tessaline.fdb"));
+        ASSERT_TRUE(DatabaseMachineSettings::WriteDatabaseFolder(databases_));
+    }
+    void TearDown() override {
+        SiteServerTest::TearDown();
+        Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey);
+        QDir(databases_).removeRecursively();
+    }
+    QStringList DatabasesIn(const QString& folder) const {
+        return QDir(folder).entryList({"*.fdb", "*.FDB"}, QDir::Files | QDir::Hidden);
+    }
+    QString databases_;
+};
+
+TEST_F(SiteInstanceFolderTest, EveryDatabaseIsNamedInTheInstancesFolderNeverInTheDataFolder) {
+    Connect();
+    ASSERT_TRUE(app_->IsConnected());
+    EXPECT_EQ(app_->cnxApplication().databaseName(),
+              Server().Prefix() + databases_ + "Tessaline.fdb");
+
+    const QString file = MakeSite("Dans le dossier de l'instance");
+    EXPECT_TRUE(QFile::exists(databases_ + file));
+    Show();
+    home_->LifeCycle().OpenSelectedSite("Dans le dossier de l'instance", file);
+    ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
+    EXPECT_EQ(site_->ConnexionSite().databaseName(), Server().Prefix() + databases_ + file);
+    const QString archive = archiveFolder_.filePath("site.arc");
+    ASSERT_TRUE(archives_->ExportSiteTo(archive)) << sink_.Texts().join('|').toStdString();
+    home_->CloseSite();
+    dialogs_.choice = ImportWarningChoice::AddAsAnotherSite;
+    ASSERT_EQ(archives_->ImportSiteFrom(archive), SiteArchives::ImportOutcome::Added)
+        << sink_.Texts().join('|').toStdString();
+
+    EXPECT_EQ(DatabasesIn(databases_).size(), 3) << DatabasesIn(databases_).join(' ').toStdString();
+    EXPECT_EQ(DatabasesIn(DataFolder()), QStringList());
+    // The site the workstation hands to the service is named by its file alone, as before.
+    QSqlQuery listed(app_->cnxApplication());
+    ASSERT_TRUE(listed.exec("select BASE from SITES order by ID_SITE"));
+    while (listed.next())
+        EXPECT_TRUE(SiteDatabaseFiles::IsValidSiteFileName(listed.value(0).toString()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, SiteOwnerTest, ::testing::Bool(),

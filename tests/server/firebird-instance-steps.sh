@@ -83,7 +83,7 @@ groupadd --system "$group"
 made_group=$group
 made_accounts+=("$member" "$account" "$db_account")
 useradd --system --gid "$group" --no-create-home --shell /usr/sbin/nologin "$member"
-for needed in "$helpers/make_site" "$bin/firebird/firebird.conf" "$source_root/install/Tessaline.sql"; do
+for needed in "$helpers/make_site" "$helpers/exchange_folders" "$bin/firebird/firebird.conf" "$source_root/install/Tessaline.sql"; do
     setpriv --reuid="$member" --regid="$group" --clear-groups test -r "$needed" ||
         { echo "SKIPPED: the accounts of the group cannot read $needed" >&2; exit 77; }
 done
@@ -96,6 +96,8 @@ port=$(free_port) || fail "no free port"
 instance_prefix "$root" "$db_account" "$port" "$root/systemd-runtime" "$bin"
 mkdir -p "$TESSALINE_SYSTEMD_RUNTIME"
 data="$PUBLIC/Documents/Korval/Tessaline"
+# The instance's databases: a folder of its account alone, which the machine settings name.
+dbs="$root/state/databases"
 units="$root/units"
 
 # systemd's stand-in: systemctl records what it is asked and starts the socket unit's stand-in.
@@ -183,12 +185,17 @@ expected="127.0.0.1:$port 0${ipv6:+
 [ "$holders" = "$expected" ] || fail "the port is held by: $holders"
 grep -qx "DatabaseLocal=127.0.0.1/$port:" <(machine_ini) || fail "DatabaseLocal does not name the instance"
 grep -qx "DatabaseServerAccount=$db_account" <(machine_ini) || fail "DatabaseServerAccount is not $db_account"
-[ "$(stat -c %U "$data/Tessaline.fdb")" = "$db_account" ] || fail "Tessaline.fdb is not the instance's"
+grep -qx "DatabaseFolder=$dbs/" <(machine_ini) || fail "DatabaseFolder does not name the instance's databases folder"
+[ "$(stat -c %U "$dbs/Tessaline.fdb")" = "$db_account" ] || fail "Tessaline.fdb is not the instance's"
+[ -z "$(find "$data" -iname '*.fdb' -print)" ] || fail "databases in the data folder: $(find "$data" -iname '*.fdb')"
+[ "$(stat -c '%U %a' "$dbs")" = "$db_account 700" ] || fail "the databases folder is $(stat -c '%U %a' "$dbs"), not the instance's alone"
+! getfacl -cp "$data" 2>/dev/null | grep -q "^user:$db_account:" || fail "the instance's account keeps an entry in the data folder's ACL"
 conf="$root/etc/firebird/firebird.conf"
 [ "$(stat -c '%U %a' "$root/etc/firebird") $(stat -c '%U %a' "$conf")" = "root 755 root 644" ] ||
     fail "the configuration root is not root's alone"
 [ "$(stat -c '%U %a' "$root/state")" = "$db_account 700" ] || fail "the state folder is not the instance's alone"
 [ "$(stat -c '%U %a' "$root/state/lock")" = "$db_account 700" ] || fail "the lock folder is not the instance's alone"
+grep -qx "DatabaseAccess = Restrict $dbs" "$conf" || fail "the engines may open databases outside $dbs: $(grep DatabaseAccess "$conf")"
 
 # The security database holds the suite's users alone: the workstations' and the service's.
 users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' |
@@ -212,7 +219,7 @@ printf "CREATE USER PROBE PASSWORD 'probe-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
     security_tool isql-fb -q -b "$root/state/security3.fdb" || fail "the probe user was not made"
 security_tool gfix -mode read_only "$root/state/security3.fdb" || fail "the security database could not be closed again"
 mkfifo "$root/held.in"
-ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" \
+ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$port:$dbs/Tessaline.fdb" \
     <"$root/held.in" >"$root/held.out" 2>&1 &
 held=$!
 exec 3>"$root/held.in"
@@ -223,23 +230,23 @@ engines=$({ pgrep -u "$db_account" -x firebird || true; } | wc -l)
 [ "$engines" -ge 1 ] || fail "no engine serves the held connection"
 site=$(as_member env XDG_RUNTIME_DIR="$root/member-runtime" "$helpers/make_site" "Site de l'instance" 2>"$root/make_site.err") ||
     fail "make_site: $(cat "$root/make_site.err")"
-[ -f "$data/$site" ] || fail "no site database $site"
-[ "$(stat -c %U "$data/$site")" = "$db_account" ] || fail "the site is not the instance's"
+[ -f "$dbs/$site" ] || fail "no site database $site in $dbs"
+[ "$(stat -c %U "$dbs/$site")" = "$db_account" ] || fail "the site is not the instance's"
 echo "SELECT 'SECOND' FROM RDB\$DATABASE;" >&3
 exec 3>&-
 wait "$held" || true
 grep -q SECOND "$root/held.out" || fail "the first connection did not outlive the second: $(cat "$root/held.out")"
 
 # The databases are the engine's: a member of the group cannot read the application database.
-if as_member head -c 1 "$data/Tessaline.fdb" >/dev/null 2>&1; then
-    fail "a member of the group reads Tessaline.fdb ($(stat -c '%U:%G %a' "$data/Tessaline.fdb"))"
+if as_member head -c 1 "$dbs/Tessaline.fdb" >/dev/null 2>&1; then
+    fail "a member of the group reads Tessaline.fdb ($(stat -c '%U:%G %a' "$dbs/Tessaline.fdb"))"
 fi
 # A site the member's workstation made: the engine gave it 0660, the unit takes the group's
 # share back once the connection that made it has ended.
-for _ in $(seq 1 100); do [ "$(stat -c %a "$data/$site")" = 600 ] && break; sleep 0.1; done
-[ "$(stat -c %a "$data/$site")" = 600 ] ||
-    fail "the site $site stays $(stat -c '%U:%G %a' "$data/$site") after the connection that made it"
-if as_member head -c 1 "$data/$site" >/dev/null 2>&1; then
+for _ in $(seq 1 100); do [ "$(stat -c %a "$dbs/$site")" = 600 ] && break; sleep 0.1; done
+[ "$(stat -c %a "$dbs/$site")" = 600 ] ||
+    fail "the site $site stays $(stat -c '%U:%G %a' "$dbs/$site") after the connection that made it"
+if as_member head -c 1 "$dbs/$site" >/dev/null 2>&1; then
     fail "a member of the group reads the site $site"
 fi
 
@@ -252,10 +259,10 @@ held=$(as_member_alone "$helpers/machine_password") || fail "the member did not 
 held_user=$(sed -n 1p <<<"$held")
 held_password=$(sed -n 2p <<<"$held")
 as_workstations() {
-    as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" isql-fb -q -b "127.0.0.1/$port:$data/Tessaline.fdb"
+    as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" isql-fb -q -b "127.0.0.1/$port:$dbs/Tessaline.fdb"
 }
 as_probe() {
-    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q -b "127.0.0.1/$port:$data/Tessaline.fdb"
+    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q -b "127.0.0.1/$port:$dbs/Tessaline.fdb"
 }
 said=$(printf "ALTER CURRENT USER SET PASSWORD 'taken-by-member';\nCOMMIT;\n" | as_workstations 2>&1) &&
     fail "the member changed the workstations' password: $said"
@@ -271,6 +278,84 @@ printf 'DROP TRIGGER TAKE_PASSWORD;\nCOMMIT;\n' | as_workstations || fail "the m
     fail "the trigger changed the password of the user that connected"
 [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' | as_workstations | tr -d ' \n')" = "$held_user" ] ||
     fail "the workstations' password changed"
+
+# 2b. A member exchanging a folder of its own in the data folder with a link to the instance's
+# state folder in a tight loop (renameat2 RENAME_EXCHANGE) while it attaches the security
+# database, creates databases and restores a backup of its own over Tessaline.fdb through that
+# folder: the engines open databases in the instance's own folder alone, where no member has a
+# folder, so every attempt is refused and nothing outside that folder is opened, created or
+# replaced.
+swap_home="$root/member-home"
+mkdir -m 0700 "$swap_home"
+chown "$member:$group" "$swap_home"
+as_member_alone mkdir -p "$data/swap/databases"
+as_member_alone ln -s "$root/state" "$data/swap-link"
+member_sql() {
+    as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" isql-fb -q -b "$@"
+}
+# The member's own database and its backup (its file, written by its client).
+printf "CREATE DATABASE '127.0.0.1/%s:%s/member.fdb';\nCREATE TABLE MEMBER_MARK (N INTEGER);\nINSERT INTO MEMBER_MARK VALUES (1);\nCOMMIT;\n" "$port" "$dbs" |
+    member_sql >/dev/null || fail "the member could not make a database of its own through the instance"
+as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
+    gbak -b "127.0.0.1/$port:$dbs/member.fdb" "$swap_home/member.fbk" ||
+    fail "the member could not back its database up"
+marker="$root/swap.start"
+touch "$marker"
+relations() {
+    printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM RDB$RELATIONS%s;\n' "$1" | as_probe | tr -d ' \n'
+}
+tables_before=$(relations "")
+as_member_alone "$helpers/exchange_folders" "$data/swap" "$data/swap-link" "$root/swap.stop" \
+    >"$root/exchanges.out" &
+exchanger=$!
+sleep 0.5
+kill -0 "$exchanger" 2>/dev/null || fail "the member's exchanges did not run: $(cat "$root/exchanges.out")"
+attached=0
+security_attached=0
+for _ in $(seq 120); do
+    said=$(printf 'SELECT MON$DATABASE_NAME FROM MON$DATABASE;\n' |
+        member_sql "127.0.0.1/$port:$data/swap/security3.fdb" 2>&1) && attached=$((attached + 1))
+    ! grep -q "security3.fdb" <<<"$said" || ! grep -q "MON\$DATABASE_NAME" <<<"$said" ||
+        security_attached=$((security_attached + 1))
+done
+created=0
+for i in $(seq 40); do
+    printf "CREATE DATABASE '127.0.0.1/%s:%s/swap/made-%s.fdb';\n" "$port" "$data" "$i" |
+        member_sql >/dev/null 2>&1 && created=$((created + 1))
+done
+restored=0
+for _ in $(seq 10); do
+    as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
+        gbak -rep "$swap_home/member.fbk" "127.0.0.1/$port:$data/swap/databases/Tessaline.fdb" \
+        >/dev/null 2>&1 && restored=$((restored + 1))
+done
+touch "$root/swap.stop"
+wait "$exchanger" || true
+exchanges=$(cat "$root/exchanges.out")
+[ "${exchanges:-0}" -ge 1000000 ] || fail "the member's exchanges were too few to mean anything: ${exchanges:-none}"
+[ "$security_attached" = 0 ] && [ "$attached" = 0 ] ||
+    fail "the member attached through its folder $attached times, the security database $security_attached times"
+[ "$created" = 0 ] || fail "the member created $created databases through its folder"
+[ "$restored" = 0 ] || fail "the member restored $restored times through its folder"
+outside=$(find "$root" -newer "$marker" -iname '*.fdb' ! -path "$dbs/*" ! -path "$root/state/security3.fdb" -print)
+[ -z "$outside" ] || fail "databases made or replaced outside $dbs: $outside"
+made=$(find "$root" -iname 'made-*.fdb' -print)
+[ -z "$made" ] || fail "databases made through the member's folder: $made"
+[ "$(relations "")" = "$tables_before" ] || fail "Tessaline.fdb changed under the member's restores"
+[ "$(relations " WHERE RDB\$RELATION_NAME = 'MEMBER_MARK'")" = 0 ] || fail "Tessaline.fdb holds the member's table"
+# An archive travels over the connection: the member's own file, in a folder the instance's
+# account cannot enter, restored through the instance into its folder and written back out.
+as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
+    gbak -c "$swap_home/member.fbk" "127.0.0.1/$port:$dbs/member-restored.fdb" ||
+    fail "the member's own archive was not restored through the instance"
+as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
+    gbak -b "127.0.0.1/$port:$dbs/member-restored.fdb" "$swap_home/member-again.fbk" ||
+    fail "the restored database was not archived again into the member's own folder"
+[ "$(stat -c %U "$swap_home/member-again.fbk")" = "$member" ] || fail "the archive is not the member's file"
+for made_by_member in member.fdb member-restored.fdb; do
+    printf 'DROP DATABASE;\n' | member_sql "127.0.0.1/$port:$dbs/$made_by_member" >/dev/null 2>&1 || true
+done
+rm -rf "$data/swap" "$data/swap-link" "$swap_home"
 
 # 3. Another account cannot take either loopback side of the port from the stand-in, nor read a
 # database.
@@ -289,6 +374,119 @@ installer || fail "the second run failed"
 ! grep -Eq "daemon-reload|restart" "$root/systemctl.log" || fail "the second run reloaded or restarted: $(cat "$root/systemctl.log")"
 grep -q "Firebird users TESSALINE and TESSALINE_SERVICE: in place" "$root/installer.out" || fail "the user was made again"
 
+# 4b. The carry-over from the earlier layout (the instance's databases in the data folder, its
+# account writing that folder through an ACL entry, no DatabaseFolder in the machine settings):
+# the installer interrupted while a database is copied, between two databases, and once after
+# a copy took its name in the instance's folder before the old file went; each time run again
+# to its end. Every database ends in the instance's folder alone, with the same counts, nothing
+# left half-made.
+# "<table> <rows>" of every table of a database through the instance, as the machine settings'
+# user (read again: a run draws new passwords).
+database_counts() {
+    local login
+    login=$(as_member_alone "$helpers/machine_password") || return 1
+    as_member_alone env ISC_USER="$(sed -n 1p <<<"$login")" ISC_PASSWORD="$(sed -n 2p <<<"$login")" \
+        isql-fb -q -b "127.0.0.1/$port:$1" <<'SQL' | tr -s ' \n' ' '
+SET HEADING OFF;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (T VARCHAR(63), N BIGINT) AS
+BEGIN
+  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1 INTO :T DO
+  BEGIN
+    EXECUTE STATEMENT 'SELECT COUNT(*) FROM "' || T || '"' INTO :N;
+    SUSPEND;
+  END
+END^
+SQL
+}
+carried=(Tessaline.fdb "$site")
+counts_before=()
+for name in "${carried[@]}"; do
+    counts=$(database_counts "$dbs/$name") && [ -n "$counts" ] || fail "$name could not be counted"
+    counts_before+=("$counts")
+done
+engines_gone() {
+    for _ in $(seq 1 100); do
+        [ -z "$(find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$1/*" 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+earlier_layout() {
+    engines_gone "$dbs" || fail "engines still hold the databases"
+    setfacl -m "u:$db_account:rwx,m::rwx" "$data"
+    for name in "${carried[@]}"; do
+        as_instance mv -T "$dbs/$name" "$data/$name"
+    done
+    sed -i '/^DatabaseFolder=/d' "$TESSALINE_REGISTRY_DIR/machine.ini"
+}
+carried_over() {
+    local i
+    [ -z "$(find "$data" -iname '*.fdb' -print)" ] || fail "$1: databases left in the data folder: $(find "$data" -iname '*.fdb')"
+    [ -z "$(find "$root/state" -maxdepth 2 \( -name 'carry-*' -o -name '.*carrying*' \) -print)" ] ||
+        fail "$1: left half-made: $(find "$root/state" -maxdepth 2 \( -name 'carry-*' -o -name '.*carrying*' \))"
+    grep -qx "DatabaseFolder=$dbs/" <(machine_ini) || fail "$1: DatabaseFolder is not written"
+    ! getfacl -cp "$data" 2>/dev/null | grep -q "^user:$db_account:" || fail "$1: the instance's account still writes the data folder"
+    for i in "${!carried[@]}"; do
+        [ "$(stat -c '%U %a' "$dbs/${carried[$i]}")" = "$db_account 600" ] || fail "$1: ${carried[$i]} is not the instance's alone"
+        [ "$(database_counts "$dbs/${carried[$i]}")" = "${counts_before[$i]}" ] ||
+            fail "$1: ${carried[$i]} counts $(database_counts "$dbs/${carried[$i]}"), not ${counts_before[$i]}"
+    done
+}
+# Interrupted once the watch ($2) sees its moment, by the signal $1, the whole process group.
+interrupted_run() {
+    local run
+    setsid "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
+        >"$root/installer.out" 2>"$root/installer.err" &
+    run=$!
+    for _ in $(seq 1 3000); do
+        if eval "$2"; then kill -"$1" -- "-$run" 2>/dev/null || true; break; fi
+        kill -0 "$run" 2>/dev/null || break
+        sleep 0.01
+    done
+    wait "$run" 2>/dev/null || true
+}
+moments=()
+for moment in "TERM:copying" "KILL:between" "HUP:switched"; do
+    earlier_layout
+    case ${moment#*:} in
+    copying) interrupted_run TERM '[ -n "$(find "$root/state" -maxdepth 1 -name "carry-*" -print -quit)" ]' ;;
+    between) interrupted_run KILL '{ [ -e "$dbs/${carried[0]}" ] && [ -e "$data/${carried[1]}" ]; } || { [ -e "$dbs/${carried[1]}" ] && [ -e "$data/${carried[0]}" ]; }' ;;
+    switched)
+        # The first database's copy under its name in the instance's folder, the old file still
+        # in the data folder: as a run ended between the two leaves them.
+        as_instance cp "$data/${carried[0]}" "$dbs/${carried[0]}"
+        ;;
+    esac
+    if [ -n "$(find "$data" -iname '*.fdb' -print)" ]; then
+        moments+=("${moment}")
+    fi
+    installer || fail "the installer after an interruption ($moment): $(cat "$root/installer.err")"
+    carried_over "$moment"
+done
+[ "${#moments[@]}" -ge 2 ] || fail "the interruptions came too late to leave anything to carry over: ${moments[*]}"
+# A database of the embedded engine (the service account's, in the data folder, as a service
+# that ran before the instance left it): restored through the instance into its folder, the old
+# file gone, its rows all there.
+embedded_work="$root/embedded-work"
+install -d -o "$account" -g "$group" -m 0700 "$embedded_work" "$embedded_work/lock"
+printf "CREATE DATABASE '%s';\nCREATE TABLE KEPT (N INTEGER);\nINSERT INTO KEPT VALUES (1);\nINSERT INTO KEPT VALUES (2);\nCOMMIT;\n" "$data/S7.FDB" |
+    setpriv --reuid="$account" --regid="$group" --clear-groups env FIREBIRD="$bin/firebird" \
+        FIREBIRD_LOCK="$embedded_work/lock" FIREBIRD_TMP="$embedded_work" ISC_USER=SYSDBA \
+        isql-fb -q -b >/dev/null || fail "no embedded database of the service's account"
+rm -rf "$embedded_work"
+installer || fail "the installer with an embedded database: $(cat "$root/installer.err")"
+grep -q "^Database S7.FDB handed to the server: 1 tables, 2 rows, the same counts before and after" "$root/installer.out" ||
+    fail "the embedded database was not handed over: $(cat "$root/installer.out")"
+[ ! -e "$data/S7.FDB" ] && [ "$(stat -c %U "$dbs/S7.FDB")" = "$db_account" ] ||
+    fail "the embedded database is not in the instance's folder alone"
+grep -q "KEPT 2" <<<"$(database_counts "$dbs/S7.FDB")" ||
+    fail "the embedded database's rows: $(database_counts "$dbs/S7.FDB")"
+held=$(as_member_alone "$helpers/machine_password") || fail "the member did not read the machine settings"
+held_user=$(sed -n 1p <<<"$held")
+held_password=$(sed -n 2p <<<"$held")
+
 # 5. The machine's own server untouched.
 [ "$(machine_hashes)" = "$machine_before" ] || fail "the machine's Firebird files changed: $(diff <(echo "$machine_before") <(machine_hashes))"
 
@@ -300,7 +498,7 @@ engines_running() { { pgrep -u "$db_account" -x firebird || true; } | wc -l; }
 hold() {
     local fd
     mkfifo "$root/$1.in"
-    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$2:$data/Tessaline.fdb" \
+    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$2:$dbs/Tessaline.fdb" \
         <"$root/$1.in" >"$root/$1.out" 2>&1 &
     exec {fd}>"$root/$1.in"
     eval "held_fd_$1=$fd"
@@ -364,7 +562,8 @@ for path in "$root/state/security3.fdb" "$data/security-link.fdb"; do
     said=$(printf 'SELECT MON$READ_ONLY FROM MON$DATABASE;\n' |
         as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
             isql-fb -q -b "127.0.0.1/$port:$path" 2>&1) && fail "a member attached $path: $said"
-    grep -qi "remote access" <<<"$said" || fail "a member's attachment of $path refused for another reason: $said"
+    grep -qiE "remote access|not allowed by server configuration" <<<"$said" ||
+        fail "a member's attachment of $path refused for another reason: $said"
 done
 rm -f "$data/security-link.fdb"
 
@@ -513,4 +712,4 @@ no_systemd_step "$data" || fail "no-systemd second run: $(cat "$root/no-systemd.
 eval "exec ${held_fd_nosd}>&-"
 grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-systemd: the instance's log says nothing"
 
-echo "PASSED: instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms"
+echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms"

@@ -1,5 +1,6 @@
 #include "workstation/core/TdlgBasedeDonnees.h"
 
+#include "common/DatabaseMachineSettings.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/platform/DataFolder.h"
@@ -28,6 +29,11 @@ QWidget* Page(QRadioButton* first, QRadioButton* second) {
 }
 
 } // namespace
+
+QString TdlgBasedeDonnees::TestDatabaseString() const {
+    return DatabaseMachineSettings::DatabaseName(serverPrefix_, DataFolder(),
+                                                 QStringLiteral("Tessaline.fdb"));
+}
 
 TdlgBasedeDonnees::TdlgBasedeDonnees(QWidget* owner, const QString& userName,
                                      const QString& encipheredPassword, MessageSink& messages)

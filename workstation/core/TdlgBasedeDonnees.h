@@ -24,7 +24,8 @@ public:
     const QString& ServerPrefix() const { return serverPrefix_; }
     const QString& ApplicationDatabasePath() const { return applicationDatabasePath_; }
     // The database named by the test: the server prefix followed by the database path.
-    QString TestDatabaseString() const { return serverPrefix_ + applicationDatabasePath_; }
+    // Tessaline.fdb as every program names it (common/DatabaseMachineSettings).
+    QString TestDatabaseString() const;
 
     QTabWidget* pages = nullptr;
     QRadioButton* rbCheminDefaut = nullptr;

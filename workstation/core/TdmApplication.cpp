@@ -1,5 +1,6 @@
 #include "workstation/core/TdmApplication.h"
 
+#include "common/DatabaseMachineSettings.h"
 #include "common/LanguageSettings.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/AttachmentProbe.h"
@@ -155,7 +156,9 @@ void TdmApplication::LoadDatabaseSettings() {
     } catch (...) {
         // Missing or unreadable settings leave the connection to be tried without them.
     }
-    databaseFolder_ = serverPrefix + folder;
+    // Where the databases are: the data folder, or the folder the installer named for the
+    // suite's own server.
+    databaseFolder_ = DatabaseMachineSettings::DatabaseLocation(serverPrefix, folder);
 }
 
 void TdmApplication::GetDatabaseSettings(QString& user, QString& encipheredPassword,
