@@ -405,9 +405,15 @@ rm -f "$root/toggle.stop"
 ! grep -q taken "$root/toggle.out" || fail "nobody took the port: $(cat "$root/toggle.out")"
 
 # The lock folder removed, closed (mode 0) and replaced by a folder of root's, under a held
-# connection: each time the next attachment is served with no command, and what the held
-# connection's engine says when it loses its folder is in the instance's log.
+# connection: each time attachments are served again with no command (a folder gone or
+# replaced: once the door has ended the engines of the old one, the held connection's among
+# them, and made it again; a folder closed: at once), and the held connection's engine's end
+# is in the instance's log.
 lock="$root/state/lock"
+served_again() {
+    for _ in $(seq 1 60); do probe_answers && return 0; sleep 0.5; done
+    return 1
+}
 for damage in removed closed replaced; do
     case $damage in
     removed) rm -rf "$lock" ;;
@@ -415,13 +421,17 @@ for damage in removed closed replaced; do
     replaced) mv "$lock" "$root/state/lock.aside" && mkdir -m 0755 "$lock" ;;
     esac
     held_answers across "AFTER_$damage" >/dev/null 2>&1 || true
-    probe_answers || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    if [ "$damage" = closed ]; then
+        probe_answers || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    else
+        served_again || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    fi
     [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder stays $(stat -c '%U %a' "$lock") after it was $damage"
 done
 rm -rf "$root/state/lock.aside" "$root/state"/lock.replaced-*
-# An engine that ended on its lost folder said so in the instance's log.
+# The held connection's engine, ended with its lost folder, is in the instance's log.
 if grep -qiE "error|lost" "$root/across.out"; then
-    grep -q "arrêté par le signal" "$journal" ||
+    grep -qE "arrêté par le signal|perdu ou changé" "$journal" ||
         fail "the held connection's engine ended and the instance's log says nothing: $(tail -n 10 "$journal")"
 fi
 aborts=$(grep -c "arrêté par le signal" "$journal" || true)
