@@ -42,7 +42,7 @@ made_accounts=()
 made_group=""
 activators=()
 cleanup() {
-    touch "$root/door.stop" "$root/toggle.stop" 2>/dev/null || true
+    touch "$root/door.stop" "$root/toggle.stop" "$root/writers.stop" 2>/dev/null || true
     for pid in "${activators[@]}" $(cat "$root"/activator-*.pid 2>/dev/null); do
         kill "$pid" 2>/dev/null || true
     done
@@ -437,6 +437,59 @@ fi
 aborts=$(grep -c "arrêté par le signal" "$journal" || true)
 eval "exec ${held_fd_across}>&-"
 
+# Two writers of the site through the door with the workstations' user, one of root's (as the
+# service's) and a member's that comes while it writes, and the lock folder removed under them: the door ends their engines
+# before it makes the folder again, so that no engine writes under a second lock table; each
+# writer attaches again and goes on, no row whose commit was acknowledged is lost, and the
+# database verifies clean. Each writer acknowledges a row with a select after its commit.
+site_writer() {
+    if [ "$1" = A ]; then set --; else set -- setpriv --reuid="$member" --regid="$group" --clear-groups --; fi
+    "$@" env ISC_USER="$held_user" ISC_PASSWORD="$held_password" isql-fb -q -b "127.0.0.1/$port:$data/$site"
+}
+said=$(printf 'CREATE TABLE LOCK_PROBE (WRITER CHAR(1), N INTEGER);\nCOMMIT;\n' | site_writer A 2>&1) ||
+    fail "the lock probe's table was not made: $said"
+writer() {
+    local name=$1 n=0 script
+    while [ ! -e "$root/writers.stop" ]; do
+        script=$(for i in $(seq $((n + 1)) $((n + 1000))); do
+            printf "INSERT INTO LOCK_PROBE VALUES ('%s', %d);\nCOMMIT;\nSELECT 'ACK %s %d' FROM RDB\$DATABASE;\n" "$name" "$i" "$name" "$i"
+        done)
+        printf '%s\n' "$script" | site_writer "$name" 2>>"$root/writer-$name.err" | grep -o "ACK $name [0-9]*" >>"$root/writer-$name.acks" || true
+        n=$((n + 1000))
+        sleep 0.1
+    done
+}
+acks() { cat "$root/writer-$1.acks" 2>/dev/null | wc -l; }
+rm -f "$root/writers.stop"
+writer A & writer_a=$!
+for _ in $(seq 1 100); do [ "$(acks A)" -ge 20 ] && break; sleep 0.1; done
+writer B & writer_b=$!
+for _ in $(seq 1 100); do [ "$(acks B)" -ge 20 ] && break; sleep 0.1; done
+[ "$(acks A)" -ge 20 ] && [ "$(acks B)" -ge 20 ] || fail "the writers write nothing: $(tail -n 3 "$root"/writer-*.err)"
+drains_before=$(grep -c "perdu ou changé" "$journal" || true)
+rm -rf "$lock"
+acked_a=$(acks A) acked_b=$(acks B)
+for _ in $(seq 1 600); do
+    [ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] && break
+    sleep 0.1
+done
+touch "$root/writers.stop"
+wait "$writer_a" "$writer_b" 2>/dev/null || true
+[ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] ||
+    fail "the writers did not go on after the lock folder was removed: $(acks A) and $(acks B) rows, $(tail -n 5 "$journal")"
+# (Drained, or made again at once when no engine happened to run as a writer came back.)
+[ "$(grep -c "perdu ou changé" "$journal")" -le $((drains_before + 1)) ] ||
+    fail "the door drained more than once for one removal: $(tail -n 10 "$journal")"
+[ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder was not made again after the writers"
+lock_drained=$(( $(grep -c "perdu ou changé" "$journal" || true) - drains_before ))
+stored=$(printf "SET HEADING OFF;\nSELECT 'ROW ' || TRIM(WRITER) || ' ' || N FROM LOCK_PROBE;\n" | site_writer A | grep -o 'ROW [AB] [0-9]*' | sed 's/^ROW/ACK/' | sort -u)
+lost=$(sort -u "$root"/writer-*.acks | comm -23 - <(echo "$stored"))
+[ -z "$lost" ] || fail "rows acknowledged and lost: $(head -n 5 <<<"$lost")"
+verified=$(security_tool gfix -v -full "$data/$site" 2>&1) || fail "gfix -v -full: $verified"
+[ -z "$verified" ] || fail "the database is damaged after the lock folder was removed under two writers: $verified"
+printf 'DROP TABLE LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
+lock_writers="$(acks A)+$(acks B) rows acknowledged by two writers across the lock folder's removal ($lock_drained drain), none lost, gfix -v -full clean"
+
 # 7. Bad states the step refuses before any change, each in a prefix of its own.
 instance_step() {
     TESSALINE_INSTANCE_ROOT="$1/etc" TESSALINE_INSTANCE_STATE="$1/state" TESSALINE_INSTANCE_RUN="$1/state/lock" \
@@ -521,4 +574,4 @@ no_systemd_step "$data" || fail "no-systemd second run: $(cat "$root/no-systemd.
 eval "exec ${held_fd_nosd}>&-"
 grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-systemd: the instance's log says nothing"
 
-echo "PASSED: instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms"
+echo "PASSED: instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms; $lock_writers"
