@@ -9,7 +9,8 @@
 # connection stays attached. Then the door itself: nobody refused before any engine, idle
 # connections beside an attachment, a silent connection closed, the security database refused to
 # a member, the door started again under the same socket while nobody tries to take the port,
-# the lock folder lost under a held connection; and without systemd, the door the step starts
+# the lock folder lost under a held connection and under two writers of one site (every row
+# acknowledged stored, gfix -v -full clean); and without systemd, the door the step starts
 # beside a connection still served, started again in place. The machine's Firebird
 # configuration and security database are compared byte for byte before and after. Run as root:
 # the accounts it makes (the instance's, the service's, a group and a member) are removed at the
@@ -459,7 +460,7 @@ writer() {
         sleep 0.1
     done
 }
-acks() { cat "$root/writer-$1.acks" 2>/dev/null | wc -l; }
+acks() { { wc -l <"$root/writer-$1.acks"; } 2>/dev/null || echo 0; }
 rm -f "$root/writers.stop"
 writer A & writer_a=$!
 for _ in $(seq 1 100); do [ "$(acks A)" -ge 20 ] && break; sleep 0.1; done
