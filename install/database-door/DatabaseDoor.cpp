@@ -6,12 +6,11 @@
 #include "common/net/SuiteAccounts.h"
 #include "install/database-door/LockFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QSocketNotifier>
-
-#include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <csignal>
