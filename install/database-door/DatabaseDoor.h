@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/database-door/DatabaseModesWorker.h"
 #include "install/database-door/DoorAdmission.h"
 #include "install/database-door/DoorSettings.h"
 #include "install/database-door/EngineLauncher.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -28,7 +30,17 @@ class RefusalCountLog;
 // place, until the client speaks (then one engine is started for it, `EngineLauncher`, the
 // lock folder checked first, `LockFolder`) or for at most `silentMs` (then it is closed). When
 // an engine starts and ends the databases of the data folder go back to the door's account
-// alone (`DatabaseModes`).
+// alone (`DatabaseModes`, on a thread of its own: `DatabaseModesWorker`).
+//
+// The engines share one lock table, in the lock folder the door made or found at its start.
+// When that folder is no longer the one they use (gone, renamed, a link or anything else in its
+// place: another device and inode than the folder the door last made or saw), no engine may
+// start on a new one while an engine of the old one lives, or one database would have two lock
+// tables. The door then drains: it resets every new connection (one line for it all), ends its
+// engines (TERM, then KILL past `EngineStopMs`) and, once it has no child left, makes the
+// folder again and serves again. Its children are its engines, those a door that ran before in
+// the same process started included (a restart in place); an engine started by a door of
+// another process (a restart by the service manager) is not seen.
 //
 // Connections are taken a turn of a few milliseconds at a time, so that a flood never holds
 // the door's other work (the silent connections' bounds, the engines' ends).
@@ -37,6 +49,8 @@ class DatabaseDoor : public QObject {
 public:
     static constexpr int TurnMs = 5;
     static constexpr int ReapMs = 200;
+    // How long an engine ended for a lost lock folder has after TERM before it is killed.
+    static constexpr int EngineStopMs = 5000;
 
     // Lookup of the account owning the peer's socket of an accepted connection (tests give
     // their own).
@@ -62,6 +76,9 @@ public:
     int EnginesRunning() const { return static_cast<int>(engines_.size()); }
     int WaitingCount() const { return static_cast<int>(waiting_.size()); }
     int SilentClosed() const { return silentClosed_; }
+    // True while the door waits for its engines' end before making the lock folder again.
+    bool Draining() const { return draining_; }
+    DatabaseModesWorker& Modes() { return modes_; }
 
 signals:
     void engineEnded(pid_t pid, int status);
@@ -75,6 +92,11 @@ private:
     void Forget(int fd);
     void Launch(int fd);
     void Reap();
+    bool LockFolderReady();
+    void Drain();
+    void EndEngines(int signal);
+    void MakeLockFolder();
+    bool HoldLockFolder();
     static void Reset(int fd);
 
     DoorSettings settings_;
@@ -89,6 +111,18 @@ private:
     QHash<int, Waiting*> waiting_;
     QHash<pid_t, uint> engines_;
     QTimer reap_;
+    DatabaseModesWorker modes_;
+    // The lock folder the engines use (device, inode), held open so that its inode number goes
+    // to no other folder while the door compares with it; draining: no engine may start.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::optional<Identity> lock_;
+    int lockHeld_ = -1;
+    bool draining_ = false;
+    int drainRefused_ = 0;
+    QTimer engineStop_;
     int enginesStarted_ = 0;
     int silentClosed_ = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <pwd.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace tess {
@@ -32,7 +34,7 @@ std::optional<uint> AccountUid(const QString& name) {
 DoorAdmission::DoorAdmission(RefusalCountLog& refusals, Rule own, Rule member, int total,
                              int perAccount)
     : refusals_(refusals), ownRule_(std::move(own)), memberRule_(std::move(member)),
-      own_(total, perAccount), members_(total, perAccount) {
+      bounds_(total, perAccount), memberBound_(std::max(0, total - perAccount)) {
     clock_.start();
 }
 
@@ -66,18 +68,21 @@ DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optiona
         return verdict;
     }
     verdict.account = SuiteAccounts::NameAndNumber(*uid);
-    const bool own = ownRule_(*uid);
+    bool own = ownRule_(*uid);
     if (!own && !memberRule_(*uid)) {
         refused_.insert(*uid, Refused{now, verdict.account});
         refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("compte non autorisé"));
         return verdict;
     }
     refused_.remove(*uid);
-    if (!(own ? own_ : members_).Admit(Key(*uid))) {
+    // An account counted already stays counted where it was until its last connection ends.
+    own = isOwn_.value(*uid, own);
+    if ((!own && memberCount_ >= memberBound_) || !bounds_.Admit(Key(*uid))) {
         refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("trop de connexions"));
         return verdict;
     }
     isOwn_.insert(*uid, own);
+    memberCount_ += own ? 0 : 1;
     verdict.admitted = true;
     return verdict;
 }
@@ -86,9 +91,9 @@ void DoorAdmission::Release(uint uid) {
     const auto counted = isOwn_.constFind(uid);
     if (counted == isOwn_.constEnd())
         return;
-    ConnectionBounds& bounds = *counted ? own_ : members_;
-    bounds.Release(Key(uid));
-    if (bounds.Count(Key(uid)) == 0)
+    bounds_.Release(Key(uid));
+    memberCount_ -= *counted ? 0 : 1;
+    if (bounds_.Count(Key(uid)) == 0)
         isOwn_.remove(uid);
 }
 
@@ -98,10 +103,7 @@ void DoorAdmission::CountSilent(const QString& address, uint uid) {
 }
 
 int DoorAdmission::Count(uint uid) const {
-    const auto counted = isOwn_.constFind(uid);
-    if (counted == isOwn_.constEnd())
-        return 0;
-    return (*counted ? own_ : members_).Count(Key(uid));
+    return bounds_.Count(Key(uid));
 }
 
 } // namespace tess

@@ -21,9 +21,9 @@ class RefusalCountLog;
 // flood of its connections costs one kernel lookup each.
 //
 // Admitted connections are bounded per account and in all, an engine's connection counting
-// until the engine ends. The suite's own accounts (root, the service's, the instance's) count
-// apart from the members: members holding every place they may have never keep the service
-// from attaching again.
+// until the engine ends. The members together take at most the total less one account's share
+// (`perAccount`), which stays the suite's own accounts' (root, the service's, the instance's):
+// members holding every place they may have never keep the service from attaching again.
 class DoorAdmission {
 public:
     static constexpr int RefusedAccountMemoryMs = 60 * 1000;
@@ -57,16 +57,19 @@ public:
     void CountSilent(const QString& address, uint uid);
 
     int Count(uint uid) const;
-    int OwnCount() const { return own_.Count(); }
-    int MemberCount() const { return members_.Count(); }
+    int OwnCount() const { return bounds_.Count() - memberCount_; }
+    int MemberCount() const { return memberCount_; }
+    // The places the members together may take.
+    int MemberBound() const { return memberBound_; }
 
 private:
     RefusalCountLog& refusals_;
     Rule ownRule_;
     Rule memberRule_;
-    ConnectionBounds own_;
-    ConnectionBounds members_;
-    // Accounts counted, and in which bounds (true: the suite's own).
+    ConnectionBounds bounds_;
+    int memberBound_;
+    int memberCount_ = 0;
+    // Accounts counted, and whether each is one of the suite's own.
     QHash<uint, bool> isOwn_;
     struct Refused {
         qint64 askedMs = 0;

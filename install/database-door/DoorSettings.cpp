@@ -71,6 +71,10 @@ std::optional<DoorSettings> DoorSettings::Parse(const QStringList& arguments, QS
         {"--lock", &settings.lockFolder},
         {"--data", &settings.dataFolder},
     };
+    if (settings.total <= settings.perAccount) {
+        error = QStringLiteral("--total must exceed --per-account (%1)").arg(settings.perAccount);
+        return std::nullopt;
+    }
     if (settings.port == 0) {
         error = QStringLiteral("--port is missing");
         return std::nullopt;

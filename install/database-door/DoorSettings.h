@@ -27,8 +27,9 @@ struct DoorSettings {
     QString logFile;
     // How long an admitted connection may say nothing before it is closed.
     int silentMs = 5000;
-    // Connections (engines included) in all and per account, for the members of the group, and
-    // apart from them for root, the service's and the door's own accounts.
+    // Connections (engines included) in all and per account; the members of the group together
+    // take at most `total - perAccount`, so that root, the service's and the door's own accounts
+    // always have one account's share.
     int total = 256;
     int perAccount = 64;
 

@@ -4,14 +4,15 @@
 
 namespace tess {
 
-// The engines' lock folder, checked and made again before each engine starts: an engine that
-// finds it gone, closed to its account or replaced ends at once, so a lost folder must cost
-// one reattachment and never a command. It lies in a folder of the door's account (the
-// instance's state folder), where that account alone can make it again: a real folder of the
-// account's own, mode 0700. Missing, it is made; the account's own with another mode, its
-// mode is set back; anything else in its place (a link, a file, another account's folder) is
-// moved aside to "<name>.replaced-<time>" and a new folder made, so that no engine opens its
-// lock files through what another account put there.
+// The engines' lock folder, checked before each engine starts: an engine that finds it gone,
+// closed to its account or replaced ends at once, so a lost folder must cost reattachments and
+// never a command. The door makes it again only once no engine of the old one lives
+// (`DatabaseDoor`): a folder made beside running engines would give a database two lock tables. It
+// lies in a folder of the door's account (the instance's state folder), where that account alone
+// can make it again: a real folder of the account's own, mode 0700. Missing, it is made; the
+// account's own with another mode, its mode is set back; anything else in its place (a link, a
+// file, another account's folder) is moved aside to "<name>.replaced-<time>" and a new folder made,
+// so that no engine opens its lock files through what another account put there.
 class LockFolder {
 public:
     enum class Outcome { InPlace, Made, ModeRestored, Replaced, Failed };

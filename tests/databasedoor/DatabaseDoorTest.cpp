@@ -1,10 +1,13 @@
 // The door on a loopback port of its own, engines played by small shell programs that answer
 // on their standard input: an account refused before any engine, the client's first bytes
 // reaching the engine whole, a silent connection closed, a flood of refused connections beside
-// an admitted one, the lock folder made again before an engine, an engine's abort in the log,
-// and, run as root, `nobody` refused by the kernel's own answer.
+// an admitted one, the lock folder made again before an engine, and made again only once no
+// engine of the old one lives, the databases' modes set on a thread of their own while the
+// door serves, an engine's abort in the log, and, run as root, `nobody` refused by the
+// kernel's own answer.
 #include "install/database-door/DatabaseDoor.h"
 #include "common/net/RefusalCountLog.h"
+#include "install/database-door/DatabaseModes.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/WaitFor.h"
 
@@ -15,7 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <spawn.h>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -40,6 +48,20 @@ protected:
         Engine("read line; echo \"engine:$line:$FIREBIRD_LOCK\" >&0; sleep 0.2");
     }
 
+    // The stand-in engines still running (a held connection's) end with the test.
+    void TearDown() override {
+        door_.reset();
+        const QStringList tasks =
+            QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& task : tasks) {
+            QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray& pid : children.readAll().split(' '))
+                    if (pid.trimmed().toInt() > 0)
+                        ::kill(pid.trimmed().toInt(), SIGKILL);
+        }
+    }
+
     void Engine(const QByteArray& body) {
         QFile engine(state_.filePath("engine"));
         ASSERT_TRUE(engine.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -49,7 +71,8 @@ protected:
     }
 
     // The peer's account is `peer_` unless `kernel` (the kernel's answer then).
-    DatabaseDoor& Open(int silentMs = 5000, bool kernel = false) {
+    DatabaseDoor& Open(int silentMs = 5000, bool kernel = false,
+                       const std::function<void(DatabaseDoor&)>& before = {}) {
         DoorSettings settings;
         settings.port = 0;
         settings.instanceRoot = state_.filePath("root");
@@ -63,6 +86,8 @@ protected:
                         [](uint uid) { return uid == 1001; });
         if (!kernel)
             door_->SetPeerLookup([this](int) { return peer_; });
+        if (before)
+            before(*door_);
         QString error;
         EXPECT_TRUE(door_->Start(error)) << error.toStdString();
         return *door_;
@@ -181,6 +206,211 @@ TEST_F(DatabaseDoorTest, TheLockFolderIsMadeAgainBeforeTheNextEngine) {
     EXPECT_TRUE(Exchange("two").startsWith("engine:two"));
     EXPECT_EQ(QFileInfo(lock).permissions() & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
     EXPECT_EQ(lines_.filter("dossier des verrous").size(), 2) << Log().toStdString();
+}
+
+uint Mode(const QString& path) {
+    struct stat seen {};
+    return lstat(path.toLocal8Bit().constData(), &seen) == 0 ? seen.st_mode & 07777 : 07777;
+}
+
+ino_t Inode(const QString& path) {
+    struct stat seen {};
+    return lstat(path.toLocal8Bit().constData(), &seen) == 0 ? seen.st_ino : 0;
+}
+
+// A child of this process that the door did not start, as the engines of a door that ran before
+// in the same process (a restart in place) are.
+pid_t ChildOfAnEarlierDoor() {
+    char sleep[] = "sleep";
+    char seconds[] = "60";
+    char* argv[] = {sleep, seconds, nullptr};
+    pid_t pid = -1;
+    return posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// While an engine runs on the lock folder, the folder removed, renamed, or replaced by a link to
+// itself (renamed, a link in its place): no engine starts until every engine of the old folder
+// has ended (an engine that stays deaf to TERM is killed), every connection meanwhile is reset
+// and the whole costs one line; then the folder is made again and the next connection served.
+TEST_F(DatabaseDoorTest, ALostLockFolderIsMadeAgainOnlyOnceNoEngineOfTheOldOneLives) {
+    const QString lock = state_.filePath("lock");
+    const QString aside = state_.filePath("lock.aside");
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        bool deafToTerm = false;
+        bool earlierDoorsChild = false;
+    } cases[] = {
+        {"removed", [&] { QDir(lock).removeRecursively(); }},
+        {"renamed", [&] { QDir().rename(lock, aside); }, true},
+        {"a link to itself",
+         [&] {
+             QDir().rename(lock, aside);
+             QFile::link(aside, lock);
+         },
+         false, true},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        QDir(aside).removeRecursively();
+        QFile::remove(aside);
+        lines_.clear();
+        // A held connection's engine answers, then stays until it is ended.
+        Engine(QByteArray(item.deafToTerm ? "trap '' TERM; " : "") +
+               "read line; echo \"engine:$line\" >&0; [ \"$line\" = held ] && exec sleep 60 "
+               ">/dev/null 2>&1; "
+               "sleep 0.1");
+        Open();
+        const pid_t earlier = item.earlierDoorsChild ? ChildOfAnEarlierDoor() : -1;
+        const int held = Connect();
+        ASSERT_GE(held, 0);
+        (void)!::send(held, "held\n", 5, MSG_NOSIGNAL);
+        QByteArray answer;
+        ASSERT_TRUE(WaitFor([&] {
+            char buffer[64];
+            const ssize_t got = ::recv(held, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0)
+                answer.append(buffer, got);
+            return answer.endsWith('\n');
+        }));
+        ASSERT_EQ(door_->EnginesRunning(), 1);
+        const ino_t before = Inode(lock);
+        item.damage();
+
+        // The next connection finds the folder changed: reset, no engine, the drain begun.
+        EXPECT_EQ(Exchange("next", 3000), "");
+        EXPECT_TRUE(door_->Draining());
+        // Every connection meanwhile is reset, without a line each; no engine starts while the
+        // held one lives.
+        int reset = 0, served = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (!door_->Draining())
+                    return true;
+                EXPECT_EQ(door_->EnginesStarted(), 1) << Log().toStdString();
+                // (The drain may end while this one is on its way.)
+                (Exchange("meanwhile", 3000).isEmpty() ? reset : served) += 1;
+                return false;
+            },
+            60000))
+            << Log().toStdString();
+        EXPECT_GE(reset, 1);
+        EXPECT_LE(served, 1);
+        // The held connection ended with its engine; the earlier door's child too.
+        EXPECT_TRUE(WaitFor([&] {
+            char rest[64];
+            const ssize_t got = ::recv(held, rest, sizeof rest, MSG_DONTWAIT);
+            return got == 0 || (got < 0 && errno != EAGAIN);
+        }));
+        ::close(held);
+        if (earlier > 0)
+            EXPECT_EQ(::kill(earlier, 0), -1) << "the earlier door's child still runs";
+        // Made again, a folder of its own, and served again.
+        EXPECT_EQ(Mode(lock), 0700u);
+        EXPECT_TRUE(QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink());
+        EXPECT_NE(Inode(lock), before);
+        EXPECT_TRUE(Exchange("again").startsWith("engine:again")) << Log().toStdString();
+        EXPECT_EQ(door_->EnginesStarted(), 2 + served);
+        EXPECT_EQ(lines_.filter("perdu ou changé").size(), 1) << Log().toStdString();
+        EXPECT_EQ(lines_.filter("refait, les moteurs d'avant tous arrêtés").size(), 1)
+            << Log().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
+        door_.reset();
+    }
+}
+
+// The folder's mode alone changed (the same folder): set back, no engine ended, served at once.
+TEST_F(DatabaseDoorTest, ALockFolderWhoseModeChangedIsSetBackWithoutEndingTheEngines) {
+    Engine("read line; echo \"engine:$line\" >&0; [ \"$line\" = held ] && exec sleep 60 >/dev/null "
+           "2>&1; "
+           "exit 0");
+    Open();
+    const int held = Connect();
+    ASSERT_GE(held, 0);
+    (void)!::send(held, "held\n", 5, MSG_NOSIGNAL);
+    ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 1; }));
+    const QString lock = state_.filePath("lock");
+    chmod(lock.toLocal8Bit().constData(), 0);
+    EXPECT_TRUE(Exchange("two").startsWith("engine:two")) << Log().toStdString();
+    EXPECT_FALSE(door_->Draining());
+    EXPECT_EQ(Mode(lock), 0700u);
+    EXPECT_EQ(door_->EnginesStarted(), 2);
+    EXPECT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 1; }));
+    ::close(held);
+}
+
+// 200 000 empty databases of another account's in the data folder, and the account's own whose
+// modes are wrong: the door's first answer does not wait for the pass over them (held until
+// the answer came), the asks meanwhile make one pass more at most, and the pass sets the
+// account's own files alone.
+TEST_F(DatabaseDoorTest, TheDatabasesModesAreSetOffTheDoorsThreadOnePassAtATime) {
+    const QString data = state_.filePath("data");
+    const int folder = open(data.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const bool root = geteuid() == 0;
+    for (int i = 0; i < 200000; ++i) {
+        const QByteArray name = "member-" + QByteArray::number(i) + ".fdb";
+        const int file = openat(folder, name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0) << i;
+        if (root)
+            (void)!fchown(file, 65534, 65534);
+        fchmod(file, 0666);
+        ::close(file);
+    }
+    ::close(folder);
+    for (const char* own : {"site.fdb", "SITE2.FDB"}) {
+        QFile file(QDir(data).filePath(own));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        chmod(file.fileName().toLocal8Bit().constData(), 0660);
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inFirstPass = false, letGo = false;
+    QList<int> passed;
+    Open(5000, false, [&](DatabaseDoor& door) {
+        door.Modes().SetPass([&](const QString& folder) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!inFirstPass && !letGo) {
+                    inFirstPass = true;
+                    // Held until the test has its answer (a minute at most).
+                    changed.wait_for(lock, std::chrono::seconds(60), [&] { return letGo; });
+                }
+            }
+            return DatabaseModes::Restore(folder);
+        });
+        QObject::connect(&door.Modes(), &DatabaseModesWorker::passed, &door,
+                         [&](int count) { passed << count; });
+    });
+    ASSERT_TRUE(WaitFor([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return inFirstPass;
+    }));
+    // Served while the pass is held, more than once: each engine's start and end asks again.
+    for (const char* word : {"one", "two", "three"})
+        EXPECT_TRUE(Exchange(word).startsWith(QByteArray("engine:") + word)) << word;
+    ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
+    EXPECT_TRUE(passed.isEmpty());
+    EXPECT_EQ(door_->Modes().Started(), 1);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    // The held pass, then one more for every ask that came meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return passed.size() == 2; }, 60000)) << passed.size();
+    // (Not run as root, the 200 000 files are the test's own.)
+    EXPECT_EQ(passed.first(), root ? 2 : 200002);
+    EXPECT_EQ(passed.last(), 0);
+    EXPECT_EQ(door_->Modes().Started(), 2);
+    EXPECT_EQ(Mode(QDir(data).filePath("site.fdb")), 0600u);
+    EXPECT_EQ(Mode(QDir(data).filePath("SITE2.FDB")), 0600u);
+    // Another account's files are left as they are (the test's own when not run as root).
+    EXPECT_EQ(Mode(QDir(data).filePath("member-4242.fdb")), root ? 0666u : 0600u);
+    // Gone before what its pass and its signal name.
+    door_.reset();
 }
 
 TEST_F(DatabaseDoorTest, AnEnginesAbortIsWrittenToTheInstancesLog) {

@@ -1,5 +1,6 @@
 // Who the door lets through to an engine, and how many: the accounts' rule, the refusals'
-// one line, the bounds per account and in all, the suite's own accounts apart from the members.
+// one line, the bounds per account and in all, one account's share of the total kept for the
+// suite's own accounts.
 #include "install/database-door/DoorAdmission.h"
 #include "common/net/RefusalCountLog.h"
 #include "install/database-door/DoorSettings.h"
@@ -13,17 +14,19 @@ namespace {
 constexpr uint Root = 0, Instance = 990, Service = 991, Member = 1001, Other = 65534;
 
 struct Door {
+    Door(int total = 4, int perAccount = 2)
+        : admission(
+              refusals, [](uint uid) { return uid == Root || uid == Instance || uid == Service; },
+              [this](uint uid) {
+                  ++memberLookups;
+                  return uid >= Member && uid < Member + 8;
+              },
+              total, perAccount) {}
     QStringList lines;
     int memberLookups = 0;
     RefusalCountLog refusals{QStringLiteral("Refus"),
                              [this](const QString& line) { lines << line; }};
-    DoorAdmission admission{
-        refusals, [](uint uid) { return uid == Root || uid == Instance || uid == Service; },
-        [this](uint uid) {
-            ++memberLookups;
-            return uid == Member || uid == Member + 1;
-        },
-        /*total=*/4, /*perAccount=*/2};
+    DoorAdmission admission;
 };
 
 TEST(DoorAdmissionTest, LetsInTheSuitesAccountsAndRefusesEveryOtherInOneLine) {
@@ -55,33 +58,64 @@ TEST(DoorAdmissionTest, AFloodOfARefusedAccountCostsOneLineAndOneLookOfTheAccoun
     EXPECT_EQ(door.admission.Count(Other), 0);
 }
 
-TEST(DoorAdmissionTest, BoundsPerAccountAndInAllTheSuitesOwnApartFromTheMembers) {
-    Door door;
-    // Members: two each, four in all.
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member).admitted);
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member).admitted);
-    EXPECT_FALSE(door.admission.Judge("127.0.0.1", Member).admitted);
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member + 1).admitted);
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member + 1).admitted);
-    EXPECT_EQ(door.admission.MemberCount(), 4);
-    // The members' places all taken: the service and root still come in, bounded apart.
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Service).admitted);
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Service).admitted);
-    EXPECT_FALSE(door.admission.Judge("127.0.0.1", Service).admitted);
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Root).admitted);
-    EXPECT_EQ(door.admission.OwnCount(), 3);
-    // An engine's end frees its place.
+TEST(DoorAdmissionTest, OneTotalForAllTheMembersLeavingOneAccountsShareToTheSuitesOwn) {
+    // Total 6, two per account: the members together take at most four places, the suite's own
+    // accounts the rest, and never more than six are counted in all.
+    Door door(6, 2);
+    const struct {
+        uint uid;
+        bool admitted;
+        int members;
+        int own;
+    } steps[] = {
+        {Member, true, 1, 0},      {Member, true, 2, 0},
+        {Member, false, 2, 0}, // its account's share
+        {Member + 1, true, 3, 0},  {Member + 1, true, 4, 0},
+        {Member + 2, false, 4, 0}, // the members' share
+        {Service, true, 4, 1},     {Service, true, 4, 2},
+        {Service, false, 4, 2}, // its account's share
+        {Root, false, 4, 2},    // the total
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(door.admission.Judge("127.0.0.1", step.uid).admitted, step.admitted)
+            << step.uid << " with " << door.admission.MemberCount() << " members' places taken";
+        EXPECT_EQ(door.admission.MemberCount(), step.members) << step.uid;
+        EXPECT_EQ(door.admission.OwnCount(), step.own) << step.uid;
+        EXPECT_LE(door.admission.MemberCount() + door.admission.OwnCount(), 6);
+    }
+    EXPECT_EQ(door.admission.MemberBound(), 4);
+    // A member's end frees a place of the total, which the suite's own account takes: the
+    // total is full again, for the members too.
     door.admission.Release(Member);
     EXPECT_EQ(door.admission.Count(Member), 1);
-    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member).admitted);
+    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Root).admitted);
+    EXPECT_FALSE(door.admission.Judge("127.0.0.1", Member).admitted);
     door.admission.Release(Service);
     door.admission.Release(Service);
     EXPECT_EQ(door.admission.Count(Service), 0);
     door.admission.Release(Service); // never below nothing
     EXPECT_EQ(door.admission.OwnCount(), 1);
+    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member).admitted);
+    EXPECT_EQ(door.admission.MemberCount(), 4);
     door.refusals.Flush();
     EXPECT_TRUE(door.lines.join('\n').contains(QStringLiteral("trop de connexions")))
         << door.lines.join('\n').toStdString();
+}
+
+TEST(DoorAdmissionTest, TheDoorsDefaultsAreTwoHundredAndFiftySixInAll) {
+    const DoorSettings settings;
+    Door door(settings.total, settings.perAccount);
+    int admitted = 0;
+    // Members enough to fill every place they may have, then the suite's own accounts.
+    for (uint member = Member; member < Member + 8; ++member)
+        for (int i = 0; i < settings.perAccount; ++i)
+            admitted += door.admission.Judge("127.0.0.1", member).admitted;
+    EXPECT_EQ(admitted, settings.total - settings.perAccount);
+    for (uint own : {Root, Instance, Service})
+        for (int i = 0; i < settings.perAccount; ++i)
+            admitted += door.admission.Judge("127.0.0.1", own).admitted;
+    EXPECT_EQ(admitted, 256);
+    EXPECT_EQ(door.admission.OwnCount(), settings.perAccount);
 }
 
 TEST(DoorSettingsTest, ReadsItsArgumentsAndRefusesWhatItCannotUse) {
@@ -104,6 +138,8 @@ TEST(DoorSettingsTest, ReadsItsArgumentsAndRefusesWhatItCannotUse) {
         {"door", "--port", "1", "--root", "/r", "--lock", "/l", "--data", "/d", "--what", "x"},
         {"door", "--port", "1", "--root", "/r", "--lock", "/l", "--data"},
         {"door", "--port", "1", "--root", "/r", "--lock", "/l", "--data", "/d", "--total", "0"},
+        // Nothing would be left for the members.
+        {"door", "--port", "1", "--root", "/r", "--lock", "/l", "--data", "/d", "--total", "64"},
     };
     for (const QStringList& arguments : refused) {
         error.clear();

@@ -9,7 +9,8 @@
 # connection stays attached. Then the door itself: nobody refused before any engine, idle
 # connections beside an attachment, a silent connection closed, the security database refused to
 # a member, the door started again under the same socket while nobody tries to take the port,
-# the lock folder lost under a held connection; and without systemd, the door the step starts
+# the lock folder lost under a held connection and under two writers of one site (every row
+# acknowledged stored, gfix -v -full clean); and without systemd, the door the step starts
 # beside a connection still served, started again in place. The machine's Firebird
 # configuration and security database are compared byte for byte before and after. Run as root:
 # the accounts it makes (the instance's, the service's, a group and a member) are removed at the
@@ -42,7 +43,7 @@ made_accounts=()
 made_group=""
 activators=()
 cleanup() {
-    touch "$root/door.stop" "$root/toggle.stop" 2>/dev/null || true
+    touch "$root/door.stop" "$root/toggle.stop" "$root/writers.stop" 2>/dev/null || true
     for pid in "${activators[@]}" $(cat "$root"/activator-*.pid 2>/dev/null); do
         kill "$pid" 2>/dev/null || true
     done
@@ -606,9 +607,15 @@ rm -f "$root/toggle.stop"
 ! grep -q taken "$root/toggle.out" || fail "nobody took the port: $(cat "$root/toggle.out")"
 
 # The lock folder removed, closed (mode 0) and replaced by a folder of root's, under a held
-# connection: each time the next attachment is served with no command, and what the held
-# connection's engine says when it loses its folder is in the instance's log.
+# connection: each time attachments are served again with no command (a folder gone or
+# replaced: once the door has ended the engines of the old one, the held connection's among
+# them, and made it again; a folder closed: at once), and the held connection's engine's end
+# is in the instance's log.
 lock="$root/state/lock"
+served_again() {
+    for _ in $(seq 1 60); do probe_answers && return 0; sleep 0.5; done
+    return 1
+}
 for damage in removed closed replaced; do
     case $damage in
     removed) rm -rf "$lock" ;;
@@ -616,17 +623,74 @@ for damage in removed closed replaced; do
     replaced) mv "$lock" "$root/state/lock.aside" && mkdir -m 0755 "$lock" ;;
     esac
     held_answers across "AFTER_$damage" >/dev/null 2>&1 || true
-    probe_answers || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    if [ "$damage" = closed ]; then
+        probe_answers || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    else
+        served_again || fail "no attachment after the lock folder was $damage: $(tail -n 5 "$journal")"
+    fi
     [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder stays $(stat -c '%U %a' "$lock") after it was $damage"
 done
 rm -rf "$root/state/lock.aside" "$root/state"/lock.replaced-*
-# An engine that ended on its lost folder said so in the instance's log.
+# The held connection's engine, ended with its lost folder, is in the instance's log.
 if grep -qiE "error|lost" "$root/across.out"; then
-    grep -q "arrêté par le signal" "$journal" ||
+    grep -qE "arrêté par le signal|perdu ou changé" "$journal" ||
         fail "the held connection's engine ended and the instance's log says nothing: $(tail -n 10 "$journal")"
 fi
 aborts=$(grep -c "arrêté par le signal" "$journal" || true)
 eval "exec ${held_fd_across}>&-"
+
+# Two writers of the site through the door with the workstations' user, one of root's (as the
+# service's) and a member's that comes while it writes, and the lock folder removed under them: the door ends their engines
+# before it makes the folder again, so that no engine writes under a second lock table; each
+# writer attaches again and goes on, no row whose commit was acknowledged is lost, and the
+# database verifies clean. Each writer acknowledges a row with a select after its commit.
+site_writer() {
+    if [ "$1" = A ]; then set --; else set -- setpriv --reuid="$member" --regid="$group" --clear-groups --; fi
+    "$@" env ISC_USER="$held_user" ISC_PASSWORD="$held_password" isql-fb -q -b "127.0.0.1/$port:$dbs/$site"
+}
+said=$(printf 'CREATE TABLE LOCK_PROBE (WRITER CHAR(1), N INTEGER);\nCOMMIT;\n' | site_writer A 2>&1) ||
+    fail "the lock probe's table was not made: $said"
+writer() {
+    local name=$1 n=0 script
+    while [ ! -e "$root/writers.stop" ]; do
+        script=$(for i in $(seq $((n + 1)) $((n + 1000))); do
+            printf "INSERT INTO LOCK_PROBE VALUES ('%s', %d);\nCOMMIT;\nSELECT 'ACK %s %d' FROM RDB\$DATABASE;\n" "$name" "$i" "$name" "$i"
+        done)
+        printf '%s\n' "$script" | site_writer "$name" 2>>"$root/writer-$name.err" | grep -o "ACK $name [0-9]*" >>"$root/writer-$name.acks" || true
+        n=$((n + 1000))
+        sleep 0.1
+    done
+}
+acks() { { wc -l <"$root/writer-$1.acks"; } 2>/dev/null || echo 0; }
+rm -f "$root/writers.stop"
+writer A & writer_a=$!
+for _ in $(seq 1 100); do [ "$(acks A)" -ge 20 ] && break; sleep 0.1; done
+writer B & writer_b=$!
+for _ in $(seq 1 100); do [ "$(acks B)" -ge 20 ] && break; sleep 0.1; done
+[ "$(acks A)" -ge 20 ] && [ "$(acks B)" -ge 20 ] || fail "the writers write nothing: $(tail -n 3 "$root"/writer-*.err)"
+drains_before=$(grep -c "perdu ou changé" "$journal" || true)
+rm -rf "$lock"
+acked_a=$(acks A) acked_b=$(acks B)
+for _ in $(seq 1 600); do
+    [ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] && break
+    sleep 0.1
+done
+touch "$root/writers.stop"
+wait "$writer_a" "$writer_b" 2>/dev/null || true
+[ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] ||
+    fail "the writers did not go on after the lock folder was removed: $(acks A) and $(acks B) rows, $(tail -n 5 "$journal")"
+# (Drained, or made again at once when no engine happened to run as a writer came back.)
+[ "$(grep -c "perdu ou changé" "$journal")" -le $((drains_before + 1)) ] ||
+    fail "the door drained more than once for one removal: $(tail -n 10 "$journal")"
+[ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder was not made again after the writers"
+lock_drained=$(( $(grep -c "perdu ou changé" "$journal" || true) - drains_before ))
+stored=$(printf "SET HEADING OFF;\nSELECT 'ROW ' || TRIM(WRITER) || ' ' || N FROM LOCK_PROBE;\n" | site_writer A | grep -o 'ROW [AB] [0-9]*' | sed 's/^ROW/ACK/' | sort -u)
+lost=$(sort -u "$root"/writer-*.acks | comm -23 - <(echo "$stored"))
+[ -z "$lost" ] || fail "rows acknowledged and lost: $(head -n 5 <<<"$lost")"
+verified=$(security_tool gfix -v -full "$dbs/$site" 2>&1) || fail "gfix -v -full: $verified"
+[ -z "$verified" ] || fail "the database is damaged after the lock folder was removed under two writers: $verified"
+printf 'DROP TABLE LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
+lock_writers="$(acks A)+$(acks B) rows acknowledged by two writers across the lock folder's removal ($lock_drained drain), none lost, gfix -v -full clean"
 
 # 7. Bad states the step refuses before any change, each in a prefix of its own.
 instance_step() {
@@ -712,4 +776,4 @@ no_systemd_step "$data" || fail "no-systemd second run: $(cat "$root/no-systemd.
 eval "exec ${held_fd_nosd}>&-"
 grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-systemd: the instance's log says nothing"
 
-echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms"
+echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms; $lock_writers"

@@ -27,6 +27,12 @@ void Signalled(int signal) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Held from the first moment (a door started again in place comes with them held), let go
+    // once the handlers stand: a HUP or TERM never finds the door with its default action.
+    tess::DoorRestart::HoldSignals(true);
+    // The sockets handed, before anything reads and removes the variables.
+    const QByteArray handed =
+        qgetenv("LISTEN_PID") == QByteArray::number(getpid()) ? qgetenv("LISTEN_FDS") : "";
     QCoreApplication application(argc, argv);
     QString error;
     const std::optional<tess::DoorSettings> settings =
@@ -59,35 +65,52 @@ int main(int argc, char* argv[]) {
         std::fflush(stderr);
     };
     tess::DatabaseDoor door(*settings, log);
+    // A stop writes the refusals not written yet; the engines running go on serving their
+    // connections. A hang-up starts the door again in place, its port held throughout
+    // (`DoorRestart`): the program at its path now, with the same arguments. The signals are
+    // read on the event loop, once the door serves.
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("pipe2");
+        return 1;
+    }
+    auto* signalled = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(signalled, &QSocketNotifier::activated, &application, [&] {
+        // Held while the pipe is read and the door restarts: one that comes meanwhile waits, in
+        // this door or across the replacement, rather than write to a pipe the replacement
+        // closes.
+        tess::DoorRestart::HoldSignals(true);
+        bool stop = false;
+        bool restart = false;
+        char byte = 0;
+        while (read(signalPipe[0], &byte, 1) == 1)
+            (byte == SIGHUP ? restart : stop) = true;
+        if (stop) {
+            QCoreApplication::quit();
+        } else if (restart) {
+            door.Refusals().Flush();
+            log(QStringLiteral("Porte de l'instance Firebird : redémarrage"));
+            QString why;
+            if (!tess::DoorRestart::Replace(application.arguments().constFirst(),
+                                            application.arguments(), settings->port, why))
+                log(QStringLiteral("Porte de l'instance Firebird : redémarrage impossible, %1")
+                        .arg(why));
+        }
+        tess::DoorRestart::HoldSignals(false);
+    });
+    struct sigaction action {};
+    action.sa_handler = Signalled;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    tess::DoorRestart::HoldSignals(false);
     if (!door.Start(error)) {
         log(QStringLiteral("Porte de l'instance Firebird non ouverte : %1").arg(error));
         return 1;
     }
-    // A stop writes the refusals not written yet; the engines running go on serving their
-    // connections. A hang-up starts the door again in place, its port held throughout
-    // (`DoorRestart`): the program at its path now, with the same arguments.
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* signalled = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-        QObject::connect(signalled, &QSocketNotifier::activated, &application, [&] {
-            char byte = 0;
-            while (read(signalPipe[0], &byte, 1) == 1) {
-                if (byte != SIGHUP) {
-                    QCoreApplication::quit();
-                    continue;
-                }
-                door.Refusals().Flush();
-                log(QStringLiteral("Porte de l'instance Firebird : redémarrage"));
-                QString why;
-                if (!tess::DoorRestart::Replace(application.arguments().constFirst(),
-                                                application.arguments(), settings->port, why))
-                    log(QStringLiteral("Porte de l'instance Firebird : redémarrage impossible, %1")
-                            .arg(why));
-            }
-        });
-        std::signal(SIGTERM, Signalled);
-        std::signal(SIGINT, Signalled);
-        std::signal(SIGHUP, Signalled);
-    }
+    if (!handed.isEmpty())
+        log(QStringLiteral("Porte de l'instance Firebird : %1 sockets reçues (LISTEN_FDS)")
+                .arg(QString::fromLatin1(handed)));
     const int status = QCoreApplication::exec();
     log(QStringLiteral("Porte de l'instance Firebird fermée"));
     return status;
