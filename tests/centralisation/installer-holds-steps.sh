@@ -471,7 +471,7 @@ EOF
         reached=$(printf '%s\n' "SET TERM ^;" \
             "EXECUTE BLOCK RETURNS (U VARCHAR(63)) AS BEGIN EXECUTE STATEMENT 'SELECT CURRENT_USER FROM RDB\$DATABASE' ON EXTERNAL '$security' $as INTO :U; SUSPEND; END^" |
             as_member env ISC_USER="$member_user" ISC_PASSWORD="$member_password" FIREBIRD="$bin/firebird" \
-                isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" 2>&1) || true
+                isql-fb -q "127.0.0.1/$port:$dbs/Tessaline.fdb" 2>&1) || true
         grep -q "TESSALINE_SECURITY_REFUSED" <<<"$reached" ||
             fail "a member's EXECUTE STATEMENT ON EXTERNAL to the security database (${as:-its own login}) was not refused: $reached"
     done
@@ -548,7 +548,7 @@ made_accounts=("$member" "$account" "$db_account")
 read -r _ member_password < <(logins)
 cat >"$root/attached.sh" <<EOF
 (printf 'SELECT 1 FROM RDB\$DATABASE;\n'; sleep 300) | ISC_USER=TESSALINE ISC_PASSWORD='$member_password' \
-    FIREBIRD="$bin/firebird" isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" >/dev/null 2>&1
+    FIREBIRD="$bin/firebird" isql-fb -q "127.0.0.1/$port:$dbs/Tessaline.fdb" >/dev/null 2>&1
 EOF
 chmod 644 "$root/attached.sh"
 setsid setpriv --reuid="$member" --regid="$group" --clear-groups bash "$root/attached.sh" </dev/null 2>/dev/null &
@@ -556,7 +556,7 @@ background+=($!)
 engine=""
 for _ in $(seq 1 600); do
     # find fails on the processes that end while it reads them.
-    engine=$(find /proc/[0-9]*/fd -lname "$data/Tessaline.fdb" 2>/dev/null | cut -d/ -f3 | head -n 1 || true)
+    engine=$(find /proc/[0-9]*/fd -lname "$dbs/Tessaline.fdb" 2>/dev/null | cut -d/ -f3 | head -n 1 || true)
     [ -z "$engine" ] || break
     sleep 0.1
 done
@@ -573,7 +573,7 @@ echo "5. removal under a workstation's attachment: refused, $(grep -o "hold the 
 kill -- "-${background[-1]}" 2>/dev/null || true
 unset 'background[-1]'
 for _ in $(seq 1 100); do
-    [ -n "$(find /proc/[0-9]*/fd -lname "$data/Tessaline.fdb" 2>/dev/null)" ] || break
+    [ -n "$(find /proc/[0-9]*/fd -lname "$dbs/Tessaline.fdb" 2>/dev/null)" ] || break
     sleep 0.1
 done
 lock_before=$([ -e "$TESSALINE_REGISTRY_DIR/machine.ini.lock" ] && echo "a lock file" || echo "no lock file")
