@@ -51,7 +51,7 @@ QStringList UserExportLines::Titles(const QStringList& freeFieldCaptions) {
                        QStringLiteral("Famille"),
                        QString::fromUtf8("Date de début"),
                        QStringLiteral("Date de fin"),
-                       QStringLiteral("Type de badge1"),
+                       QStringLiteral("Type de badge 1"),
                        QStringLiteral("Statut de badge 1"),
                        QString::fromUtf8("Numéro de badge 1"),
                        QStringLiteral("Type de badge 2"),
