@@ -1,4 +1,5 @@
-// The wording of texts the operator reads, in French and in Spanish: words spelt out in full.
+// The wording of texts the operator reads, in French and in Spanish: words spelt out in full,
+// and the workstation's own words where a program word stood in the other language.
 #include "common/texts/MessageTable.h"
 #include "common/texts/TextTranslation.h"
 
@@ -67,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Paramétrage jours feries"},
         Wording{"Type de badge 1", "Tipo de tarjeta 1", "Type de badge1"},
         Wording{"Colonne fichier import", "Columna del archivo importado",
-                "Colonne 1 fichier import"}));
+                "Colonne 1 fichier import"},
+        // A new operator's name, and the user export's anti-passback values.
+        Wording{"Operateur", "Operador", ""}, Wording{"OUI", "SÍ", ""}, Wording{"NON", "NO", ""}));
 
 // The numbered texts of the import, read by number.
 TEST(WordingNumberedTest, ImportTextsSpeltInFull) {
