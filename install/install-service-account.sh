@@ -340,7 +340,7 @@ if [ "$me" -eq 0 ]; then
         useradd --system --gid "$group" --home-dir "$data" --no-create-home \
             --shell /usr/sbin/nologin --comment "Tessaline service" "$account" ||
             fail "cannot create the account $account"
-        account_made=yes
+        echo "Service account $account made (system account, group $group, home $data, no login shell)"
     fi
 fi
 account_uid=$(id -u "$account")
@@ -446,7 +446,9 @@ TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$account \
     fail "the Firebird server could not be set up; the data folder is in place, run again once mended"
 # The old lock folder: nothing uses it any more (checked above); root removes it, links and all,
 # following none.
+old_lock=""
 if [ -d "$lock" ]; then
+    old_lock=yes
     rm -rf "$lock"
     echo "Old lock folder $lock removed"
 fi
@@ -457,12 +459,17 @@ folder_mode=""
 
 case $layout in
 fresh) done_text="made" ;;
-root) done_text="handed over from a service that ran as root" ;;
+root)
+    # Root's with the embedded engine's lock folder: a service ran as root on it. Without one,
+    # the folder a removal of the suite kept (it leaves it root's alone) or one never used.
+    if [ -n "$old_lock" ]; then
+        done_text="handed over from a service that ran as root"
+    else
+        done_text="root's until now (as a removal of the suite keeps it), handed to $account"
+    fi
+    ;;
 account) done_text="the account's already" ;;
 esac
 [ "$handed_count" -eq 0 ] || done_text="$done_text; $handed_count files of root's in it handed to $account"
-if [ -n "$account_made" ]; then
-    echo "Service account $account made (system account, group $group, home $data, no login shell)"
-fi
 echo "Data folder $data: $done_text"
 echo "Service account $account (group $group), data folder $data (mode $data_mode) and its databases through the Firebird server in place"

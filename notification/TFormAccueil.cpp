@@ -6,8 +6,10 @@
 #include "common/VersionInfo.h"
 #include "common/WindowTextTranslator.h"
 #include "common/platform/LogFile.h"
+#include "notification/DesktopWindows.h"
 #include "notification/NotificationTexts.h"
 #include "notification/ServiceLogWindow.h"
+#include "notification/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -50,13 +52,16 @@ TFormAccueil::TFormAccueil(NotificationTray& tray, Options options, QWidget* par
     setObjectName(QStringLiteral("FormAccueil"));
     setWindowTitle(CentralisationServerWindowTitle);
     trayAvailable_ = tray_.IsAvailable();
-    // Always on top, with only the system menu; no task-bar entry while the notification area
-    // gives the way back to the window.
+    // Only the system menu. Beside a notification area: always on top, shown on a click of the
+    // icon, no task-bar entry. Without one the window is shown at the start and stays up the
+    // whole run: it keeps below the windows opened after it, never takes the focus from the
+    // workstation that started it, and is placed clear of the windows shown (ShowPlaced).
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                            Qt::WindowStaysOnTopHint;
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (trayAvailable_)
-        flags |= Qt::Tool;
+        flags |= Qt::Tool | Qt::WindowStaysOnTopHint;
+    else
+        setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlags(flags);
     setFixedSize(ClientWidth, ClientHeight);
 
@@ -150,6 +155,9 @@ TFormAccueil::TFormAccueil(NotificationTray& tray, Options options, QWidget* par
     connect(&tray_, &NotificationTray::Clicked, this, &TFormAccueil::TrayClicked);
     connect(&tray_, &NotificationTray::BalloonClicked, this, &TFormAccueil::TrayBalloonClicked);
 
+    placeTimer_.setInterval(50);
+    connect(&placeTimer_, &QTimer::timeout, this, &TFormAccueil::PlaceWithFrame);
+
     client_.SetEndOnNoAnswer(true);
     connect(&client_, &CentralisationCommandClient::CountdownShown, this,
             [this](int position) { AdvSmoothProgressBar->setValue(position); });
@@ -242,9 +250,9 @@ void TFormAccueil::Button1Click() {
     // The log of the service, or of the workstation's in-process server, in the data folder.
     const QString path = QDir(options_.dataFolder).filePath(QStringLiteral("Tessaline.log"));
     if (!logWindow_) {
-        // A window of its own, on top as this one is, and freed with it.
+        // A window of its own, on top when this one is, and freed with it.
         logWindow_ = new ServiceLogWindow(this);
-        logWindow_->setWindowFlag(Qt::WindowStaysOnTopHint);
+        logWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, trayAvailable_);
     }
     QString reason;
     if (!logWindow_->Load(path, reason)) {
@@ -289,6 +297,10 @@ void TFormAccueil::TrayBalloonClicked() {
 }
 
 void TFormAccueil::ShowPlaced() {
+    if (!trayAvailable_) {
+        ShowClear();
+        return;
+    }
     const auto place = [this] {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();
@@ -301,6 +313,48 @@ void TFormAccueil::ShowPlaced() {
     show();
     // The frame's size is known once the window is shown the first time.
     place();
+}
+
+void TFormAccueil::ShowClear() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        show();
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const WindowPlacement::Place place =
+        WindowPlacement::Find(area, frameGeometry().size(), DesktopWindows::OtherFrames(winId()),
+                              RightMargin, RightMargin);
+    if (place.minimised) {
+        showMinimized();
+        return;
+    }
+    move(place.topLeft);
+    show();
+    // The window manager frames the window a moment after it is shown: once the frame is known
+    // (or after a while without one, where no manager frames windows) the place is found again
+    // for the window with its frame.
+    framedWait_.start();
+    placeTimer_.start();
+}
+
+void TFormAccueil::PlaceWithFrame() {
+    const bool framed = frameGeometry().size() != size();
+    if (!framed && framedWait_.elapsed() < FrameWaitMs)
+        return;
+    placeTimer_.stop();
+    if (!framed || !isVisible() || isMinimized())
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const WindowPlacement::Place place =
+        WindowPlacement::Find(screen->availableGeometry(), frameGeometry().size(),
+                              DesktopWindows::OtherFrames(winId()), RightMargin, RightMargin);
+    if (place.minimised)
+        showMinimized();
+    else if (place.topLeft != frameGeometry().topLeft())
+        move(place.topLeft);
 }
 
 // ------------------------------------------------------------------------ start-up

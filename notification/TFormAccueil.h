@@ -5,7 +5,9 @@
 #include "notification/NotificationTray.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -68,8 +70,15 @@ public:
     // Tray messages: a click shows or hides the window, a balloon click shows it.
     void TrayClicked();
     void TrayBalloonClicked();
-    // Shows the window at its place at the bottom right of the screen.
+    // Shows the window at its place at the bottom right of the screen; without a notification
+    // area, at the free place nearest to it (ShowClear).
     void ShowPlaced();
+    // Shows the window where it covers none of the windows shown (WindowPlacement), or
+    // minimised when no such place is free.
+    void ShowClear();
+    // How long ShowClear waits for the window manager's frame before it places the window
+    // again with it.
+    static constexpr int FrameWaitMs = 2000;
     // Shows the service's log (`Tessaline.log` of the data folder) in the program's own
     // window, or says in a balloon why it cannot.
     void Button1Click();
@@ -112,6 +121,7 @@ protected:
 
 private:
     void SetImage(int index);
+    void PlaceWithFrame();
     void SetStateLabel(const QColor& colour, const QString& text);
 
     NotificationTray& tray_;
@@ -126,6 +136,9 @@ private:
     ServiceLogWindow* logWindow_ = nullptr;
     // A status block was shown since the start.
     bool stateShown_ = false;
+    // ShowClear's second placement, once the frame is known.
+    QTimer placeTimer_;
+    QElapsedTimer framedWait_;
 };
 
 } // namespace tess

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-ibase qt6-multimedia-dev libqt6svg6 qt6-translations-l10n
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2 acl
-  libhidapi-dev libssl-dev libxlsxwriter-dev zlib1g-dev fonts-liberation2
+  libhidapi-dev libssl-dev libxlsxwriter-dev libxcb1-dev zlib1g-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   # The tests hold ports as systemd does (systemd-socket-activate) and ask who holds them (ss);
   # the installer's test records every program's arguments (strace).

@@ -301,6 +301,9 @@ if runs users; then
     if [ -n "$as_root" ]; then
         grep -q "^Service account $account made (system account, group $group, home $data, no login shell)$" \
             "$root/installer.out" || fail "no word of the account made: $(cat "$root/installer.out")"
+        # Said before any line that names the account.
+        grep -m 1 -F "$account" "$root/installer.out" | grep -q "^Service account $account made " ||
+            fail "the account is named before it is said made: $(cat "$root/installer.out")"
     fi
     expect_installed
     # Run again on what is in place, it changes nothing.
@@ -572,7 +575,10 @@ if runs racing; then
     kill "$racer" 2>/dev/null || true
     wait "$racer" 2>/dev/null || true
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
-    if [ "$code" -ne 0 ]; then
+    if [ "$code" -eq 0 ]; then
+        grep -q "^Data folder $data: handed over from a service that ran as root" "$root/installer.out" ||
+            fail "no word of the service that ran as root: $(cat "$root/installer.out")"
+    else
         # Stopped on the member's folder, the data folder left to the account alone.
         grep -qE "folders of other accounts|stopped" "$root/installer.err" ||
             fail "the hand-over failed without saying why: $(cat "$root/installer.err")"
@@ -582,6 +588,13 @@ if runs racing; then
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
     expect_installed
     expect_handed
+    # A data folder of root's alone without the embedded engine's lock folder, as a removal of
+    # the suite keeps it: said as such, not as a service's that ran as root.
+    wipe
+    install -d -m 0700 "$data"
+    installer || fail "install-service-account.sh on a data folder of root's alone: $(cat "$root/installer.err")"
+    grep -q "^Data folder $data: root's until now (as a removal of the suite keeps it), handed to $account" \
+        "$root/installer.out" || fail "no word of the data folder of root's alone: $(cat "$root/installer.out")"
     wipe
     installer || fail "install-service-account.sh on an empty data folder: $(cat "$root/installer.err")"
 fi

@@ -305,11 +305,15 @@ TEST_F(HomeWindowTest, ARefusedDataFolderIsToldWithItsRemedyInTheWindow) {
     Show();
     ASSERT_EQ(sink_.Texts().size(), 1);
     const QString shown = sink_.Texts().first();
+    // The program's own sentence first, then the system's reason on a line of its own.
     EXPECT_TRUE(shown.startsWith(MessageTable::Textes(32) +
-                                 "\n\nDossier de données refusé : " + folder + " : "))
+                                 "\n\nDossier de données refusé : " + folder +
+                                 " ; lancez le programme sous un compte qui peut y écrire, un "
+                                 "compte du groupe tessaline une fois le service installé\n"))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains("lancez le programme sous un compte qui peut y écrire"))
-        << shown.toStdString();
+    const QString reason = shown.section('\n', -1);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(folder)) << shown.toStdString();
     EXPECT_FALSE(shown.contains("Erreur de base"));
     EXPECT_TRUE(home_->LabelConnectionState->isVisible());
     EXPECT_EQ(home_->LabelConnectionState->text(), shown);

@@ -218,8 +218,11 @@ TEST_F(TdmApplicationTest, UnwritableSettingsFileRaisesAndTheConnectionSaysWhy) 
     QString error;
     EXPECT_EQ(app_->ConnectApplicationDatabase(error), TdmApplication::DataFolderRefused);
     EXPECT_EQ(app_->ConnectionRefusal(), error);
-    EXPECT_TRUE(error.startsWith("Dossier de données refusé : " + DataFolder()))
+    EXPECT_TRUE(error.startsWith("Dossier de données refusé : " + DataFolder() + " ; lancez"))
         << error.toStdString();
+    // The system's reason comes after the program's sentence, on a line of its own.
+    EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
+    EXPECT_TRUE(error.section('\n', 0, 0).endsWith(QString::fromUtf8("le service installé")));
     EXPECT_FALSE(app_->IsConnected());
     QFile::remove(DataFolder().chopped(1));
 }

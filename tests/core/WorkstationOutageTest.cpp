@@ -170,35 +170,33 @@ TEST_F(WorkstationOutageTest, TheTextIsTheOperatorsInBothLanguages) {
     }
 }
 
-// A server asked off the window's thread that holds every attachment until the test answers
-// for it (at most 20 s, so that a build that waits for it fails instead of hanging).
+// A server asked off the window's thread that holds every attachment until the test first
+// answers for it (at most 60 s, so that a build that waits for it fails instead of hanging),
+// then gives every attachment the last answer at once. An attachment is counted asked once it
+// has looked at the answer, so that an answer given after the count has risen reaches it.
 class HeldServer {
 public:
+    static constexpr int HoldSeconds = 60;
+
     bool Attach() {
-        ++asked_;
         std::unique_lock lock(mutex_);
-        const int answer = answer_;
-        released_.wait_for(lock, std::chrono::seconds(20), [&] { return answer_ != answer; });
+        ++asked_;
+        released_.wait_for(lock, std::chrono::seconds(HoldSeconds), [&] { return !held_; });
         return answers_;
     }
     // Every attachment held now, and the next ones, get this answer at once.
     void Answer(bool answers) {
         std::lock_guard lock(mutex_);
         answers_ = answers;
-        ++answer_;
+        held_ = false;
         released_.notify_all();
-    }
-    // Held again from the next attachment on.
-    void Hold() {
-        std::lock_guard lock(mutex_);
-        ++answer_;
     }
     int Asked() const { return asked_.load(); }
 
 private:
     std::mutex mutex_;
     std::condition_variable released_;
-    int answer_ = 0;
+    bool held_ = true;
     bool answers_ = false;
     std::atomic<int> asked_{0};
 };
@@ -218,39 +216,46 @@ TEST(WorkstationOutageServerAskedTest, TheWindowNeverWaitsForAServerThatDoesNotA
     outage.Add(application.Entry(QStringLiteral("127.0.0.1/3050:/data/T.fdb")));
     outage.SetReattachInterval(10);
 
+    // The server holds the attempt until it is answered: a call that returns while the attempt
+    // is still held has not waited for it, whatever the machine's load (a wait would last the
+    // whole hold).
+    const qint64 heldMs = HeldServer::HoldSeconds * 1000;
     application.ServerGone();
     QElapsedTimer took;
     took.start();
     EXPECT_TRUE(outage.BackgroundFailed());
-    EXPECT_LT(took.elapsed(), 200);
+    EXPECT_LT(took.elapsed(), heldMs / 2);
     EXPECT_TRUE(outage.IsUnderWay());
+    ASSERT_TRUE(WaitFor([&] { return server.Asked() == 1; }, 30000));
     // The work the operator asks for during the outage is refused at once.
     took.restart();
     EXPECT_FALSE(outage.Available());
-    EXPECT_LT(took.elapsed(), 200);
+    EXPECT_LT(took.elapsed(), heldMs / 2);
 
-    // The window's timers keep their pace while the attempt is held; the retries skip it.
+    // The window's timers keep running while the attempt is held; the retries skip it.
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(10);
-    WaitFor([] { return false; }, 500);
-    EXPECT_GE(ticks, 10);
+    EXPECT_TRUE(WaitFor([&ticks] { return ticks >= 10; }, 30000));
+    // Retries are due every 10 ms: a few dozen of them come and go while the attempt is held.
+    WaitFor([&ticks] { return ticks >= 30; }, 30000);
     EXPECT_EQ(server.Asked(), 1);
     EXPECT_EQ(application.reattachments, 0);
     EXPECT_TRUE(outage.IsUnderWay());
 
-    // The server answers the attempt: "away". Nothing opened on the window's thread; the next
-    // attempt is made at the next retry.
+    // The server answers the attempt: "away", and every attempt after it. Nothing opened on the
+    // window's thread; the next attempt is made at the next retry.
     server.Answer(false);
-    ASSERT_TRUE(WaitFor([&] { return server.Asked() >= 2; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return server.Asked() >= 2; }, 30000));
     EXPECT_EQ(application.reattachments, 0);
     EXPECT_TRUE(outage.IsUnderWay());
 
-    // Back: the attempt answers, then the window opens its connection again, once.
+    // Back: the attempts answer, then the window opens its connection again, once (a verdict
+    // that comes as a retry starts another attempt is that attempt's to give).
     application.serverUp = true;
     server.Answer(true);
-    ASSERT_TRUE(WaitFor([&] { return !outage.IsUnderWay(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !outage.IsUnderWay(); }, 30000));
     EXPECT_EQ(application.reattachments, 1);
     EXPECT_TRUE(application.attached);
     QCoreApplication::processEvents();

@@ -224,17 +224,30 @@ TEST_F(GatewayForwardingTest, WithoutAnAllowListOnlyTheLocalHostIsAccepted) {
 }
 
 // Two thousand connections alternating between a refused address and the local host: every
-// refusal counted, in one line a period (shortened to 300 ms), never a line per refusal.
+// refusal counted, in one line a period (shortened to 300 ms), never a line per refusal. Each
+// local connection is let go by the gateway before the next one comes: on a busy machine the
+// gateway may not have seen the earlier ones close yet, and the local host's bound of
+// connections would refuse the next ones ("trop de connexions"), counted for the port too.
 TEST_F(GatewayForwardingTest, AlternatingRefusedAndAcceptedConnectionsGiveOneLineAPeriod) {
+    constexpr int BoundMs = 30000;
     CreateLoggedIn();
     form_->SupervisionRefusals().SetPeriodMs(300);
     QElapsedTimer elapsed;
     elapsed.start();
     for (int i = 0; i < 1000; ++i) {
-        test::ConnectionFlood refused(form_->SupervisionServerPort(), 1, QHostAddress("127.0.0.3"));
-        test::ConnectionFlood local(form_->SupervisionServerPort(), 1);
+        {
+            test::ConnectionFlood refused(form_->SupervisionServerPort(), 1,
+                                          QHostAddress("127.0.0.3"));
+            test::ConnectionFlood local(form_->SupervisionServerPort(), 1);
+            ASSERT_TRUE(WaitUntil(
+                [&] { return form_->SupervisionRefusals().PortRefusals() == i + 1; }, BoundMs))
+                << "connection " << i << ": " << form_->SupervisionRefusals().PortRefusals()
+                << " refusals";
+            ASSERT_TRUE(WaitUntil([&] { return form_->SupervisionClientCount() == 1; }, BoundMs));
+        }
+        // Let go: out of the gate's count, which bounds the local host's connections.
         ASSERT_TRUE(
-            WaitUntil([&] { return form_->SupervisionRefusals().PortRefusals() == i + 1; }));
+            WaitUntil([&] { return form_->SupervisionGate().Bounds().Count() == 0; }, BoundMs));
     }
     const qint64 periods = elapsed.elapsed() / 300 + 1;
     form_->SupervisionRefusals().Flush();

@@ -357,7 +357,7 @@ TEST_F(ImportPageTest, InSpanishAFieldChosenByHandIsKeptAndImported) {
         ("a;b;c;d;e;f;g;h;i;j;k;l\nM7;Dupont;x;x;x;x;x;;;" + type + ";" + status + ";4321\n")
             .toUtf8());
     EXPECT_EQ(W().sgAssociation->horizontalHeaderItem(0)->text(),
-              QString::fromUtf8("Columna 1 del archivo importado"));
+              QString::fromUtf8("Columna del archivo importado"));
     EXPECT_EQ(W().sgAssociation->horizontalHeaderItem(1)->text(), "Dato asociado");
     EXPECT_EQ(W().AssociationCell(8, 0), QString::fromUtf8("Fecha de validación"));
     EXPECT_EQ(W().AssociationCell(8, 1), QString::fromUtf8("Fecha de validación"));

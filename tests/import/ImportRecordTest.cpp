@@ -58,7 +58,7 @@ TEST(ImportRecordTest, CopyIsIndependent) {
 }
 
 TEST(ImportRecordTest, ErrorTexts) {
-    EXPECT_EQ(ImportErrorText(Record::LongerThan32), "La donnée fait plus que 32 caractères.");
+    EXPECT_EQ(ImportErrorText(Record::LongerThan32), "La donnée fait plus de 32 caractères.");
     EXPECT_EQ(ImportErrorText(Record::NotAnInteger), "La donnée n'est pas un entier.");
     EXPECT_EQ(ImportErrorText(Record::TypeNotImportable),
               "Cette valeur n'est pas dans le domaine des possibilités pour cette donnée.");

@@ -277,6 +277,9 @@ TEST_F(NotificationPollingTest, WithoutANotificationAreaTheWindowStaysReachable)
     TFormAccueil& window = Start(1000);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowType(), Qt::Window);
+    // Nothing keeps it above the windows opened after it, and it takes no focus when shown.
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(window.Label_Balloon->text(), "Erreur paramètres Tessaline.ini");
     EXPECT_FALSE(window.Label_Balloon->isHidden());
     window.close();

@@ -71,7 +71,7 @@ TEST_P(NewOperatorTest, IsProposedAfterTheLargestIdAndCountsAsChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, NewOperatorTest,
                          ::testing::Values(std::pair{"FR", "Operateur 6"},
-                                           std::pair{"ESP", "Operator 6"}));
+                                           std::pair{"ESP", "Operador 6"}));
 
 TEST_F(TdlgOperateurEditionTest, AnExistingOperatorShownUntouchedIsNotChanged) {
     Connect();

@@ -6,6 +6,7 @@
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/users/IdentifierRowsFixture.h"
+#include "tests/users/ListHeaderFill.h"
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/Rights.h"
 #include "workstation/users/IdentifierListQuery.h"
@@ -121,7 +122,7 @@ TEST_F(IdentifierListTest, TheSortDialogsChoiceIsStoredAfterASuccessfulLoadAndRe
     EXPECT_EQ(Numbers(*list), (QStringList{"100", "300"}));
     EXPECT_EQ(list->lblHeader->text(),
               "2 " + MessageTable::Textes(69) + " " + MessageTable::Textes(9));
-    EXPECT_TRUE(list->lblHeader->styleSheet().contains("rgb(255,165,0)"));
+    EXPECT_EQ(HeaderFillEnd(list->lblHeader), QColor(255, 165, 0));
     IdentifierListSettings stored;
     stored.Read();
     EXPECT_EQ(stored.Tri, 2);
@@ -159,7 +160,7 @@ TEST_F(IdentifierListTest, TheTypedFilterKeepsDigitsAndListsTheNumbersStartingWi
     list->edFilter->setText("abc");
     EXPECT_EQ(list->edFilter->text(), "");
     EXPECT_EQ(list->Rows().size(), 5);
-    EXPECT_TRUE(list->lblHeader->styleSheet().contains("rgb(192,192,192)"));
+    EXPECT_EQ(HeaderFillEnd(list->lblHeader), QColor(192, 192, 192));
     // Past 16 digits, the first 16 filter.
     EXPECT_EQ(IdentifierListQuery::Matching({{1, "12345678901234567"}, {2, "1234567890123456"}},
                                             "12345678901234569999")

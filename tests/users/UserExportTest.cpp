@@ -2,6 +2,7 @@
 // cells of the preview, the rows and identifiers read from a real site database, and the
 // backup of an existing file.
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextLanguage.h"
 #include "tests/sitedb/OpenSiteFixture.h"
 #include "workstation/reports/SpreadsheetWriter.h"
 #include "workstation/users/UserExportFile.h"
@@ -38,6 +39,52 @@ TEST(UserExportLinesTest, OptionalColumnsClearedLeaveTheFourFixedFieldsAndTwenty
     EXPECT_EQ(UserExportLines::UserLine(row, {}, AllExported(false)),
               QByteArray("12\tB12\tDur\xE9\tAnn") + QByteArray(20, '\t') + '\r');
 }
+
+// The file's header and its anti-passback values speak the workstation's language, as its
+// other values do; the site's captions of the free fields stand as the site names them.
+struct ExportLanguageCase {
+    const char* code;
+    QByteArray header; // the first fields of the header line, code page 1252
+    QByteArray badgeType1;
+    QByteArray yes;
+    QByteArray no;
+};
+
+class UserExportLanguageTest : public ::testing::TestWithParam<ExportLanguageCase> {
+protected:
+    void TearDown() override { TextLanguage::SetOffset(TextLanguage::FrenchOffset); }
+};
+
+TEST_P(UserExportLanguageTest, HeaderAndYesNoAreInTheWorkstationsLanguage) {
+    const ExportLanguageCase& c = GetParam();
+    TextLanguage::SetCode(QString::fromLatin1(c.code));
+    const QStringList titles = UserExportLines::Titles({"Soc", "Serv", "Fonc", "Mail", "Tel"});
+    const QList<QByteArray> header =
+        UserExportLines::HeaderLine(titles, AllExported(true)).chopped(1).split('\t');
+    ASSERT_EQ(header.size(), 24);
+    EXPECT_EQ(header.mid(0, 4).join('\t'), c.header);
+    EXPECT_EQ(header[9], c.badgeType1);
+    EXPECT_EQ(header.mid(18, 5).join('|'), QByteArray("Soc|Serv|Fonc|Mail|Tel"));
+    UserExportRow row;
+    row.antiPassback = "O";
+    EXPECT_EQ(UserExportLines::UserLine(row, {}, AllExported(true)).chopped(1).split('\t')[23],
+              c.yes);
+    row.antiPassback = "N";
+    EXPECT_EQ(UserExportLines::UserLine(row, {}, AllExported(true)).chopped(1).split('\t')[23],
+              c.no);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, UserExportLanguageTest,
+    ::testing::Values(ExportLanguageCase{"FR", "Num\xE9ro\tMatricule\tNom\tPr\xE9nom",
+                                         "Type de badge 1", "OUI", "NON"},
+                      ExportLanguageCase{"ESP",
+                                         "N\xFAmero\tMatr\xED"
+                                         "cula\tApellido\tNombre",
+                                         "Tipo de tarjeta 1", "S\xCD", "NO"}),
+    [](const ::testing::TestParamInfo<ExportLanguageCase>& info) {
+        return std::string(info.param.code);
+    });
 
 TEST(UserExportLinesTest, LinesAreCodePage1252EndedByACarriageReturnAlone) {
     const QByteArray line =

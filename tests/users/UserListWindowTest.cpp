@@ -8,6 +8,7 @@
 #include "tests/access/AccessFixture.h"
 #include "tests/support/DatabaseShutdown.h"
 #include "tests/support/SolidPhoto.h"
+#include "tests/users/ListHeaderFill.h"
 #include "workstation/access/EditionWindowLookup.h"
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/core/HomeWindowFactory.h"
@@ -116,7 +117,7 @@ TEST_F(UserListWindowTest, FamilyAndStatusSettingsGiveTheirConditionsAndTheirRow
     EXPECT_TRUE(list->ActionUtilisateurImporter->isVisible());
     EXPECT_EQ(list->lblHeader->text(),
               "2 " + MessageTable::Textes(116) + " " + MessageTable::Textes(9));
-    EXPECT_TRUE(list->lblHeader->styleSheet().contains("rgb(255,165,0)"));
+    EXPECT_EQ(HeaderFillEnd(list->lblHeader), QColor(255, 165, 0));
 }
 
 TEST_F(UserListWindowTest, SortSevenFromTheRegistrySortsByLabel) {
@@ -131,7 +132,30 @@ TEST_F(UserListWindowTest, SortSevenFromTheRegistrySortsByLabel) {
     numbers.removeAll(1);
     EXPECT_EQ(numbers, (QList<qint32>{4, 3, 2}));
     EXPECT_FALSE(list->IsFiltered());
-    EXPECT_FALSE(list->lblHeader->styleSheet().contains("rgb(255,165,0)"));
+    EXPECT_NE(HeaderFillEnd(list->lblHeader), QColor(255, 165, 0));
+}
+
+// The count keeps the window's font however often the list is read again: one user or two,
+// filtered or not.
+TEST_F(UserListWindowTest, TheCountKeepsTheWindowsFontAtEachReading) {
+    AddUser(2, "Zed", 1, 0, 1, "Alpha");
+    // The home window's font, which its windows inherit.
+    QFont homeFont = home_->font();
+    homeFont.setPixelSize(16);
+    home_->setFont(homeFont);
+    auto* list = OpenUsers();
+    const QFont font = list->font();
+    ASSERT_EQ(font.pixelSize(), 16);
+    EXPECT_EQ(list->lblHeader->font(), font);
+    EXPECT_EQ(list->lblHeader->text(), "2 " + MessageTable::Textes(116));
+    Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID=2");
+    Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO=2");
+    for (int reading = 0; reading < 3; ++reading) {
+        ASSERT_TRUE(list->LoadUsers());
+        Pump();
+        EXPECT_EQ(list->lblHeader->text(), "1 " + MessageTable::Textes(115));
+        EXPECT_EQ(list->lblHeader->font(), font) << "reading " << reading;
+    }
 }
 
 TEST_F(UserListWindowTest, AnotherOperatorSeesHisSectorsUsersAndAlwaysAFilteredList) {
@@ -143,7 +167,7 @@ TEST_F(UserListWindowTest, AnotherOperatorSeesHisSectorsUsersAndAlwaysAFilteredL
     EXPECT_TRUE(list->IsFiltered());
     EXPECT_EQ(list->lblHeader->text(),
               "1 " + MessageTable::Textes(115) + " " + MessageTable::Textes(9));
-    EXPECT_TRUE(list->lblHeader->styleSheet().contains("rgb(255,165,0)"));
+    EXPECT_EQ(HeaderFillEnd(list->lblHeader), QColor(255, 165, 0));
 }
 
 TEST_F(UserListWindowTest, ItemsShowNameOrLabelStatusAndOnlyUsersWithDetails) {

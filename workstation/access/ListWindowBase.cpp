@@ -19,10 +19,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPalette>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -259,6 +261,18 @@ QString ListWindowBase::HeaderCaption() const {
 
 void ListWindowBase::UpdateHeaderCaption() {
     lblHeader->setText(HeaderCaption());
+}
+
+void ListWindowBase::FillHeader(const QColor& end) {
+    QLinearGradient fill(0, 0, 0, 1);
+    fill.setCoordinateMode(QGradient::ObjectMode);
+    fill.setColorAt(0, QColor(231, 234, 238));
+    fill.setColorAt(1, end);
+    QPalette palette = lblHeader->palette();
+    palette.setBrush(QPalette::Window, fill);
+    palette.setColor(QPalette::WindowText, QColor(27, 30, 35));
+    lblHeader->setPalette(palette);
+    lblHeader->setAutoFillBackground(true);
 }
 
 void ListWindowBase::ApplyGate(QAction* action, bool allowed, ListWindowParameters::Gate gate) {

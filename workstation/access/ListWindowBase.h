@@ -6,6 +6,7 @@
 #include "workstation/core/TfrmParentChild.h"
 #include "workstation/sitedb/SiteWindowConnection.h"
 
+#include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -85,6 +86,10 @@ public:
     QList<QPixmap> ImageList1;
 
 protected:
+    // Fills the header's background with a gradient from light grey down to `end`, the text in
+    // near black, through its palette: a style sheet set again on a shown label drops the font
+    // it inherits from the window (the count then changed size at each reload).
+    void FillHeader(const QColor& end);
     void FormShow() override;
     void FormClose(CloseAction& action) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -106,7 +106,8 @@ TdmApplication::~TdmApplication() {
 
 namespace {
 
-// Why this account cannot write its settings into the data folder, and what to do.
+// Why this account cannot write its settings into the data folder, and what to do: the
+// program's sentence in its language first, then the system's reason as the system words it.
 QString DataFolderRefusal(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     const QString reason =
@@ -114,10 +115,11 @@ QString DataFolderRefusal(const QString& folder) {
             ? QString::fromLocal8Bit(std::strerror(errno))
             : TextTranslation::Localised(QString::fromUtf8("Tessaline.ini ne peut pas être écrit"));
     return TextTranslation::Localised(
-               QString::fromUtf8("Dossier de données refusé : %1 : %2 ; lancez le programme sous "
-                                 "un compte qui peut y écrire, un compte du groupe tessaline une "
-                                 "fois le service installé"))
-        .arg(folder, reason);
+               QString::fromUtf8("Dossier de données refusé : %1 ; lancez le programme sous un "
+                                 "compte qui peut y écrire, un compte du groupe tessaline une fois "
+                                 "le service installé"))
+               .arg(folder) +
+           QLatin1Char('\n') + reason;
 }
 
 } // namespace

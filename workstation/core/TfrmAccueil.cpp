@@ -11,6 +11,7 @@
 #include "common/texts/TextTranslation.h"
 #include "workstation/core/ApplicationConnectionError.h"
 #include "workstation/core/ConstantEnabler.h"
+#include "workstation/core/HomeBanner.h"
 #include "workstation/core/HomeRefreshRules.h"
 #include "workstation/core/PlaceholderSiteDialogs.h"
 #include "workstation/core/PlaceholderWindows.h"
@@ -1114,6 +1115,9 @@ void TfrmAccueil::tileNavigationClick(QAbstractButton* sender) {
         if (sender == board.tab) {
             LabelChoix->setText(ListBoxText(board.title));
             LabelChoix->adjustSize();
+            // The banner keeps clear of the new title.
+            imgLogo->move(
+                HomeBanner::Place(PanelFond->width(), imgLogo->size(), LabelChoix->geometry()));
             helpContext_ = board.context;
         }
     }
@@ -1145,7 +1149,9 @@ void TfrmAccueil::PlaceConnectionState() {
 }
 
 void TfrmAccueil::AdvMetroFormResize() {
-    imgLogo->move((PanelFond->width() - imgLogo->width()) / 2, 25);
+    imgLogo->move(
+        HomeBanner::Place(PanelFond->width(), imgLogo->size(),
+                          LabelChoix->text().isEmpty() ? QRect() : LabelChoix->geometry()));
     PlaceConnectionState();
     for (QWidget* board :
          {panelCentrage, panelCentrageCommandes, panelCentrageParametrage, panelCentrageConnexion})

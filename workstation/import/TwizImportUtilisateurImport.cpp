@@ -65,7 +65,7 @@ QWidget* TwizImportUtilisateur::BuildImportPage() {
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(422, 40, 460, 110);
     CheckBoxIgnoreErrors =
-        new QCheckBox(QStringLiteral("Ignorer les utilisateus invalides"), GroupBox2);
+        new QCheckBox(QStringLiteral("Ignorer les utilisateurs invalides"), GroupBox2);
     CheckBoxIgnoreErrors->setGeometry(12, 20, 300, 22);
     RadioGroup1 = new QGroupBox(QStringLiteral("Utilisateurs existants"), GroupBox2);
     RadioGroup1->setGeometry(12, 50, 430, 50);

@@ -147,7 +147,7 @@ void TwizImportUtilisateur::PrepareMappingPage() {
     sgAssociation->setRowCount(0);
     Mapping.ClearUsed();
     sgAssociation->setHorizontalHeaderLabels(
-        {TextTranslation::Localised(QStringLiteral("Colonne 1 fichier import")),
+        {TextTranslation::Localised(QStringLiteral("Colonne fichier import")),
          TextTranslation::Localised(QStringLiteral("Donnée associée"))});
     // Column 1 is made wider by "XX" and a scroll bar before every column is stretched.
     const int extra = QFontMetrics(sgAssociation->font()).horizontalAdvance(QStringLiteral("XX")) +

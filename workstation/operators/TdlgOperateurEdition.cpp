@@ -349,10 +349,12 @@ void TdlgOperateurEdition::FormShow() {
             setWindowTitle(MessageTable::Textes(TextAddCaption));
             const qint32 n = NextOperatorId(application_.cnxApplication()) + 1;
             row_.Append(n);
+            // "Operateur <n>", in the workstation's language.
+            const QString word = QStringLiteral("Operateur");
             const QString name = (application_.LanguageCode() == QLatin1String("ESP")
-                                      ? QStringLiteral("Operator ")
-                                      : QStringLiteral("Operateur ")) +
-                                 QString::number(n);
+                                      ? TextTranslation::Spanish(word)
+                                      : word) +
+                                 QLatin1Char(' ') + QString::number(n);
             edOperateur->setText(name);
             edLibelle->setText(name);
             for (RadioGroup* group : {grpModele, rightsModelGroupBox}) {

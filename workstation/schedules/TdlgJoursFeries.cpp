@@ -35,7 +35,7 @@ TdlgJoursFeries::TdlgJoursFeries(QWidget* owner, std::optional<QDate> start,
                                  std::optional<QDate> end, MessageSink* messages)
     : QDialog(owner), messages_(messages) {
     setObjectName(QStringLiteral("dlgJoursFeries"));
-    setWindowTitle(QStringLiteral("Paramétrage jours feries"));
+    setWindowTitle(QStringLiteral("Paramétrage jours fériés"));
     setProperty("HelpContext", 7006);
 
     auto* layout = new QGridLayout(this);

@@ -11,7 +11,7 @@ namespace tess {
 
 class MessageSink;
 
-// "Paramétrage jours feries": the start and end dates of one holiday period. Without a given
+// "Paramétrage jours fériés": the start and end dates of one holiday period. Without a given
 // end, the end follows the start (start + 1 day) until the operator changes it. Results:
 // Accepted with a start before the end, `Annuler` (8) or Rejected with nothing changed.
 class TdlgJoursFeries : public QDialog {

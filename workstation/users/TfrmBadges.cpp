@@ -175,12 +175,7 @@ QString TfrmBadges::HeaderCaption() const {
 void TfrmBadges::UpdateHeaderCaption() {
     lblHeader->setText(HeaderCaption());
     // The header's fill runs down to orange while filtered, to silver otherwise.
-    const QString end =
-        IsFiltered() ? QStringLiteral("rgb(255,165,0)") : QStringLiteral("rgb(192,192,192)");
-    lblHeader->setStyleSheet(
-        QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                       "stop:0 rgb(231,234,238), stop:1 %1); color: rgb(27,30,35); }")
-            .arg(end));
+    FillHeader(IsFiltered() ? QColor(255, 165, 0) : QColor(192, 192, 192));
 }
 
 void TfrmBadges::DBAdvSmoothListBox1FilterChange(const QString& text) {

@@ -180,12 +180,7 @@ QString TfrmUtilisateurs::HeaderCaption() const {
 void TfrmUtilisateurs::UpdateHeaderCaption() {
     lblHeader->setText(HeaderCaption());
     // The header's fill runs down to orange while the list is filtered.
-    const QString end =
-        filtered_ ? QStringLiteral("rgb(255,165,0)") : QStringLiteral("rgb(231,234,238)");
-    lblHeader->setStyleSheet(
-        QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                       "stop:0 rgb(231,234,238), stop:1 %1); color: rgb(27,30,35); }")
-            .arg(end));
+    FillHeader(filtered_ ? QColor(255, 165, 0) : QColor(231, 234, 238));
 }
 
 void TfrmUtilisateurs::UpdateAddAction() {

@@ -2,6 +2,7 @@
 
 #include "common/PasswordCipher.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 
 namespace tess {
 
@@ -27,8 +28,7 @@ QString TableText(const QVariant& value, int first, int count) {
 }
 
 bool IsPersonalCode(const UserExportRow& row, int slot) {
-    return !row.identifierType[slot].isNull() &&
-           row.identifierType[slot].toInt() == kPersonalCode;
+    return !row.identifierType[slot].isNull() && row.identifierType[slot].toInt() == kPersonalCode;
 }
 
 QString NumberCell(const UserExportRow& row, int slot, const UserExportIdentifiers& identifiers) {
@@ -42,6 +42,8 @@ QString NumberCell(const UserExportRow& row, int slot, const UserExportIdentifie
 } // namespace
 
 QStringList UserExportLines::Titles(const QStringList& freeFieldCaptions) {
+    // In the workstation's language, in the grid and in the file alike; the site's captions
+    // stand as the site names its fields.
     QStringList titles{QString::fromUtf8("Numéro"),
                        QStringLiteral("Matricule"),
                        QStringLiteral("Nom"),
@@ -51,7 +53,7 @@ QStringList UserExportLines::Titles(const QStringList& freeFieldCaptions) {
                        QStringLiteral("Famille"),
                        QString::fromUtf8("Date de début"),
                        QStringLiteral("Date de fin"),
-                       QStringLiteral("Type de badge1"),
+                       QStringLiteral("Type de badge 1"),
                        QStringLiteral("Statut de badge 1"),
                        QString::fromUtf8("Numéro de badge 1"),
                        QStringLiteral("Type de badge 2"),
@@ -60,9 +62,11 @@ QStringList UserExportLines::Titles(const QStringList& freeFieldCaptions) {
                        QStringLiteral("Type de badge 3"),
                        QStringLiteral("Statut de badge 3"),
                        QString::fromUtf8("Numéro de badge 3")};
-    for (int i = 0; i < 5; ++i)
-        titles << freeFieldCaptions.value(i);
     titles << QString::fromUtf8("Société") << QStringLiteral("AntiPassBack");
+    for (QString& title : titles)
+        title = TextTranslation::Localised(title);
+    for (int i = 0; i < 5; ++i)
+        titles.insert(FirstFreeColumn + i, freeFieldCaptions.value(i));
     return titles;
 }
 
@@ -118,9 +122,11 @@ QString UserExportLines::Cell(const UserExportRow& row, int column,
         return QString::number(row.sectors);
     case 24:
         if (row.antiPassback == QLatin1String("O"))
-            return forFile ? QStringLiteral("OUI") : MessageTable::Textes(kTextYes);
+            return forFile ? TextTranslation::Localised(QStringLiteral("OUI"))
+                           : MessageTable::Textes(kTextYes);
         if (row.antiPassback == QLatin1String("N"))
-            return forFile ? QStringLiteral("NON") : MessageTable::Textes(kTextNo);
+            return forFile ? TextTranslation::Localised(QStringLiteral("NON"))
+                           : MessageTable::Textes(kTextNo);
         return row.antiPassback;
     default:
         return QString();

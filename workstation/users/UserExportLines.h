@@ -19,11 +19,13 @@ public:
     static constexpr int SectorColumn = 23; // hidden in the grid, never in the file
     static constexpr int FirstFreeColumn = 18;
 
-    // The 25 titles in column order, the site's captions of the free fields in 18 to 22.
+    // The 25 titles in column order, in the workstation's language, the site's captions of the
+    // free fields in 18 to 22.
     static QStringList Titles(const QStringList& freeFieldCaptions);
 
-    // The text of one cell. The grid shows anti-passback "Oui"/"Non", the file "OUI"/"NON"; a
-    // personal code (identifier type 3) shows one "*" per character.
+    // The text of one cell. The grid shows anti-passback "Oui"/"Non", the file "OUI"/"NON",
+    // both in the workstation's language; a personal code (identifier type 3) shows one "*" per
+    // character.
     static QString Cell(const UserExportRow& row, int column,
                         const UserExportIdentifiers& identifiers, bool forFile);
     // The 25 cells of a grid row: without a first number, the three number cells stay empty.
