@@ -69,12 +69,9 @@ ControllerEventServer::ControllerEventServer(MonitoredControllerTable& monitored
     connect(&tempoTimer_, &QTimer::timeout, this,
             &ControllerEventServer::Timer_Tempo_ConnexionTimer);
     connect(&defCentTimer_, &QTimer::timeout, this, &ControllerEventServer::Timer_Def_CentTimer);
-    waitingTimer_.setSingleShot(true);
-    connect(&waitingTimer_, &QTimer::timeout, this, &ControllerEventServer::AnswerLateFrames);
 }
 
 ControllerEventServer::~ControllerEventServer() {
-    DropWaitingFrames();
     WaitForEventInProgress();
     for (QTcpSocket* socket : std::as_const(sockets_)) {
         socket->disconnect(this);
@@ -134,8 +131,6 @@ void ControllerEventServer::CloseEveryConnection() {
 }
 
 bool ControllerEventServer::Close() {
-    // The frames waiting for their turn go with their connections, unanswered.
-    DropWaitingFrames();
     WaitForEventInProgress();
     // The refusals counted since the last line are written before the server goes.
     refusals_.Flush();
@@ -169,7 +164,6 @@ void ControllerEventServer::EndStartHold() {
 
 void ControllerEventServer::ResetConnections() {
     rejectedAddresses_.clear();
-    DropWaitingFrames();
     // No connection outlives its slot (those held for the start, answered "BUSY"): its next
     // frame would be read and never answered. Closed, they come again to the server as it is
     // now.
@@ -302,10 +296,6 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
         return;
     }
     connections_.Slot(slot).heard = true;
-    Answer(connection, data);
-}
-
-void ControllerEventServer::Answer(ConnectionId connection, const QByteArray& data) {
     // Held for the start: nothing is known of the controllers yet, every frame waits.
     if (holding_) {
         Send(connection, ControllerEventFrame::Busy());
@@ -318,30 +308,16 @@ void ControllerEventServer::Answer(ConnectionId connection, const QByteArray& da
         Send(connection, ControllerEventFrame::Busy());
         return;
     }
-    if (IsAnsweringBusy() && !ControllerEventFrame::IsPolling(data)) {
-        // A controller names itself by its first frame, whatever the answer: one that waits its
-        // turn, or is answered "BUSY", is connected all the same, and its communication alarm
-        // stops. Left unbound until one of its frames found the server idle, controllers that
-        // reconnect at once (after "R", a start) were taken one by one, each one's connection
-        // event answering the others "BUSY"; and during an outage, when the connection events
-        // wait for the site database, those not bound yet got their alarm though they were
-        // connected and answered. (An idle server identifies the frame on its way to
-        // processing.)
-        const int slot = connections_.SlotOf(connection);
-        if (slot >= 0 && !connections_.Slot(slot).IsBound() &&
-            !IdentifyFirstFrame(data, connection))
-            return;
-        // A frame that comes while another is processed waits for its turn, rather than going
-        // back to its controller with "BUSY": controllers that all send at once (reconnected
-        // together, their retries after "BUSY" as regular as their clocks) would otherwise get
-        // one frame through a retry period, the others "BUSY" again each time. Not while only
-        // the connection events are due (their timer's next tick), and not while the site
-        // database is away: the frame could not be taken then.
-        if (busy_ && !IsRefusingEvents()) {
-            WaitForTurn(connection, data);
-            return;
-        }
-    }
+    // A controller names itself by its first frame, whatever the answer: one answered "BUSY"
+    // while a frame or a connection event is under way is connected all the same, and its
+    // communication alarm stops. Left unbound until one of its frames found the server idle,
+    // controllers that reconnect at once (after "R", a start) were taken one by one, each one's
+    // connection event answering the others "BUSY"; and during an outage, when the connection
+    // events wait for the site database, those not bound yet got their alarm though they were
+    // connected and answered. (An idle server identifies the frame on its way to processing.)
+    if (IsAnsweringBusy() && !connections_.Slot(slot).IsBound() &&
+        !ControllerEventFrame::IsPolling(data) && !IdentifyFirstFrame(data, connection))
+        return;
     if (AnswerPolling(data, connection))
         return;
     frameBuffer_.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
@@ -358,62 +334,6 @@ void ControllerEventServer::Answer(ConnectionId connection, const QByteArray& da
         return;
     }
     HandOverFrame(connection);
-}
-
-// --- Frames waiting for their turn ------------------------------------------------------------
-
-void ControllerEventServer::WaitForTurn(ConnectionId connection, const QByteArray& data) {
-    RefreshSilence(connection);
-    // One frame a connection: an earlier one still waiting gets its answer now.
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->connection == connection) {
-            Send(connection, ControllerEventFrame::Busy());
-            waiting_.erase(it);
-            break;
-        }
-    }
-    WaitingFrame frame{connection, data, {}};
-    frame.since.start();
-    waiting_.push_back(frame);
-    if (!waitingTimer_.isActive())
-        waitingTimer_.start(frameWaitMs_);
-}
-
-void ControllerEventServer::TakeWaitingFrames() {
-    while (!IsAnsweringBusy() && !waiting_.empty()) {
-        const WaitingFrame frame = waiting_.front();
-        waiting_.pop_front();
-        if (sockets_.contains(frame.connection) && connections_.SlotOf(frame.connection) >= 0)
-            Answer(frame.connection, frame.data);
-    }
-    if (waiting_.empty())
-        waitingTimer_.stop();
-}
-
-void ControllerEventServer::TakeWaitingFramesLater() {
-    // Once the caller is done: a close or a closing of the databases that waited for the frame
-    // in progress takes no new one on its way.
-    if (!waiting_.empty())
-        QMetaObject::invokeMethod(this, &ControllerEventServer::TakeWaitingFrames,
-                                  Qt::QueuedConnection);
-}
-
-void ControllerEventServer::AnswerLateFrames() {
-    while (!waiting_.empty() && waiting_.front().since.elapsed() >= frameWaitMs_) {
-        const ConnectionId connection = waiting_.front().connection;
-        waiting_.pop_front();
-        if (IsRefusingEvents() && services_.eventRefused)
-            services_.eventRefused();
-        Send(connection, ControllerEventFrame::Busy());
-    }
-    if (!waiting_.empty())
-        waitingTimer_.start(
-            std::max<int>(1, frameWaitMs_ - static_cast<int>(waiting_.front().since.elapsed())));
-}
-
-void ControllerEventServer::DropWaitingFrames() {
-    waiting_.clear();
-    waitingTimer_.stop();
 }
 
 void ControllerEventServer::ServerSocket_MonitoringClientDisconnect(ConnectionId connection) {
@@ -713,7 +633,6 @@ void ControllerEventServer::FrameProcessed(quint64 generation, bool processed) {
     future_ = QFuture<bool>();
     if (processed && sockets_.contains(connection))
         emit FrameAcknowledged(connection);
-    TakeWaitingFramesLater();
 }
 
 void ControllerEventServer::FillFrameBuffer() {
@@ -788,7 +707,6 @@ void ControllerEventServer::Timer_Def_CentTimer() {
     if (!pending) {
         defCentArmed_ = false;
         defCentTimer_.stop();
-        TakeWaitingFramesLater();
     }
 }
 

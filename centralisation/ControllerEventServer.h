@@ -20,7 +20,6 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <array>
-#include <deque>
 #include <functional>
 
 class QTcpSocket;
@@ -64,10 +63,6 @@ public:
     // unbound connection gives way to a newcomer of its address when the address holds all it
     // may or the slots are all taken; when all of them are younger, the newcomer is closed.
     static constexpr int DefaultIdentificationMs = 5000;
-    // A frame that comes while another is processed waits for its turn this long at most (the
-    // frames of ten controllers and their connection events on a loaded machine, far below a
-    // controller's own answer time), then is answered "BUSY" and sent again by its controller.
-    static constexpr int DefaultFrameWaitMs = 500;
     // A closed connection whose peer reads nothing is aborted after this long.
     static constexpr int ClosingMs = 5000;
     // Rejected addresses kept at most (the list only says which were refused).
@@ -152,9 +147,6 @@ public:
     // The count of refusals (tests move its clock and write what is due).
     RefusalCountLog& Refusals() { return refusals_; }
     void SetIdentificationMs(int ms) { identificationMs_ = ms; }
-    void SetFrameWaitMs(int ms) { frameWaitMs_ = ms; }
-    // Frames waiting for their turn.
-    int WaitingFrameCount() const { return static_cast<int>(waiting_.size()); }
     // The clock of the identification time and of the brake, in milliseconds (tests move it
     // by hand); the server's elapsed time when empty.
     void SetClock(std::function<qint64()> clock);
@@ -180,16 +172,6 @@ private:
     // when one was closed.
     bool EvictUnidentified(const QString& address);
     void ServerSocket_MonitoringClientRead(ConnectionId connection);
-    // What a piece of data read from the connection gets: "ACK POLL", "BUSY", its turn, or its
-    // processing.
-    void Answer(ConnectionId connection, const QByteArray& data);
-    // The frame kept until the server is free (`TakeWaitingFrames`, in the order they came) or
-    // answered "BUSY" once it has waited `frameWaitMs_` (`AnswerLateFrames`).
-    void WaitForTurn(ConnectionId connection, const QByteArray& data);
-    void TakeWaitingFrames();
-    void TakeWaitingFramesLater();
-    void AnswerLateFrames();
-    void DropWaitingFrames();
     void ServerSocket_MonitoringClientDisconnect(ConnectionId connection);
     void ServerSocket_MonitoringClientError(ConnectionId connection,
                                             QAbstractSocket::SocketError error);
@@ -287,16 +269,6 @@ private:
     QFuture<bool> connectionEvent_;
     int connectionEventNumber_ = 0;
     char connectionEventLetter_ = 0;
-
-    // Frames waiting for their turn, oldest first, and the bound of their wait.
-    struct WaitingFrame {
-        ConnectionId connection = 0;
-        QByteArray data;
-        QElapsedTimer since;
-    };
-    std::deque<WaitingFrame> waiting_;
-    QTimer waitingTimer_;
-    int frameWaitMs_ = DefaultFrameWaitMs;
 
     // The frame in progress: the buffer, its connection, the copy handed over and its future.
     QByteArray frameBuffer_;

@@ -3,7 +3,6 @@
 // frame that outlives its connection.
 #include "tests/centralisation/EventServerFixture.h"
 
-#include "centralisation/ControllerEventFrame.h"
 #include "common/platform/Registry.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/LoopbackAddress.h"
@@ -445,8 +444,7 @@ TEST_P(BusyFirstFrameTest, AFirstFrameAnsweredBusyBindsItsControllerAndStopsItsA
     first->SendRaw(Short(2));
     ASSERT_TRUE(WaitFor([&] { return status[2] == 'C'; }));
     // Its connection event waits for the next tick (manual here), or for the frame in progress,
-    // or for the site database: a frame is answered "BUSY" meanwhile (after waiting for its turn
-    // in vain, while a frame is in progress).
+    // or for the site database: every piece of data is answered "BUSY" meanwhile.
     ASSERT_TRUE(server->IsConnectionEventTimerArmed());
     if (c.frameInProgress)
         ASSERT_TRUE(server->IsBusy());
@@ -508,77 +506,6 @@ INSTANTIATE_TEST_SUITE_P(Busy, BusyFirstFrameTest,
                          [](const ::testing::TestParamInfo<BusyFirstFrameCase>& info) {
                              return std::string(info.param.name);
                          });
-
-TEST_F(ControllerEventServerTest, FramesThatComeWhileOneIsProcessedTakeTheirTurnsInOrder) {
-    // Controllers that reconnect together send their frames together: each waits for its turn
-    // and is acknowledged in the order they came, none is answered "BUSY".
-    server->SetFrameWaitMs(60000);
-    const std::vector<int> numbers = {3, 5, 6, 7};
-    for (int n : numbers) {
-        monitored.SetController(n, "Porte", "7777");
-        monitored.SetControllerMonitoring(n, 'O');
-    }
-    holdFrames = true;
-    auto first = Connect("127.0.0.2");
-    first->SetBusyRetry(10, 0);
-    first->SendRaw(Short(2));
-    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
-
-    std::vector<std::unique_ptr<EventControllerSimulator>> others;
-    for (int n : numbers) {
-        others.push_back(Connect(QStringLiteral("127.0.0.%1").arg(n)));
-        others.back()->SetBusyRetry(10, 0);
-        others.back()->SendRaw(Short(n, 7777, quint16(n)));
-        ASSERT_TRUE(WaitFor([&] { return server->WaitingFrameCount() == int(others.size()); }));
-        EXPECT_EQ(status[n], 'C') << "bound while it waits";
-    }
-    EventControllerSimulator::Settle();
-    for (const auto& other : others)
-        EXPECT_TRUE(other->ReceivedBytes().isEmpty());
-
-    // Each end lets the connection events go (the timer ticked by hand), then the next frame.
-    while (!held.isEmpty()) {
-        ReleaseHeld();
-        server->Timer_Def_CentTimer();
-        EventControllerSimulator::Settle();
-    }
-    ASSERT_TRUE(WaitFor([&] {
-        return std::all_of(others.begin(), others.end(),
-                           [](const auto& other) { return other->Count(Kind::AckEven) == 1; });
-    }));
-    QList<int> order;
-    for (const HandedFrame& frame : handed)
-        if (frame.connection != 0)
-            order.append(ControllerEventFrame::ControllerNumber(frame.frame));
-    EXPECT_EQ(order, (QList<int>{2, 3, 5, 6, 7}));
-    for (const auto& other : others)
-        EXPECT_EQ(other->Count(Kind::Busy), 0);
-    EXPECT_EQ(server->WaitingFrameCount(), 0);
-}
-
-TEST_F(ControllerEventServerTest, AFrameThatWaitsPastItsBoundIsAnsweredBusyAndSentAgain) {
-    server->SetFrameWaitMs(100);
-    holdFrames = true;
-    auto first = Connect("127.0.0.2");
-    first->SetBusyRetry(10, 0);
-    first->SendRaw(Short(2));
-    ASSERT_TRUE(WaitFor([&] { return held.size() == 1; }));
-    auto second = Connect("127.0.0.3");
-    second->SetBusyRetry(10, 0);
-    second->SendRaw(Short(3));
-    ASSERT_TRUE(second->WaitForAnswers(1));
-    EXPECT_EQ(second->Answers().first().kind, Kind::Busy);
-    EXPECT_EQ(server->WaitingFrameCount(), 0);
-    EXPECT_EQ(handed.size(), 1);
-
-    // Sent again once the server is free, it is processed.
-    ReleaseHeld();
-    server->Timer_Def_CentTimer();
-    holdFrames = false;
-    second->ClearAnswers();
-    second->SendEvent(Short(3));
-    EXPECT_TRUE(second->WaitForAcknowledgement());
-}
 
 TEST_F(ControllerEventServerTest, ConnectionEventsReachProcessEventWithTheirTwentyTwoBytes) {
     holdFrames = true;
