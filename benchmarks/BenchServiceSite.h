@@ -33,6 +33,13 @@ using tess::test::TempSiteDatabase;
 
 constexpr int Controllers = 10;
 
+// A whole number the run takes from the environment, `fallback` when it is missing or negative.
+inline int Setting(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value >= 0 ? value : fallback;
+}
+
 // Runs the event loop until `done` holds or `ms` pass.
 inline bool WaitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer elapsed;

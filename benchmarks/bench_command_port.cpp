@@ -33,6 +33,7 @@
 #include "tests/support/DatabaseTemplates.h"
 #include "tests/support/ForeignAccount.h"
 
+#include "benchmarks/BenchCommandConnection.h"
 #include "benchmarks/BenchEnvironment.h"
 #include "benchmarks/BenchServiceSite.h"
 #include "benchmarks/BenchServiceStart.h"
@@ -62,18 +63,14 @@
 
 namespace {
 
+using tess::bench::CommandConnection;
 using tess::bench::FrameOf;
 using tess::bench::PrepareOrSkip;
 using tess::bench::ServiceSite;
+using tess::bench::Setting;
 using tess::bench::StartOrSkip;
 using tess::bench::WaitFor;
 using tess::test::EventControllerSimulator;
-
-int Setting(const char* name, int fallback) {
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value >= 0 ? value : fallback;
-}
 
 // Controller 1 on a thread of its own: its frames one after the other, each again after "BUSY",
 // until told to stop; the acknowledgements counted as they come.
@@ -421,29 +418,6 @@ public:
 
 private:
     std::atomic<bool>& stop_;
-};
-
-// A connection of the workstation to the command port: a command and its answer.
-class CommandConnection {
-public:
-    explicit CommandConnection(quint16 port) {
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        socket_.waitForConnected(3000);
-    }
-    QByteArray Ask(const QByteArray& command, int expected, int ms) {
-        QByteArray answer;
-        socket_.write(command);
-        WaitFor(
-            [&] {
-                answer += socket_.readAll();
-                return answer.size() >= expected;
-            },
-            ms);
-        return answer;
-    }
-
-private:
-    QTcpSocket socket_;
 };
 
 // Asks "C" on one connection every 100 ms and "R" on another every 500 ms (when `reload`) while

@@ -308,6 +308,16 @@ void ControllerEventServer::ServerSocket_MonitoringClientRead(ConnectionId conne
         Send(connection, ControllerEventFrame::Busy());
         return;
     }
+    // A controller names itself by its first frame, whatever the answer: one answered "BUSY"
+    // while a frame or a connection event is under way is connected all the same, and its
+    // communication alarm stops. Left unbound until one of its frames found the server idle,
+    // controllers that reconnect at once (after "R", a start) were taken one by one, each one's
+    // connection event answering the others "BUSY"; and during an outage, when the connection
+    // events wait for the site database, those not bound yet got their alarm though they were
+    // connected and answered. (An idle server identifies the frame on its way to processing.)
+    if (IsAnsweringBusy() && !connections_.Slot(slot).IsBound() &&
+        !ControllerEventFrame::IsPolling(data) && !IdentifyFirstFrame(data, connection))
+        return;
     if (AnswerPolling(data, connection))
         return;
     frameBuffer_.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
@@ -390,7 +400,7 @@ void ControllerEventServer::CloseSocket(ConnectionId connection) {
 }
 
 bool ControllerEventServer::AnswerPolling(const QByteArray& data, ConnectionId connection) {
-    const bool busy = busy_ || defCentArmed_;
+    const bool busy = IsAnsweringBusy();
     const bool polling = ControllerEventFrame::IsPolling(data);
     if (!polling && !busy)
         return false;
@@ -448,6 +458,14 @@ bool ControllerEventServer::IdentifyController(const QByteArray& frame, Connecti
     ControllerConnected(slot);
     entry.silence = kSilenceTicks;
     return true;
+}
+
+bool ControllerEventServer::IdentifyFirstFrame(const QByteArray& data, ConnectionId connection) {
+    // The frame in its own buffer: the frame buffer may still hold the one in progress.
+    QByteArray frame(ControllerEventFrame::BufferSize, ControllerEventFrame::Filler);
+    frame.replace(0, std::min<int>(data.size(), ControllerEventFrame::MaxFrameBytes),
+                  data.left(ControllerEventFrame::MaxFrameBytes));
+    return IdentifyController(frame, connection);
 }
 
 bool ControllerEventServer::CheckControllerNumber(int n, int slot) {

@@ -184,12 +184,17 @@ private:
     // Closes the socket of the connection without touching the table.
     void CloseSocket(ConnectionId connection);
     bool AnswerPolling(const QByteArray& data, ConnectionId connection);
+    // A frame or a connection event is under way: every piece of data is answered "BUSY".
+    bool IsAnsweringBusy() const { return busy_ || defCentArmed_; }
     // The site database is out of service (`ControllerServerServices::isRefusingEvents`).
     bool IsRefusingEvents() const;
     // A frame refused for it: counted and answered "BUSY".
     void RefuseFrame(ConnectionId connection);
     void RefreshSilence(ConnectionId connection);
     bool IdentifyController(const QByteArray& frame, ConnectionId connection);
+    // The first frame of an unbound connection, identified before it is answered: false when
+    // it was refused (the connection closed).
+    bool IdentifyFirstFrame(const QByteArray& data, ConnectionId connection);
     bool CheckControllerNumber(int n, int slot);
     bool CheckSiteCode(const QByteArray& frame, int slot);
     // The claim of controller n is held for guessing at this address and its tries of this

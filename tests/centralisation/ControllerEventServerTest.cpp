@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <ostream>
 #include <thread>
 
 #include <poll.h>
@@ -416,6 +417,95 @@ TEST_F(ControllerEventServerTest, MonitoredControllerThatNeverComesRaisesItsAlar
     auto controller = Bound(2);
     EXPECT_EQ(status[2], 'C');
 }
+
+// What keeps the server answering "BUSY" when a controller's first frame comes.
+struct BusyFirstFrameCase {
+    const char* name;
+    bool frameInProgress;  // the first controller's frame still being processed
+    bool siteDatabaseAway; // the connection events wait for the site database
+};
+
+void PrintTo(const BusyFirstFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BusyFirstFrameTest : public EventServerFixture,
+                           public ::testing::WithParamInterface<BusyFirstFrameCase> {};
+
+TEST_P(BusyFirstFrameTest, AFirstFrameAnsweredBusyBindsItsControllerAndStopsItsAlarm) {
+    const BusyFirstFrameCase& c = GetParam();
+    // Controller 5 is monitored too and never comes.
+    monitored.SetController(5, "Quai", "7777");
+    monitored.SetControllerMonitoring(5, 'O');
+    holdFrames = c.frameInProgress;
+    refusingEvents = c.siteDatabaseAway;
+    auto first = Connect("127.0.0.2");
+    first->SetBusyRetry(10, 0);
+    first->SendRaw(Short(2));
+    ASSERT_TRUE(WaitFor([&] { return status[2] == 'C'; }));
+    // Its connection event waits for the next tick (manual here), or for the frame in progress,
+    // or for the site database: every piece of data is answered "BUSY" meanwhile.
+    ASSERT_TRUE(server->IsConnectionEventTimerArmed());
+    if (c.frameInProgress)
+        ASSERT_TRUE(server->IsBusy());
+    else
+        ASSERT_TRUE(WaitFor([&] { return !server->IsBusy(); }));
+    const qsizetype handedBefore = handed.size();
+
+    auto second = Connect("127.0.0.3");
+    second->SetBusyRetry(10, 0);
+    second->SendRaw(Short(3));
+    ASSERT_TRUE(second->WaitForAnswers(1));
+    EXPECT_EQ(second->Answers().first().kind, Kind::Busy);
+    // Bound by that frame, though it was neither processed nor acknowledged.
+    EXPECT_EQ(status[3], 'C');
+    EXPECT_EQ(server->PendingConnectionEvent(3), 'C');
+    EXPECT_EQ(monitored.Entry(3).alarmCounter, 0);
+    EXPECT_TRUE(log.contains("Centrale 3 connectée 127.0.0.3"));
+    for (const HandedFrame& frame : handed.mid(handedBefore))
+        EXPECT_EQ(frame.connection, 0u) << "a frame answered BUSY was processed";
+
+    // Past the communication alarm's delay, both answered meanwhile: the controller that never
+    // came gets its alarm, the connected ones none.
+    for (int tick = 0; tick < 30; ++tick) {
+        server->Timer_Tempo_ConnexionTimer();
+        if (tick == 15) {
+            first->ClearAnswers();
+            second->ClearAnswers();
+            first->SendPoll();
+            second->SendPoll();
+            ASSERT_TRUE(first->WaitForAnswers(1));
+            ASSERT_TRUE(second->WaitForAnswers(1));
+        }
+    }
+    EXPECT_EQ(LogCount("Alarme communication centrale n°5"), 1);
+    EXPECT_EQ(LogCount("Alarme communication centrale n°2"), 0);
+    EXPECT_EQ(LogCount("Alarme communication centrale n°3"), 0);
+    EXPECT_EQ(status[2], 'C');
+    EXPECT_EQ(status[3], 'C');
+    EXPECT_EQ(status[5], 'A');
+
+    // Once the server is free, the frame sent again is processed and acknowledged.
+    refusingEvents = false;
+    for (auto& promise : held)
+        Finish(*promise, true);
+    held.clear();
+    holdFrames = false;
+    EventControllerSimulator::Settle();
+    server->Timer_Def_CentTimer();
+    ASSERT_FALSE(server->IsConnectionEventTimerArmed());
+    second->ClearAnswers();
+    second->SendEvent(Short(3, 7777, 2));
+    ASSERT_TRUE(second->WaitForAcknowledgement());
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, BusyFirstFrameTest,
+                         ::testing::Values(BusyFirstFrameCase{"ConnectionEvent", false, false},
+                                           BusyFirstFrameCase{"FrameInProgress", true, false},
+                                           BusyFirstFrameCase{"SiteDatabaseAway", false, true}),
+                         [](const ::testing::TestParamInfo<BusyFirstFrameCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ControllerEventServerTest, ConnectionEventsReachProcessEventWithTheirTwentyTwoBytes) {
     holdFrames = true;

@@ -71,6 +71,7 @@ protected:
             }
             return QtFuture::makeReadyFuture(processResult);
         };
+        services.isRefusingEvents = [this] { return refusingEvents; };
         services.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(15, 4, 27)); };
         server = std::make_unique<ControllerEventServer>(monitored, services);
         server->SetManualTicks(true);
@@ -152,6 +153,8 @@ protected:
     QStringList log;
     QList<int> levels;
     bool startPending = false;
+    // The site database out of service: frames answered "BUSY", connection events kept.
+    bool refusingEvents = false;
     bool holdFrames = false;
     bool processResult = true;
     QList<HandedFrame> handed;

@@ -80,7 +80,7 @@ void ResendingController::OnAnswer(const EventControllerSimulator::Answer& answe
     if (answer.kind == Kind::Busy) {
         ++busy;
         answerTimer_.stop();
-        QTimer::singleShot(2, this, [this] { SendCurrent(); });
+        QTimer::singleShot(busyRetryMs_, this, [this] { SendCurrent(); });
         return;
     }
     if (answer.kind != Kind::AckEven || answer.bytes.size() < 11)

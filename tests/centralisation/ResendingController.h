@@ -46,6 +46,11 @@ public:
 
     // Connects and sends the first event.
     void Start();
+    // A frame answered "BUSY" is sent again after this long (2 ms at first); from the next
+    // "BUSY" on.
+    void SetBusyRetryMs(int ms) { busyRetryMs_ = ms; }
+    // Sends the current frame again now (on its connection, when it has one).
+    void SendAgain() { SendCurrent(); }
     // `count` more events to send after the last one (sent at once when all were delivered).
     void AddEvents(int count);
     // After its next acknowledgement the controller sends nothing for `ms`, whatever happens to
@@ -82,6 +87,7 @@ private:
     int events_;
     int next_ = 0;
     int pauseMs_ = 0;
+    int busyRetryMs_ = 2;
     bool paused_ = false;
 };
 
