@@ -340,6 +340,7 @@ if [ "$me" -eq 0 ]; then
         useradd --system --gid "$group" --home-dir "$data" --no-create-home \
             --shell /usr/sbin/nologin --comment "Tessaline service" "$account" ||
             fail "cannot create the account $account"
+        account_made=yes
         echo "Service account $account made (system account, group $group, home $data, no login shell)"
     fi
 fi
