@@ -307,6 +307,7 @@ TfrmAccueil::~TfrmAccueil() {
     } else if (awaitingServer_) {
         // No attempt goes on for a window that is gone.
         application_.CloseApplicationDatabase();
+        application_.Outage().Abandon();
     }
     if (frmAccueil == this)
         frmAccueil = nullptr;

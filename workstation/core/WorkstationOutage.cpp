@@ -157,6 +157,14 @@ void WorkstationOutage::End() {
     emit Ended();
 }
 
+void WorkstationOutage::Abandon() {
+    underWay_ = false;
+    tellPending_ = false;
+    retry_.stop();
+    if (probe_.IsRunning())
+        probe_.Wait(ServerAnswerProbe::EndWaitMs);
+}
+
 void WorkstationOutage::CloseShownBox() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;

@@ -84,6 +84,10 @@ public:
     // started while its server does not answer): the outage is under way without its box, and
     // its attempts attach them once the server answers, as for an outage found here.
     void Await() { Begin(); }
+    // The outage given up without its databases (the window that awaited them is gone): no
+    // attempt after this one, and the one under way waited for (at most
+    // `ServerAnswerProbe::EndWaitMs`), so that none goes on once nothing wants its answer.
+    void Abandon();
 
     bool IsUnderWay() const { return underWay_; }
     // The operator's box is on screen.
