@@ -248,6 +248,9 @@ TEST_F(CommandPortTest, ThePeersAccountIsLookedUpForRealAndTellsAStrangerFromRoo
     EXPECT_EQ(stranger.Answer(), QByteArray());
     EXPECT_TRUE(service_->ControllerServer().IsOpen()) << "the stranger's stop was obeyed";
     EXPECT_EQ(CountLog("Commande arrêt centralisation"), 0);
+    // The refusal is closed on the accepting thread and counted on the port's: its line may
+    // come a moment after the stranger saw the close.
+    WaitFor([&] { return !LogStartingWith(LocalCommandPort::RefusalTitle).isEmpty(); }, 30000);
     const QStringList refusals = LogStartingWith(LocalCommandPort::RefusalTitle);
     ASSERT_EQ(refusals.size(), 1);
     EXPECT_TRUE(
