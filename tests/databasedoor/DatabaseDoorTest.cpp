@@ -8,6 +8,7 @@
 #include "install/database-door/DatabaseDoor.h"
 #include "common/net/RefusalCountLog.h"
 #include "install/database-door/DatabaseModes.h"
+#include "tests/databasedoor/LoopbackLine.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/WaitFor.h"
 
@@ -35,6 +36,8 @@
 namespace tess {
 namespace {
 
+using test::ConnectLoopback;
+using test::ExchangeLine;
 using test::WaitFor;
 
 class DatabaseDoorTest : public ::testing::Test {
@@ -97,18 +100,7 @@ protected:
 
     // A plain socket connected to the door (the connection is made by the system, before the
     // door takes it): no socket object of this process's event loop beside the door's.
-    int Connect() const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(Port());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    int Connect() const { return ConnectLoopback(Port()); }
 
     // Connects, sends `line` (nothing when empty) and reads, the door serving meanwhile, until
     // the door or the engine closes, a line came back or `ms` pass.
@@ -116,20 +108,7 @@ protected:
         const int fd = Connect();
         if (fd < 0)
             return "not connected";
-        if (!line.isEmpty())
-            (void)!::send(fd, (line + "\n").constData(), line.size() + 1, MSG_NOSIGNAL);
-        QByteArray answer;
-        WaitFor(
-            [&] {
-                char buffer[256];
-                const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0)
-                    answer.append(buffer, got);
-                return got == 0 || (got < 0 && errno != EAGAIN) || answer.endsWith('\n');
-            },
-            ms);
-        ::close(fd);
-        return answer;
+        return ExchangeLine(fd, line, ms);
     }
 
     QString Log() const { return lines_.join('\n'); }

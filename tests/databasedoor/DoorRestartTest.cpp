@@ -2,6 +2,7 @@
 // HUPs a few to several hundred milliseconds apart, and a HUP while an admitted connection
 // waits silent for its first bytes. The door lives on, its port answers throughout, and each of
 // its sockets is handed once (the new door's LISTEN_FDS, its listening descriptors).
+#include "tests/databasedoor/LoopbackLine.h"
 #include "tests/support/HandedStart.h"
 #include "tests/support/ProgramPort.h"
 #include "tests/support/WaitFor.h"
@@ -25,6 +26,8 @@
 namespace tess {
 namespace {
 
+using test::ConnectLoopback;
+using test::ExchangeLine;
 using test::WaitFor;
 
 // Whether this machine has the IPv6 loopback address: the door holds its port's twin there.
@@ -78,18 +81,7 @@ protected:
     int Starts() const { return Count(QStringLiteral("tenu, moteur")); }
     int Restarts() const { return Count(QStringLiteral("Firebird : redémarrage\n")); }
 
-    int Connect() const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port_);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    int Connect() const { return ConnectLoopback(port_); }
 
     // An engine answers through the door. A connection the door had taken when it started
     // again ends with the old door (its client tries again, as a real one would); the port
@@ -101,19 +93,7 @@ protected:
                 ADD_FAILURE() << "the port refused a connection: " << std::strerror(errno);
                 return false;
             }
-            (void)!::send(fd, "hello\n", 6, MSG_NOSIGNAL);
-            QByteArray answer;
-            WaitFor(
-                [&] {
-                    char buffer[64];
-                    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                    if (got > 0)
-                        answer.append(buffer, got);
-                    return got == 0 || (got < 0 && errno != EAGAIN) || answer.endsWith('\n');
-                },
-                10000);
-            ::close(fd);
-            if (answer == "engine:hello\n")
+            if (ExchangeLine(fd, "hello", 10000) == "engine:hello\n")
                 return true;
         }
         return false;
