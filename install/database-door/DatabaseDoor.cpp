@@ -75,6 +75,7 @@ QList<pid_t> Children() {
 
 struct DatabaseDoor::Waiting {
     uint uid = 0;
+    DoorAdmission::Verdict verdict;
     QString address;
     QSocketNotifier* readable = nullptr;
     QTimer* silence = nullptr;
@@ -87,8 +88,8 @@ DatabaseDoor::DatabaseDoor(DoorSettings settings, std::function<void(const QStri
           QStringLiteral("Connexions refusées à l'instance Firebird"), log_)),
       launcher_(settings_.engine, settings_.instanceRoot, settings_.lockFolder),
       modes_(settings_.dataFolder) {
-    SetRules(DoorAdmission::OwnAccounts(static_cast<uint>(geteuid()), settings_.serviceAccount),
-             DoorAdmission::GroupMembers(settings_.group));
+    SetRule(DoorAdmission::MachineAccounts(static_cast<uint>(geteuid()), settings_.serviceAccount,
+                                           settings_.group));
     lookup_ = [](int fd) -> std::optional<uint> {
         LoopbackPeerAccount::Connection connection;
         if (!Ends(fd, connection))
@@ -112,9 +113,9 @@ DatabaseDoor::~DatabaseDoor() {
     }
 }
 
-void DatabaseDoor::SetRules(DoorAdmission::Rule own, DoorAdmission::Rule member) {
-    admission_ = std::make_unique<DoorAdmission>(*refusals_, std::move(own), std::move(member),
-                                                 settings_.total, settings_.perAccount);
+void DatabaseDoor::SetRule(DoorAdmission::Rule rule) {
+    admission_ = std::make_unique<DoorAdmission>(*refusals_, std::move(rule), settings_.total,
+                                                 settings_.perAccount);
 }
 
 bool DatabaseDoor::Start(QString& error) {
@@ -184,6 +185,7 @@ void DatabaseDoor::Take(int fd) {
     }
     auto* waiting = new Waiting;
     waiting->uid = *uid;
+    waiting->verdict = verdict;
     waiting->address = address;
     waiting->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(waiting->readable, &QSocketNotifier::activated, this, [this, fd] { FirstBytes(fd); });
@@ -198,16 +200,29 @@ void DatabaseDoor::FirstBytes(int fd) {
     Waiting* waiting = waiting_.value(fd);
     if (!waiting)
         return;
-    char first = 0;
+    char first[FirstPacket::PeekSize];
     // Looked at, left in place: the engine reads the client's first packet whole.
-    const ssize_t seen = recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t seen = recv(fd, first, sizeof first, MSG_PEEK | MSG_DONTWAIT);
     if (seen < 0 && (errno == EAGAIN || errno == EINTR))
         return;
-    if (seen <= 0) {
-        // The client closed (or reset) before it said anything.
-        const uint uid = waiting->uid;
+    const FirstPacket::Asks asks = FirstPacket::Read(QByteArrayView(first, seen > 0 ? seen : 0));
+    if (seen > 0 && asks == FirstPacket::Asks::Incomplete &&
+        waiting->verdict.kind == DoorAdmission::Account::Member) {
+        // The rest of a member's first packet is looked for again after a turn (the bytes stay
+        // readable), within the bound of its silence.
+        waiting->readable->setEnabled(false);
+        QTimer::singleShot(TurnMs, waiting->readable,
+                           [notifier = waiting->readable] { notifier->setEnabled(true); });
+        return;
+    }
+    const uint uid = waiting->uid;
+    if (seen <= 0 || !admission_->MayAsk(waiting->address, waiting->verdict, asks)) {
+        // The client closed (or reset) before it said anything, or asked what it may not.
         Forget(fd);
-        ::close(fd);
+        if (seen <= 0)
+            ::close(fd);
+        else
+            Reset(fd);
         admission_->Release(uid);
         return;
     }

@@ -28,7 +28,8 @@ class RefusalCountLog;
 // before anything else (`LoopbackPeerAccount`, `DoorAdmission`): a refused one is closed at
 // once, no engine started. An admitted one waits, its first bytes looked at and left in
 // place, until the client speaks (then one engine is started for it, `EngineLauncher`, the
-// lock folder checked first, `LockFolder`) or for at most `silentMs` (then it is closed). When
+// lock folder checked first, `LockFolder`; a member's first packet asking for the service
+// manager is closed instead, `FirstPacket`) or for at most `silentMs` (then it is closed). When
 // an engine starts and ends the databases of the data folder go back to the door's account
 // alone (`DatabaseModes`, on a thread of its own: `DatabaseModesWorker`).
 //
@@ -63,10 +64,9 @@ public:
     // Holds the port and starts serving; false with `error` when the port cannot be had.
     bool Start(QString& error);
 
-    // The seams: the rule of the accounts (default: `DoorAdmission::OwnAccounts` and
-    // `GroupMembers`), the peer's account, the descriptor engines write their output to
-    // (default 2).
-    void SetRules(DoorAdmission::Rule own, DoorAdmission::Rule member);
+    // The seams: the rule of the accounts (default: `DoorAdmission::MachineAccounts`), the
+    // peer's account, the descriptor engines write their output to (default 2).
+    void SetRule(DoorAdmission::Rule rule);
     void SetPeerLookup(PeerLookup lookup) { lookup_ = std::move(lookup); }
     void SetEngineOutput(int fd) { output_ = fd; }
 

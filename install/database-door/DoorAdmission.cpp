@@ -31,26 +31,25 @@ std::optional<uint> AccountUid(const QString& name) {
 
 } // namespace
 
-DoorAdmission::DoorAdmission(RefusalCountLog& refusals, Rule own, Rule member, int total,
-                             int perAccount)
-    : refusals_(refusals), ownRule_(std::move(own)), memberRule_(std::move(member)),
-      bounds_(total, perAccount), memberBound_(std::max(0, total - perAccount)) {
+DoorAdmission::DoorAdmission(RefusalCountLog& refusals, Rule rule, int total, int perAccount)
+    : refusals_(refusals), rule_(std::move(rule)), bounds_(total, perAccount),
+      memberBound_(std::max(0, total - perAccount)) {
     clock_.start();
 }
 
-DoorAdmission::Rule DoorAdmission::OwnAccounts(uint instanceUid, const QString& serviceAccount) {
+DoorAdmission::Rule DoorAdmission::MachineAccounts(uint instanceUid, const QString& serviceAccount,
+                                                   const QString& group) {
     // The service's account may be made after the door started: looked for until found.
-    return [instanceUid, serviceAccount, service = AccountUid(serviceAccount)](uint uid) mutable {
-        if (uid == 0 || uid == instanceUid)
-            return true;
+    return [instanceUid, serviceAccount, group,
+            service = AccountUid(serviceAccount)](uint uid) mutable {
         if (!service)
             service = AccountUid(serviceAccount);
-        return service && uid == *service;
+        if (uid == 0 || (service && uid == *service))
+            return Account::Suite;
+        if (uid == instanceUid)
+            return Account::Instance;
+        return SuiteAccounts::IsInGroup(uid, group) ? Account::Member : Account::Stranger;
     };
-}
-
-DoorAdmission::Rule DoorAdmission::GroupMembers(const QString& group) {
-    return [group](uint uid) { return SuiteAccounts::IsInGroup(uid, group); };
 }
 
 DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optional<uint> uid) {
@@ -68,15 +67,15 @@ DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optiona
         return verdict;
     }
     verdict.account = SuiteAccounts::NameAndNumber(*uid);
-    bool own = ownRule_(*uid);
-    if (!own && !memberRule_(*uid)) {
+    verdict.kind = rule_(*uid);
+    if (verdict.kind == Account::Stranger) {
         refused_.insert(*uid, Refused{now, verdict.account});
         refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("compte non autorisé"));
         return verdict;
     }
     refused_.remove(*uid);
     // An account counted already stays counted where it was until its last connection ends.
-    own = isOwn_.value(*uid, own);
+    const bool own = isOwn_.value(*uid, verdict.kind == Account::Suite);
     if ((!own && memberCount_ >= memberBound_) || !bounds_.Admit(Key(*uid))) {
         refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("trop de connexions"));
         return verdict;
@@ -85,6 +84,13 @@ DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optiona
     memberCount_ += own ? 0 : 1;
     verdict.admitted = true;
     return verdict;
+}
+
+bool DoorAdmission::MayAsk(const QString& address, const Verdict& verdict, FirstPacket::Asks asks) {
+    if (verdict.kind != Account::Member || asks != FirstPacket::Asks::ServiceManager)
+        return true;
+    refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("gestionnaire de services"));
+    return false;
 }
 
 void DoorAdmission::Release(uint uid) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/net/ConnectionBounds.h"
+#include "install/database-door/FirstPacket.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -22,34 +23,55 @@ class RefusalCountLog;
 //
 // Admitted connections are bounded per account and in all, an engine's connection counting
 // until the engine ends. The members together take at most the total less one account's share
-// (`perAccount`), which stays the suite's own accounts' (root, the service's, the instance's):
-// members holding every place they may have never keep the service from attaching again.
+// (`perAccount`), which stays the suite's own accounts' (root and the service's): members holding
+// every place they may have never keep the service from attaching again. The instance's own
+// account counts with the members: its connections through the port are the engines' own loops
+// back into the instance (a member's `EXECUTE STATEMENT … ON EXTERNAL`), which a member's
+// statement opens at will; nothing of the suite attaches through the port as that account.
+//
+// A member's connection whose first packet asks for the service manager is refused
+// (`MayAsk`): its backups and its other actions write files of the client's naming as the
+// instance's account. The suite's own accounts and the instance's keep it.
 class DoorAdmission {
 public:
     static constexpr int RefusedAccountMemoryMs = 60 * 1000;
 
-    // Whether an account is one of the suite's own (root, the instance's, the service's), and
-    // whether it is a member of the group.
-    using Rule = std::function<bool(uint)>;
+    // Who an account is to the door.
+    enum class Account {
+        // Refused.
+        Stranger,
+        // Root and the service's account: their share of the total is kept for them.
+        Suite,
+        // The door's own account (the engines'): counted with the members.
+        Instance,
+        // A member of the suite's group.
+        Member,
+    };
+    using Rule = std::function<Account(uint)>;
 
     struct Verdict {
         bool admitted = false;
+        Account kind = Account::Stranger;
         // The account as the log names it ("nobody (65534)", "inconnu").
         QString account;
     };
 
-    DoorAdmission(RefusalCountLog& refusals, Rule own, Rule member, int total, int perAccount);
+    DoorAdmission(RefusalCountLog& refusals, Rule rule, int total, int perAccount);
 
-    // The door's rule for the machine's accounts: own = root, `instanceUid`, the service's
-    // account (when the system knows it); member = the group's members (none when the group is
-    // unknown).
-    static Rule OwnAccounts(uint instanceUid, const QString& serviceAccount);
-    static Rule GroupMembers(const QString& group);
+    // The door's rule for the machine's accounts: root and the service's account (when the
+    // system knows it, looked for again until it does), `instanceUid`, the group's members (none
+    // when the group is unknown). Root stays root's when the door runs as root.
+    static Rule MachineAccounts(uint instanceUid, const QString& serviceAccount,
+                                const QString& group);
 
     // Judges a new connection from `address` whose peer's socket the kernel says `uid` owns
     // (nothing: it could not tell). An admitted connection counts for its account until
     // `Release`.
     Verdict Judge(const QString& address, std::optional<uint> uid);
+    // Whether a connection `verdict` admitted may go on to an engine with a first packet that
+    // `asks`: not a member's service attach, which is counted in the port's line. The caller
+    // closes a refused one and releases its place.
+    bool MayAsk(const QString& address, const Verdict& verdict, FirstPacket::Asks asks);
     // An admitted connection of `uid` has ended (closed before its engine, or its engine ended).
     void Release(uint uid);
     // A connection admitted and then closed for saying nothing within its bound: counted in the
@@ -57,19 +79,20 @@ public:
     void CountSilent(const QString& address, uint uid);
 
     int Count(uint uid) const;
+    // The places root and the service's account hold.
     int OwnCount() const { return bounds_.Count() - memberCount_; }
+    // The places the members and the instance's account hold.
     int MemberCount() const { return memberCount_; }
-    // The places the members together may take.
+    // The places the members and the instance's account together may take.
     int MemberBound() const { return memberBound_; }
 
 private:
     RefusalCountLog& refusals_;
-    Rule ownRule_;
-    Rule memberRule_;
+    Rule rule_;
     ConnectionBounds bounds_;
     int memberBound_;
     int memberCount_ = 0;
-    // Accounts counted, and whether each is one of the suite's own.
+    // Accounts counted, and whether each holds places of the suite's kept share.
     QHash<uint, bool> isOwn_;
     struct Refused {
         qint64 askedMs = 0;

@@ -85,8 +85,11 @@ protected:
         settings.silentMs = silentMs;
         door_ = std::make_unique<DatabaseDoor>(settings,
                                                [this](const QString& line) { lines_ << line; });
-        door_->SetRules([](uint uid) { return uid == 0 || uid == geteuid(); },
-                        [](uint uid) { return uid == 1001; });
+        door_->SetRule([](uint uid) {
+            if (uid == 0 || uid == geteuid())
+                return DoorAdmission::Account::Suite;
+            return uid == 1001 ? DoorAdmission::Account::Member : DoorAdmission::Account::Stranger;
+        });
         if (!kernel)
             door_->SetPeerLookup([this](int) { return peer_; });
         if (before)
@@ -141,6 +144,55 @@ TEST_F(DatabaseDoorTest, ARefusedAccountIsClosedAtOnceNoEngineStartedOneLine) {
     peer_ = std::nullopt;
     EXPECT_EQ(Exchange("hello", 2000), "");
     EXPECT_EQ(door_->EnginesStarted(), 0);
+}
+
+// The first 32 bytes of two Firebird 3 clients' first packets (op_connect): a service attach
+// (fbsvcmgr, no name) and a database attach (isql-fb, naming a database's path).
+const QByteArray ServiceAttach =
+    QByteArray::fromHex("0000000100000013000000030000002400000000000000060000014009074d45");
+const QByteArray DatabaseAttach =
+    QByteArray::fromHex("00000001000000130000000300000024000000192f746d702f7a316578702f64");
+
+// A member's first packet asking for the service manager is reset, no engine started, one line;
+// the suite's own account's goes through, and so does a member's database attach, each whole,
+// also when its first packet comes in two parts.
+TEST_F(DatabaseDoorTest, AMembersServiceAttachIsRefusedBeforeAnyEngine) {
+    // The stand-in engine answers with the first 32 bytes it read, in hexadecimal.
+    Engine("printf 'engine:%s\\n' \"$(head -c 32 <&0 | od -An -tx1 | tr -d ' \\n')\" >&0");
+    Open();
+    const struct {
+        uint peer;
+        QByteArray packet;
+        int split;
+        bool served;
+    } cases[] = {
+        {1001, ServiceAttach, 0, false},  {1001, ServiceAttach, 10, false},
+        {1001, ServiceAttach, 22, false}, {1001, DatabaseAttach, 0, true},
+        {1001, DatabaseAttach, 3, true},  {0, ServiceAttach, 0, true},
+    };
+    int served = 0;
+    for (const auto& item : cases) {
+        peer_ = item.peer;
+        const int fd = Connect();
+        ASSERT_GE(fd, 0);
+        const QByteArray first = item.split ? item.packet.left(item.split) : item.packet;
+        ASSERT_EQ(::send(fd, first.constData(), first.size(), MSG_NOSIGNAL), first.size());
+        if (item.split) {
+            // The door waits for the rest meanwhile.
+            WaitFor([] { return false; }, 100);
+            const QByteArray rest = item.packet.mid(item.split);
+            (void)!::send(fd, rest.constData(), rest.size(), MSG_NOSIGNAL);
+        }
+        const QByteArray answer = ExchangeLine(fd, QByteArray(), 5000);
+        served += item.served;
+        EXPECT_EQ(answer, item.served ? "engine:" + item.packet.toHex() + "\n" : QByteArray())
+            << item.peer << " split at " << item.split;
+        EXPECT_EQ(door_->EnginesStarted(), served) << item.peer << " split at " << item.split;
+    }
+    EXPECT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
+    EXPECT_EQ(door_->Refusals().PortRefusals(), 3);
+    EXPECT_EQ(lines_.filter("gestionnaire de services").size(), 1) << Log().toStdString();
+    EXPECT_EQ(door_->WaitingCount(), 0);
 }
 
 TEST_F(DatabaseDoorTest, AConnectionThatSaysNothingIsClosedWithinItsBound) {

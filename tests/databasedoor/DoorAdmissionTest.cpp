@@ -16,10 +16,15 @@ constexpr uint Root = 0, Instance = 990, Service = 991, Member = 1001, Other = 6
 struct Door {
     Door(int total = 4, int perAccount = 2)
         : admission(
-              refusals, [](uint uid) { return uid == Root || uid == Instance || uid == Service; },
+              refusals,
               [this](uint uid) {
+                  if (uid == Root || uid == Service)
+                      return DoorAdmission::Account::Suite;
+                  if (uid == Instance)
+                      return DoorAdmission::Account::Instance;
                   ++memberLookups;
-                  return uid >= Member && uid < Member + 8;
+                  return uid >= Member && uid < Member + 8 ? DoorAdmission::Account::Member
+                                                           : DoorAdmission::Account::Stranger;
               },
               total, perAccount) {}
     QStringList lines;
@@ -102,6 +107,51 @@ TEST(DoorAdmissionTest, OneTotalForAllTheMembersLeavingOneAccountsShareToTheSuit
         << door.lines.join('\n').toStdString();
 }
 
+// The engines' loops back into the instance (a member's EXECUTE STATEMENT … ON EXTERNAL) come
+// as the instance's own account: counted with the members, they never take the service's share.
+TEST(DoorAdmissionTest, TheInstancesOwnConnectionsCountWithTheMembers) {
+    Door door(6, 2);
+    const struct {
+        uint uid;
+        bool admitted;
+    } steps[] = {
+        {Member, true},      {Member, true},    {Instance, true},
+        {Instance, true},    {Instance, false}, // its account's share
+        {Member + 1, false},                    // the members' share, the instance's loops in it
+        {Service, true},     {Service, true},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(door.admission.Judge("127.0.0.1", step.uid).admitted, step.admitted)
+            << step.uid << " with " << door.admission.MemberCount() << " members' places taken";
+    EXPECT_EQ(door.admission.MemberCount(), 4);
+    EXPECT_EQ(door.admission.OwnCount(), 2);
+}
+
+// A member's connection asking for the service manager is refused and counted; a member's
+// database attach, and every first packet of the suite's own accounts and the instance's, go on.
+TEST(DoorAdmissionTest, AMemberMayNotAskForTheServiceManager) {
+    using Asks = FirstPacket::Asks;
+    const struct {
+        uint uid;
+        Asks asks;
+        bool may;
+    } cases[] = {
+        {Member, Asks::ServiceManager, false}, {Member, Asks::Database, true},
+        {Member, Asks::Unknown, true},         {Root, Asks::ServiceManager, true},
+        {Service, Asks::ServiceManager, true}, {Instance, Asks::ServiceManager, true},
+    };
+    for (const auto& item : cases) {
+        Door door;
+        const DoorAdmission::Verdict verdict = door.admission.Judge("127.0.0.1", item.uid);
+        ASSERT_TRUE(verdict.admitted) << item.uid;
+        EXPECT_EQ(door.admission.MayAsk("127.0.0.1", verdict, item.asks), item.may) << item.uid;
+        door.refusals.Flush();
+        EXPECT_EQ(door.lines.join('\n').contains(QStringLiteral("gestionnaire de services")),
+                  !item.may)
+            << door.lines.join('\n').toStdString();
+    }
+}
+
 TEST(DoorAdmissionTest, TheDoorsDefaultsAreTwoHundredAndFiftySixInAll) {
     const DoorSettings settings;
     Door door(settings.total, settings.perAccount);
@@ -111,7 +161,9 @@ TEST(DoorAdmissionTest, TheDoorsDefaultsAreTwoHundredAndFiftySixInAll) {
         for (int i = 0; i < settings.perAccount; ++i)
             admitted += door.admission.Judge("127.0.0.1", member).admitted;
     EXPECT_EQ(admitted, settings.total - settings.perAccount);
-    for (uint own : {Root, Instance, Service})
+    // The instance's account (its engines' loops back) finds no place left; root and the
+    // service's account share theirs.
+    for (uint own : {Instance, Root, Service})
         for (int i = 0; i < settings.perAccount; ++i)
             admitted += door.admission.Judge("127.0.0.1", own).admitted;
     EXPECT_EQ(admitted, 256);

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# What a member of the suite's group reaches through the suite's own Firebird instance with a
+# login of the instance (the workstations' user, which every member can decipher), on the
+# instance as the installer makes it (install/install-firebird-instance.sh, in a temporary prefix,
+# without systemd: the door started by the step, the real engines behind it):
+#   1. the service manager's backup and nbackup, their output files naming the security
+#      database, the door's log, the lock folder's trace area and new names in the state and
+#      lock folders: refused by the door ("gestionnaire de services" in the log), no file
+#      changed or made, and the member's login still attaches its database; root keeps the
+#      service manager;
+#   2. a service attach whose first packet names a database (a relay of the member's own
+#      rewrites what fbsvcmgr sends): the door cannot tell it, and the engine serves it; the
+#      output lands where the engines may write (the README says so);
+#   3. a second door on the same instance with small bounds (6 in all, 2 an account): two
+#      members at their cap, one of them running EXECUTE STATEMENT … ON EXTERNAL back into the
+#      instance through that door (as the instance's account): the service's account still
+#      attaches.
+# Run as root: the accounts it makes (the instance's, the service's, a group and two members)
+# are removed at the end.
+#
+# Usage: door-member-reach.sh <source root> <programs folder>
+# Exit status 0 when every check passed, 77 when not run as root or when a needed tool is
+# missing.
+set -euo pipefail
+
+source_root=$1
+bin=$2
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: the test makes accounts and runs engines under them: run as root" >&2
+    exit 77
+fi
+for tool in setpriv isql-fb fbsvcmgr python3 ss /usr/sbin/firebird; do
+    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
+done
+
+root=$(mktemp -d /tmp/tessaline-reach-XXXXXX)
+chmod 755 "$root"
+suffix=$$
+db_account="tess-rdb-$suffix"
+service="tess-rsv-$suffix"
+group="tess-rgr-$suffix"
+member="tess-rm1-$suffix"
+member2="tess-rm2-$suffix"
+made_accounts=()
+made_group=""
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # The doors and the engines run as the instance's account: ended by their ids.
+    for _ in $(seq 1 50); do
+        running=$(pgrep -u "$db_account" 2>/dev/null || true)
+        [ -n "$running" ] || break
+        # shellcheck disable=SC2086
+        kill $running 2>/dev/null || true
+        sleep 0.1
+    done
+    for made in "${made_accounts[@]}"; do userdel "$made" 2>/dev/null || true; done
+    groupdel "$db_account" 2>/dev/null || true
+    groupdel "$service" 2>/dev/null || true
+    [ -z "$made_group" ] || groupdel "$made_group" 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED: $*" >&2
+    for log in installer.out installer.err; do
+        [ ! -s "$root/$log" ] || { echo "--- $log" >&2; tail -n 20 "$root/$log" >&2; }
+    done
+    [ -z "${door_log:-}" ] || { echo "--- $door_log" >&2; tail -n 20 "$door_log" >&2; }
+    exit 1
+}
+
+groupadd --system "$group"
+made_group=$group
+made_accounts+=("$member" "$member2" "$service" "$db_account")
+useradd --system --gid "$group" --no-create-home --shell /usr/sbin/nologin "$member"
+useradd --system --gid "$group" --no-create-home --shell /usr/sbin/nologin "$member2"
+useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "$service"
+
+. "$source_root/tests/support/free-port.sh"
+port=$(free_port) || fail "no free port"
+. "$source_root/tests/support/instance-prefix.sh"
+instance_prefix "$root" "$db_account" "$port" "$root/no-systemd" "$bin"
+data="$PUBLIC/Documents/Korval/Tessaline"
+mkdir -p "$data"
+TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$service \
+    "$source_root/install/install-firebird-instance.sh" "$data" >"$root/installer.out" 2>"$root/installer.err" ||
+    fail "the instance's step failed"
+said=$(grep "listening on" "$root/installer.out" | tail -n 1)
+security=$(sed -n 's/.*security database \([^ ,]*\).*/\1/p' <<<"$said")
+door_log=$(sed -n 's/.*, log \([^ ,]*\).*/\1/p' <<<"$said")
+[ -f "$security" ] && [ -f "$door_log" ] || fail "the step named no security database or log: $said"
+state=$TESSALINE_INSTANCE_STATE
+lock="$state/lock"
+dbs="$state/databases"
+[ -d "$dbs" ] && [ -d "$lock" ] || fail "no databases or lock folder in $state"
+
+# The instance's users, made as the installer's own step makes them: embedded, the security
+# database opened for the change alone (no engine runs yet), with a lock folder of this change's.
+mkdir -m 0700 "$root/setup-lock"
+setup_tool() {
+    env FIREBIRD="$TESSALINE_INSTANCE_ROOT" FIREBIRD_LOCK="$root/setup-lock" \
+        FIREBIRD_TMP="$root/setup-lock" ISC_USER=SYSDBA "$@"
+}
+setup_tool gfix -mode read_write "$security" || fail "the security database could not be opened"
+printf "CREATE USER MEMBERU PASSWORD 'member-pw' USING PLUGIN Srp;\nGRANT CREATE DATABASE TO USER MEMBERU;\nCREATE USER SERVICEU PASSWORD 'service-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
+    setup_tool isql-fb -q -b "$security" || fail "the users were not made"
+setup_tool gfix -mode read_only "$security" || fail "the security database could not be closed again"
+rm -rf "$root/setup-lock"
+
+as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups -- env ISC_USER=MEMBERU ISC_PASSWORD=member-pw "$@"; }
+as_member2() { setpriv --reuid="$member2" --regid="$group" --clear-groups -- env ISC_USER=MEMBERU ISC_PASSWORD=member-pw "$@"; }
+as_service() { setpriv --reuid="$service" --regid="$service" --clear-groups -- env ISC_USER=SERVICEU ISC_PASSWORD=service-pw "$@"; }
+attaches() {
+    [ "$(printf "SET HEADING OFF;\nSELECT 'ATTACHED' FROM RDB\$DATABASE;\n" | "$@" 2>&1 | tr -d ' \n')" = ATTACHED ]
+}
+
+# The member's own database, made through the instance: the service manager's backup of it needs
+# no one else's.
+printf "CREATE DATABASE '127.0.0.1/%s:%s/member.fdb';\nCREATE TABLE MEMBER_MARK (N INTEGER);\nCOMMIT;\n" "$port" "$dbs" |
+    as_member isql-fb -q -b >/dev/null || fail "the member could not make a database of its own"
+member_db="127.0.0.1/$port:$dbs/member.fdb"
+attaches as_member isql-fb -q -b "$member_db" || fail "the member's login does not attach"
+
+# 1. The service manager's backups over the instance's own files and under new names.
+fingerprint() {
+    for file in "$security" "$door_log" "$lock"/fb*_trace*; do
+        [ -e "$file" ] || continue
+        if [ "$file" = "$door_log" ]; then
+            echo "$file $(stat -c '%i %U %a' "$file") $(head -n 1 "$file")"
+        elif [ "$file" = "$security" ]; then
+            echo "$file $(stat -c '%i %U %a %s' "$file") $(sha256sum <"$file")"
+        else
+            echo "$file $(stat -c '%i %U %a %s' "$file")"
+        fi
+    done
+}
+before=$(fingerprint)
+targets=("$security" "$door_log" "$state/member-made.fbk" "$lock/member-made.fbk" "$dbs/member-made.fbk")
+for trace in "$lock"/fb*_trace*; do [ ! -f "$trace" ] || targets+=("$trace"); done
+asked=0
+written=0
+for target in "${targets[@]}"; do
+    for action in "action_backup bkp_file" "action_nbak nbk_level 0 nbk_file"; do
+        asked=$((asked + 1))
+        # shellcheck disable=SC2086
+        if as_member fbsvcmgr "127.0.0.1/$port:service_mgr" ${action% *} dbname "$dbs/member.fdb" \
+            ${action##* } "$target" >"$root/svc.out" 2>&1; then
+            written=$((written + 1))
+            echo "served: ${action%% *} to $target" >&2
+        fi
+    done
+done
+[ "$written" = 0 ] || fail "the service manager wrote $written of $asked files of the member's naming"
+[ "$(fingerprint)" = "$before" ] || fail "the instance's files changed: $(diff <(echo "$before") <(fingerprint))"
+for target in "$state/member-made.fbk" "$lock/member-made.fbk" "$dbs/member-made.fbk"; do
+    [ ! -e "$target" ] || fail "$target was made"
+done
+for _ in $(seq 1 50); do grep -q "gestionnaire de services" "$door_log" && break; sleep 0.1; done
+grep -q "gestionnaire de services" "$door_log" || fail "the door's log says nothing of the refusals"
+attaches as_member isql-fb -q -b "$member_db" || fail "the member's login no longer attaches"
+# Root keeps the service manager (the engine writes where the instance's account may).
+ISC_USER=MEMBERU ISC_PASSWORD=member-pw fbsvcmgr "127.0.0.1/$port:service_mgr" action_backup \
+    dbname "$dbs/member.fdb" bkp_file "$dbs/by-root.fbk" >"$root/svc.out" 2>&1 ||
+    fail "root's backup through the service manager failed: $(cat "$root/svc.out")"
+[ "$(stat -c %U "$dbs/by-root.fbk")" = "$db_account" ] || fail "root's backup was not written by the engine"
+
+# 2. A service attach whose first packet names a database: a relay of the member's rewrites the
+# name fbsvcmgr sends (none) into the member's database, then passes everything on.
+relay_port=$(free_port) || fail "no free port"
+setpriv --reuid="$member" --regid="$group" --clear-groups -- python3 -c '
+import socket, struct, sys, threading
+listen, door, name = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode()
+server = socket.socket()
+server.bind(("127.0.0.1", listen))
+server.listen(1)
+client, _ = server.accept()
+first = client.recv(65536)
+length = struct.unpack(">I", first[16:20])[0]
+padded = lambda n: n + (4 - n % 4) % 4
+first = first[:16] + struct.pack(">I", len(name)) + name + b"\0" * (padded(len(name)) - len(name)) + first[20 + padded(length):]
+engine = socket.create_connection(("127.0.0.1", door))
+engine.sendall(first)
+def pipe(a, b):
+    while True:
+        data = a.recv(65536)
+        if not data:
+            break
+        b.sendall(data)
+    b.shutdown(socket.SHUT_WR)
+threading.Thread(target=pipe, args=(client, engine), daemon=True).start()
+pipe(engine, client)
+' "$relay_port" "$port" "$dbs/member.fdb" &
+pids+=($!)
+for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$relay_port")" ] && break; sleep 0.1; done
+disguised=refused
+if as_member fbsvcmgr "127.0.0.1/$relay_port:service_mgr" action_backup dbname "$dbs/member.fdb" \
+    bkp_file "$dbs/disguised.fbk" >"$root/svc.out" 2>&1 && [ -e "$dbs/disguised.fbk" ]; then
+    disguised="served (the backup written in the databases' folder by the engine)"
+fi
+# What the README says: the door cannot tell such a client, the engine serves it.
+[ "$disguised" != refused ] || fail "a disguised service attach was refused, the README says otherwise: $(cat "$root/svc.out")"
+
+# 3. A door with small bounds on the same instance: 6 in all, 2 an account, 4 for the members
+# and the instance's account together.
+small_port=$(free_port) || fail "no free port"
+small_log="$state/small-door.log"
+command=$(sed -n 's/^ExecStart=//p' "$TESSALINE_UNIT_DIR/tessaline-firebird.service")
+[ -n "$command" ] || fail "no ExecStart in the door's unit"
+# shellcheck disable=SC2086
+(cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    ${command/--port $port/--port $small_port} --total 6 --per-account 2 --log "$small_log" </dev/null >/dev/null 2>&1) &
+pids+=($!)
+for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$small_port")" ] && break; sleep 0.1; done
+[ -n "$(ss -Hltn "sport = :$small_port")" ] || fail "the small door did not listen"
+small_db="127.0.0.1/$small_port:$dbs/member.fdb"
+# Sessions held open on fifos, each of its account.
+hold() {
+    local name=$1
+    shift
+    mkfifo "$root/$name.in"
+    "$@" isql-fb -q "$small_db" <"$root/$name.in" >"$root/$name.out" 2>&1 &
+    pids+=($!)
+    eval "exec {held_$name}>\"$root/$name.in\""
+}
+said_in() {
+    local name=$1 what=$2
+    local fd_var="held_$name"
+    printf "%s\n" "$what" >&"${!fd_var}"
+}
+answered() {
+    for _ in $(seq 1 100); do grep -q "$2" "$root/$1.out" && return 0; sleep 0.1; done
+    return 1
+}
+hold a as_member
+hold b as_member
+hold c as_member2
+hold loops as_member2
+for session in a b c loops; do
+    said_in "$session" "SELECT 'READY_$session' FROM RDB\$DATABASE;"
+    answered "$session" "READY_$session" || fail "the session $session did not attach: $(cat "$root/$session.out")"
+done
+attaches as_member isql-fb -q -b "$small_db" && fail "a member beyond its cap attached"
+# The member's attachment opens connections back into the instance through the small door, as
+# the instance's account (each role a connection of its own); kept until the attachment ends.
+said_in loops "SET TERM ^;
+EXECUTE BLOCK RETURNS (N INTEGER) AS
+DECLARE I INTEGER = 0;
+BEGIN
+  N = 0;
+  WHILE (I < 2) DO
+  BEGIN
+    I = I + 1;
+    EXECUTE STATEMENT 'SELECT 1 FROM RDB\$DATABASE' ON EXTERNAL '$small_db'
+      AS USER 'MEMBERU' PASSWORD 'member-pw' ROLE 'LOOP_' || I INTO :N;
+  END
+  SUSPEND;
+END^
+SET TERM ;^
+SELECT 'LOOPS_DONE' FROM RDB\$DATABASE;"
+answered loops LOOPS_DONE || fail "the loops' session did not go on: $(cat "$root/loops.out")"
+service_attached=no
+attaches as_service isql-fb -q -b "$small_db" && service_attached=yes
+loops=$(grep -c "trop de connexions" "$small_log" || true)
+[ "$service_attached" = yes ] ||
+    fail "the service's account was refused beside members at their cap and their loops: $(tail -n 5 "$small_log")"
+
+echo "PASSED: $asked backups and nbackups of a member to the instance's files and new names refused, nothing written, its login still attaching; root's backup served; a service attach disguised as a database's: $disguised; the service's account attached beside members at their cap and their loops back into the instance (refusals logged: $loops)"
