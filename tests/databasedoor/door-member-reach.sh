@@ -29,7 +29,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: the test makes accounts and runs engines under them: run as root" >&2
     exit 77
 fi
-for tool in setpriv isql-fb fbsvcmgr python3 ss /usr/sbin/firebird; do
+# The member's relay runs the system's Python (a Python of root's own may be out of its reach).
+for tool in setpriv isql-fb fbsvcmgr /usr/bin/python3 ss /usr/sbin/firebird; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
 done
 
@@ -46,18 +47,29 @@ made_group=""
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # The doors and the engines run as the instance's account: ended by their ids.
-    for _ in $(seq 1 50); do
-        running=$(pgrep -u "$db_account" 2>/dev/null || true)
-        [ -n "$running" ] || break
-        # shellcheck disable=SC2086
-        kill $running 2>/dev/null || true
-        sleep 0.1
+    # The doors, the engines, the members' sessions and relay run as the accounts the test made:
+    # ended by their ids, gone before their accounts are removed.
+    for made in "${made_accounts[@]}"; do
+        for i in $(seq 1 50); do
+            running=$(pgrep -u "$made" 2>/dev/null || true)
+            [ -n "$running" ] || break
+            # (An engine deaf to TERM is killed after a second.)
+            # shellcheck disable=SC2086
+            kill -s "$([ "$i" -le 10 ] && echo TERM || echo KILL)" $running 2>/dev/null || true
+            sleep 0.1
+        done
+        # (The account files may be locked a moment by another test making its own accounts.)
+        for _ in $(seq 1 50); do
+            id "$made" >/dev/null 2>&1 || break
+            userdel "$made" 2>/dev/null || sleep 0.1
+        done
     done
-    for made in "${made_accounts[@]}"; do userdel "$made" 2>/dev/null || true; done
-    groupdel "$db_account" 2>/dev/null || true
-    groupdel "$service" 2>/dev/null || true
-    [ -z "$made_group" ] || groupdel "$made_group" 2>/dev/null || true
+    for made in "$db_account" "$service" $made_group; do
+        for _ in $(seq 1 50); do
+            getent group "$made" >/dev/null || break
+            groupdel "$made" 2>/dev/null || sleep 0.1
+        done
+    done
     rm -rf "$root"
 }
 trap cleanup EXIT
@@ -123,9 +135,32 @@ printf "CREATE DATABASE '127.0.0.1/%s:%s/member.fdb';\nCREATE TABLE MEMBER_MARK 
 member_db="127.0.0.1/$port:$dbs/member.fdb"
 attaches as_member isql-fb -q -b "$member_db" || fail "the member's login does not attach"
 
-# 1. The service manager's backups over the instance's own files and under new names.
+# Sessions held open on fifos: hold <name> <database> <account's function>.
+hold() {
+    local name=$1 database=$2
+    shift 2
+    mkfifo "$root/$name.in"
+    "$@" isql-fb -q "$database" <"$root/$name.in" >"$root/$name.out" 2>&1 &
+    pids+=($!)
+    eval "exec {held_$name}>\"$root/$name.in\""
+}
+said_in() {
+    local name=$1 what=$2
+    local fd_var="held_$name"
+    printf "%s\n" "$what" >&"${!fd_var}"
+}
+answered() {
+    for _ in $(seq 1 100); do grep -q "$2" "$root/$1.out" && return 0; sleep 0.1; done
+    return 1
+}
+
+# 1. The service manager's backups over the instance's own files (the lock folder's shared
+# areas in use by an engine the member holds) and under new names.
+hold lock_user "$member_db" as_member
+said_in lock_user "SELECT 'READY_lock_user' FROM RDB\$DATABASE;"
+answered lock_user READY_lock_user || fail "the member's session did not attach: $(cat "$root/lock_user.out")"
 fingerprint() {
-    for file in "$security" "$door_log" "$lock"/fb*_trace*; do
+    for file in "$security" "$door_log" "$lock"/*; do
         [ -e "$file" ] || continue
         if [ "$file" = "$door_log" ]; then
             echo "$file $(stat -c '%i %U %a' "$file") $(head -n 1 "$file")"
@@ -138,7 +173,12 @@ fingerprint() {
 }
 before=$(fingerprint)
 targets=("$security" "$door_log" "$state/member-made.fbk" "$lock/member-made.fbk" "$dbs/member-made.fbk")
-for trace in "$lock"/fb*_trace*; do [ ! -f "$trace" ] || targets+=("$trace"); done
+lock_files=0
+for shared in "$lock"/*; do
+    [ ! -f "$shared" ] || { targets+=("$shared"); lock_files=$((lock_files + 1)); }
+done
+[ "$lock_files" -ge 2 ] || fail "the lock folder holds $lock_files files beside a held session"
+lock_names=$(cd "$lock" && find . -maxdepth 1 -type f -printf '%f\n' | sort | paste -sd' ')
 asked=0
 written=0
 for target in "${targets[@]}"; do
@@ -169,7 +209,7 @@ ISC_USER=MEMBERU ISC_PASSWORD=member-pw fbsvcmgr "127.0.0.1/$port:service_mgr" a
 # 2. A service attach whose first packet names a database: a relay of the member's rewrites the
 # name fbsvcmgr sends (none) into the member's database, then passes everything on.
 relay_port=$(free_port) || fail "no free port"
-setpriv --reuid="$member" --regid="$group" --clear-groups -- python3 -c '
+setpriv --reuid="$member" --regid="$group" --clear-groups -- /usr/bin/python3 -c '
 import socket, struct, sys, threading
 listen, door, name = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode()
 server = socket.socket()
@@ -215,28 +255,10 @@ pids+=($!)
 for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$small_port")" ] && break; sleep 0.1; done
 [ -n "$(ss -Hltn "sport = :$small_port")" ] || fail "the small door did not listen"
 small_db="127.0.0.1/$small_port:$dbs/member.fdb"
-# Sessions held open on fifos, each of its account.
-hold() {
-    local name=$1
-    shift
-    mkfifo "$root/$name.in"
-    "$@" isql-fb -q "$small_db" <"$root/$name.in" >"$root/$name.out" 2>&1 &
-    pids+=($!)
-    eval "exec {held_$name}>\"$root/$name.in\""
-}
-said_in() {
-    local name=$1 what=$2
-    local fd_var="held_$name"
-    printf "%s\n" "$what" >&"${!fd_var}"
-}
-answered() {
-    for _ in $(seq 1 100); do grep -q "$2" "$root/$1.out" && return 0; sleep 0.1; done
-    return 1
-}
-hold a as_member
-hold b as_member
-hold c as_member2
-hold loops as_member2
+hold a "$small_db" as_member
+hold b "$small_db" as_member
+hold c "$small_db" as_member2
+hold loops "$small_db" as_member2
 for session in a b c loops; do
     said_in "$session" "SELECT 'READY_$session' FROM RDB\$DATABASE;"
     answered "$session" "READY_$session" || fail "the session $session did not attach: $(cat "$root/$session.out")"
@@ -266,4 +288,4 @@ loops=$(grep -c "trop de connexions" "$small_log" || true)
 [ "$service_attached" = yes ] ||
     fail "the service's account was refused beside members at their cap and their loops: $(tail -n 5 "$small_log")"
 
-echo "PASSED: $asked backups and nbackups of a member to the instance's files and new names refused, nothing written, its login still attaching; root's backup served; a service attach disguised as a database's: $disguised; the service's account attached beside members at their cap and their loops back into the instance (refusals logged: $loops)"
+echo "PASSED: $asked backups and nbackups of a member to the instance's files (the lock folder's: $lock_names) and new names refused, nothing written, its login still attaching; root's backup served; a service attach disguised as a database's: $disguised; the service's account attached beside members at their cap and their loops back into the instance (refusals logged: $loops)"
