@@ -27,9 +27,9 @@ struct DoorSettings {
     QString logFile;
     // How long an admitted connection may say nothing before it is closed.
     int silentMs = 5000;
-    // Connections (engines included) in all and per account; the members of the group together
-    // take at most `total - perAccount`, so that root, the service's and the door's own accounts
-    // always have one account's share.
+    // Connections (engines included) in all and per account; the members of the group and the
+    // door's own account (the engines' loops back) together take at most `total - perAccount`,
+    // so that root and the service's account always have one account's share.
     int total = 256;
     int perAccount = 64;
 
