@@ -31,6 +31,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tess {
@@ -51,7 +52,8 @@ protected:
         Engine("read line; echo \"engine:$line:$FIREBIRD_LOCK\" >&0; sleep 0.2");
     }
 
-    // The stand-in engines still running (a held connection's) end with the test.
+    // The stand-in engines still running (a held connection's) end with the test, and are
+    // reaped: a child left to the next test's door would be an engine of its lock folder.
     void TearDown() override {
         door_.reset();
         const QStringList tasks =
@@ -59,9 +61,11 @@ protected:
         for (const QString& task : tasks) {
             QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
             if (children.open(QIODevice::ReadOnly))
-                for (const QByteArray& pid : children.readAll().split(' '))
-                    if (pid.trimmed().toInt() > 0)
-                        ::kill(pid.trimmed().toInt(), SIGKILL);
+                for (const QByteArray& word : children.readAll().split(' '))
+                    if (const pid_t pid = word.trimmed().toInt(); pid > 0) {
+                        ::kill(pid, SIGKILL);
+                        ::waitpid(pid, nullptr, 0);
+                    }
         }
     }
 
