@@ -1,5 +1,5 @@
 // What a Firebird client's first packet asks for: the first bytes of real clients' op_connect
-// (fbsvcmgr's service attach, isql's database attach), the forms older clients give a service
+// (fbsvcmgr's service attach, isql's database attach), the other forms taken as a service
 // attach, and every packet cut short.
 #include "install/database-door/FirstPacket.h"
 
