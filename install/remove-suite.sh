@@ -65,6 +65,20 @@ settings=${TESSALINE_REGISTRY_DIR:+$TESSALINE_REGISTRY_DIR/machine.ini}
 settings=${settings:-/etc/tessaline/registry.ini}
 handover=${TESSALINE_BUILD_DIR:-$here/../build}/bin/TessalineFolderHandover
 
+# The folder $1 handed to root alone (0700, everything in it root's alone) by descriptors
+# (TessalineFolderHandover), each folder root's alone before what it holds is read: a member that
+# kept a descriptor of a folder of its own in it can neither lead the hand-over out of the folder
+# through a link nor have a file of elsewhere handed over through a hard link. Said kept ($2).
+handed_to_root() {
+  if [ ! -x "$handover" ]; then
+    problem "$handover is missing: build it (scripts/build.sh TessalineFolderHandover) and run again; $1 left as it is"
+  elif "$handover" "$1" root:root --mode 0700; then
+    keep "$1 ($2)"
+  else
+    problem "$1 is root's, but not all it holds (above): look at what was left, remove it, and run again"
+  fi
+}
+
 removed=()
 kept=()
 problems=()
@@ -197,17 +211,9 @@ for folder in "$instance_root" "$instance_state" "$instance_run" "$run_dir"; do
     rm -rf --one-file-system -- "$folder" && gone "$folder" || problem "$folder could not be removed"
   fi
 done
-if [ -n "$databases_kept" ]; then
-  # By descriptors, as the data folder below: the instance's account (which no process of runs
-  # any more) is deleted, so that whoever gets its uid next would own what it holds.
-  if [ ! -x "$handover" ]; then
-    problem "$handover is missing: build it (scripts/build.sh TessalineFolderHandover) and run again; $instance_state left as it is"
-  elif "$handover" "$instance_state" root:root --mode 0700; then
-    keep "$instance_state (the instance's databases in it, now root's alone)"
-  else
-    problem "$instance_state is root's, but not all it holds (above): look at what was left, remove it, and run again"
-  fi
-fi
+# The instance's account (which no process of runs any more) is deleted, so that whoever gets
+# its uid next would own what it holds: handed to root alone, as the data folder below.
+[ -z "$databases_kept" ] || handed_to_root "$instance_state" "the instance's databases in it, now root's alone"
 
 # The machine settings the step wrote, and the service's login.
 database_keys='DatabaseLocal|DatabaseUser|DatabasePass|DatabaseServerAccount|DatabaseServiceUser|DatabaseFolder'
@@ -261,16 +267,7 @@ if [ -d "$data" ] && [ ! -L "$data" ]; then
   elif [ -n "$(find "$data" -xdev \( ! -user 0 -o ! -group 0 \) -print -quit)" ] ||
        [ -n "$(find "$data" -xdev -mindepth 1 ! -type l -perm /07077 -print -quit)" ] ||
        [ "$(stat -c %a "$data")" != 700 ] || getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
-    # By descriptors, each folder root's alone before what it holds is read: a member that kept
-    # a descriptor of a folder of its own in it can neither lead the hand-over out of the data
-    # folder through a link nor have a file of elsewhere handed over through a hard link.
-    if [ ! -x "$handover" ]; then
-      problem "$handover is missing: build it (scripts/build.sh TessalineFolderHandover) and run again; $data left as it is"
-    elif "$handover" "$data" root:root --mode 0700; then
-      keep "$data (the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it)"
-    else
-      problem "$data is root's, but not all it holds (above): look at what was left, remove it, and run again"
-    fi
+    handed_to_root "$data" "the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it"
   else
     keep "$data (the data folder, root's alone)"
   fi

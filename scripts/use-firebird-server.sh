@@ -538,19 +538,26 @@ carry_over() {
         as_account_of "$account" mv -f -T -- "$target/$partial" "$target/$name"
         record_drop "$name"
       else
-        # Never over a database another run or a member made meanwhile under that name.
-        as_account_of "$account" mv -n -T -- "$target/$partial" "$target/$name"
-        if ! recorded_copy "$name" "$target/$name" "$file" "$account" "$service"; then
-          echo "$target/$name was made by another meanwhile: the copy stays $target/$partial, the embedded file in place; keep the one in use, move the other out, and run again" >&2
-          exit 1
-        fi
-        old_file_removed "$file" "$target" "$service"
+        copy_named "$target/$partial" "$target" "$account" "$file" "$service"
       fi
       echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     fi
     as_account_of "$service" rm -rf "$work"
     carry_work=""
   done
+}
+
+# The copy $1, whole and recorded, given the database's name in $2 by the server's account $3,
+# never over a database another run or a member made meanwhile under that name (the next run
+# refuses that one); then the old file $4 removed by its owner $5 (old_file_removed).
+copy_named() {
+  local name=${4##*/}
+  as_account_of "$3" mv -n -T -- "$1" "$2/$name"
+  if ! recorded_copy "$name" "$2/$name" "$4" "$3" "$5"; then
+    echo "$2/$name was made by another meanwhile: the old file stays in place; keep the one in use, move the other out, and run again" >&2
+    exit 1
+  fi
+  old_file_removed "$4" "$2" "$5"
 }
 
 # The old file $1 of a database carried into $2 removed by its owner $3, once no program holds
@@ -633,13 +640,7 @@ move_instance_databases() {
       fi
       [ -n "$copied" ] ||
         { echo "$name could not be copied whole into $target; the old file stays in place${after:+ (counts before: $before; after: $after)}" >&2; exit 1; }
-      # Never over a database a member made meanwhile under that name through the instance.
-      as_account_of "$account" mv -n -T -- "$work/$name" "$target/$name"
-      if ! recorded_copy "$name" "$target/$name" "$file" "$account" "$account"; then
-        echo "$target/$name was made by another meanwhile: the old file stays in place; keep the one in use, move the other out, and run again" >&2
-        exit 1
-      fi
-      old_file_removed "$file" "$target" "$account"
+      copy_named "$work/$name" "$target" "$account" "$file" "$account"
       echo "Database $name moved to $target: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     fi
     as_account_of "$account" rm -rf -- "$work"
