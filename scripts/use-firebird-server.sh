@@ -66,6 +66,9 @@ security_writable=""
 stores_saved=""
 folder_saved=""
 carry_work=""
+# Set while databases the instance made in the data folder wait to be carried into its own
+# folder, once the instance opens databases there alone: a step that ends meanwhile says so.
+left_in_data=""
 give_back() {
   local status=$?
   trap '' INT TERM HUP
@@ -82,6 +85,8 @@ give_back() {
   [ -z "$stores_saved" ] || restore_stores
   [ -z "$folder_saved" ] || restore_folder
   [ -z "$carry_work" ] || as_account_of "${carry_work%%:*}" rm -rf -- "${carry_work#*:}" || true
+  [ -z "$left_in_data" ] || [ "$status" -eq 0 ] ||
+    echo "The suite's Firebird instance now opens databases in $instance_databases alone: those still in $left_in_data are served again once this step has run to its end (run it again)" >&2
   exit "$status"
 }
 # A signal ends the step (give_back runs on its exit).
@@ -812,6 +817,8 @@ local_server() {
     install_server setfacl
     "$root/install/install-firebird-instance.sh" "$data" ||
       { echo "The suite's Firebird instance could not be set up" >&2; exit 1; }
+    [ -z "$(carried_databases "$data" "$instance_account" "$instance_databases" "$service" 2>/dev/null)" ] ||
+      left_in_data=$data
     account=$instance_account
     port=$(firebird_conf_value "$instance_root/firebird.conf" RemoteServicePort)
     # A run that ended in the middle of a switch of the security database (a signal to an older
@@ -943,6 +950,7 @@ local_server() {
   records_tidied "$databases" "$account" "$data"
   move_instance_databases "$data" "$databases" "$account"
   carry_over "$data" "$prefix" "$user" "$password" "$account" "$service" "$databases"
+  left_in_data=""
   if [ ! -e "$databases/Tessaline.fdb" ]; then
     server_listening
     (export TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password &&

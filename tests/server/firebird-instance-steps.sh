@@ -471,6 +471,9 @@ for moment in "TERM:copying" "KILL:between" "KILL:switched"; do
     esac
     if [ -n "$(find "$data" -iname '*.fdb' -print)" ]; then
         moments+=("${moment}")
+        # A run ended by a signal once the instance serves its own folder alone says so.
+        [ "${moment%%:*}" = KILL ] || grep -q "now opens databases in $dbs alone: those still in $data are served again once this step has run to its end" "$root/installer.err" ||
+            fail "the run ended by ${moment%%:*} does not say the databases left in the data folder wait: $(cat "$root/installer.err")"
     fi
     installer || fail "the installer after an interruption ($moment): $(cat "$root/installer.err")"
     carried_over "$moment"
