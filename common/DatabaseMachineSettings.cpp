@@ -24,6 +24,15 @@ bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& 
     QString password = clearPassword;
     if (!PasswordCipher().EncryptPassword(password))
         return false;
+    // `DatabaseFolder` is where the server named until now keeps the databases (only the suite's
+    // instance step writes it): another server keeps them elsewhere, the data folder as a rule.
+    const QString named = Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey,
+                                               QStringLiteral("DatabaseLocal"));
+    const std::optional<QString> folder = Registry::ReadValue(
+        Registry::Root::Machine, DatabaseRegistryKey, QStringLiteral("DatabaseFolder"));
+    if (named.trimmed() != serverPrefix.trimmed() && folder && !folder->isEmpty() &&
+        !WriteDatabaseFolder(QString()))
+        return false;
     return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
                                 QStringLiteral("DatabaseLocal"), serverPrefix) &&
            Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,

@@ -15,7 +15,9 @@ public:
     // `localhost` prefix so too).
     static QString ServerPrefix(const QString& host, int port = 0);
     // Writes the three values; `clearPassword` is enciphered with the configured pass phrase.
-    // False when the password cannot be enciphered or a value cannot be written.
+    // A server other than the one named until now clears `DatabaseFolder` (the folder where
+    // that server kept the databases). False when the password cannot be enciphered or a value
+    // cannot be written.
     static bool Write(const QString& serverPrefix, const QString& user,
                       const QString& clearPassword);
     // Writes `DatabaseServerAccount`: the account a Firebird server of this computer runs under

@@ -229,14 +229,19 @@ if [ -e "$data" ] || [ -L "$data" ]; then
     fi
     # The embedded engine's databases and lock folder are handed over only once no program
     # holds them: a program attached through the old lock folder would go on writing beside the
-    # server.
-    busy=$(users_of "$data")
+    # server. The databases the suite's instance made in the data folder (an earlier layout) are
+    # carried into its own folder the same way: refused now, before the instance is rewritten
+    # for that folder, while the service's engines hold them; refused later, the engines that
+    # still serve them could not be started again where they are.
+    busy=$(holder_pids "$data")
     not_server=""
-    ! getent passwd "$server_account" >/dev/null || not_server="! -user $server_account"
+    if [ -n "${TESSALINE_FIREBIRD_SERVER:-}" ] && getent passwd "$server_account" >/dev/null; then
+        not_server="! -user $server_account"
+    fi
     # shellcheck disable=SC2086
     embedded=$(checked_find "$data" -maxdepth 1 -iname '*.fdb' $not_server -print -o -name firebird-lock -print)
     [ -z "$busy" ] || [ -z "$embedded" ] ||
-        fail "programs have files of $data open: $busy; stop the service (systemctl stop Service_Tessaline), the gateway and the workstations, and run again"
+        fail "programs have files of $data open, nothing changed; end each of them and run again: $(printf '%s\n' "$busy" | holders_to_end)"
 fi
 [ "$me" -eq 0 ] || [ -n "${TESSALINE_FIREBIRD_SERVER:-}" ] ||
     fail "run as root: the Firebird server is set up too"

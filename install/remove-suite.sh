@@ -6,11 +6,16 @@
 #
 # Usage: remove-suite.sh [--data] <data folder> [<account> [<group>]]
 #   --data     removes the data folder too, with every database and setting in it; without it
-#              the folder is kept, handed to root alone (0700, its files root's) by descriptors
+#              the folder is kept, handed to root alone (0700, everything in it root's alone) by descriptors
 #              (TessalineFolderHandover: no link followed, a file of several names left and
 #              named), from which install-service-account.sh takes it over again.
 #   <account>  default tessaline: the service's account; <group> default tessaline.
-# The instance's databases (in its state folder) are moved back into the kept data folder.
+# The instance's databases (the `*.fdb` of its databases folder) are moved back into the kept
+# data folder, an entry already there under a database's name renamed aside ("Renamed aside: …");
+# a database that could not be moved keeps the instance's state folder, handed to root alone
+# the same way: nothing kept belongs to an account the removal deletes. Everything in a kept
+# folder, below its top too, is root's alone (0700 folders, files without the group's and the
+# others' rights), so that a member that kept a shell in a folder inside loses it.
 # Removed: the instance's units (tessaline-firebird.socket, tessaline-firebird.service,
 # tessaline-firebird@.service: stopped and disabled first with systemd), its tmpfiles line and
 # the service's, the instance's listener and engines (the processes of its account), its
@@ -60,6 +65,20 @@ settings=${TESSALINE_REGISTRY_DIR:+$TESSALINE_REGISTRY_DIR/machine.ini}
 settings=${settings:-/etc/tessaline/registry.ini}
 handover=${TESSALINE_BUILD_DIR:-$here/../build}/bin/TessalineFolderHandover
 
+# The folder $1 handed to root alone (0700, everything in it root's alone) by descriptors
+# (TessalineFolderHandover), each folder root's alone before what it holds is read: a member that
+# kept a descriptor of a folder of its own in it can neither lead the hand-over out of the folder
+# through a link nor have a file of elsewhere handed over through a hard link. Said kept ($2).
+handed_to_root() {
+  if [ ! -x "$handover" ]; then
+    problem "$handover is missing: build it (scripts/build.sh TessalineFolderHandover) and run again; $1 left as it is"
+  elif "$handover" "$1" root:root --mode 0700; then
+    keep "$1 ($2)"
+  else
+    problem "$1 is root's, but not all it holds (above): look at what was left, remove it, and run again"
+  fi
+}
+
 removed=()
 kept=()
 problems=()
@@ -69,7 +88,7 @@ problem() { problems+=("$1"); echo "$0: $1" >&2; }
 
 # The service's programs first: nothing is removed under a running service.
 if [ -n "$(account_uid "$account")" ] && pgrep -u "$account" >/dev/null 2>&1; then
-  echo "$0: programs still run as $account ($(pgrep -u "$account" -l | head -n 5 | tr '\n' ' ')): stop the service (ServiceTessaline --uninstall, systemctl stop Service_Tessaline), the gateway and the workstations, and run again; nothing removed" >&2
+  echo "$0: programs still run as $account, nothing removed; end each of them (and ServiceTessaline --uninstall) and run again: $(pgrep -u "$account" | head -n 5 | holders_to_end)" >&2
   exit 1
 fi
 # Nor under a program of any account that holds a database of the data folder or of the
@@ -77,9 +96,9 @@ fi
 # hold the databases for it), a program on the embedded engine, an administrator's tool.
 for folder in "$data" "$instance_databases"; do
   [ -d "$folder" ] && [ ! -L "$folder" ] || continue
-  holders=$(users_of "$folder" '*.[Ff][Dd][Bb]' || true)
+  holders=$(holder_pids "$folder" '*.[Ff][Dd][Bb]' || true)
   if [ -n "$holders" ]; then
-    echo "$0: programs hold the databases of $folder: $holders; close the workstations and every program of the suite on them (the instance's engines end with their workstations' attachments), and run again; nothing removed" >&2
+    echo "$0: programs hold the databases of $folder, nothing removed; end each of them and run again: $(printf '%s\n' "$holders" | holders_to_end)" >&2
     exit 1
   fi
 done
@@ -132,43 +151,69 @@ fi
 
 # The instance's databases, kept with the data folder unless it goes too: moved back into it
 # once it is root's alone (no other account can then put anything under a database's name), as
-# root's files, from where install-service-account.sh hands them to the instance again. A name
-# the data folder already holds keeps the instance's state folder, and that is said.
+# root's files, from where install-service-account.sh hands them to the instance again. The
+# suite's databases only (`*.fdb`, in any case); what else the instance's folder holds goes with
+# it, named. An entry the data folder already holds under a database's name (a member may put a
+# file there at any time) is renamed aside in it, said in one line, and the database takes its
+# name. A database that could not be moved keeps the state folder, handed to root alone as the
+# data folder is: nothing the removal keeps belongs to an account it deletes.
 databases_kept=""
 if [ -z "$remove_data" ] && [ -d "$instance_databases" ] && [ ! -L "$instance_databases" ] &&
-   [ -d "$data" ] && [ ! -L "$data" ] &&
    [ -n "$(find "$instance_databases" -mindepth 1 -maxdepth 1 -print -quit)" ]; then
-  setfacl -b "$data" 2>/dev/null || true
-  chmod 00700 "$data"
-  chown -h root:root "$data"
-  for file in "$instance_databases"/* "$instance_databases"/.[!.]*; do
-    [ -f "$file" ] && [ ! -L "$file" ] || continue
-    name=${file##*/}
-    case "$name" in .*) continue ;; esac
-    if [ -e "$data/$name" ] || [ -L "$data/$name" ]; then
-      databases_kept=yes
-      problem "$data/$name exists: the instance's $name stays in $instance_databases, which is kept"
-    elif mv -T -- "$file" "$data/$name" && chown -h root:root "$data/$name" && chmod 0600 "$data/$name"; then
-      echo "Moved back into the data folder: $name"
-    else
-      databases_kept=yes
-      problem "$name could not be moved back into $data: it stays in $instance_databases"
-    fi
-  done
+  if [ ! -d "$data" ] || [ -L "$data" ]; then
+    databases_kept=yes
+    problem "no data folder $data to move the instance's databases back into: they stay in $instance_databases, which is kept"
+  else
+    setfacl -b "$data" 2>/dev/null || true
+    chmod 00700 "$data"
+    chown -h root:root "$data"
+    others=()
+    for file in "$instance_databases"/* "$instance_databases"/.[!.]*; do
+      [ -e "$file" ] || [ -L "$file" ] || continue
+      name=${file##*/}
+      case "$name" in
+      .*) others+=("$name"); continue ;;
+      *.[Ff][Dd][Bb]) ;;
+      *) others+=("$name"); continue ;;
+      esac
+      [ -f "$file" ] && [ ! -L "$file" ] && [ "$(stat -c %h "$file")" = 1 ] || { others+=("$name"); continue; }
+      if [ -e "$data/$name" ] || [ -L "$data/$name" ]; then
+        aside="$data/$name.before-removal"
+        n=1
+        while [ -e "$aside" ] || [ -L "$aside" ]; do n=$((n + 1)); aside="$data/$name.before-removal.$n"; done
+        was="$(stat -c %U "$data/$name")'s $(stat -c %F "$data/$name")"
+        if ! mv -T -- "$data/$name" "$aside"; then
+          databases_kept=yes
+          problem "$data/$name ($was) could not be renamed aside: the instance's $name stays in $instance_databases, which is kept"
+          continue
+        fi
+        echo "Renamed aside: $data/$name ($was), which was there before, is now ${aside##*/}; the instance's $name takes its name"
+      fi
+      if mv -T -- "$file" "$data/$name" && chown -h root:root "$data/$name" && chmod 0600 "$data/$name"; then
+        echo "Moved back into the data folder: $name"
+      else
+        databases_kept=yes
+        problem "$name could not be moved back into $data: it stays in $instance_databases, which is kept"
+      fi
+    done
+    [ ${#others[@]} -eq 0 ] || [ -n "$databases_kept" ] ||
+      echo "Not moved back, no database of the suite (removed with $instance_state): ${others[*]}"
+  fi
 fi
 
-# The instance's folders (its root is root's, its state and lock folders its account's).
+# The instance's folders (its root is root's, its state and lock folders its account's); the
+# state folder, when kept, once the instance's lock folder is gone.
 for folder in "$instance_root" "$instance_state" "$instance_run" "$run_dir"; do
-  if [ -n "$databases_kept" ] && [ "$folder" = "$instance_state" ]; then
-    keep "$instance_state (the instance's databases in it)"
-    continue
-  fi
+  [ -z "$databases_kept" ] || [ "$folder" != "$instance_state" ] || continue
   if [ -L "$folder" ]; then
     rm -f -- "$folder" && gone "$folder (a link)" || problem "$folder could not be removed"
   elif [ -e "$folder" ]; then
     rm -rf --one-file-system -- "$folder" && gone "$folder" || problem "$folder could not be removed"
   fi
 done
+# The instance's account (which no process of runs any more) is deleted, so that whoever gets
+# its uid next would own what it holds: handed to root alone, as the data folder below.
+[ -z "$databases_kept" ] || handed_to_root "$instance_state" "the instance's databases in it, now root's alone"
 
 # The machine settings the step wrote, and the service's login.
 database_keys='DatabaseLocal|DatabaseUser|DatabasePass|DatabaseServerAccount|DatabaseServiceUser|DatabaseFolder'
@@ -219,18 +264,10 @@ if [ -d "$data" ] && [ ! -L "$data" ]; then
   if [ -n "$remove_data" ]; then
     rm -rf --one-file-system -- "$data" && gone "$data (the data folder, with its databases)" ||
       problem "$data could not be removed"
-  elif [ -n "$(find "$data" -xdev ! -user 0 -print -quit)" ] || [ "$(stat -c %a "$data")" != 700 ] ||
-       getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
-    # By descriptors, each folder root's alone before what it holds is read: a member that kept
-    # a descriptor of a folder of its own in it can neither lead the hand-over out of the data
-    # folder through a link nor have a file of elsewhere handed over through a hard link.
-    if [ ! -x "$handover" ]; then
-      problem "$handover is missing: build it (scripts/build.sh TessalineFolderHandover) and run again; $data left as it is"
-    elif "$handover" "$data" root:root --mode 0700; then
-      keep "$data (the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it)"
-    else
-      problem "$data is root's, but not all it holds (above): look at what was left, remove it, and run again"
-    fi
+  elif [ -n "$(find "$data" -xdev \( ! -user 0 -o ! -group 0 \) -print -quit)" ] ||
+       [ -n "$(find "$data" -xdev -mindepth 1 ! -type l -perm /07077 -print -quit)" ] ||
+       [ "$(stat -c %a "$data")" != 700 ] || getfacl -cp "$data" 2>/dev/null | grep -q '^user:[^:]'; then
+    handed_to_root "$data" "the data folder and its databases, now root's alone: remove it, or run install/install-service-account.sh to take it up again; --data removes it"
   else
     keep "$data (the data folder, root's alone)"
   fi

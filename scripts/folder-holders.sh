@@ -1,21 +1,60 @@
 # shellcheck shell=sh
-# Sourced by install/install-service-account.sh (sh) and install/remove-suite.sh (bash): which
-# processes hold files of a folder.
+# Sourced by install/install-service-account.sh (sh), install/remove-suite.sh and
+# scripts/use-firebird-server.sh (bash): which processes hold files of a folder, and how to end
+# each of them.
 
-# users_of <folder> [<names>]: the processes that have a file below the folder open or mapped
+# holder_pids <folder> [<names>]: the processes that have a file below the folder open or mapped
 # (with <names>, a pattern of find's -lname such as '*.[Ff][Dd][Bb]': a file of such a name
-# open), as "pid (name, account)", the first five, comma-separated; nothing when none does. One
-# find over every process's descriptors and one grep over their maps: a program per process
-# costs seconds on a busy machine. The folder's wildcards are taken as they are.
-users_of() {
+# open), one pid a line, the first five. One find over every process's descriptors and one grep
+# over their maps: a program per process costs seconds on a busy machine. The folder's wildcards
+# are taken as they are.
+holder_pids() {
     # shellcheck disable=SC3043 # dash, the system's sh, has local as bash does
     local pattern
     pattern=$(printf '%s' "$1" | sed 's/[][*?\\]/\\&/g')
     {
         find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$pattern/${2:-*}" -printf '%h\n' 2>/dev/null
         [ -n "${2:-}" ] || grep -lsF -- " $1/" /proc/[0-9]*/maps
-    } | cut -d/ -f3 | sort -nu | head -n 5 |
-        while read -r pid; do
-            echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null), $(stat -c %U "/proc/$pid" 2>/dev/null))"
-        done | paste -sd, -
+    } | cut -d/ -f3 | sort -nu | head -n 5
+}
+
+# The processes whose pids come on the input, as "pid (name, account)", comma-separated.
+holders_named() {
+    while read -r pid; do
+        echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null), $(stat -c %U "/proc/$pid" 2>/dev/null))"
+    done | paste -sd, -
+}
+
+# users_of <folder> [<names>]: the processes holding files of the folder (holder_pids), as
+# holders_named says them; nothing when none does.
+users_of() {
+    holder_pids "$@" | holders_named
+}
+
+# The processes whose pids come on the input, each named with how to end it on a machine with
+# systemd and without ("pid (name, account): how"), "; " between them: the suite's programs by
+# their names (the kernel keeps 15 characters of them), the engines of the suite's instance as
+# what they serve, any other by its pid.
+holders_to_end() {
+    # shellcheck disable=SC3043
+    local pid name who how
+    while read -r pid; do
+        name=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
+        who=$(stat -c %U "/proc/$pid" 2>/dev/null || echo "?")
+        case "$name" in
+        ServiceTessalin*)
+            how="the centralisation service: systemctl stop Service_Tessaline, or without systemd kill $pid" ;;
+        QuorvaneTessali*)
+            how="the supervision gateway: systemctl stop Quorvane_Tessaline, or without systemd kill $pid" ;;
+        NotificationTes*)
+            how="the notification program (NotificationTessaline), which outlives a workstation that quit: kill $pid, with or without systemd" ;;
+        Tessaline)
+            how="a workstation: quit it (as $who), or kill $pid" ;;
+        firebird)
+            how="an engine of the Firebird server serving a program's attachment: it ends with that attachment (end the programs named here, the workstations, the service and the gateway), or kill $pid" ;;
+        *)
+            how="end it (kill $pid)" ;;
+        esac
+        echo "$pid ($name, $who): $how"
+    done | sed -e ':a' -e 'N' -e '$!ba' -e 's/\n/; /g'
 }

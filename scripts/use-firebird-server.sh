@@ -55,6 +55,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSALINE_BUILD_DIR:-$root/build}"
 # shellcheck source=scripts/firebird-helpers.sh
 . "$root/scripts/firebird-helpers.sh"
+# shellcheck source=scripts/folder-holders.sh
+. "$root/scripts/folder-holders.sh"
 
 # What the step changed and gives back when it ends before its end, on any exit and on INT, TERM
 # and HUP alike (set by the step as it goes, cleared once the change is final): the instance's
@@ -64,6 +66,9 @@ security_writable=""
 stores_saved=""
 folder_saved=""
 carry_work=""
+# Set while databases the instance made in the data folder wait to be carried into its own
+# folder, once the instance opens databases there alone: a step that ends meanwhile says so.
+left_in_data=""
 give_back() {
   local status=$?
   trap '' INT TERM HUP
@@ -80,6 +85,8 @@ give_back() {
   [ -z "$stores_saved" ] || restore_stores
   [ -z "$folder_saved" ] || restore_folder
   [ -z "$carry_work" ] || as_account_of "${carry_work%%:*}" rm -rf -- "${carry_work#*:}" || true
+  [ -z "$left_in_data" ] || [ "$status" -eq 0 ] ||
+    echo "The suite's Firebird instance now opens databases in $instance_databases alone: those still in $left_in_data are served again once this step has run to its end (run it again)" >&2
   exit "$status"
 }
 # A signal ends the step (give_back runs on its exit).
@@ -335,59 +342,146 @@ as_account_of() {
   fi
 }
 
-# Hands every database of the embedded engine in the data folder to the server: those of the
-# service's account ($6), whatever the case of their name; a database of any other account but
-# the server's stops the step before anything changes. Every read runs as the service's account
-# (never root), database triggers off: a backup through the embedded engine with a lock folder
-# of its own (nothing else has the file open: the installer checked), restored through the
-# server as the suite's user under a name of its own in the databases' folder $7 (the data
-# folder, or the instance's own), its table counts compared, and only then renamed to its name
-# there by the server's account (the old file removed after, when it lies elsewhere). An
-# interruption at any point leaves the old file under its name; a copy half-made by an earlier
-# run is removed and made again; a run that finds the copy already under its name counts both
-# again and removes the old file once they agree.
-carry_over() {
-  local data=$1 prefix=$2 user=$3 password=$4 account=$5 service=$6 target=$7
-  local file name work partial before after owner left said files=() refused=""
-  for left in "$data"/.carried-over.*; do
-    [ -e "$left" ] || [ -L "$left" ] || continue
-    echo "$left holds databases an earlier run put aside and did not finish handing over: put each back in $data under its own name (where $data has none of that name), remove $left, and run again" >&2
-    exit 1
-  done
+# What the carry-over of the databases made, recorded as it goes, so that a run takes as its own
+# only what a run of this step made: one record a database, named as the database in the data
+# folder, in the folder "carried" of the service's login folder (the service account's alone,
+# written and read as that account only). A record holds one line: "copying <name>" while a copy
+# is being made under that name in the databases' folder (a left copy of that name is removed
+# by the next run, no other), then "copied <inode> <size> <inode of the old file>" once the copy
+# is whole and about to take the database's name there (the next run takes the database of that
+# name as its copy only while it is that very file, of that size, and the old file is the one it
+# was made from). The record goes once the old file is gone. Set by local_server.
+record_account=""
+record_folder=""
+record_read() {
+  as_account_of "$record_account" cat -- "$record_folder/$1" 2>/dev/null || true
+}
+record_write() {
+  as_account_of "$record_account" mkdir -p -m 0700 -- "$record_folder" &&
+    printf '%s\n' "$2" | as_account_of "$record_account" sh -c \
+      'umask 077 && cat >"$1.new" && mv -f -T -- "$1.new" "$1"' sh "$record_folder/$1"
+}
+record_drop() {
+  as_account_of "$record_account" rm -f -- "$record_folder/$1"
+}
+# "<inode> <size>" of a file, read as the account $1 (the databases' folder is its alone).
+identity_of() {
+  as_account_of "$1" stat -c '%i %s' -- "$2" 2>/dev/null
+}
+# True when the database $2 in the databases' folder is the copy this step recorded of the old
+# file $3 (record of the name $1), read as the server's account $4 (the old file as the owner
+# $5 of it).
+recorded_copy() {
+  local line source
+  line=$(record_read "$1")
+  [[ "$line" =~ ^copied\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || return 1
+  [ "$(identity_of "$4" "$2")" = "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}" ] || return 1
+  source=$(identity_of "$5" "$3") || return 1
+  [ "${source%% *}" = "${BASH_REMATCH[3]}" ]
+}
+# Left copies of interrupted runs that the records name: each removed from the databases'
+# folder $1 by the server's account $2 when it is a plain file there, its record dropped; a
+# record whose old file is gone from the data folder $3 is dropped too (its database was
+# carried over whole).
+records_tidied() {
+  local record name line left
+  as_account_of "$record_account" test -d "$record_folder" || return 0
+  while IFS= read -r -d '' record; do
+    name=${record##*/}
+    line=$(record_read "$name")
+    case "$line" in
+    "copying "*)
+      left=${line#copying }
+      case "$left" in */* | "" | . | ..) ;; *)
+        if as_account_of "$2" test -f "$1/$left" && ! as_account_of "$2" test -L "$1/$left"; then
+          as_account_of "$2" rm -f -- "$1/$left" && echo "Copy left by an interrupted hand-over removed: $1/$left"
+        fi ;;
+      esac
+      record_drop "$name" ;;
+    *) [ -e "$3/$name" ] || [ -L "$3/$name" ] || record_drop "$name" ;;
+    esac
+  done < <(as_account_of "$record_account" find "$record_folder" -mindepth 1 -maxdepth 1 -type f ! -name '*.new' -print0)
+}
+
+# Why the database $1 of the data folder cannot be carried into the databases' folder $2 now, on
+# one line; nothing when it can: a link, no plain file or a file of several names; a program
+# that holds it (or the database of its name in $2); a database of that name in $2 that is not
+# the copy this step recorded of it (whatever its counts). $3: the server's account, $4: the
+# file's owner.
+carry_refusal() {
+  local file=$1 target=$2 account=$3 owner=$4 name busy
+  name=${file##*/}
+  if [ -L "$file" ] || [ ! -f "$file" ] || [ "$(stat -c %h "$file")" != 1 ]; then
+    echo "$file is no plain file of its own: move it out of ${file%/*} and run again"
+    return
+  fi
+  busy=$(held_by "$file" "$target/$name")
+  if [ -n "$busy" ]; then
+    echo "Programs have $name open, nothing moved; end each of them and run again: $busy"
+    return
+  fi
+  if [ "$target" != "${file%/*}" ] && { [ -e "$target/$name" ] || [ -L "$target/$name" ]; } &&
+     ! recorded_copy "$name" "$target/$name" "$file" "$account" "$owner"; then
+    echo "$name lies both in ${file%/*} and in $target, and the one in $target is not the copy this step made of it: nothing changed; keep the one in use, move the other out, and run again"
+  fi
+}
+
+# The databases of the data folder $1 that the carry-over takes (those of the server's account
+# $2 when they go to another folder $3, those of the service's account $4), one a line; a
+# database of any other account (but the server's, which a given server keeps there) is
+# refused, naming them all.
+carried_databases() {
+  local data=$1 account=$2 target=$3 service=$4 file name owner refused=""
   for file in "$data"/* "$data"/.[!.]*; do
     name=${file##*/}
     database_name "$name" || continue
     [ -e "$file" ] || [ -L "$file" ] || continue
     owner=$(stat -c %U "$file")
-    case "$name" in
-      .*.carrying.*)
-        # Left by an interrupted run, made by the server: the old file still has its name.
-        if [ "$owner" = "$account" ] && [ ! -L "$file" ] && [ -f "$file" ] &&
-           as_account_of "$account" rm -f -- "$file"; then
-          echo "Copy left by an interrupted hand-over removed: $file"
-          continue
-        fi
-        refused="$refused $file ($owner)"
-        continue ;;
-    esac
-    if [ -L "$file" ] || [ ! -f "$file" ] || [ "$(stat -c %h "$file")" != 1 ]; then
-      refused="$refused $file (no plain file)"
-    elif [ "$owner" = "$service" ]; then
-      files+=("$file")
+    if [ "$owner" = "$service" ] || { [ "$owner" = "$account" ] && [ "$target" != "$data" ]; }; then
+      printf '%s\n' "$file"
     elif [ "$owner" != "$account" ]; then
       refused="$refused $file ($owner)"
     fi
   done
   if [ -n "$refused" ]; then
     echo "Databases in $data that are neither the service account's ($service) nor the server's ($account), nothing changed:$refused; move them out and run again" >&2
-    exit 1
+    return 1
   fi
-  if [ "$target" != "$data" ]; then
-    for left in "$target"/.*.carrying.*; do
-      [ -e "$left" ] || [ -L "$left" ] || continue
-      as_account_of "$account" rm -f -- "$left" && echo "Copy left by an interrupted hand-over removed: $left"
-    done
-  fi
+}
+
+# Everything that can refuse the carry-over, looked at before the step changes anything (the
+# instance is rewritten for the databases' folder $3 next: a refusal after it would leave the
+# engines that serve the databases where they are unable to start again there). Stops the step.
+carry_checks() {
+  local data=$1 account=$2 target=$3 service=$4 file why files
+  files=$(carried_databases "$data" "$account" "$target" "$service") || exit 1
+  while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    why=$(carry_refusal "$file" "$target" "$account" "$(stat -c %U "$file")")
+    [ -z "$why" ] || { echo "$why" >&2; exit 1; }
+  done <<<"$files"
+}
+
+# Hands every database of the embedded engine in the data folder to the server: those of the
+# service's account ($6), whatever the case of their name; a database of any other account but
+# the server's stops the step before anything changes. Every read runs as the service's account
+# (never root), database triggers off: a backup through the embedded engine with a lock folder
+# of its own (no program may hold the file: looked at again right before it is read and before
+# it is removed), restored through the server as the suite's user under a name of its own in
+# the databases' folder $7 (the data folder, or the instance's own), its table counts compared,
+# and only then renamed to its name there by the server's account (the old file removed after,
+# when it lies elsewhere). An interruption at any point leaves the old file under its name; a
+# copy half-made by an earlier run, as its record names it, is removed and made again; a run
+# that finds the copy it recorded already under its name counts both again and removes the old
+# file once they agree; anything else under that name is refused.
+carry_over() {
+  local data=$1 prefix=$2 user=$3 password=$4 account=$5 service=$6 target=$7
+  local file name work partial before after said why copied files=()
+  local listed
+  listed=$(carried_databases "$data" "$account" "$target" "$service") || exit 1
+  while IFS= read -r file; do
+    if [ -n "$file" ] && [ "$(stat -c %U "$file")" = "$service" ]; then files+=("$file"); fi
+  done <<<"$listed"
   embedded() {
     as_account_of "$service" env FIREBIRD="$build/bin/firebird" FIREBIRD_LOCK="$work/lock" \
       FIREBIRD_TMP="$work" ISC_USER=SYSDBA ISC_PASSWORD= "$@"
@@ -402,6 +496,8 @@ carry_over() {
   }
   for file in "${files[@]}"; do
     name=${file##*/}
+    why=$(carry_refusal "$file" "$target" "$account" "$service")
+    [ -z "$why" ] || { echo "$why" >&2; exit 1; }
     work=$(as_account_of "$service" mktemp -d "${TMPDIR:-/tmp}/tessaline-carry-XXXXXX") ||
       { echo "No work folder for $service" >&2; exit 1; }
     carry_work="$service:$work"
@@ -414,56 +510,98 @@ carry_over() {
       echo "$name could not be read through the embedded engine; nothing changed: $said" >&2
       exit 1
     fi
-    partial="$target/.$name.carrying.$$.fdb"
+    partial=".$name.carrying.$$.fdb"
     after=""
     server_listening
     if [ "$target" != "$data" ] && [ -e "$target/$name" ]; then
-      # Handed over by a run that ended before it removed the old file.
-      if after=$(counts through_server "$prefix$target/$name") && [ "$after" = "$before" ] &&
-         as_account_of "$service" rm -f -- "$file"; then
-        echo "Database $name already handed to the server in $target, the same counts: the old file removed"
-      else
+      # Handed over by a run that ended before it removed the old file: its recorded copy
+      # (carry_refusal), counted again.
+      if ! after=$(counts through_server "$prefix$target/$name") || [ "$after" != "$before" ]; then
         echo "$name lies both in $data and in $target with other contents: nothing changed; keep the one in use, move the other out, and run again" >&2
         exit 1
       fi
-    elif said=$(through_server gbak -c "$work/$name.fbk" "$prefix$partial" 2>&1) &&
-       after=$(counts through_server "$prefix$partial") &&
-       [ "$after" = "$before" ] &&
-       as_account_of "$account" mv -f -T -- "$partial" "$target/$name" &&
-       { [ "$target" = "$data" ] || as_account_of "$service" rm -f -- "$file"; }; then
-      echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
+      old_file_removed "$file" "$target" "$service"
+      echo "Database $name already handed to the server in $target, the same counts: the old file removed"
     else
-      [ ! -e "$partial" ] || as_account_of "$account" rm -f -- "$partial"
-      echo "$name could not be handed to the server, the embedded file stays in place: $said" >&2
-      [ -z "$after" ] || echo "counts before: $before; after: $after" >&2
-      exit 1
+      record_write "$name" "copying $partial" || { echo "The carry-over's record could not be written in $record_folder" >&2; exit 1; }
+      copied=""
+      if said=$(through_server gbak -c "$work/$name.fbk" "$prefix$target/$partial" 2>&1) &&
+         after=$(counts through_server "$prefix$target/$partial") &&
+         [ "$after" = "$before" ]; then
+        copied=$(identity_of "$account" "$target/$partial") &&
+          record_write "$name" "copied $copied $(identity_of "$service" "$file" | cut -d' ' -f1)" || copied=""
+      fi
+      if [ -z "$copied" ]; then
+        [ ! -e "$target/$partial" ] || as_account_of "$account" rm -f -- "$target/$partial"
+        record_drop "$name"
+        echo "$name could not be handed to the server, the embedded file stays in place: $said" >&2
+        [ -z "$after" ] || echo "counts before: $before; after: $after" >&2
+        exit 1
+      fi
+      if [ "$target" = "$data" ]; then
+        # The restored copy takes the old file's place under its name.
+        as_account_of "$account" mv -f -T -- "$target/$partial" "$target/$name"
+        record_drop "$name"
+      else
+        copy_named "$target/$partial" "$target" "$account" "$file" "$service"
+      fi
+      echo "Database $name handed to the server: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     fi
     as_account_of "$service" rm -rf "$work"
     carry_work=""
   done
 }
 
-# The processes that have one of the files given open, as "pid (name)", the first five (find
-# fails on the processes that end while it looks: what it found is taken all the same).
-files_open_by() {
+# The copy $1, whole and recorded, given the database's name in $2 by the server's account $3,
+# never over a database another run or a member made meanwhile under that name (the next run
+# refuses that one); then the old file $4 removed by its owner $5 (old_file_removed).
+copy_named() {
+  local name=${4##*/}
+  as_account_of "$3" mv -n -T -- "$1" "$2/$name"
+  if ! recorded_copy "$name" "$2/$name" "$4" "$3" "$5"; then
+    echo "$2/$name was made by another meanwhile: the old file stays in place; keep the one in use, move the other out, and run again" >&2
+    exit 1
+  fi
+  old_file_removed "$4" "$2" "$5"
+}
+
+# The old file $1 of a database carried into $2 removed by its owner $3, once no program holds
+# it (looked at right before: one that still wrote there would write into a file gone), and its
+# record with it; a holder stops the step, the old file and its copy kept for the next run.
+old_file_removed() {
+  local name=${1##*/} busy
+  busy=$(held_by "$1")
+  if [ -n "$busy" ]; then
+    echo "Programs have $name open, its copy in $2 made and the old file kept; end each of them and run again: $busy" >&2
+    exit 1
+  fi
+  as_account_of "$3" rm -f -- "$1"
+  record_drop "$name"
+}
+
+# The processes that have one of the files given open, each named with how to end it
+# (holders_to_end); nothing when none has (find fails on the processes that end while it
+# looks: what it found is taken all the same).
+held_by() {
   local file
   for file in "$@"; do
     find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$file" -printf '%h\n' 2>/dev/null || true
-  done | cut -d/ -f3 | sort -nu | head -n 5 |
-    while read -r pid; do echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null))"; done | paste -sd, -
+  done | cut -d/ -f3 | sort -nu | head -n 5 | holders_to_end
 }
 
 # The databases the instance's engines made in the data folder $1 (its earlier layout, files of
 # the instance's account $3) moved into its own folder $2, which no other account can change:
 # each copied by the instance's account into a work folder of its state folder, which no engine
-# opens, the tables of the copy and of the old file counted through the embedded engine (a lock
-# folder of its own, database triggers off, no program holding either file), and only then
-# renamed to its name in $2 and the old file removed. An interruption leaves the old file under
-# its name until its counted copy has its name in $2; a run that finds both counts them again
-# and removes the old file once they agree. Acts as the instance's account only.
+# opens, compared byte for byte and the tables of the copy and of the old file counted through
+# the embedded engine (a lock folder of its own, database triggers off, no program holding
+# either file: looked at again right before the copy and before the old file is removed), and
+# only then renamed to its name in $2 and the old file removed. An interruption leaves the old
+# file under its name until its copy has its name in $2; a run that finds the copy it recorded
+# there compares both again and removes the old file once they are the same; anything else
+# under that name is refused.
 move_instance_databases() {
   local data=$1 target=$2 account=$3
-  local file name work before after busy
+  local file name work before after copied why
   [ "$target" != "$data" ] || return 0
   # Work folders of a run that was killed: its copies never had a name in $target.
   for work in "$instance_state"/carry-*; do
@@ -475,17 +613,8 @@ move_instance_databases() {
     database_name "$name" || continue
     [ -e "$file" ] || [ -L "$file" ] || continue
     [ "$(stat -c %U "$file")" = "$account" ] || continue
-    # Left by an interrupted hand-over: carry_over removes it.
-    case "$name" in .*.carrying.*) continue ;; esac
-    if [ -L "$file" ] || [ ! -f "$file" ] || [ "$(stat -c %h "$file")" != 1 ]; then
-      echo "$file is no plain file of $account's: move it out of $data and run again" >&2
-      exit 1
-    fi
-    busy=$(files_open_by "$file" "$target/$name")
-    if [ -n "$busy" ]; then
-      echo "Programs have $name open: $busy; stop the service, the gateway and the workstations, and run again; nothing moved" >&2
-      exit 1
-    fi
+    why=$(carry_refusal "$file" "$target" "$account" "$account")
+    [ -z "$why" ] || { echo "$why" >&2; exit 1; }
     work=$(as_account_of "$account" mktemp -d "$instance_state/carry-XXXXXX") ||
       { echo "No work folder for $account in $instance_state" >&2; exit 1; }
     carry_work="$account:$work"
@@ -498,20 +627,25 @@ move_instance_databases() {
     after=""
     before=$(in_work "$file") || { echo "$name could not be read in $data; nothing moved" >&2; exit 1; }
     if [ -e "$target/$name" ]; then
-      # Moved by a run that ended before it removed the old file.
-      if after=$(in_work "$target/$name") && [ "$after" = "$before" ]; then
-        as_account_of "$account" rm -f -- "$file"
-        echo "Database $name already in $target, the same counts: the old file removed"
-      else
+      # Moved by a run that ended before it removed the old file: its recorded copy
+      # (carry_refusal), the same bytes.
+      if ! as_account_of "$account" cmp -s -- "$file" "$target/$name"; then
         echo "$name lies both in $data and in $target with other contents: nothing changed; keep the one in use, move the other out, and run again" >&2
         exit 1
       fi
+      old_file_removed "$file" "$target" "$account"
+      echo "Database $name already in $target, the same bytes: the old file removed"
     else
-      as_account_of "$account" cp -- "$file" "$work/$name" &&
-        after=$(in_work "$work/$name") && [ "$after" = "$before" ] ||
+      copied=""
+      if as_account_of "$account" cp -- "$file" "$work/$name" &&
+         as_account_of "$account" cmp -s -- "$file" "$work/$name" &&
+         after=$(in_work "$work/$name") && [ "$after" = "$before" ]; then
+        copied=$(identity_of "$account" "$work/$name") &&
+          record_write "$name" "copied $copied $(identity_of "$account" "$file" | cut -d' ' -f1)" || copied=""
+      fi
+      [ -n "$copied" ] ||
         { echo "$name could not be copied whole into $target; the old file stays in place${after:+ (counts before: $before; after: $after)}" >&2; exit 1; }
-      as_account_of "$account" mv -T -- "$work/$name" "$target/$name"
-      as_account_of "$account" rm -f -- "$file"
+      copy_named "$work/$name" "$target" "$account" "$file" "$account"
       echo "Database $name moved to $target: $(printf '%s\n' "$before" | grep -c .) tables, $(printf '%s\n' "$before" | awk '{ n += $NF } END { print n + 0 }') rows, the same counts before and after"
     fi
     as_account_of "$account" rm -rf -- "$work"
@@ -665,15 +799,26 @@ local_server() {
       instance_sql "$@"
     fi
   }
+  # The service's account: the data folder's owner unless the installer names it. The
+  # carry-over's records are its own.
+  local service=${TESSALINE_SERVICE_ACCOUNT:-$(stat -c %U "$data")}
+  record_account=$service
+  record_folder="$(service_folder)/carried"
   if [ -n "$given" ]; then
     host=${given%/*}
     port=${given##*/}
     echo "Firebird server: $given (given)"
+    carry_checks "$data" "$account" "$data" "$service"
   else
+    # What can refuse the carry-over of the databases into the instance's folder is looked at
+    # first: the instance is rewritten for that folder next.
+    carry_checks "$data" "$instance_account" "$instance_databases" "$service"
     # The suite's own instance; the machine's server and its configuration stay as they are.
     install_server setfacl
     "$root/install/install-firebird-instance.sh" "$data" ||
       { echo "The suite's Firebird instance could not be set up" >&2; exit 1; }
+    [ -z "$(carried_databases "$data" "$instance_account" "$instance_databases" "$service" 2>/dev/null)" ] ||
+      left_in_data=$data
     account=$instance_account
     port=$(firebird_conf_value "$instance_root/firebird.conf" RemoteServicePort)
     # A run that ended in the middle of a switch of the security database (a signal to an older
@@ -698,8 +843,6 @@ local_server() {
   # name the step did not make is refused, naming it, before anything is changed on the server.
   local states prefix="$host/$port:" password="" service_password=""
   # Databases of the embedded engine to hand over: the user's password is needed for them.
-  # The service's account: the data folder's owner unless the installer names it.
-  local service=${TESSALINE_SERVICE_ACCOUNT:-$(stat -c %U "$data")}
   # The server must answer before anything is sent to it or changed: nothing listening is a
   # refusal.
   server_listening
@@ -804,8 +947,10 @@ local_server() {
   else
     chmod g-w "$data"
   fi
+  records_tidied "$databases" "$account" "$data"
   move_instance_databases "$data" "$databases" "$account"
   carry_over "$data" "$prefix" "$user" "$password" "$account" "$service" "$databases"
+  left_in_data=""
   if [ ! -e "$databases/Tessaline.fdb" ]; then
     server_listening
     (export TESSALINE_DATABASE_SERVER=$prefix ISC_USER=$user ISC_PASSWORD=$password &&

@@ -33,6 +33,17 @@ bool RemoveAcls(int fd) {
     return true;
 }
 
+// The entry held by `node` (an O_PATH descriptor of anything but a link) without its ACLs, in
+// the mode given: through its name in /proc/self/fd, which leads to that very entry whatever
+// happens to its names meanwhile (an O_PATH descriptor takes neither fchmod nor fremovexattr).
+bool MadePrivate(int node, mode_t mode) {
+    const QByteArray held = "/proc/self/fd/" + QByteArray::number(node);
+    for (const char* acl : {"system.posix_acl_access", "system.posix_acl_default"})
+        if (::removexattr(held.constData(), acl) != 0 && errno != ENODATA && errno != ENOTSUP)
+            return false;
+    return ::chmod(held.constData(), mode) == 0;
+}
+
 // The names in the folder, "." and ".." left out; false when it could not be read.
 bool Names(int folder, QList<QByteArray>& names) {
     const int listed = ::dup(folder);
@@ -60,6 +71,10 @@ void FolderHandover::Leave(const QString& path, const QString& why, const Tell& 
     ++notHanded_;
     if (tell)
         tell(QStringLiteral("not handed over (%1): %2").arg(why, path));
+}
+
+mode_t FolderHandover::BelowMode(mode_t mode) const {
+    return Private() ? (mode & 0700) : (mode & 07777 & ~(S_IWGRP | S_IWOTH));
 }
 
 bool FolderHandover::HandFolder(int fd, const struct stat& info, mode_t mode, const QString& path,
@@ -121,7 +136,7 @@ void FolderHandover::HandEntry(int folder, const QByteArray& name, const QString
             return Leave(path, QStringLiteral("on another file system"), tell);
         if (depth >= MaxDepth)
             return Leave(path, QStringLiteral("more than %1 folders deep").arg(MaxDepth), tell);
-        if (HandFolder(sub.Get(), info, info.st_mode & 07777 & ~(S_IWGRP | S_IWOTH), path, tell))
+        if (HandFolder(sub.Get(), info, BelowMode(info.st_mode), path, tell))
             Walk(sub.Get(), path, depth + 1, tell);
         return;
     }
@@ -130,7 +145,12 @@ void FolderHandover::HandEntry(int folder, const QByteArray& name, const QString
     struct stat info {};
     if (!node.IsOpen() || ::fstat(node.Get(), &info) != 0)
         return Leave(path, Why(errno), tell);
-    if (info.st_uid == owner_ && info.st_gid == group_)
+    const bool owned = info.st_uid == owner_ && info.st_gid == group_;
+    // A link's own mode means nothing; anything else keeps only its owner's rights when the
+    // hand-over is private.
+    const bool opened =
+        Private() && !S_ISLNK(info.st_mode) && (info.st_mode & 07777) != BelowMode(info.st_mode);
+    if (owned && !opened)
         return;
     if (info.st_dev != device_)
         return Leave(path, QStringLiteral("on another file system"), tell);
@@ -138,7 +158,10 @@ void FolderHandover::HandEntry(int folder, const QByteArray& name, const QString
         return Leave(
             path, QStringLiteral("a file of %1 names, which may lie anywhere").arg(info.st_nlink),
             tell);
-    if (::fchownat(node.Get(), "", owner_, group_, AT_EMPTY_PATH) != 0)
+    if (!owned && ::fchownat(node.Get(), "", owner_, group_, AT_EMPTY_PATH) != 0)
+        return Leave(path, Why(errno), tell);
+    // After the owner's change, which takes a file's setuid and setgid bits away.
+    if (Private() && !S_ISLNK(info.st_mode) && !MadePrivate(node.Get(), BelowMode(info.st_mode)))
         return Leave(path, Why(errno), tell);
     ++handed_;
 }

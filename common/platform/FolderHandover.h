@@ -23,6 +23,10 @@ namespace tess {
 //    it is), nor a file of more than one name (a hard link: its other names may lie anywhere,
 //    and another account may have made it to a file of someone else's it may write); each such
 //    entry is told, one line each.
+// A top mode that gives the group and the others nothing (0700) gives them nothing below either:
+// every folder and every file below loses its ACL and each right of the group and of the others
+// (and its setuid, setgid and sticky bits), so that an account that kept a shell or a descriptor
+// of a folder inside can neither open what it holds nor list it any more.
 class FolderHandover {
 public:
     using Tell = std::function<void(const QString& line)>;
@@ -30,7 +34,9 @@ public:
     FolderHandover(uid_t owner, gid_t group) : owner_(owner), group_(group) {}
 
     // The mode the top folder is given (its setgid bit with it), e.g. 0700; without it the top
-    // folder only loses the writing of its group and of the others, as the folders below.
+    // folder only loses the writing of its group and of the others, as the folders below (and,
+    // when the mode gives the group and the others nothing, everything below is its owner's
+    // alone: see above).
     void SetTopMode(mode_t mode) { topMode_ = mode; }
 
     // Hands over the folder held by `folder` (any descriptor of it, O_PATH included), named
@@ -48,6 +54,8 @@ public:
 private:
     bool HandFolder(int fd, const struct stat& info, mode_t mode, const QString& path,
                     const Tell& tell);
+    bool Private() const { return topMode_ && (*topMode_ & 077) == 0; }
+    mode_t BelowMode(mode_t mode) const;
     void Walk(int folder, const QString& path, int depth, const Tell& tell);
     void HandEntry(int folder, const QByteArray& name, const QString& path, int depth,
                    const Tell& tell);

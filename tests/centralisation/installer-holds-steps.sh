@@ -534,6 +534,15 @@ expect_removed() {
         fail "$1: the machine settings are gone but not their lock file"
     [ "$(stat -c '%U %a' "$data")" = "root 700" ] || fail "$1: the kept data folder is not root's alone"
     [ -z "$(find "$data" ! -user 0 -print -quit)" ] || fail "$1: the kept data folder holds files of other accounts"
+    [ -z "$(find "$data" -mindepth 1 ! -type l -perm /07077 -print -quit)" ] ||
+        fail "$1: the kept data folder holds what other accounts may reach: $(find "$data" -mindepth 1 ! -type l -perm /07077 -printf '%p %m ')"
+    # What the installation made, the removal kept: nothing of an account it deleted.
+    installation=()
+    for made in "$data" "$root/state" "$root/etc" "$root/units" "$root/tmpfiles.d" "$root/run-tessaline" "$TESSALINE_REGISTRY_DIR"; do
+        [ ! -e "$made" ] || installation+=("$made")
+    done
+    [ -z "$(find "${installation[@]}" -nouser -print -quit)" ] ||
+        fail "$1: files of accounts that no longer exist: $(find "${installation[@]}" -nouser -printf '%p ' | head -c 300)"
     [ -e "$data/Tessaline.fdb" ] || fail "$1: the kept data folder lost its database (moved back from the instance's folder)"
     grep -q "^Moved back into the data folder: Tessaline.fdb" "$root/remove.out" ||
         fail "$1: the instance's databases were not said moved back: $(cat "$root/remove.out")"
@@ -577,7 +586,41 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 lock_before=$([ -e "$TESSALINE_REGISTRY_DIR/machine.ini.lock" ] && echo "a lock file" || echo "no lock file")
+# A member's file under the name of the instance's database in the data folder, and a folder of
+# its own there holding a file, in which it keeps a shell: the instance's database takes its
+# name (the member's renamed aside), nothing kept belongs to an account the removal deleted,
+# and the member's shell reads nothing any more.
+as_member sh -c "echo member >'$data/Tessaline.fdb'"
+as_member mkdir -m 2775 "$data/member-shell"
+as_member sh -c "echo member >'$data/member-shell/notes'"
+chmod 0664 "$data/member-shell/notes"
+cat >"$root/member-shell.sh" <<'EOF'
+cd "$1" || exit 1
+while cat notes >/dev/null 2>&1 || ls . >/dev/null 2>&1; do
+    [ -e "$2" ] || echo reading >"$2"
+    sleep 0.1
+done
+echo shut >"$3"
+sleep 300
+EOF
+chmod 644 "$root/member-shell.sh"
+mkdir -m 0777 "$root/member-shell-said"
+setsid setpriv --reuid="$member" --regid="$group" --clear-groups sh "$root/member-shell.sh" \
+    "$data/member-shell" "$root/member-shell-said/reading" "$root/member-shell-said/state" </dev/null >/dev/null 2>&1 &
+background+=($!)
+for _ in $(seq 1 100); do [ -e "$root/member-shell-said/reading" ] && break; sleep 0.1; done
+[ -e "$root/member-shell-said/reading" ] || fail "the member's shell did not start reading its folder"
+instance_database=$(sha256sum <"$dbs/Tessaline.fdb")
 remove || fail "the removal without systemd: $(cat "$root/remove.err")"
+[ "$(sha256sum <"$data/Tessaline.fdb")" = "$instance_database" ] ||
+    fail "the kept data folder's Tessaline.fdb is not the instance's"
+[ "$(cat "$data/Tessaline.fdb.before-removal")" = member ] || fail "the member's Tessaline.fdb was not renamed aside"
+grep -qxF "Renamed aside: $data/Tessaline.fdb ($member's regular file), which was there before, is now Tessaline.fdb.before-removal; the instance's Tessaline.fdb takes its name" "$root/remove.out" ||
+    fail "the member's file renamed aside is not said: $(cat "$root/remove.out")"
+for _ in $(seq 1 100); do grep -qs shut "$root/member-shell-said/state" && break; sleep 0.1; done
+grep -qs shut "$root/member-shell-said/state" || fail "the member's shell still reads its folder in the kept data folder"
+kill -- "-${background[-1]}" 2>/dev/null || true
+unset 'background[-1]'
 for said in "the Firebird instance's listener and engines" "$root/etc/firebird" "$root/state" \
     "the account $db_account" "the account $account"; do
     grep -qF "Removed: $said" "$root/remove.out" || fail "the removal does not say it removed $said: $(cat "$root/remove.out")"

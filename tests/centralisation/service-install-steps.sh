@@ -409,13 +409,12 @@ if runs layouts; then
     code=0
     installer || code=$?
     [ "$code" -eq 1 ] || fail "install-service-account.sh ended with $code on a data folder that programs still use"
-    for said in "programs have files of $data open: " "; stop the service (systemctl stop Service_Tessaline)"; do
-        grep -qF "$said" "$root/installer.err" ||
-            fail "no refusal of the files held open: $(cat "$root/installer.err")"
-    done
+    grep -qF "programs have files of $data open, nothing changed; end each of them and run again: " "$root/installer.err" ||
+        fail "no refusal of the files held open: $(cat "$root/installer.err")"
+    # Each named with how to end it.
     for holder in "${holders[@]}"; do
-        grep -qF "$holder (sleep, " "$root/installer.err" ||
-            fail "the refusal does not name the program $holder: $(cat "$root/installer.err")"
+        grep -qE "$holder \(sleep, [^)]*\): end it \(kill $holder\)" "$root/installer.err" ||
+            fail "the refusal does not name the program $holder and how to end it: $(cat "$root/installer.err")"
     done
     [ "$(tree_state "$data" && settings_state)" = "$before" ] ||
         fail "the refusal of the files held open changed the data folder"
@@ -576,8 +575,8 @@ if runs racing; then
     wait "$racer" 2>/dev/null || true
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
     if [ "$code" -eq 0 ]; then
-        grep -q "^Data folder $data: handed over from a service that ran as root" "$root/installer.out" ||
-            fail "no word of the service that ran as root: $(cat "$root/installer.out")"
+        grep -q "^Data folder $data: root's until now, the embedded engine's lock folder in it (a service or a trial run as root), handed to $account" "$root/installer.out" ||
+            fail "no word of the program that ran as root: $(cat "$root/installer.out")"
     else
         # Stopped on the member's folder, the data folder left to the account alone.
         grep -qE "folders of other accounts|stopped" "$root/installer.err" ||

@@ -57,5 +57,43 @@ TEST(DatabaseLocationTest, TheInstallersFolderStandsForTheDataFolderOnlyBehindAS
     Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey);
 }
 
+// The installer's folder belongs to the server it was written for: settings that name another
+// server (a workstation pointed at a shared one) name the databases in the data folder again;
+// the same server written again (new passwords) keeps it.
+TEST(DatabaseLocationTest, AnotherServerClearsTheInstallersFolder) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        const char* folder;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"another host", "127.0.0.1/3051:", "server.example/3050:", "",
+         "server.example/3050:/data/"},
+        {"another port", "127.0.0.1/3051:", "127.0.0.1/3050:", "", "127.0.0.1/3050:/data/"},
+        {"the embedded engine", "127.0.0.1/3051:", "", "", "/data/"},
+        {"the same server", "127.0.0.1/3051:", "127.0.0.1/3051:", "/srv/db",
+         "127.0.0.1/3051:/srv/db/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey) ||
+                    !Registry::KeyExists(Registry::Root::Machine, DatabaseRegistryKey));
+        ASSERT_TRUE(DatabaseMachineSettings::Write(QString::fromUtf8(c.before), "TESSALINE", "pw"));
+        ASSERT_TRUE(DatabaseMachineSettings::WriteDatabaseFolder(QStringLiteral("/srv/db")));
+        ASSERT_TRUE(DatabaseMachineSettings::Write(QString::fromUtf8(c.after), "TESSALINE", "pw2"));
+        EXPECT_EQ(Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey,
+                                       QStringLiteral("DatabaseFolder"))
+                      .toStdString(),
+                  c.folder);
+        EXPECT_EQ(DatabaseMachineSettings::DatabaseLocation(QString::fromUtf8(c.after),
+                                                            QStringLiteral("/data/"))
+                      .toStdString(),
+                  c.location);
+    }
+    Registry::DeleteKey(Registry::Root::Machine, DatabaseRegistryKey);
+}
+
 } // namespace
 } // namespace tess

@@ -171,7 +171,8 @@ TEST_F(FolderHandoverTest, AFolderExchangedWithALinkDuringTheWalkLeadsNothingOut
         racer.Kill();
         EXPECT_EQ(VictimState(), victimBefore_);
         EXPECT_EQ(Lstat(data_).st_mode & 07777, 0700u);
-        EXPECT_EQ(Lstat(data_ + "/member").st_mode & 07777, 0755u);
+        // Given 0700, the folder keeps nothing for the others below its top either.
+        EXPECT_EQ(Lstat(data_ + "/member").st_mode & 07777, 0700u);
         // The exchange stopped with the folder under either name.
         const QString real =
             S_ISDIR(Lstat(data_ + "/member/sub").st_mode) ? "/member/sub" : "/member/link";
@@ -218,6 +219,65 @@ TEST_F(FolderHandoverTest, AFileOfSeveralNamesIsLeftAndTold) {
         EXPECT_EQ(Lstat(path).st_uid, 0u) << path.toStdString();
     // The top folder without a mode given only loses the writing of its group and the others.
     EXPECT_EQ(Lstat(data_).st_mode & 07777, 0755u);
+}
+
+// Handed over as a folder of its owner's alone (0700), everything below is its owner's alone
+// too: an account that kept a shell in a folder of its own inside (a descriptor of it) can
+// neither list that folder nor open a file in it any more; a link keeps its own mode.
+TEST_F(FolderHandoverTest, AFolderOfItsOwnersAloneKeepsNothingForTheOthersBelowItsTop) {
+    if (!root_)
+        GTEST_SKIP() << "the other account is nobody only for root";
+    MakeFile(data_ + "/member/sub/deeper/setgid", 02775);
+    MakeFolder(data_ + "/member/shared", 02775);
+    MakeFile(data_ + "/member/shared/kept", 0666);
+    ForeignChild shell;
+    const QByteArray member = Name(data_ + "/member");
+    // The other account's shell: its folder held as its working folder, it tries again and
+    // again to list the folder and read files in it; it says "open" while it can, "shut" once
+    // it can do none of it.
+    ASSERT_TRUE(shell.Start(other_, otherGroup_, [member](int report) {
+        if (::chdir(member.constData()) != 0)
+            return 1;
+        for (bool said = false;; said = true) {
+            const int listed = ::open(".", O_RDONLY | O_DIRECTORY);
+            const int file = ::open("sub/x1", O_RDONLY);
+            const int deeper = ::open("shared/kept", O_RDONLY);
+            for (const int fd : {listed, file, deeper})
+                if (fd >= 0)
+                    ::close(fd);
+            if (listed < 0 && file < 0 && deeper < 0) {
+                (void)!::write(report, "shut\n", 5);
+                return 0;
+            }
+            if (!said)
+                (void)!::write(report, "open\n", 5);
+            ::usleep(1000);
+        }
+    }));
+    ASSERT_TRUE(WaitFor([&] { return shell.Report().contains("open"); }, 60000))
+        << shell.Report().toStdString();
+    const LinkSafeFolder folder(data_);
+    FolderHandover handover(0, 0);
+    handover.SetTopMode(0700);
+    QStringList told;
+    EXPECT_TRUE(handover.Run(folder.Descriptor(), data_, [&](const QString& line) {
+        told << line;
+    })) << told.join('\n').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return shell.Report().contains("shut"); }, 60000))
+        << shell.Report().toStdString();
+    shell.Kill();
+    for (const QString& path :
+         {data_ + "/member", data_ + "/member/sub", data_ + "/member/sub/deeper",
+          data_ + "/member/shared", data_ + "/member/sub/x1", data_ + "/member/sub/deeper/setgid",
+          data_ + "/member/shared/kept"}) {
+        const struct stat info = Lstat(path);
+        EXPECT_EQ(info.st_uid, 0u) << path.toStdString();
+        EXPECT_EQ(info.st_mode & 07077, 0u) << path.toStdString();
+    }
+    EXPECT_EQ(Lstat(data_ + "/member/sub/x1").st_mode & 07777, 0600u);
+    EXPECT_EQ(Lstat(data_ + "/member/shared").st_mode & 07777, 0700u);
+    EXPECT_TRUE(S_ISLNK(Lstat(data_ + "/member/link").st_mode));
+    EXPECT_EQ(VictimState(), victimBefore_);
 }
 
 } // namespace

@@ -380,7 +380,10 @@ grep -q "Firebird users TESSALINE and TESSALINE_SERVICE: in place" "$root/instal
 # the installer interrupted while a database is copied, between two databases, and once after
 # a copy took its name in the instance's folder before the old file went; each time run again
 # to its end. Every database ends in the instance's folder alone, with the same counts, nothing
-# left half-made.
+# left half-made. Then the refusals that must come before any change: a program holding a
+# database where it is (the instance still serves it there afterwards), a database of the same
+# name and counts in the instance's folder that the step did not make; and a member's names of a
+# left copy and of a marker, which neither lose a database nor stop a run.
 # "<table> <rows>" of every table of a database through the instance, as the machine settings'
 # user (read again: a run draws new passwords).
 database_counts() {
@@ -402,6 +405,14 @@ END^
 SQL
 }
 carried=(Tessaline.fdb "$site")
+# A member's statements through the instance as the workstations' user, on the database $1 (none:
+# the statements name it), the login read again (a run draws new passwords).
+as_workstations_on() {
+    local login
+    login=$(as_member_alone "$helpers/machine_password") || return 1
+    as_member_alone env ISC_USER="$(sed -n 1p <<<"$login")" ISC_PASSWORD="$(sed -n 2p <<<"$login")" \
+        isql-fb -q -b ${1:+"127.0.0.1/$port:$1"} >/dev/null
+}
 counts_before=()
 for name in "${carried[@]}"; do
     counts=$(database_counts "$dbs/$name") && [ -n "$counts" ] || fail "$name could not be counted"
@@ -449,24 +460,90 @@ interrupted_run() {
     wait "$run" 2>/dev/null || true
 }
 moments=()
-for moment in "TERM:copying" "KILL:between" "HUP:switched"; do
+for moment in "TERM:copying" "KILL:between" "KILL:switched"; do
     earlier_layout
     case ${moment#*:} in
     copying) interrupted_run TERM '[ -n "$(find "$root/state" -maxdepth 1 -name "carry-*" -print -quit)" ]' ;;
     between) interrupted_run KILL '{ [ -e "$dbs/${carried[0]}" ] && [ -e "$data/${carried[1]}" ]; } || { [ -e "$dbs/${carried[1]}" ] && [ -e "$data/${carried[0]}" ]; }' ;;
-    switched)
-        # The first database's copy under its name in the instance's folder, the old file still
-        # in the data folder: as a run ended between the two leaves them.
-        as_instance cp "$data/${carried[0]}" "$dbs/${carried[0]}"
-        ;;
+    # A database's copy under its name in the instance's folder, the old file still in the data
+    # folder.
+    switched) interrupted_run KILL '[ -e "$dbs/${carried[0]}" ] && [ -e "$data/${carried[0]}" ] || { [ -e "$dbs/${carried[1]}" ] && [ -e "$data/${carried[1]}" ]; }' ;;
     esac
     if [ -n "$(find "$data" -iname '*.fdb' -print)" ]; then
         moments+=("${moment}")
+        # A run ended by a signal once the instance serves its own folder alone says so.
+        [ "${moment%%:*}" = KILL ] || grep -q "now opens databases in $dbs alone: those still in $data are served again once this step has run to its end" "$root/installer.err" ||
+            fail "the run ended by ${moment%%:*} does not say the databases left in the data folder wait: $(cat "$root/installer.err")"
     fi
     installer || fail "the installer after an interruption ($moment): $(cat "$root/installer.err")"
     carried_over "$moment"
 done
 [ "${#moments[@]}" -ge 2 ] || fail "the interruptions came too late to leave anything to carry over: ${moments[*]}"
+# Over the earlier layout while a program holds a database through the instance (as the
+# service would): refused before any change, the instance still serving the databases where
+# they are (firebird.conf, as that layout had it, untouched), an attachment there taken after
+# the refusal; carried over once the program has ended.
+earlier_layout
+conf_file="$root/etc/firebird/firebird.conf"
+sed -i "s|^DatabaseAccess = .*|DatabaseAccess = Restrict $data|" "$conf_file"
+instance_files() { sha256sum "$conf_file" "$units"/*; getfacl -cp "$data"; machine_ini; }
+instance_before=$(instance_files)
+mkfifo "$root/earlier.in"
+ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$port:$data/Tessaline.fdb" \
+    <"$root/earlier.in" >"$root/earlier.out" 2>&1 &
+earlier_holder=$!
+exec {earlier_fd}>"$root/earlier.in"
+echo "SELECT 'HELD' FROM RDB\$DATABASE;" >&"$earlier_fd"
+for _ in $(seq 1 200); do grep -q HELD "$root/earlier.out" && break; sleep 0.1; done
+grep -q HELD "$root/earlier.out" || fail "no attachment to the earlier layout's database: $(cat "$root/earlier.out")"
+earlier_engine=$(find /proc/[0-9]*/fd -lname "$data/Tessaline.fdb" 2>/dev/null | cut -d/ -f3 | head -n 1 || true)
+[ -n "$earlier_engine" ] || fail "no engine holds the earlier layout's database"
+status=0
+installer || status=$?
+[ "$status" -eq 1 ] || fail "the installer over the earlier layout under an attachment exits $status"
+grep -qE "$earlier_engine \(firebird, $db_account\): an engine of the Firebird server serving a program's attachment" "$root/installer.err" ||
+    fail "the refusal does not name the engine $earlier_engine and how to end it: $(cat "$root/installer.err")"
+[ "$(instance_files)" = "$instance_before" ] ||
+    fail "the refused run changed the instance or the settings: $(diff <(echo "$instance_before") <(instance_files) | head -n 5)"
+[ -e "$data/Tessaline.fdb" ] && [ ! -e "$dbs/Tessaline.fdb" ] || fail "the refused run moved Tessaline.fdb"
+said=$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' |
+    ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q -b "127.0.0.1/$port:$data/Tessaline.fdb" 2>&1) &&
+    [ "$(tr -d ' \n' <<<"$said")" = PROBE ] ||
+    fail "after the refusal the instance no longer serves the database where it is: $said"
+exec {earlier_fd}>&-
+wait "$earlier_holder" 2>/dev/null || true
+engines_gone "$data" || fail "the engine of the earlier layout's attachment did not end"
+installer || fail "the installer once the attachment ended: $(cat "$root/installer.err")"
+carried_over "the run after the refusal under an attachment"
+grep -qx "DatabaseAccess = Restrict $dbs" "$conf_file" || fail "firebird.conf was not written for $dbs after the carry-over"
+# A database of that name in the instance's folder that the step did not make (a member's copy
+# with a view of its own: the same counts, other contents): refused, whatever its counts; the
+# original kept. Then a member's database named as a left copy in the instance's folder and a
+# marker's name in the data folder: no database deleted, and a run goes through.
+earlier_layout
+as_instance cp "$data/Tessaline.fdb" "$dbs/Tessaline.fdb"
+printf 'CREATE VIEW MEMBER_VIEW AS SELECT 1 AS N FROM RDB$DATABASE;\nCOMMIT;\n' |
+    as_workstations_on "$dbs/Tessaline.fdb" || fail "the member's view was not made"
+[ "$(database_counts "$dbs/Tessaline.fdb")" = "${counts_before[0]}" ] ||
+    fail "the member's copy does not count as the original: $(database_counts "$dbs/Tessaline.fdb")"
+engines_gone "$dbs" || fail "engines still hold the member's copy"
+originals=$(sha256sum "$data/Tessaline.fdb" "$dbs/Tessaline.fdb")
+status=0
+installer || status=$?
+[ "$status" -eq 1 ] || fail "the carry-over took a copy it did not make (exit $status): $(cat "$root/installer.out")"
+grep -q "Tessaline.fdb lies both in $data and in $dbs, and the one in $dbs is not the copy this step made of it" "$root/installer.err" ||
+    fail "the refusal of a copy the step did not make says: $(cat "$root/installer.err")"
+[ "$(sha256sum "$data/Tessaline.fdb" "$dbs/Tessaline.fdb")" = "$originals" ] ||
+    fail "the refused carry-over changed the original or the member's copy"
+as_instance rm -f "$dbs/Tessaline.fdb"
+printf "CREATE DATABASE '127.0.0.1/%s:%s/.%s.carrying.7.fdb';\n" "$port" "$dbs" "$site" |
+    as_workstations_on "" || fail "the member's database named as a left copy was not made"
+as_member_alone touch "$data/.carried-over.1"
+installer || fail "the installer beside a member's left-copy and marker names: $(cat "$root/installer.err")"
+[ -e "$dbs/.$site.carrying.7.fdb" ] || fail "the member's database named as a left copy was deleted"
+as_instance rm -f "$dbs/.$site.carrying.7.fdb"
+rm -f "$data/.carried-over.1"
+carried_over "the run beside a member's left-copy and marker names"
 # A database of the embedded engine (the service account's, in the data folder, as a service
 # that ran before the instance left it): restored through the instance into its folder, the old
 # file gone, its rows all there.
