@@ -170,6 +170,51 @@ TEST_F(InProcessServerTest, SameFramesGiveTheServicesRows) {
         EXPECT_EQ(rows[i], expected[i]) << i;
 }
 
+// A Spanish machine: the service reads the language the Spanish workstations write into its
+// language file, so that the frames it stores carry the catalogue's Spanish texts as the
+// workstation's own server stored them. Only the wordings each server keeps differ: the
+// identifier type of a short frame (always French in the workstation's server), the keypad
+// module and the reader that is not found.
+TEST_F(InProcessServerTest, ASpanishMachinesServiceStoresTheWorkstationsTexts) {
+    const QList<QByteArray> frames{
+        Frame(1, 110, 0, 0, 5),     // door contact of reader 5
+        Frame(1, 104, 0, 0, 5, 1),  // refused PIN code on reader 5
+        Frame(1, 105, 0, 12, 5, 7), // refusal of user 12 with detail 7
+        Frame(1, 313, 1, 5, 1),     // keypad 5 of controller 1
+        Frame(1, 104, 0, 0, 9, 0),  // reader 9 is not found
+    };
+    WriteLanguage("ESP");
+    Start();
+    for (const QByteArray& frame : frames)
+        ASSERT_TRUE(SendTo(*service_, frame));
+    controller_.reset();
+    service_.reset();
+    const QList<QStringList> serviceRows = FrameRows();
+    ASSERT_EQ(serviceRows.size(), frames.size());
+
+    Run(1000);
+    for (const QByteArray& frame : frames)
+        ASSERT_TRUE(SendTo(window_->Server(), frame));
+    const QList<QStringList> rows = FrameRows().mid(frames.size());
+    ASSERT_EQ(rows.size(), frames.size());
+    // The catalogue's texts in Spanish, from both.
+    EXPECT_TRUE(serviceRows[1].contains("EVEN_LIBELLE=Acceso rechazado"))
+        << serviceRows[1].join(" ").toStdString();
+    EXPECT_TRUE(serviceRows[1].contains("EVEN_LIB_ACTION=Identificador no válido"));
+
+    QList<QStringList> expected = serviceRows;
+    for (QStringList& row : expected)
+        row.replaceInStrings("EVEN_NOM_CENT=Central 1", "EVEN_NOM_CENT=Centrale 1");
+    expected[1].replaceInStrings("EVEN_NUM_BADGE=Codigo PIN", "EVEN_NUM_BADGE=Code PIN");
+    expected[3].replaceInStrings("EVEN_LIB_MODUL=Clavier ", "EVEN_LIB_MODUL=Centrale 5");
+    expected[4].replaceInStrings("EVEN_NUM_BADGE=Tarjeta", "EVEN_NUM_BADGE=Badge");
+    expected[4].replaceInStrings("EVEN_LIB_MODUL=LECT9 error", "EVEN_LIB_MODUL=Lect. 9 erreur");
+    for (int i = 0; i < frames.size(); ++i) {
+        ASSERT_NE(expected[i], serviceRows[i]) << i;
+        EXPECT_EQ(rows[i], expected[i]) << i;
+    }
+}
+
 TEST_F(InProcessServerTest, TheWorkstationsServerChecksItsPeersByDefault) {
     parameters_.checkControllerPeers =
         TFormCentralisation::InProcessParameters().checkControllerPeers;
