@@ -75,6 +75,8 @@ ControllerEventServer::~ControllerEventServer() {
     WaitForEventInProgress();
     for (QTcpSocket* socket : std::as_const(sockets_)) {
         socket->disconnect(this);
+        // The acknowledgement of the frame just finished reaches its controller all the same.
+        socket->flush();
         socket->abort();
         delete socket;
     }
@@ -388,6 +390,10 @@ void ControllerEventServer::CloseSocket(ConnectionId connection) {
     // What was written (an acknowledgement) still goes out before the close, for a while: a
     // peer that reads nothing does not keep the descriptor and its count.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // Handed to the system now, not at the event loop's next turn: the server may be freed
+    // first (the workstation's server at a site's close), and with it its sockets and what they
+    // still held. An acknowledgement lost there had its frame stored and sent again.
+    socket->flush();
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();

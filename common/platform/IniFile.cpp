@@ -62,6 +62,15 @@ void TakeOthersRights(int fd, struct stat old) {
     KeepModeAndGroup(fd, old);
 }
 
+// A settings file in a folder its group shares (the installed data folder, setgid): the
+// group's, read and written by it (0660, as the logs there), whichever member wrote it last. A
+// rewrite by rename gives the file to its writer; the group keeps it all the same, so that the
+// next member, the service and the gateway read and write it as before.
+// False when the writer may not give it that group (then it is kept as any other file).
+bool GiveToSharedGroup(int fd, gid_t group) {
+    return ::fchown(fd, static_cast<uid_t>(-1), group) == 0 && ::fchmod(fd, 0660) == 0;
+}
+
 // A new file for secrets: readable by the suite's accounts (the group tessaline) or by its
 // owner alone.
 void MakeSecretFile(int fd) {
@@ -181,14 +190,20 @@ bool IniFile::Save() const {
         bytes = text.toUtf8();
     const bool holdsSecrets = holdsSecrets_;
     const bool ownerOnly = ownerOnly_;
+    const std::optional<gid_t> sharedGroup =
+        holdsSecrets || ownerOnly ? std::nullopt : folder.SharedGroup();
     // A new file is made as any file of the program's (0666 less the mask) unless it holds
     // secrets; a replacing one starts private and takes the old one's rights.
     const bool written = folder.Rewrite(
         QFile::encodeName(info.fileName()), bytes, holdsSecrets || ownerOnly ? 0600 : 0666,
-        [holdsSecrets, ownerOnly](int fd, const struct stat* old) {
-            if (ownerOnly)
+        [holdsSecrets, ownerOnly, sharedGroup](int fd, const struct stat* old) {
+            if (ownerOnly) {
                 ::fchmod(fd, 0600);
-            else if (old && holdsSecrets && (old->st_mode & S_IRWXO))
+                return;
+            }
+            if (sharedGroup && GiveToSharedGroup(fd, *sharedGroup))
+                return;
+            if (old && holdsSecrets && (old->st_mode & S_IRWXO))
                 TakeOthersRights(fd, *old);
             else if (old)
                 KeepModeAndGroup(fd, *old);

@@ -334,6 +334,14 @@ FileDescriptor LinkSafeFolder::CreateNew(const QByteArray& name, mode_t mode) co
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)));
 }
 
+std::optional<gid_t> LinkSafeFolder::SharedGroup() const {
+    struct stat info {};
+    if (!IsOpen() || ::fstat(Descriptor(), &info) != 0 || !(info.st_mode & S_ISGID) ||
+        !(info.st_mode & S_IWGRP))
+        return std::nullopt;
+    return info.st_gid;
+}
+
 bool LinkSafeFolder::Rewrite(const QByteArray& name, const QByteArray& bytes, mode_t newMode,
                              const Prepare& prepare) const {
     struct stat old {};

@@ -69,6 +69,11 @@ public:
     // The reason of a failure, in words: the refusals above, else the system's text.
     static QString Reason(int error);
 
+    // The folder's group when the group shares it (setgid, written by the group: the installed
+    // data folder, which the service's account and the operators' accounts of group tessaline
+    // all write); none otherwise.
+    std::optional<gid_t> SharedGroup() const;
+
     // What stands under the name, not following a link; false (errno) when nothing does.
     bool Stat(const QByteArray& name, struct stat& st) const;
 

@@ -29,13 +29,10 @@ void GiveToFolderOwner(const LinkSafeFolder& folder, int fd) {
         (void)::fchown(fd, owner.st_uid, owner.st_gid);
 }
 
-// A folder its group shares (setgid, written by the group: the installed data folder, which the
-// service's account and the operators' accounts of group tessaline all write): every program
-// of the suite writes the same log there, so the log is written by the group too.
+// A folder its group shares (`LinkSafeFolder::SharedGroup`): every program of the suite writes
+// the same log there, so the log is written by the group too.
 bool SharedByItsGroup(const LinkSafeFolder& folder) {
-    struct stat info {};
-    return ::fstat(folder.Descriptor(), &info) == 0 && (info.st_mode & S_ISGID) &&
-           (info.st_mode & S_IWGRP);
+    return folder.SharedGroup().has_value();
 }
 
 // The log's mode: read by the group (the administrator reads the logs through it), and in a

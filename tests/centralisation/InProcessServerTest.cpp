@@ -2,10 +2,12 @@
 // databases: its start with the registry read once, its French log over a Spanish catalogue,
 // its rows against the service's on the same frames, a logged-in gateway that gets nothing,
 // and its ports closed when it is freed.
+#include "centralisation/EventProcessing.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/platform/Registry.h"
 #include "tests/centralisation/ForwardingFixture.h"
+#include "tests/centralisation/ResendingController.h"
 #include "tests/support/DatabaseShutdown.h"
 #include "workstation/events/TFormCentralisation.h"
 
@@ -13,6 +15,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace tess::test {
 namespace {
@@ -164,6 +170,51 @@ TEST_F(InProcessServerTest, SameFramesGiveTheServicesRows) {
         EXPECT_EQ(rows[i], expected[i]) << i;
 }
 
+// A Spanish machine: the service reads the language the Spanish workstations write into its
+// language file, so that the frames it stores carry the catalogue's Spanish texts as the
+// workstation's own server stored them. Only the wordings each server keeps differ: the
+// identifier type of a short frame (always French in the workstation's server), the keypad
+// module and the reader that is not found.
+TEST_F(InProcessServerTest, ASpanishMachinesServiceStoresTheWorkstationsTexts) {
+    const QList<QByteArray> frames{
+        Frame(1, 110, 0, 0, 5),     // door contact of reader 5
+        Frame(1, 104, 0, 0, 5, 1),  // refused PIN code on reader 5
+        Frame(1, 105, 0, 12, 5, 7), // refusal of user 12 with detail 7
+        Frame(1, 313, 1, 5, 1),     // keypad 5 of controller 1
+        Frame(1, 104, 0, 0, 9, 0),  // reader 9 is not found
+    };
+    WriteLanguage("ESP");
+    Start();
+    for (const QByteArray& frame : frames)
+        ASSERT_TRUE(SendTo(*service_, frame));
+    controller_.reset();
+    service_.reset();
+    const QList<QStringList> serviceRows = FrameRows();
+    ASSERT_EQ(serviceRows.size(), frames.size());
+
+    Run(1000);
+    for (const QByteArray& frame : frames)
+        ASSERT_TRUE(SendTo(window_->Server(), frame));
+    const QList<QStringList> rows = FrameRows().mid(frames.size());
+    ASSERT_EQ(rows.size(), frames.size());
+    // The catalogue's texts in Spanish, from both.
+    EXPECT_TRUE(serviceRows[1].contains("EVEN_LIBELLE=Acceso rechazado"))
+        << serviceRows[1].join(" ").toStdString();
+    EXPECT_TRUE(serviceRows[1].contains("EVEN_LIB_ACTION=Identificador no válido"));
+
+    QList<QStringList> expected = serviceRows;
+    for (QStringList& row : expected)
+        row.replaceInStrings("EVEN_NOM_CENT=Central 1", "EVEN_NOM_CENT=Centrale 1");
+    expected[1].replaceInStrings("EVEN_NUM_BADGE=Codigo PIN", "EVEN_NUM_BADGE=Code PIN");
+    expected[3].replaceInStrings("EVEN_LIB_MODUL=Clavier ", "EVEN_LIB_MODUL=Centrale 5");
+    expected[4].replaceInStrings("EVEN_NUM_BADGE=Tarjeta", "EVEN_NUM_BADGE=Badge");
+    expected[4].replaceInStrings("EVEN_LIB_MODUL=LECT9 error", "EVEN_LIB_MODUL=Lect. 9 erreur");
+    for (int i = 0; i < frames.size(); ++i) {
+        ASSERT_NE(expected[i], serviceRows[i]) << i;
+        EXPECT_EQ(rows[i], expected[i]) << i;
+    }
+}
+
 TEST_F(InProcessServerTest, TheWorkstationsServerChecksItsPeersByDefault) {
     parameters_.checkControllerPeers =
         TFormCentralisation::InProcessParameters().checkControllerPeers;
@@ -231,6 +282,105 @@ TEST_F(InProcessServerTest, ASiteShutDownIsWaitedOutAsByTheService) {
     EXPECT_EQ(FrameRows().size(), 2);
     EXPECT_EQ(LogStartingWith("Base de données du site indisponible").size(), 1);
     EXPECT_TRUE(LogStartingWith("BD erreur").isEmpty());
+}
+
+// A site closed while a controller's frame is being stored: the server waits for the row, and
+// the frame's acknowledgement reaches the controller before the server is freed, so that the
+// frame is not sent again to the server of the next opening. The next frame is stored once.
+TEST_F(InProcessServerTest, TheFrameInProgressAtTheSitesCloseIsAcknowledgedBeforeTheServerGoes) {
+    Run();
+    std::atomic<bool> hold = true;
+    std::atomic<bool> holding = false;
+    std::atomic<bool> release = false;
+    const EventProcessing processing(window_->Server().Log());
+    window_->Server().SetEventProcessor(
+        [&, processing](DatabaseSession& session, const QByteArray& frame, int id) {
+            processing(session, frame, id);
+            if (!hold.exchange(false))
+                return;
+            holding = true;
+            while (!release)
+                QThread::msleep(1);
+        },
+        DatabaseThread::Transactions::SiteStatements);
+    controller_ = std::make_unique<EventControllerSimulator>();
+    ASSERT_TRUE(controller_->ConnectTo(window_->Server().ControllerServer().Port()));
+    controller_->SendRaw(ControllerFrame(1, 110, 0, 0, 5, 0, 1));
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+
+    // The site closes while the row is written: the frame ends inside the server's stop.
+    std::thread database([&] {
+        QThread::msleep(50);
+        release = true;
+    });
+    window_.reset();
+    database.join();
+    using Kind = EventControllerSimulator::Answer::Kind;
+    ASSERT_TRUE(WaitFor([&] { return controller_->Count(Kind::AckEven) == 1; }))
+        << "the acknowledgement of the stored frame was lost with the server";
+    EXPECT_TRUE(controller_->WaitForDisconnected());
+
+    // The next opening: the controller goes on with its next event.
+    controller_.reset();
+    Run();
+    ASSERT_TRUE(SendTo(window_->Server(), ControllerFrame(1, 110, 0, 0, 5, 0, 2)));
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 1").toInt(), 1);
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 2").toInt(), 1);
+}
+
+// A trial site closed and opened again, several times, while three controllers send: each
+// controller sends a frame again (the same bytes) after "BUSY", an answer that does not come
+// and a lost connection. Every event is stored once and acknowledged, none lost.
+TEST_F(InProcessServerTest, ClosingAndOpeningTheSiteUnderLoadStoresEveryEventOnce) {
+    constexpr int Events = 60;
+    constexpr int Controllers = 3;
+    const auto port = [this] {
+        return window_ && window_->Server().ControllerServer().IsOpen()
+                   ? window_->Server().ControllerServer().Port()
+                   : quint16(0);
+    };
+    const auto frame = [](int n, int i) {
+        return ControllerFrame(n, i % 2 ? 110 : 105, 0, 12, 5, 7, quint16(i + 1));
+    };
+    ResendingController::Options options;
+    options.events = Events;
+    options.noAnswerMs = 3000;
+    std::vector<std::unique_ptr<ResendingController>> load;
+    for (int n = 1; n <= Controllers; ++n)
+        load.push_back(std::make_unique<ResendingController>(n, port, frame, options, 2000u + n));
+    const auto acknowledged = [&load] {
+        int total = 0;
+        for (const auto& controller : load)
+            total += controller->Acknowledged();
+        return total;
+    };
+    Run();
+    for (auto& controller : load)
+        controller->Start();
+    for (int close = 1; close <= 3; ++close) {
+        ASSERT_TRUE(
+            WaitFor([&] { return acknowledged() >= close * Controllers * Events / 4; }, 60000))
+            << acknowledged();
+        window_.reset();
+        QTest::qWait(100);
+        Run();
+    }
+    ASSERT_TRUE(WaitFor([&] { return acknowledged() == Controllers * Events; }, 60000))
+        << acknowledged();
+
+    const auto rows = [this](const char* sql) { return site_.Scalar(sql).toInt(); };
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT > 0"),
+              Controllers * Events);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM (SELECT DISTINCT EVEN_JXR, EVEN_CPT_CENT FROM "
+                   "T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT > 0)"),
+              Controllers * Events);
+    int lost = 0;
+    for (const auto& controller : load)
+        lost += controller->lostConnections;
+    EXPECT_GE(lost, 3 * Controllers); // every close let every controller go
+    load.clear();
 }
 
 TEST_F(InProcessServerTest, FreeingTheServerClosesItsPorts) {

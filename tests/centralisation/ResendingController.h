@@ -5,8 +5,9 @@
 // "BUSY", after an answer that does not come and after a lost connection (connecting again); an
 // event counts as delivered only with its own "ACK EVEN", after which the controller forgets it.
 //
-// A controller never drops its connection between a frame and its acknowledgement: the
-// protocol has no duplicate check, so a frame resent after such a drop may be stored twice.
+// A frame it sends again is the same bytes, as a controller's: one whose row was stored before
+// its acknowledgement was lost (a connection that went meanwhile) is known by the server's
+// repeat check and not stored twice.
 
 #include "tests/simulators/EventControllerSimulator.h"
 

@@ -1,8 +1,8 @@
 // Door controllers sending events to a running service, for trying an installed service by hand
 // and for the shell tests: controller n connects from 127.0.0.n (the address its IDENTIFICATION
-// row names), sends its events one by one, each again after a "BUSY" or a lost connection, and
-// waits for each acknowledgement. Prints "acknowledged <count> of <total>"; exit 0 when every
-// event was acknowledged.
+// row names), sends its events one by one, each again (the same bytes) after a "BUSY" or a lost
+// connection, and waits for each acknowledgement. Prints "acknowledged <count> of <total>"; exit
+// 0 when every event was acknowledged.
 // Usage: send_events <port> <controllers> <events per controller> <site code>
 #include "tests/simulators/EventControllerSimulator.h"
 
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     using tess::test::EventControllerSimulator;
     std::vector<std::unique_ptr<EventControllerSimulator>> sockets(controllers);
     std::vector<int> next(controllers, 0);
+    std::vector<QByteArray> current(controllers);
     int acknowledged = 0;
     int attempts = 0;
     // Round after round, each controller's next event; a controller whose connection was
@@ -46,16 +47,23 @@ int main(int argc, char** argv) {
                     continue;
                 }
             }
-            EventControllerSimulator::EventFields fields;
-            fields.when = QDateTime::currentDateTime();
-            fields.siteCode = siteCode;
-            fields.controller = n;
-            fields.eventClass = 1;
-            fields.action = 10;
-            fields.object2 = 5;
-            fields.counter = quint16(next[n - 1] + 1);
-            controller->SendEvent(EventControllerSimulator::ShortFrame(fields));
+            // An event keeps its bytes until it is acknowledged, as a controller keeps it in
+            // its memory: the same frame goes again after a lost connection, its time included.
+            QByteArray& frame = current[n - 1];
+            if (frame.isEmpty()) {
+                EventControllerSimulator::EventFields fields;
+                fields.when = QDateTime::currentDateTime();
+                fields.siteCode = siteCode;
+                fields.controller = n;
+                fields.eventClass = 1;
+                fields.action = 10;
+                fields.object2 = 5;
+                fields.counter = quint16(next[n - 1] + 1);
+                frame = EventControllerSimulator::ShortFrame(fields);
+            }
+            controller->SendEvent(frame);
             if (controller->WaitForAcknowledgement(15000)) {
+                frame.clear();
                 ++next[n - 1];
                 ++acknowledged;
             } else {

@@ -528,6 +528,42 @@ TEST_F(SharedFolderGate, TheFolderOwnersLogIsWrittenByItsMembers) {
     EXPECT_FALSE(ReadAll(members).contains("autre"));
 }
 
+// Tessaline.ini in the folder of the service's account (2770, its group the members'): a rewrite
+// by rename gives the file to its writer, but whoever of the group wrote it last, it stays the
+// group's, read and written by it (0660, as the logs there), so that the next member and the
+// service go on rewriting it. An earlier 0644 file of the service's is given to the group so.
+TEST_F(SharedFolderGate, TheSharedSettingsFileStaysTheGroupsWhoeverRewritesIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes files of other accounts";
+    ASSERT_EQ(::chmod(Name(root_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(Name(Data()).constData(), NobodyUid, NogroupGid), 0);
+    ASSERT_EQ(::chmod(Name(Data()).constData(), 02770), 0);
+    const QString settings = Data() + "/Tessaline.ini";
+    Plant(settings, "[Centralisation]\r\nStrLangue=\r\n", NobodyUid, 0644);
+    const auto write = [&](const char* code) {
+        return IniFile::Update(settings, [code](IniFile& ini) {
+            ini.WriteString("Centralisation", "StrLangue", QString::fromLatin1(code));
+        });
+    };
+    const struct Writer {
+        uid_t uid;
+        const char* code;
+    } writers[] = {{MemberUid, "ESP"}, {NobodyUid, "FR"}, {MemberUid, "ESP"}};
+    for (const Writer& writer : writers) {
+        ASSERT_EQ(AnswerAs(writer.uid, [&] { return write(writer.code); }),
+                  std::optional<bool>(true))
+            << writer.uid;
+        struct stat st {};
+        ASSERT_EQ(::lstat(Name(settings).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, writer.uid);
+        EXPECT_EQ(st.st_gid, NogroupGid) << writer.uid;
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << writer.uid;
+        IniFile ini(settings);
+        ASSERT_TRUE(ini.Load());
+        EXPECT_EQ(ini.ReadString("Centralisation", "StrLangue"), QString::fromLatin1(writer.code));
+    }
+}
+
 // A rewrite never leaves the new file writable by other accounts, whatever the old one's mode.
 TEST_F(SharedFolderGate, ARewriteTakesAwayOtherAccountsWrite) {
     const QString settings = Data() + "/Tessaline.ini";
