@@ -34,7 +34,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <array>
 
 namespace tess::test {
 namespace {
@@ -470,69 +469,34 @@ TEST_F(UserEditorTest, ValidityDatesTakeTheWholeDateTypedOrNoneOfIt) {
         Start start;
         const char* french;
         const char* spanish;
-        QDate expected;                // invalid: refused
-        const char* unread;            // the word a refusal names, when no date is read
-        std::array<int, 3> noSuchDate; // the day, month and year a refusal names
+        QDate expected;         // invalid: refused
+        const char* unread;     // the word a refusal names, when no date is read
+        const char* noSuchDate; // the date a refusal names, when it does not exist
     };
     const QDate shown(2026, 12, 17);
     const Case cases[] = {
-        {"digits", Whole, "01/01/2027", "01/01/2027", QDate(2027, 1, 1), nullptr, {}},
-        {"two_digit_year", Whole, "15/03/27", "15/03/27", QDate(2027, 3, 15), nullptr, {}},
-        {"no_such_day", Whole, "31/02/26", "31/02/26", QDate(), nullptr, {31, 2, 2026}},
-        {"digits_from_the_month",
-         Month,
-         "01/01/2027",
-         "01/01/2027",
-         QDate(2027, 1, 1),
-         nullptr,
-         {}},
-        {"two_digit_year_from_the_month",
-         Month,
-         "15/03/27",
-         "15/03/27",
-         QDate(2027, 3, 15),
-         nullptr,
-         {}},
-        {"no_such_day_from_the_year",
-         Year,
-         "31/02/26",
-         "31/02/26",
-         QDate(),
-         nullptr,
-         {31, 2, 2026}},
-        {"digits_alone_from_the_year",
-         Year,
-         "01012027",
-         "01012027",
-         QDate(2027, 1, 1),
-         nullptr,
-         {}},
-        {"month_then_year", Month, "03/2027", "03/2027", QDate(2027, 3, 17), nullptr, {}},
-        {"in_words",
-         Whole,
-         "lundi 15 mars 2027",
-         "lunes 15 marzo 2027",
-         QDate(2027, 3, 15),
-         nullptr,
-         {}},
-        {"month_named_two_digit_year",
-         Whole,
-         "15 mars 27",
-         "15 de marzo de 27",
-         QDate(2027, 3, 15),
-         nullptr,
-         {}},
-        {"month_abbreviated", Whole, "15 avr 2027", "15 abr 2027", QDate(2027, 4, 15), nullptr, {}},
-        {"no_such_month", Whole, "15 marz 2027", "15 marzx 2027", QDate(), "marz", {}},
-        {"no_such_day_in_words",
-         Whole,
-         "31 avril 2027",
-         "31 abril 2027",
-         QDate(),
-         nullptr,
-         {31, 4, 2027}},
-        {"more_than_a_date", Whole, "15 mars 2027 8", "15 marzo 2027 8", QDate(), "8", {}},
-        {"month_named_alone", Month, "mars", "marzo", QDate(2026, 3, 17), nullptr, {}},
+        {"digits", Whole, "01/01/2027", "01/01/2027", QDate(2027, 1, 1), nullptr, nullptr},
+        {"two_digit_year", Whole, "15/03/27", "15/03/27", QDate(2027, 3, 15), nullptr, nullptr},
+        {"no_such_day", Whole, "31/02/26", "31/02/26", QDate(), nullptr, "31/02/2026"},
+        {"digits_from_the_month", Month, "01/01/2027", "01/01/2027", QDate(2027, 1, 1), nullptr,
+         nullptr},
+        {"two_digit_year_from_the_month", Month, "15/03/27", "15/03/27", QDate(2027, 3, 15),
+         nullptr, nullptr},
+        {"no_such_day_from_the_year", Year, "31/02/26", "31/02/26", QDate(), nullptr, "31/02/2026"},
+        {"digits_alone_from_the_year", Year, "01012027", "01012027", QDate(2027, 1, 1), nullptr,
+         nullptr},
+        {"month_then_year", Month, "03/2027", "03/2027", QDate(2027, 3, 17), nullptr, nullptr},
+        {"in_words", Whole, "lundi 15 mars 2027", "lunes 15 marzo 2027", QDate(2027, 3, 15),
+         nullptr, nullptr},
+        {"month_named_two_digit_year", Whole, "15 mars 27", "15 de marzo de 27", QDate(2027, 3, 15),
+         nullptr, nullptr},
+        {"month_abbreviated", Whole, "15 avr 2027", "15 abr 2027", QDate(2027, 4, 15), nullptr,
+         nullptr},
+        {"no_such_month", Whole, "15 marz 2027", "15 marzx 2027", QDate(), "marz", nullptr},
+        {"no_such_day_in_words", Whole, "31 avril 2027", "31 abril 2027", QDate(), nullptr,
+         "31/04/2027"},
+        {"more_than_a_date", Whole, "15 mars 2027 8", "15 marzo 2027 8", QDate(), "8", nullptr},
+        {"month_named_alone", Month, "mars", "marzo", QDate(2026, 3, 17), nullptr, nullptr},
     };
     AddUser(7, "Seven");
     for (const char* language : {"FR", "ESP"}) {
@@ -577,9 +541,10 @@ TEST_F(UserEditorTest, ValidityDatesTakeTheWholeDateTypedOrNoneOfIt) {
                     EXPECT_EQ(sink_.Texts().front(), TypedDate::TextRefusal(keys, word));
                 } else {
                     // The holiday dialog's reason for a date that does not exist.
+                    const QStringList date = QString::fromLatin1(c.noSuchDate).split('/');
                     EXPECT_EQ(
                         sink_.Texts().front(),
-                        TypedDate::Refusal(c.noSuchDate[0], c.noSuchDate[1], c.noSuchDate[2]));
+                        TypedDate::Refusal(date[0].toInt(), date[1].toInt(), date[2].toInt()));
                 }
             }
         }
