@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -74,7 +75,8 @@ bool TypesOrMoves(const QKeyEvent& key) {
     }
     const bool command = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     return !command && key.text().size() == 1 &&
-           (key.text().at(0).isDigit() || IsSeparator(key.text().at(0)));
+           (key.text().at(0).isDigit() || key.text().at(0).isLetter() ||
+            IsSeparator(key.text().at(0)));
 }
 
 // The part of a typed date a section holds: 0 day, 1 month, 2 year; -1 for the others.
@@ -232,8 +234,11 @@ bool DateFieldTyping::TypeDigit(QDateTimeEdit* field, QLineEdit* line, int typed
     const int part = DatePart(field->sectionAt(index));
     if (part < 0)
         return false;
-    if (!typing_)
-        typing_ = Typing{field->date(), {}};
+    if (!typing_) {
+        typing_.emplace();
+        typing_->before = field->date();
+        typing_->firstPart = part;
+    }
     QString& digits = typing_->parts[static_cast<std::size_t>(part)];
     const int width = Width(part, field->displayFormat());
     lastDigitSection_ = index;
@@ -247,23 +252,66 @@ bool DateFieldTyping::TypeDigit(QDateTimeEdit* field, QLineEdit* line, int typed
     return true;
 }
 
+void DateFieldTyping::TypeText(QDateTimeEdit* field, QLineEdit* line, QChar typed) {
+    if (!typing_) {
+        // Begun over the whole text, or in the part at the cursor (a day's name is the day's).
+        const bool all = line->hasSelectedText() && line->selectedText() == line->text();
+        typing_.emplace();
+        typing_->before = field->date();
+        typing_->firstPart = all ? 0 : std::max(DatePart(field->currentSection()), 0);
+    }
+    typing_->inWords = true;
+    if (!typed.isNull())
+        typing_->text += typed;
+    SetLineText(line, typing_->text);
+    const QSignalBlocker blocker(line);
+    line->setCursorPosition(int(typing_->text.size()));
+}
+
 bool DateFieldTyping::Judge(QDateTimeEdit* field) {
     const std::optional<Typing> typing = std::exchange(typing_, std::nullopt);
     if (!typing)
         return true;
     const QDate before = typing->before;
-    const auto part = [&typing](int index, int untyped) {
-        const QString& digits = typing->parts[static_cast<std::size_t>(index)];
+    // In words, the text typed holds the digits typed before its first letter.
+    std::array<QString, 3> parts = typing->inWords ? std::array<QString, 3>{} : typing->parts;
+    QString refusal;
+    QString word;
+    // Names in the field's language, else in the program's (a field made under another).
+    const auto read = [&typing, field, &word](int firstPart, std::array<QString, 3>& into) {
+        return TypedDate::ReadText(typing->text, firstPart, field->locale(), into, word) ||
+               (field->locale() != QLocale() &&
+                TypedDate::ReadText(typing->text, firstPart, QLocale(), into, word));
+    };
+    if (typing->inWords) {
+        if (!read(typing->firstPart, parts))
+            refusal = TypedDate::TextRefusal(typing->text, word);
+    } else if (!typing->moved) {
+        // Digits past the last section: a whole date typed from a later section than the day
+        // (the cursor left in the month or the year), read from the day; else refused whole,
+        // never a part of it dropped.
+        std::array<QString, 3> fromHere;
+        std::array<QString, 3> whole;
+        if (!read(typing->firstPart, fromHere)) {
+            if (typing->firstPart > 0 && read(0, whole))
+                parts = whole;
+            else
+                refusal = TypedDate::TextRefusal(typing->text, word);
+        }
+    }
+    const auto part = [&parts](int index, int untyped) {
+        const QString& digits = parts[static_cast<std::size_t>(index)];
         return digits.isEmpty() ? untyped : digits.toInt();
     };
     const int day = part(0, before.day());
     const int month = part(1, before.month());
     int year = part(2, before.year());
     // A year of one or two digits is in the century of the date shown.
-    const QString& yearDigits = typing->parts[2];
+    const QString& yearDigits = parts[2];
     if (!yearDigits.isEmpty() && yearDigits.size() <= 2)
         year += before.year() - before.year() % 100;
-    QString refusal = TypedDate::Refusal(day, month, year);
+    if (refusal.isEmpty())
+        refusal = TypedDate::Refusal(day, month, year);
     if (refusal.isEmpty()) {
         const QDate typed(year, month, day);
         refusal = TypedDate::RangeRefusal(typed, field->minimumDate(), field->maximumDate());
@@ -317,18 +365,36 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* line = field->findChild<QLineEdit*>();
     const int typedInto = std::exchange(lastDigitSection_, -1);
+    if (line && typing_ && typing_->inWords && key->key() == Qt::Key_Backspace) {
+        // The text typed in words loses its last character, as a text does.
+        typing_->text.chop(1);
+        TypeText(field, line, QChar());
+        return true;
+    }
     if (!TypesOrMoves(*key)) {
         // Enter on a refused date stays in the field, with the date put back and the reason.
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         return !Judge(field) && enter;
     }
-    if (!line || key->text().size() != 1)
+    if (!line)
+        return false;
+    const int moves[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End};
+    if (typing_ && std::find(std::begin(moves), std::end(moves), key->key()) != std::end(moves))
+        typing_->moved = true; // the cursor moved by hand: the sections say what was typed
+    if (key->text().size() != 1)
         return false;
     const QChar typed = key->text().at(0);
+    if (typed.isLetter() || (typing_ && typing_->inWords)) {
+        TypeText(field, line, typed);
+        return true;
+    }
     if (typed.isDigit()) {
         if (wordsFormat_.isEmpty() && HasWords(field->displayFormat()))
             StartTyping(field);
-        return TypeDigit(field, line, typedInto, typed);
+        const bool taken = TypeDigit(field, line, typedInto, typed);
+        if (taken && typing_)
+            typing_->text += typed;
+        return taken;
     }
     if (!IsSeparator(typed))
         return false;
@@ -337,10 +403,14 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     const int at = SectionAt(text, cursor);
     // The digits just typed filled their section and the typing went on to the next one by
     // itself: the separator the operator types after them has nothing left to do.
-    if (typedInto >= 0 && at > typedInto)
+    if (typedInto >= 0 && at > typedInto) {
+        if (typing_)
+            typing_->text += typed;
         return true;
+    }
     if (!typing_)
         return false; // nothing typed yet: the field moves on as it does
+    typing_->text += typed;
     // After a section still open, the next one, selected for its digits.
     if (at + 1 < field->sectionCount())
         ShowTyping(field, line, at + 1, true);

@@ -28,6 +28,17 @@ class MessageSink;
 // date is typed the same way in every date field; the field names the date in words again
 // once it loses the focus. Such a field is given the width of its widest date in its language.
 //
+// A letter is never left to the field, which would read a name typed into it as it pleases
+// (a day's name typed over the whole text changed the day, a month's was dropped): from the first
+// letter the filter keeps the text typed, shows it as typed, and reads it whole when the typing
+// ends, a month in digits or named in the field's language and a day's name passed over
+// ("lundi 15 mars 2027", "15 mars 27"), digits typed before the letter included (`TypedDate::
+// ReadText`). A text with a word that names no month, or more than a date, is refused as a
+// whole, with its reason: no part of it is taken. Likewise digits typed past the year: a whole
+// date typed after a click into the month or the year ("01/01/2027" with the cursor in the
+// month) is read from the day, as typed; digits that are no date even so are refused whole.
+// Once the cursor is moved by hand during a typing, its sections say what was typed.
+//
 // While a date is typed the field shows the digits as typed and keeps its date: the field alone
 // would show the nearest day it knows (28/02 while 31/02 is typed), drop a digit it cannot
 // place (the "0" of a year 2009 where its first year is 2010) and read a year of two digits
@@ -74,6 +85,8 @@ private:
     // The field's text with the digits typed in place of its own; the section `index` then
     // selected, or the cursor put at its end.
     void ShowTyping(QDateTimeEdit* field, QLineEdit* line, int index, bool select);
+    // Takes a letter, or any key once a letter was typed, into the text of a typing in words.
+    void TypeText(QDateTimeEdit* field, QLineEdit* line, QChar typed);
     // Ends the typing: the date typed becomes the field's, or is refused and told. False when
     // it was refused.
     bool Judge(QDateTimeEdit* field);
@@ -85,6 +98,15 @@ private:
     struct Typing {
         QDate before;
         std::array<QString, 3> parts;
+        // Every key typed, as typed, and the part where the typing began (0 day, 1 month,
+        // 2 year). Once a letter is typed, the date is read from this text
+        // (`TypedDate::ReadText`) and the field shows it as typed; digits that run past the
+        // last section are read from it too.
+        QString text;
+        int firstPart = 0;
+        bool inWords = false;
+        // The cursor was moved by hand during the typing.
+        bool moved = false;
     };
     std::optional<Typing> typing_;
 

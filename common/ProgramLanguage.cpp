@@ -1,5 +1,6 @@
 #include "common/ProgramLanguage.h"
 
+#include "common/FileDialogDates.h"
 #include "common/LanguageSettings.h"
 #include "common/QtMissingTexts.h"
 #include "common/WindowTextTranslator.h"
@@ -22,6 +23,7 @@ struct Installed {
     std::unique_ptr<QTranslator> qtTranslator;
     std::unique_ptr<QTranslator> qtMissing;
     std::unique_ptr<WindowTextTranslator> windowTexts;
+    std::unique_ptr<FileDialogDates> fileDialogDates;
     bool qtLoaded = false;
 };
 
@@ -74,6 +76,9 @@ void ProgramLanguage::Apply(const QString& code) {
     // French is the language the windows are written in.
     if (spanish && qobject_cast<QApplication*>(application))
         installed.windowTexts = std::make_unique<WindowTextTranslator>();
+    // The file dialogs' dates in the language, whatever the system's locale.
+    if (qobject_cast<QApplication*>(application) && !installed.fileDialogDates)
+        installed.fileDialogDates = std::make_unique<FileDialogDates>();
 }
 
 QString ProgramLanguage::DateFormat(const QLocale& locale) {

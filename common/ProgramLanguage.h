@@ -15,7 +15,8 @@ namespace tess {
 //   names;
 // - Qt's own texts (standard buttons, file dialogs, the system menu of MDI windows) come from
 //   Qt's translations of that language (qtbase_fr, qtbase_es), and the few words they lack
-//   (the file dialogs' "Folder") from QtMissingTexts;
+//   (the file dialogs' "Folder") from QtMissingTexts; the file dialogs' dates are written in
+//   the language's locale, not the system's (FileDialogDates);
 // - in a program with windows, the French texts written in place in the windows are shown in
 //   Spanish (WindowTextTranslator).
 // Every program calls SetUp before it creates its first window.

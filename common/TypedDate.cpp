@@ -4,6 +4,10 @@
 
 #include <QCalendar>
 #include <QLocale>
+#include <QStringList>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace tess {
 
@@ -53,6 +57,134 @@ QString TypedDate::RangeRefusal(const QDate& date, const QDate& first, const QDa
         return StringResources::Localised(AfterLastTextNumber)
             .arg(date.toString(format), last.toString(format));
     return {};
+}
+
+namespace {
+
+// A name as it is compared: lower case, without accents and without the point of an
+// abbreviation ("déc." as "dec").
+QString Folded(const QString& name) {
+    QString folded;
+    for (const QChar c : name.normalized(QString::NormalizationForm_D))
+        if (c.isLetter())
+            folded += c.toLower();
+    return folded;
+}
+
+// The one number of `names` (1 to n, each with its forms) that `word` names: one of its forms,
+// or the beginning of exactly one of them, `shortest` letters at least.
+std::optional<int> Named(const QString& word, const std::vector<QStringList>& names, int shortest) {
+    const QString folded = Folded(word);
+    if (folded.isEmpty())
+        return std::nullopt;
+    std::optional<int> found;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (const QString& form : names[i])
+            if (Folded(form) == folded)
+                return int(i) + 1;
+    if (folded.size() < shortest)
+        return std::nullopt;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        bool begins = false;
+        for (const QString& form : names[i])
+            begins = begins || Folded(form).startsWith(folded);
+        if (!begins)
+            continue;
+        if (found)
+            return std::nullopt; // the beginning of two names
+        found = int(i) + 1;
+    }
+    return found;
+}
+
+std::vector<QStringList> MonthNames(const QLocale& locale) {
+    std::vector<QStringList> names;
+    for (int month = 1; month <= 12; ++month)
+        names.push_back({locale.monthName(month, QLocale::LongFormat),
+                         locale.standaloneMonthName(month, QLocale::LongFormat),
+                         locale.monthName(month, QLocale::ShortFormat),
+                         locale.standaloneMonthName(month, QLocale::ShortFormat)});
+    return names;
+}
+
+std::vector<QStringList> DayNames(const QLocale& locale) {
+    std::vector<QStringList> names;
+    for (int day = 1; day <= 7; ++day)
+        names.push_back({locale.dayName(day, QLocale::LongFormat),
+                         locale.standaloneDayName(day, QLocale::LongFormat),
+                         locale.dayName(day, QLocale::ShortFormat),
+                         locale.standaloneDayName(day, QLocale::ShortFormat)});
+    return names;
+}
+
+const QStringList kFillers{QStringLiteral("de"), QStringLiteral("del"), QStringLiteral("le")};
+
+// The runs of digits and of letters of a text, in order.
+QStringList Runs(const QString& text) {
+    QStringList runs;
+    QString run;
+    const auto kind = [](QChar c) { return c.isDigit() ? 1 : c.isLetter() ? 2 : 0; };
+    for (const QChar c : text) {
+        if (!run.isEmpty() && kind(c) != kind(run.back())) {
+            runs << run;
+            run.clear();
+        }
+        if (kind(c) != 0)
+            run += c;
+    }
+    if (!run.isEmpty())
+        runs << run;
+    return runs;
+}
+
+} // namespace
+
+bool TypedDate::ReadText(const QString& text, int firstPart, const QLocale& locale,
+                         std::array<QString, 3>& parts, QString& word) {
+    std::array<QString, 3> read = parts;
+    int part = std::clamp(firstPart, 0, 2);
+    bool anyPart = false;
+    const QStringList runs = Runs(text);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QString& run = runs[i];
+        if (run.at(0).isLetter()) {
+            // The little words of a date written out ("15 de marzo de 2027", "le 15 mars").
+            if (kFillers.contains(Folded(run)))
+                continue;
+            // A day's name before the day's digits ("mar" before them is Tuesday, alone March).
+            const bool dayFollows = i + 1 < runs.size() && runs[i + 1].at(0).isDigit();
+            if (part == 0 && !anyPart && dayFollows && Named(run, DayNames(locale), 3))
+                continue;
+            const std::optional<int> month =
+                part <= 1 ? Named(run, MonthNames(locale), 3) : std::nullopt;
+            if (!month) {
+                word = run;
+                return false;
+            }
+            read[1] = QString::number(*month);
+            part = 2;
+            anyPart = true;
+            continue;
+        }
+        QString digits = run;
+        while (!digits.isEmpty()) {
+            if (part > 2) {
+                word = digits;
+                return false;
+            }
+            const int width = part == 2 ? 4 : 2;
+            read[static_cast<std::size_t>(part)] = digits.left(width);
+            digits.remove(0, width);
+            ++part;
+            anyPart = true;
+        }
+    }
+    parts = read;
+    return true;
+}
+
+QString TypedDate::TextRefusal(const QString& text, const QString& word) {
+    return StringResources::Localised(UnreadTextNumber).arg(text.trimmed(), word);
 }
 
 } // namespace tess

@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QString>
+#include <array>
+
+class QLocale;
 
 namespace tess {
 
@@ -33,6 +36,23 @@ public:
     // permise ici.", in the language of the process; the empty text when it lies between them.
     static QString RangeRefusal(const QDate& date, const QDate& first, const QDate& last);
 
+    // Reads a date typed as text, its month in digits or named ("lundi 15 mars 2027", "15 mars
+    // 27", "15/03/2027"), into the digits of its day, month and year, as the date fields hold
+    // a typing. Runs of digits and words are read in turn from part `firstPart` (0 day, 1 month,
+    // 2 year: where the typing began), anything else between them separating them: a run of
+    // digits is the part's (a run longer than the part is cut at its width, two digits for a day
+    // or month and four for a year, its rest going on to the next part), a word is a month of
+    // `locale` (its name or its abbreviation, blind to case and accents, or the beginning of
+    // exactly one month name, three letters at least), and a word naming a day of the week before
+    // the day is passed over (the date names its day itself). A part not reached keeps its text.
+    // False, with `word` the run that has no place (a word no month, a run after the year),
+    // when the text cannot be read as a date: nothing of it is to be taken then.
+    static bool ReadText(const QString& text, int firstPart, const QLocale& locale,
+                         std::array<QString, 3>& parts, QString& word);
+    // "La date « 15 marz 2027 » ne se lit pas : « marz » n'est ni un jour, ni un mois, ni une
+    // année.", in the language of the process.
+    static QString TextRefusal(const QString& text, const QString& word);
+
     // The French text of each fault among the numbered texts (Spanish at 1000 + n); %1 is the
     // date as typed, day, month and year in digits.
     static constexpr int YearTextNumber = 137;
@@ -42,6 +62,8 @@ public:
     // %1 the date typed, %2 the first or last date taken, both day, month and year in digits.
     static constexpr int BeforeFirstTextNumber = 141;
     static constexpr int AfterLastTextNumber = 142;
+    // %1 the text typed, %2 the run of it that is no part of a date.
+    static constexpr int UnreadTextNumber = 152;
 };
 
 } // namespace tess

@@ -8,10 +8,14 @@
 #include "common/texts/TextLanguage.h"
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +27,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -86,6 +92,38 @@ TEST_F(ProgramLanguageTest, QtsOwnTextsAndDatesSpeakTheProgramsLanguage) {
             actions << action->text().remove(QLatin1Char('&'));
         EXPECT_TRUE(actions.contains(QString::fromUtf8(c.moveAction)))
             << actions.join('|').toStdString();
+    }
+}
+
+// The file dialogs write a file's date as the windows do, in either language, whatever the
+// system's locale (C here: "17 Dec 2026" before).
+TEST_F(ProgramLanguageTest, TheFileDialogsDatesAreThoseOfTheWindows) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("export.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime modified(QDate(2026, 12, 17), QTime(9, 5));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    for (const auto& [language, shown] :
+         {std::pair{"FR", "17/12/2026 09:05"}, std::pair{"ESP", "17/12/2026 9:05"}}) {
+        SCOPED_TRACE(language);
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        QFileDialog dialog(nullptr, QString(), folder.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        ASSERT_NE(dialog.proxyModel(), nullptr);
+        auto* files = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(files, nullptr);
+        QModelIndex date;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            date = dialog.proxyModel()->mapFromSource(files->index(path, 3));
+            return date.isValid() && files->lastModified(files->index(path)).isValid();
+        }));
+        EXPECT_EQ(date.data().toString(), QString::fromLatin1(shown));
+        dialog.close();
     }
 }
 

@@ -11,9 +11,11 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace tess;
@@ -105,6 +107,62 @@ TEST(TypedDate, TellsWhyADateOutsideAFieldsDatesIsRefused) {
         ProgramLanguage::Apply(QStringLiteral("ESP"));
         EXPECT_EQ(TypedDate::RangeRefusal(c.date, first, last), QString::fromUtf8(c.spanish));
     }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
+}
+
+// A date typed as text: the parts read from where the typing began, a month in digits or named
+// in the language (its name, abbreviation or an unambiguous beginning), a day's name passed over
+// before the day, a run with no place refused with that run.
+TEST(TypedDate, ReadsADateTypedAsTextOrNamesTheRunWithNoPlace) {
+    struct Case {
+        const char* text;
+        int firstPart;
+        bool spanish;
+        std::array<const char*, 3> parts; // day, month, year; "" not reached
+        const char* unread;               // nullptr: read
+    };
+    const Case cases[] = {
+        {"lundi 15 mars 2027", 0, false, {"15", "3", "2027"}, nullptr},
+        {"15 MARS 27", 0, false, {"15", "3", "27"}, nullptr},
+        {"1er", 0, false, {"1", "", ""}, "er"},
+        {"15 déc. 2027", 0, false, {"15", "12", "2027"}, nullptr},
+        {"15 dec 2027", 0, false, {"15", "12", "2027"}, nullptr},
+        {"15 juil 2027", 0, false, {"15", "7", "2027"}, nullptr},
+        {"15 jui 2027", 0, false, {}, "jui"},                // juin or juillet
+        {"mar", 1, false, {"", "3", ""}, nullptr},           // alone, March
+        {"mar 15 mars", 0, false, {"15", "3", ""}, nullptr}, // before the day, Tuesday
+        {"15032027", 0, false, {"15", "03", "2027"}, nullptr},
+        {"2027", 2, false, {"", "", "2027"}, nullptr},
+        {"15 mars 2027 10", 0, false, {}, "10"},
+        {"mars 15", 1, false, {"", "3", "15"}, nullptr},
+        {"sábado 15 de marzo de 2027", 0, true, {"15", "3", "2027"}, nullptr},
+        {"15 sept 2027", 0, true, {"15", "9", "2027"}, nullptr},
+        {"15 mars 2027", 0, true, {}, "mars"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QLocale locale = c.spanish ? QLocale(QLocale::Spanish, QLocale::Spain)
+                                         : QLocale(QLocale::French, QLocale::France);
+        std::array<QString, 3> parts;
+        QString word;
+        const bool read =
+            TypedDate::ReadText(QString::fromUtf8(c.text), c.firstPart, locale, parts, word);
+        EXPECT_EQ(read, c.unread == nullptr);
+        if (!read) {
+            EXPECT_EQ(word, QString::fromUtf8(c.unread));
+            continue;
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(parts[i], QString::fromUtf8(c.parts[i])) << i;
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
+    EXPECT_EQ(TypedDate::TextRefusal(" 15 marz 2027 ", "marz"),
+              QString::fromUtf8("La date « 15 marz 2027 » ne se lit pas : « marz » n'est ni un "
+                                "jour, ni un mois, ni une année."));
+    ProgramLanguage::Apply(QStringLiteral("ESP"));
+    EXPECT_EQ(TypedDate::TextRefusal("15 marz 2027", "marz"),
+              QString::fromUtf8("La fecha « 15 marz 2027 » no se puede leer: « marz » no es ni "
+                                "un día, ni un mes, ni un año."));
     ProgramLanguage::Apply(QStringLiteral("FR"));
 }
 

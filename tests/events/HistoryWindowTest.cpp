@@ -105,6 +105,19 @@ protected:
             {time, time, number, action, user, badge, sectors}))
             << site_.LastError().toStdString();
     }
+    // `count` events of sector 1 received now, of users U1 to U<count>, counters 1 to count
+    // (the last the newest).
+    void AddNumberedEvents(int count) {
+        ASSERT_TRUE(site_.Exec(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE n INTEGER = 1; BEGIN WHILE (n <= %1) DO BEGIN "
+                "INSERT INTO T_EVENEMENTS_EVEN (EVEN_TIME_RECPT, EVEN_TIME_EVEN, EVEN_JXR, "
+                "EVEN_COD_SITE, EVEN_NUMERO, EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION, "
+                "EVEN_NOM_UTIL, EVEN_SOCIETES, EVEN_CPT_CENT) VALUES (CURRENT_TIMESTAMP, "
+                "CURRENT_TIMESTAMP, 2, 'S', 1, 'Acces', 5, 'ok', 'U' || :n, 1, :n); n = n + 1; "
+                "END END")
+                .arg(count)));
+    }
     // Three events of today: A (sector 1), B (sector 2), C (sector 3), C the newest.
     void AddThreeEvents() {
         const QDateTime today(QDate::currentDate(), QTime(0, 0, 1));
@@ -431,8 +444,15 @@ TEST_F(HistoryWindowTest, TheThreeExportsWriteTheGridAndAFailureIsShown) {
     EXPECT_EQ(xmlText.count("<xmlrecord>"), 2);
     EXPECT_TRUE(xmlText.contains("<Col6>111</Col6>"));
     EXPECT_EQ(xmlText.count("<Col6>"), 1);
-    EXPECT_TRUE(sink_.Messages().empty());
+    // Each written export ends as the user export does, with the number of rows written.
+    const QString done = QString::fromUtf8("Exportation terminée : 2 évènement(s) écrit(s).");
+    ASSERT_EQ(sink_.Messages().size(), 3u);
+    for (const RecordingMessageSink::Message& message : sink_.Messages()) {
+        EXPECT_EQ(message.kind, MessageKind::Information);
+        EXPECT_EQ(message.text, done);
+    }
 
+    sink_.Clear();
     target = dir.filePath("missing/h.xml");
     window->acExportXML->trigger();
     ASSERT_EQ(sink_.Messages().size(), 1u);
@@ -444,15 +464,7 @@ TEST_F(HistoryWindowTest, TheThreeExportsWriteTheGridAndAFailureIsShown) {
 // all, newest first.
 TEST_F(HistoryWindowTest, ALongSearchShowsItsFirstRowsAtOnceAndExportsEveryRow) {
     constexpr int count = 1200;
-    ASSERT_TRUE(site_.Exec(
-        QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE n INTEGER = 1; BEGIN WHILE (n <= %1) DO BEGIN "
-            "INSERT INTO T_EVENEMENTS_EVEN (EVEN_TIME_RECPT, EVEN_TIME_EVEN, EVEN_JXR, "
-            "EVEN_COD_SITE, EVEN_NUMERO, EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION, "
-            "EVEN_NOM_UTIL, EVEN_SOCIETES, EVEN_CPT_CENT) VALUES (CURRENT_TIMESTAMP, "
-            "CURRENT_TIMESTAMP, 2, 'S', 1, 'Acces', 5, 'ok', 'U' || :n, 1, :n); n = n + 1; END "
-            "END")
-            .arg(count)));
+    AddNumberedEvents(count);
     auto window = Open();
     HistoryTableModel* model = window->Model();
     // The default search: its first rows at once, the rest of its 1000 between events.
@@ -484,6 +496,64 @@ TEST_F(HistoryWindowTest, ALongSearchShowsItsFirstRowsAtOnceAndExportsEveryRow) 
     EXPECT_EQ(window->Rows().size(), count);
     for (const RecordingMessageSink::Message& message : sink_.Messages())
         EXPECT_NE(message.kind, MessageKind::Error) << message.text.toStdString();
+}
+
+// A search of more events than its limit exports the limit's rows, the newest, and says so with
+// the number written and how to export them all; the limit lifted or above the events found,
+// every event goes, counted, in the file and in the message.
+TEST_F(HistoryWindowTest, AnExportSaysHowManyRowsItWroteAndWhenTheLimitLeftSomeOut) {
+    constexpr int count = 1200;
+    AddNumberedEvents(count);
+    auto window = Open();
+    QTemporaryDir dir;
+    window->ChooseExportFile = [&dir](HistoryExports::Format format) {
+        return dir.filePath(format == HistoryExports::Text ? "h.txt" : "h.xlsx");
+    };
+    const auto textLines = [&dir] {
+        QFile text(dir.filePath("h.txt"));
+        EXPECT_TRUE(text.open(QIODevice::ReadOnly));
+        QStringDecoder utf16(QStringConverter::Utf16LE);
+        // The header, the rows, and the empty text after the last line end.
+        return QString(utf16.decode(text.readAll().mid(2))).split("\r\n").size() - 2;
+    };
+    struct Case {
+        const char* name;
+        bool limited;
+        int limit;
+        int written;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"default_limit", true, TfrmHistorique::DefaultLimit, TfrmHistorique::DefaultLimit,
+         "Exportation terminée : 1000 évènement(s) écrit(s), les plus récents. La recherche est "
+         "limitée à 1000 résultats : décochez « Limiter les résultats » et relancez la recherche "
+         "pour exporter tous les évènements choisis."},
+        {"limit_above_the_events", true, 1500, count,
+         "Exportation terminée : 1200 évènement(s) écrit(s)."},
+        {"limit_lifted", false, TfrmHistorique::DefaultLimit, count,
+         "Exportation terminée : 1200 évènement(s) écrit(s)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->LimitResultsCheckBox->isChecked() != c.limited) {
+            sink_.ScriptAnswer(MessageAnswer::Yes);
+            window->LimitResultsCheckBox->click();
+        }
+        window->recordLimitSpin->setValue(c.limit);
+        window->Action_RafraichirExecute();
+        for (QAction* action : {window->acExportTXT, window->acExportXLS}) {
+            sink_.Clear();
+            action->trigger();
+            ASSERT_EQ(sink_.Messages().size(), 1u);
+            EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Information);
+            EXPECT_EQ(sink_.Messages()[0].text, QString::fromUtf8(c.told));
+        }
+        EXPECT_EQ(textLines(), c.written);
+        const Workbook workbook = Workbook::Read(dir.filePath("h.xlsx"));
+        ASSERT_TRUE(workbook.ok) << workbook.error.toStdString();
+        ASSERT_EQ(workbook.rows.size(), c.written + 1);
+        EXPECT_EQ(workbook.rows[1].value(3), QStringLiteral("U%1").arg(count));
+    }
 }
 
 TEST_F(HistoryWindowTest, TheReportPrintsTheLastStatementsRowsAndRendersToPdf) {

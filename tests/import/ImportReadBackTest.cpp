@@ -44,6 +44,20 @@ protected:
         }
         return lines;
     }
+    // The site's users as "Exporter" writes them, every column checked; `rows` the user lines.
+    void ExportUsers(QByteArray& file, int& rows) {
+        QList<UserExportRow> users;
+        ASSERT_EQ(UserExportQuery::Read(Site().IBDatabase1(), {1, -1}, users), 0);
+        UserExportIdentifiers identifiers;
+        ASSERT_EQ(UserExportQuery::ReadIdentifiers(Site().IBDatabase1(), identifiers), 0);
+        QStringList captions;
+        ASSERT_EQ(UserExportQuery::ReadFreeFieldCaptions(Site().IBDatabase1(), captions), 0);
+        const QList<bool> all(UserExportLines::ColumnCount, true);
+        file = UserExportLines::HeaderLine(UserExportLines::Titles(captions), all);
+        for (const UserExportRow& row : users)
+            file += UserExportLines::UserLine(row, identifiers, all);
+        rows = int(users.size());
+    }
     // The users' label, surname, first name, second free field and first badge number, by
     // label: user 1 and the copy of user 1 an import makes left out.
     QStringList Users() {
@@ -105,18 +119,12 @@ TEST_F(ImportReadBackTest, AUserExportReadsBackWholeWhateverItsLineEnds) {
     ASSERT_EQ(exported.size(), 4);
 
     // The file as "Exporter" writes it, every column checked.
-    QList<UserExportRow> rows;
-    ASSERT_EQ(UserExportQuery::Read(Site().IBDatabase1(), {1, -1}, rows), 0);
-    UserExportIdentifiers identifiers;
-    ASSERT_EQ(UserExportQuery::ReadIdentifiers(Site().IBDatabase1(), identifiers), 0);
-    QStringList captions;
-    ASSERT_EQ(UserExportQuery::ReadFreeFieldCaptions(Site().IBDatabase1(), captions), 0);
-    const QList<bool> all(UserExportLines::ColumnCount, true);
-    QByteArray file = UserExportLines::HeaderLine(UserExportLines::Titles(captions), all);
-    for (const UserExportRow& row : rows)
-        file += UserExportLines::UserLine(row, identifiers, all);
+    QByteArray file;
+    int rows = 0;
+    ExportUsers(file, rows);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(file.contains('\n'));
-    ASSERT_EQ(file.count('\r'), 1 + rows.size());
+    ASSERT_EQ(file.count('\r'), 1 + rows);
 
     const struct {
         const char* name;
@@ -159,6 +167,83 @@ TEST_F(ImportReadBackTest, AUserExportReadsBackWholeWhateverItsLineEnds) {
         ASSERT_EQ(sink_.Texts().size(), 1);
         EXPECT_EQ(sink_.Texts().first(), "5" + MessageTable::Infos(79));
         EXPECT_EQ(Users(), exported);
+    }
+}
+
+// The validity and expiry dates of a user export, imported with their columns chosen, come back
+// with the times the file gives: a time of minutes, one of seconds, the day's first and last
+// minute. A time of whole hours alone comes back a second later, the import's one rule on a
+// time holding "00:00" (the README says so).
+TEST_F(ImportReadBackTest, TheDatesOfAUserExportReadBackWithTheirTimes) {
+    Exec("DELETE FROM T_BADGES_BDG");
+    const auto at = [](const char* text) {
+        return QDateTime::fromString(QString::fromLatin1(text),
+                                     QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    };
+    const struct {
+        int number;
+        const char* label;
+        const char* validFrom; // nullptr: none
+        const char* expiry;
+        const char* validFromRead;
+        const char* expiryRead;
+    } users[] = {
+        {2, "M2", "15/03/2027 08:30:00", "31/12/2027 17:45:12", "15/03/2027 08:30:00",
+         "31/12/2027 17:45:12"},
+        {3, "M3", "15/03/2027 00:01:00", "31/12/2027 23:59:59", "15/03/2027 00:01:00",
+         "31/12/2027 23:59:59"},
+        {4, "M4", "15/03/2027 08:00:00", "31/12/2027 10:00:00", "15/03/2027 08:00:01",
+         "31/12/2027 10:00:01"},
+        {5, "M5", nullptr, nullptr, nullptr, nullptr},
+    };
+    const QVariant none(QMetaType::fromType<QDateTime>());
+    for (const auto& u : users) {
+        Exec("INSERT INTO T_UTILISATEURS_UTI (NUMERO, UTI_LIBELLE, UTI_SOCIETE, DATE_VALIDE, "
+             "DATE_EXPIRE) VALUES (?, ?, 1, ?, ?)",
+             {u.number, QString::fromLatin1(u.label),
+              u.validFrom ? QVariant(at(u.validFrom)) : none,
+              u.expiry ? QVariant(at(u.expiry)) : none});
+        Exec("INSERT INTO T_INFOS_UTILISATEURS_IFU (UTI_ID, IFU_NOM) VALUES (?, ?)",
+             {u.number, QString::fromLatin1(u.label)});
+    }
+    QByteArray file;
+    int rows = 0;
+    ExportUsers(file, rows);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(file.contains("15/03/2027 08:30:00"));
+
+    Exec("DELETE FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID > 1");
+    Exec("DELETE FROM T_UTILISATEURS_UTI WHERE NUMERO > 1");
+    sink_.Clear();
+    OpenMapping(file, Wizard::Tab);
+    // The export's "Date de début" and "Date de fin", columns 7 and 8 (rows from 1).
+    Choose(8, "Date de Validation");
+    Choose(9, "Date d'expiration");
+    W().CheckBoxEntete->setChecked(true);
+    W().btnSuivantClick();
+    ASSERT_EQ(W().ActivePageIndex(), Wizard::tsImportation);
+    EXPECT_EQ(ColumnTitles().value(7), "Date de Validation");
+    EXPECT_EQ(ColumnTitles().value(8), "Date d'expiration");
+    ASSERT_TRUE(W().ButtonImport->isEnabled());
+    W().ButtonImport->click();
+    ASSERT_EQ(sink_.Texts().size(), 1);
+    EXPECT_EQ(sink_.Texts().first(), "5" + MessageTable::Infos(79));
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.label);
+        const QString label = QString::fromLatin1(u.label);
+        const QVariant from = Scalar("SELECT DATE_VALIDE FROM T_UTILISATEURS_UTI WHERE "
+                                     "UTI_LIBELLE = ?",
+                                     {label});
+        const QVariant to = Scalar("SELECT DATE_EXPIRE FROM T_UTILISATEURS_UTI WHERE "
+                                   "UTI_LIBELLE = ?",
+                                   {label});
+        if (!u.validFromRead) {
+            EXPECT_TRUE(from.isNull());
+            EXPECT_TRUE(to.isNull());
+            continue;
+        }
+        EXPECT_EQ(from.toDateTime(), at(u.validFromRead));
+        EXPECT_EQ(to.toDateTime(), at(u.expiryRead));
     }
 }
 

@@ -456,6 +456,106 @@ TEST_F(UserEditorTest, AValidityDateThatDoesNotExistIsRefusedAndTheDateShownIsSa
     ProgramLanguage::Apply(QStringLiteral("FR"));
 }
 
+// The validity dates as an operator types them over "jeudi 17 décembre 2026": in digits with a
+// year of four or two digits, or in words as the field names the date. A date that does not
+// exist or a word that names no month is refused as a whole, with the holiday dialog's reasons,
+// and the field keeps its date: no part of what was typed is taken without the rest.
+TEST_F(UserEditorTest, ValidityDatesTakeTheWholeDateTypedOrNoneOfIt) {
+    // Typed over the whole text, or from the section clicked (a whole date typed there is the
+    // whole date all the same).
+    enum Start { Whole, Month, Year };
+    struct Case {
+        const char* name;
+        Start start;
+        const char* french;
+        const char* spanish;
+        QDate expected;         // invalid: refused
+        const char* unread;     // the word a refusal names, when no date is read
+        const char* noSuchDate; // the date a refusal names, when it does not exist
+    };
+    const QDate shown(2026, 12, 17);
+    const Case cases[] = {
+        {"digits", Whole, "01/01/2027", "01/01/2027", QDate(2027, 1, 1), nullptr, nullptr},
+        {"two_digit_year", Whole, "15/03/27", "15/03/27", QDate(2027, 3, 15), nullptr, nullptr},
+        {"no_such_day", Whole, "31/02/26", "31/02/26", QDate(), nullptr, "31/02/2026"},
+        {"digits_from_the_month", Month, "01/01/2027", "01/01/2027", QDate(2027, 1, 1), nullptr,
+         nullptr},
+        {"two_digit_year_from_the_month", Month, "15/03/27", "15/03/27", QDate(2027, 3, 15),
+         nullptr, nullptr},
+        {"no_such_day_from_the_year", Year, "31/02/26", "31/02/26", QDate(), nullptr, "31/02/2026"},
+        {"digits_alone_from_the_year", Year, "01012027", "01012027", QDate(2027, 1, 1), nullptr,
+         nullptr},
+        {"month_then_year", Month, "03/2027", "03/2027", QDate(2027, 3, 17), nullptr, nullptr},
+        {"in_words", Whole, "lundi 15 mars 2027", "lunes 15 marzo 2027", QDate(2027, 3, 15),
+         nullptr, nullptr},
+        {"month_named_two_digit_year", Whole, "15 mars 27", "15 de marzo de 27", QDate(2027, 3, 15),
+         nullptr, nullptr},
+        {"month_abbreviated", Whole, "15 avr 2027", "15 abr 2027", QDate(2027, 4, 15), nullptr,
+         nullptr},
+        {"no_such_month", Whole, "15 marz 2027", "15 marzx 2027", QDate(), "marz", nullptr},
+        {"no_such_day_in_words", Whole, "31 avril 2027", "31 abril 2027", QDate(), nullptr,
+         "31/04/2027"},
+        {"more_than_a_date", Whole, "15 mars 2027 8", "15 marzo 2027 8", QDate(), "8", nullptr},
+        {"month_named_alone", Month, "mars", "marzo", QDate(2026, 3, 17), nullptr, nullptr},
+    };
+    AddUser(7, "Seven");
+    for (const char* language : {"FR", "ESP"}) {
+        SCOPED_TRACE(language);
+        const bool french = language == std::string("FR");
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        QPointer<Editor> editor = Show(7);
+        ASSERT_TRUE(IsOpen(editor));
+        UserIdentityPage* page = editor->Identity();
+        page->chkDebutValidite->click();
+        page->chkFinValidite->click();
+        for (QDateEdit* field : {page->dtpDebut, page->dtpFin}) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            const QString format = field->displayFormat();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                field->setDate(shown);
+                field->setFocus();
+                if (c.start == Whole)
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                else
+                    field->setCurrentSection(c.start == Month ? QDateTimeEdit::MonthSection
+                                                              : QDateTimeEdit::YearSection);
+                sink_.Clear();
+                const QString keys = QString::fromUtf8(french ? c.french : c.spanish);
+                QTest::keyClicks(field, keys);
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(field, &out);
+                EXPECT_EQ(field->displayFormat(), format);
+                EXPECT_EQ(field->text(), field->locale().toString(field->date(), format));
+                if (c.expected.isValid()) {
+                    EXPECT_EQ(field->date(), c.expected) << keys.toStdString();
+                    EXPECT_TRUE(sink_.Texts().isEmpty()) << sink_.Texts().join('|').toStdString();
+                    continue;
+                }
+                EXPECT_EQ(field->date(), shown) << "the date shown, kept";
+                ASSERT_EQ(sink_.Messages().size(), 1u);
+                EXPECT_EQ(sink_.Messages().front().kind, MessageKind::Error);
+                if (c.unread) {
+                    const QString word =
+                        french || std::string(c.unread) != "marz" ? c.unread : "marzx";
+                    EXPECT_EQ(sink_.Texts().front(), TypedDate::TextRefusal(keys, word));
+                } else {
+                    // The holiday dialog's reason for a date that does not exist.
+                    const QStringList date = QString::fromLatin1(c.noSuchDate).split('/');
+                    EXPECT_EQ(
+                        sink_.Texts().front(),
+                        TypedDate::Refusal(date[0].toInt(), date[1].toInt(), date[2].toInt()));
+                }
+            }
+        }
+        sink_.ScriptAnswer(MessageAnswer::No);
+        editor->parentWidget()->close();
+        Pump();
+        EXPECT_FALSE(IsOpen(editor));
+    }
+    ProgramLanguage::Apply(QStringLiteral("FR"));
+}
+
 TEST_F(UserEditorTest, AnEmptyLabelAndNoAccompanistShowOnlyTheAccompanistText) {
     AddUser(7, "Seven");
     QPointer<Editor> editor = Show(7);

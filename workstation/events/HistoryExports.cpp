@@ -65,6 +65,12 @@ QString HistoryExports::DialogFilter(Format format, int languageOffset) {
            pattern.toUpper() + QLatin1Char(')');
 }
 
+QString HistoryExports::DoneText(qsizetype written, std::optional<int> limit) {
+    if (limit && written >= *limit)
+        return StringResources::Localised(DoneAtLimitTextNumber).arg(written).arg(*limit);
+    return StringResources::Localised(DoneTextNumber).arg(written);
+}
+
 void HistoryExports::WriteText(const QString& path, const QStringList& headers,
                                const QList<QStringList>& rows) {
     WriteText(path, headers, rows.size(), [&rows](qsizetype row) { return rows[row]; });

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tess {
 
@@ -38,6 +39,14 @@ public:
                                  const QStringList& headers, const QList<QStringList>& rows);
     static void WriteSpreadsheet(const QString& path, const QString& sheetName,
                                  const QStringList& headers, const HistoryRowStore& rows);
+    // What the operator is told once an export is written: "Exportation terminée" and the
+    // number of events written, in the process language. `limit` is the search's limit when
+    // "Limiter les résultats" was checked; when the rows written reach it, the limit may have
+    // left events of the search out, and the text says so and how to export them all.
+    static constexpr int DoneTextNumber = 150;
+    static constexpr int DoneAtLimitTextNumber = 151;
+    static QString DoneText(qsizetype written, std::optional<int> limit);
+
     // "xmllist", one "xmlrecord" per row, "Col0" to "Col8" per cell, empty cells left out.
     static void WriteXml(const QString& path, const QList<QStringList>& rows);
     static void WriteXml(const QString& path, const HistoryRowStore& rows);

@@ -35,6 +35,7 @@ HistoryQuery::Statement HistoryQuery::BuildHistoryQuery(const HistorySearch& sea
     if (search.limited) {
         lines << QStringLiteral(" first ? ");
         values << search.limit;
+        statement.limit = search.limit;
     }
     for (const char* column : kColumns)
         lines << QString::fromLatin1(column);

@@ -32,6 +32,8 @@ public:
     struct Statement {
         QStringList lines;
         QVariantList values;
+        // The most rows it gives ("Limiter les résultats"); none when the limit is lifted.
+        std::optional<qint32> limit;
         QString Text() const { return lines.join(QStringLiteral("\r\n")); }
     };
     // The number text of identifier `BDG_ID`; nullopt when no such identifier exists.

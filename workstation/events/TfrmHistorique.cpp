@@ -501,6 +501,7 @@ void TfrmHistorique::Export(HistoryExports::Format format) {
     const QString path = ChooseExportFile ? ChooseExportFile(format) : QString();
     if (path.isEmpty())
         return;
+    qsizetype written = 0;
     try {
         SearchCursor cursor;
         // Every row of the search, also those not read yet.
@@ -519,10 +520,15 @@ void TfrmHistorique::Export(HistoryExports::Format format) {
             HistoryExports::WriteXml(path, rows);
             break;
         }
+        written = rows.Size();
     } catch (const std::exception& e) {
         if (services_.messages)
             services_.messages->Error(ExceptionChain(e).join(QLatin1Char('\n')));
+        return;
     }
+    // The rows written, and whether the search's limit may have left some out.
+    if (services_.messages)
+        services_.messages->Information(HistoryExports::DoneText(written, statement_.limit));
 }
 
 QString TfrmHistorique::SiteName() const {
