@@ -455,8 +455,8 @@ files_open_by() {
 
 # The databases the instance's engines made in the data folder $1 (its earlier layout, files of
 # the instance's account $3) moved into its own folder $2, which no other account can change:
-# each copied by the instance's account into a work folder of its state folder, which no engine
-# opens, the tables of the copy and of the old file counted through the embedded engine (a lock
+# each copied by the instance's account into a work folder of its engines' folder (beside their
+# lock folder), which no engine opens as a database, the tables of the copy and of the old file counted through the embedded engine (a lock
 # folder of its own, database triggers off, no program holding either file), and only then
 # renamed to its name in $2 and the old file removed. An interruption leaves the old file under
 # its name until its counted copy has its name in $2; a run that finds both counts them again
@@ -466,7 +466,7 @@ move_instance_databases() {
   local file name work before after busy
   [ "$target" != "$data" ] || return 0
   # Work folders of a run that was killed: its copies never had a name in $target.
-  for work in "$instance_state"/carry-*; do
+  for work in "$instance_engines"/carry-*; do
     [ -d "$work" ] && [ ! -L "$work" ] && [ "$(stat -c %U "$work")" = "$account" ] || continue
     as_account_of "$account" rm -rf -- "$work" && echo "Work folder left by an interrupted carry-over removed: $work"
   done
@@ -486,8 +486,8 @@ move_instance_databases() {
       echo "Programs have $name open: $busy; stop the service, the gateway and the workstations, and run again; nothing moved" >&2
       exit 1
     fi
-    work=$(as_account_of "$account" mktemp -d "$instance_state/carry-XXXXXX") ||
-      { echo "No work folder for $account in $instance_state" >&2; exit 1; }
+    work=$(as_account_of "$account" mktemp -d "$instance_engines/carry-XXXXXX") ||
+      { echo "No work folder for $account in $instance_engines" >&2; exit 1; }
     carry_work="$account:$work"
     as_account_of "$account" mkdir "$work/lock"
     in_work() {
@@ -665,6 +665,24 @@ local_server() {
       instance_sql "$@"
     fi
   }
+  # Why the users could not be read: a given server's security database did not answer; the
+  # instance's is told held (naming the programs that hold it) from broken.
+  users_unread() {
+    local state word detail=""
+    if [ -n "$given" ]; then
+      echo "The users of the Firebird server could not be read (its security database did not answer within two minutes: connections of other accounts may be holding it): nothing changed, run again in a minute"
+      return
+    fi
+    state=$(instance_security_state)
+    word=${state%%$'\n'*}
+    [ "$word" = "$state" ] || detail=" (${state#*$'\n'})"
+    case "$word" in
+    held | whole | shut)
+      echo "The users of the instance could not be read: its security database $instance_security did not answer (open in $(instance_security_holders)): nothing changed; end those programs, or run again in a minute" ;;
+    *)
+      echo "The users of the instance could not be read: its security database $instance_security is $word$detail: nothing changed; run the step again, which makes a half-made one, or one that is no database, again" ;;
+    esac
+  }
   if [ -n "$given" ]; then
     host=${given%/*}
     port=${given##*/}
@@ -681,7 +699,7 @@ local_server() {
     # or writable: it is made online and read-only before anything is read from it.
     if ! instance_security_in_mode read_only; then
       to_its_end instance_security_mode read_only ||
-        { echo "The instance's security database $instance_security could not be brought online and read-only (connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
+        { echo "The instance's security database $instance_security could not be brought online and read-only (open in $(instance_security_holders)): nothing changed, run again in a minute" >&2; exit 1; }
       echo "The instance's security database $instance_security, left shut down or writable by an earlier run: online and read-only again"
     fi
   fi
@@ -705,7 +723,7 @@ local_server() {
   server_listening
   states=$(made_users "$user" "$service_user") &&
     [[ "$states" =~ ^(none|made|foreign)\ (none|made|foreign)\ (guarded|open)$ ]] ||
-    { echo "The users of the Firebird server could not be read (its security database did not answer within two minutes: connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
+    { users_unread >&2; exit 1; }
   local foreign=""
   local guard=${states##* }
   states=${states% *}
