@@ -19,7 +19,7 @@
 #   scripts/use-firebird-server.sh local <data folder>
 #     installs the Firebird 3.0 packages when missing and sets up the suite's own Firebird
 #     instance (install/install-firebird-instance.sh: its account tessaline-db, its configuration
-#     root, its security database, a socket unit on 127.0.0.1/3051 and [::1]/3051); the machine's
+#     root, its security database, a socket unit holding 127.0.0.1/3051 and [::1]/3051); the machine's
 #     own server, its firebird.conf, its users and its databases are left as they are. The
 #     databases live in the instance's own folder (<state>/databases, its account's alone), which
 #     the machine settings name (DatabaseFolder); those an earlier installation's instance made in
