@@ -186,7 +186,11 @@ instance_security_mode() {
     ! grep -qiE 'shutdown|maintenance' <<<"$attributes"
   }
   if instance_security_header_in_mode "$1"; then
-    [ "$1" = read_write ] || instance_security_closed || instance_security_access read
+    if [ "$1" = read_write ]; then
+      instance_security_access write
+    else
+      instance_security_closed || instance_security_access read
+    fi
     return
   fi
   # The account's tools write the header (and, read-write, the users) only while the step lets
