@@ -23,17 +23,24 @@
 #     module (the engine loads none through a link). firebird.conf is read back as Firebird
 #     reads it (keys in any case, the first active line) before the step says what the
 #     instance listens on;
-#   - the state folder /var/lib/tessaline-firebird (tessaline-db's, 0700) holding the
-#     instance's security database security3.fdb, made empty in embedded mode as tessaline-db,
-#     to its end whatever signal comes (no SYSDBA password anywhere;
-#     scripts/use-firebird-server.sh local adds the suite's users)
-#     and read-only but while that step changes its users; the engines' lock folder "lock",
-#     which the door checks and makes again before each engine (a lost or damaged lock folder
-#     costs one reattachment, no command); the databases folder "databases" (tessaline-db's,
-#     0700, never setgid), the only folder the engines open or create databases in
-#     (DatabaseAccess): no other account has a folder on the way, so none can turn a path
-#     the engine checked into another file by swapping a folder for a link; without systemd,
-#     the instance's log instance.log;
+#   - the state folder /var/lib/tessaline-firebird (root's, tessaline-db may pass through it:
+#     root:tessaline-db 0710), so that no engine, whatever a client asks of it (a backup's or a
+#     delta's output file), creates, truncates or replaces a file there. It holds the instance's
+#     security database security3.fdb (root:tessaline-db 0640: the engines read it, and open it
+#     read-only since its header says read-only), made empty in embedded mode as tessaline-db
+#     under a name of its own and renamed once whole (no SYSDBA password anywhere;
+#     scripts/use-firebird-server.sh local adds the suite's users), read-only and closed to the
+#     account but while that step changes its users; one found half made or no database is made
+#     again, one held by programs stops the step naming them; the engines' own folder "engines"
+#     (tessaline-db's, 0700) and their lock folder "engines/lock" in it, which the door checks
+#     and makes again before each engine (a lost or damaged lock folder costs one reattachment,
+#     no command); the databases folder "databases" (tessaline-db's, 0700, never setgid), the
+#     only folder the engines open or create databases in (DatabaseAccess): no other account
+#     has a folder on the way, so none can turn a path the engine checked into another file by
+#     swapping a folder for a link; without systemd, the instance's log instance.log (root's,
+#     0600, handed to the door as its output: neither the door nor an engine opens it). The
+#     lock folder of earlier versions (in the state folder itself) is removed once the engines
+#     that use it are ended;
 #   - the units tessaline-firebird.socket (127.0.0.1:<port> and [::1]:<port>, Accept=no) and
 #     tessaline-firebird.service (the door, as tessaline-db, handed the socket) in
 #     /etc/systemd/system; the template tessaline-firebird@.service of earlier installations is
@@ -46,8 +53,8 @@
 # holds the port. Without systemd the door is started as tessaline-db (detached, its output and
 # the engines' to the instance's log), and the step waits until tessaline-db holds the port; a
 # door or an engine listener of tessaline-db already there is left running (stopped and started
-# again with --restart; an engine listener of an earlier installation is replaced). A port
-# another account holds stops the step, naming the account.
+# again with --restart; an engine listener or a door on the lock folder of an earlier
+# installation is replaced). A port another account holds stops the step, naming the account.
 #
 # Environment (tests move every path): TESSALINE_INSTANCE_PORT (default 3051),
 # TESSALINE_INSTANCE_ACCOUNT, TESSALINE_INSTANCE_ROOT, TESSALINE_INSTANCE_STATE,
@@ -109,12 +116,14 @@ log="$instance_state/instance.log"
 [ -d "$data" ] && [ ! -L "$data" ] || fail "no data folder $data"
 [ -n "$door" ] && [ -x "$door" ] || fail "$build/bin/TessalineDatabaseDoor is missing: build the suite (scripts/build.sh TessalineDatabaseDoor)"
 # The door's unit names these as they stand: nothing a unit would read as anything but a word.
-for word in "$door" "$engine" "$instance_root" "$instance_state" "$instance_databases" "$service_account" "$suite_group"; do
+for word in "$door" "$engine" "$instance_root" "$instance_state" "$instance_run" "$instance_databases" "$service_account" "$suite_group"; do
   case "$word" in '' | *[!A-Za-z0-9/._+@-]*) fail "$word: letters, digits and / . _ + @ - only" ;; esac
 done
-# The lock folder lies in the state folder, where the instance's account makes it again.
-[ "$(dirname "$instance_run")" = "$instance_state" ] ||
-  fail "the engines' lock folder $instance_run must lie in the state folder $instance_state"
+# The lock folder lies in the engines' own folder, where the instance's account makes it again.
+[ "$(dirname "$instance_run")" = "$instance_engines" ] ||
+  fail "the engines' lock folder $instance_run must lie in their folder $instance_engines"
+# The lock folder of earlier versions, in the state folder itself.
+old_lock=$instance_state/lock
 
 # --- Checks: nothing changes before they pass.
 
@@ -142,18 +151,6 @@ check_root_path() {
   done
 }
 
-# A folder of the instance's account: missing (its parents root's) or a real folder of the
-# account's own, no other account's and no link.
-check_account_folder() {
-  check_root_path "$(dirname "$1")"
-  if [ -e "$1" ] || [ -L "$1" ]; then
-    [ ! -L "$1" ] || fail "$1 is a symbolic link: remove it and run again"
-    [ -d "$1" ] || fail "$1 is not a folder: remove it and run again"
-    [ "$(stat -c %U "$1")" = "$account" ] ||
-      fail "$1 belongs to the account $(stat -c %U "$1"), not to $account: move it away and run again"
-  fi
-}
-
 # An existing account serves only when it is what this step would make.
 check_account() {
   local entry uid shell
@@ -164,14 +161,37 @@ check_account() {
   case "$shell" in */nologin | */false) ;; *) fail "the account $account exists and may log in (shell ${shell:-/bin/sh}): name another (TESSALINE_INSTANCE_ACCOUNT)" ;; esac
 }
 
+# The state folder: missing (its parents root's), or a real folder of root's or, as earlier
+# versions made it, of the account's.
+check_state_folder() {
+  check_root_path "$(dirname "$1")"
+  if [ -e "$1" ] || [ -L "$1" ]; then
+    [ ! -L "$1" ] || fail "$1 is a symbolic link: remove it and run again"
+    [ -d "$1" ] || fail "$1 is not a folder: remove it and run again"
+    case "$(stat -c %U "$1")" in root | "$account") ;; *)
+      fail "$1 belongs to the account $(stat -c %U "$1"), not to root or $account: move it away and run again" ;;
+    esac
+  fi
+}
+
 check_account
 check_root_path "$instance_root"
 check_root_path "$units"
 check_root_path "$tmpfiles"
-check_account_folder "$instance_state"
-if [ -e "$instance_run" ] || [ -L "$instance_run" ]; then
-  [ ! -L "$instance_run" ] || fail "$instance_run is a symbolic link: remove it and run again"
+check_state_folder "$instance_state"
+for folder in "$instance_engines" "$instance_run" "$old_lock"; do
+  [ ! -L "$folder" ] || fail "$folder is a symbolic link: remove it and run again"
+done
+if [ -e "$instance_engines" ]; then
+  [ -d "$instance_engines" ] || fail "$instance_engines is not a folder: remove it and run again"
+  [ "$(stat -c %U "$instance_engines")" = "$account" ] ||
+    fail "$instance_engines belongs to the account $(stat -c %U "$instance_engines"), not to $account: move it away and run again"
 fi
+for file in "$instance_security" "$log"; do
+  if [ -L "$file" ] || { [ -e "$file" ] && [ ! -f "$file" ]; }; then
+    fail "$file is no plain file: move it away and run again"
+  fi
+done
 if [ -e "$instance_databases" ] || [ -L "$instance_databases" ]; then
   [ ! -L "$instance_databases" ] || fail "$instance_databases is a symbolic link: remove it and run again"
   [ -d "$instance_databases" ] || fail "$instance_databases is not a folder: remove it and run again"
@@ -294,49 +314,135 @@ expect WireCrypt Required
 expect UdfAccess None
 expect Providers "Remote, Engine12"
 
-# The state folder, and the lock folder in it, made by the account (the door makes it again
+# The state folder: root's, the account's group may pass through it and nothing more, so that no
+# engine makes, truncates or replaces a file there (a backup or a delta file a client names
+# included); an earlier version's folder of the account's is taken by root. The engines' own
+# folder in it, and their lock folder there, made by the account (the door makes it again
 # whenever it is lost). The lock folder of earlier installations, made at each boot in a folder
 # of root's where the account could not make it again, is no longer made.
-account_folder "$instance_state"
+if [ ! -e "$instance_state" ]; then
+  mkdir -m 0710 "$instance_state"
+  echo "Firebird instance: state folder $instance_state made (root's, $account may pass through it)"
+fi
+if [ "$(stat -c '%u %g %a' "$instance_state")" != "0 $gid 710" ]; then
+  chown -h "root:$gid" "$instance_state"
+  chmod 0710 "$instance_state"
+  echo "Firebird instance: state folder $instance_state root's, $account may pass through it (0710)"
+fi
+account_folder "$instance_engines"
+# What earlier versions left the account in the state folder: its log (root's now) and the work
+# folders of an interrupted carry-over (their copies never had a name among the databases).
+if [ -f "$log" ] && [ ! -L "$log" ] && [ "$(stat -c '%u %a' "$log")" != "0 600" ]; then
+  chown root:root "$log"
+  chmod 0600 "$log"
+  echo "Firebird instance: log $log root's (0600)"
+fi
+for work in "$instance_state"/carry-*; do
+  [ -d "$work" ] && [ ! -L "$work" ] || continue
+  chown -h root:root "$work"
+  chmod 0700 "$work"
+  rm -rf -- "$work"
+  echo "Firebird instance: work folder left by an interrupted carry-over removed: $work"
+done
 if [ ! -e "$instance_run" ]; then
   as_instance mkdir -m 0700 "$instance_run"
   echo "Firebird instance: lock folder $instance_run made"
 fi
 as_instance chmod 0700 "$instance_run"
-# The databases folder: the account's alone, made by the account in its state folder; its mode
-# taken as the account (never setgid, nothing of the group).
-if [ ! -e "$instance_databases" ]; then
-  as_instance mkdir -m 0700 "$instance_databases"
-  echo "Firebird instance: databases folder $instance_databases made ($account's, 0700)"
-fi
-as_instance chmod 0700 "$instance_databases"
+# The databases folder: the account's alone; its mode taken as the account (never setgid,
+# nothing of the group).
+account_folder "$instance_databases"
 if [ -e "$tmpfiles/tessaline-firebird.conf" ]; then
   rm -f "$tmpfiles/tessaline-firebird.conf"
-  echo "Firebird instance: $tmpfiles/tessaline-firebird.conf removed (the lock folder is in $instance_state)"
+  echo "Firebird instance: $tmpfiles/tessaline-firebird.conf removed (the lock folder is in $instance_engines)"
 fi
 
-# The security database: made empty in embedded mode as the account, in the instance's own lock
-# folder (an engine of the instance may run beside it). The user manager makes its table with
-# its first user: one is made and dropped at once, so that the users can be listed. The making
-# runs to its end whatever signal comes (INT, TERM and HUP ignored, isql in a process group of
-# its own under timeout, out of reach of a signal to the step's group): a security database cut
-# short before its users' table would refuse every login, and no later run could mend it.
-if ! as_instance test -e "$instance_security"; then
-  (trap '' INT TERM HUP &&
-    printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
-      "$(printf '%s' "$instance_security" | sed "s/'/''/g")" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
-    timeout -k 5 120 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
-      FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
-      ISC_USER=SYSDBA isql-fb -q -b >/dev/null) ||
-    fail "the instance's security database $instance_security could not be made"
-  as_instance chmod 0600 "$instance_security"
-  # Read-only from the start: scripts/use-firebird-server.sh local opens it for its own changes
-  # (and brings it online and read-only when a run ended in the middle of this switch).
-  (trap '' INT TERM HUP && instance_security_mode read_only) ||
-    fail "the instance's security database $instance_security could not be made read-only"
+# The security database: made empty in embedded mode as the account, in a folder of its own
+# (root's, lent to the account for the making) under a configuration of its own that names it
+# the security database, in the instance's own lock folder (an engine of the instance may run
+# beside it). The user manager makes its table with its first user: one is made and dropped at
+# once, so that the users can be listed. Made read-only, taken back by root and looked at (the
+# users' table, the read-only header) with a lock folder of root's own, it is renamed to its name
+# only once whole: a making cut short (its two minutes' bound, a kill, a power cut) leaves nothing
+# under that name, and the next run makes it again.
+making=$instance_state/security-making
+# The making folder root's alone: nothing in it changes under root's hands from then on.
+take_making() {
+  [ -e "$making" ] || return 0
+  chown -h root:root "$making"
+  chmod 0700 "$making"
+}
+make_security() {
+  local conf status=0 said
+  take_making
+  rm -rf -- "$making" "$instance_state"/.security-conf.*
+  mkdir -m 0700 "$making"
+  chown -h "$uid:$gid" "$making"
+  conf=$(mktemp -d "$instance_state/.security-conf.XXXXXX")
+  chmod 0755 "$conf"
+  for item in firebird.msg plugins plugins.conf lib UDF intl; do
+    [ ! -e "$instance_root/$item" ] || ln -s "$instance_root/$item" "$conf/$item"
+  done
+  sed -e "s|^SecurityDatabase = .*|SecurityDatabase = $making/security3.fdb|" \
+    -e 's|^DatabaseAccess = .*|DatabaseAccess = None|' "$instance_root/firebird.conf" >"$conf/firebird.conf"
+  chmod 0644 "$conf/firebird.conf"
+  making_tool() {
+    (cd / && timeout -k 5 120 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
+      FIREBIRD="$conf" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA "$@")
+  }
+  printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
+    "$making/security3.fdb" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
+    making_tool isql-fb -q -b >/dev/null && making_tool gfix -mode read_only "$making/security3.fdb" || status=$?
+  take_making
+  if [ "$status" -eq 0 ] && [ -f "$making/security3.fdb" ] && [ ! -L "$making/security3.fdb" ] &&
+     [ "$(stat -c %h "$making/security3.fdb")" = 1 ]; then
+    chown root:"$gid" "$making/security3.fdb"
+    chmod 0640 "$making/security3.fdb"
+    mkdir -m 0700 "$making/lock"
+    said=$(printf "SET HEADING OFF;\nSELECT 'USERS ' || (SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'PLG\$SRP') || ' READ_ONLY ' || MON\$READ_ONLY FROM MON\$DATABASE;\n" |
+      (cd / && timeout -k 5 60 env -i PATH="$PATH" FIREBIRD="$conf" FIREBIRD_LOCK="$making/lock" \
+        FIREBIRD_TMP="$making/lock" ISC_USER=SYSDBA isql-fb -q -b "$making/security3.fdb") 2>&1) || status=$?
+    grep -q 'USERS 1 READ_ONLY 1' <<<"$said" || status=1
+  else
+    status=1
+  fi
+  rm -rf -- "$conf"
+  if [ "$status" -ne 0 ]; then
+    rm -rf -- "$making"
+    fail "the instance's security database $instance_security could not be made${said:+: $said}"
+  fi
+  mv -f -T "$making/security3.fdb" "$instance_security"
+  rm -rf -- "$making"
+}
+# A security database found is root's (an earlier version's, the account's, is taken), and is
+# looked at: one half made by an earlier version (no users' table), or a file that is no
+# database, is made again, said in one line (scripts/use-firebird-server.sh local then makes the
+# suite's users again, their passwords new in the machine settings and the service's login);
+# one that does not answer is held by programs, which are named, and one that cannot be read
+# otherwise stops the step: nothing is made over it.
+if [ ! -e "$instance_security" ]; then
+  make_security
   echo "Firebird instance: security database $instance_security made (no user yet, read-only)"
-elif ! as_instance test -f "$instance_security" || as_instance test -L "$instance_security"; then
-  fail "$instance_security is no plain file: move it away and run again"
+else
+  instance_security_closed || instance_security_access read ||
+    fail "$instance_security could not be made root's"
+  state=$(instance_security_state)
+  case "${state%%$'\n'*}" in
+  whole | shut) ;;
+  half-made | no-database)
+    if [ "${state%%$'\n'*}" = half-made ]; then
+      why="half made (no users' table: a making cut short)"
+    else
+      why="no database"
+    fi
+    make_security
+    echo "Firebird instance: security database $instance_security was $why: made again (no user yet, read-only); the suite's users are made again with new passwords"
+    ;;
+  held)
+    fail "the instance's security database $instance_security did not answer within a minute: it is held (open in ${state#*$'\n'}); nothing changed: stop the service, the gateway and the workstations, and run again" ;;
+  *)
+    fail "the instance's security database $instance_security could not be read (${state#*$'\n'}); nothing changed" ;;
+  esac
 fi
 
 # The units: the socket holds both loopback sides of the port (the IPv6 side only where the
@@ -385,9 +491,47 @@ if [ -e "$units/$old_service_unit" ] || [ -L "$units/$old_service_unit" ]; then
   changed="$changed $units/$old_service_unit"
 fi
 
-listening="127.0.0.1/$port${ipv6:+ and [::1]/$port}"
+# The door listens on 127.0.0.1 alone; the [::1] side is held so that no other account takes it,
+# and every connection there is reset.
+twin="${ipv6:+, [::1]/$port kept from every other account (connections there reset)}"
+
+# The lock folder of earlier versions, in the state folder itself: the engines that use it (of a
+# door of an earlier version, or left by one) are ended before a door on the lock folder of now
+# serves, so that no database is ever served under two lock tables; then it is removed.
+old_lock_users() {
+  { find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$old_lock/*" -printf '%h\n' 2>/dev/null | cut -d/ -f3
+    grep -lF -- "$old_lock/" /proc/[0-9]*/maps 2>/dev/null | cut -d/ -f3; } |
+    sort -nu | while read -r pid; do [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$uid" ] && echo "$pid"; done || true
+}
+end_old_lock_engines() {
+  local pids alive
+  [ "$old_lock" != "$instance_run" ] && [ -d "$old_lock" ] || return 0
+  pids=$(old_lock_users)
+  if [ -n "$pids" ]; then
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+      alive=$(old_lock_users)
+      [ -n "$alive" ] || break
+      sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    [ -z "$alive" ] || kill -KILL $alive 2>/dev/null || true
+  fi
+  chown -h root:root "$old_lock"
+  chmod 0700 "$old_lock"
+  rm -rf -- "$old_lock"
+  echo "Firebird instance: the lock folder of earlier versions $old_lock removed${pids:+ (its engines ended first: process $(paste -sd' ' <<<"$pids"))}"
+}
+
 if [ -d "$systemd_runtime" ]; then
   case "$changed" in *" $units/"*) "$systemctl" daemon-reload ;; esac
+  # A door of an earlier version, on the earlier lock folder, stops before its engines end; the
+  # socket stays open and starts the door of now at the next connection.
+  if [ "$old_lock" != "$instance_run" ] && [ -d "$old_lock" ]; then
+    "$systemctl" stop "$service_unit" || true
+    end_old_lock_engines
+  fi
   "$systemctl" enable "$socket_unit" >/dev/null 2>&1 || "$systemctl" enable "$socket_unit"
   # A socket unit that changed (another port, the door in place of one engine a connection)
   # binds its new port on a restart; else it is never closed, which would free its port for a
@@ -405,7 +549,7 @@ if [ -d "$systemd_runtime" ]; then
   wait_listening localhost "$port" "$account" || status=$?
   [ "$status" -ne 2 ] || fail "the socket unit did not get port $port"
   [ "$status" -eq 0 ] || fail "nothing listens on port $port after starting $socket_unit"
-  echo "Firebird instance: listening on $listening (held by $socket_unit from boot, served by $service_unit), engines run as $account, configuration $instance_root, security database $instance_security"
+  echo "Firebird instance: listening on 127.0.0.1/$port (held by $socket_unit from boot, served by $service_unit)$twin, engines run as $account, configuration $instance_root, security database $instance_security"
   exit 0
 fi
 
@@ -426,11 +570,15 @@ is_door() {
   [ "${exe% (deleted)}" = "$door" ]
 }
 door_starts() {
-  as_instance grep -c "port 127.0.0.1/$port tenu" "$log" 2>/dev/null || true
+  grep -c "port 127.0.0.1/$port tenu" "$log" 2>/dev/null || true
+}
+# A door on the lock folder of now (one of an earlier version names another).
+door_of_now() {
+  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- " --lock $instance_run "
 }
 stopping=""
 for pid in $(instance_listeners); do
-  if ! is_door "$pid"; then
+  if ! is_door "$pid" || ! door_of_now "$pid"; then
     kill -TERM "$pid" 2>/dev/null || true
     stopping="$stopping $pid"
   elif [ -n "$restart" ]; then
@@ -441,7 +589,7 @@ for pid in $(instance_listeners); do
       sleep 0.1
     done
     [ "$(door_starts)" -gt "$before" ] ||
-      fail "the door (process $pid) did not start again: $(as_instance tail -n 3 "$log" | tr '\n' ' ')"
+      fail "the door (process $pid) did not start again: $(tail -n 3 "$log" | tr '\n' ' ')"
     echo "Firebird instance: the door (process $pid) started again, port $port held throughout"
   fi
 done
@@ -455,20 +603,25 @@ if [ -n "$stopping" ]; then
   done
   # shellcheck disable=SC2086
   [ -z "$alive" ] || kill -KILL $alive 2>/dev/null || true
-  echo "Firebird instance: the engines' listener of $account on port $port stopped (process$stopping)"
+  echo "Firebird instance: the listener of $account on port $port stopped (process$stopping): an engines' listener or a door of an earlier version"
 fi
+end_old_lock_engines
 if [ -z "$(instance_listeners)" ]; then
   [ -z "$(port_holders "$port")" ] || fail "port $port is held by a listener of root: stop it and run again"
-  as_instance touch "$log"
-  as_instance chmod 0600 "$log"
+  # The log is root's (0600): the step opens it and hands it to the door on its standard output
+  # and error, which its engines share; neither opens it by its path, so no engine can truncate
+  # or replace it, whatever a client asks of it.
+  [ -e "$log" ] || : >>"$log"
+  [ -f "$log" ] && [ ! -L "$log" ] || fail "$log is no plain file: move it away and run again"
+  chown root:root "$log"
+  chmod 0600 "$log"
   # shellcheck disable=SC2086
-  (cd / && as_instance env -i PATH="$PATH" TESSALINE_DOOR_LOG="$log" \
-    sh -c 'umask 0077; exec setsid "$0" "$@" </dev/null >>"$TESSALINE_DOOR_LOG" 2>&1 &' \
-    $door_command --log "$log") || fail "the door could not be started"
+  (cd / && as_instance env -i PATH="$PATH" sh -c 'umask 0077; exec setsid "$0" "$@" &' \
+    $door_command --log "$log") </dev/null >>"$log" 2>&1 || fail "the door could not be started"
 fi
 status=0
 wait_listening localhost "$port" "$account" || status=$?
 [ "$status" -ne 2 ] || fail "port $port was taken by another account while the door started"
 [ "$status" -eq 0 ] || fail "the door did not get port $port: $(tail -n 3 "$log" 2>/dev/null | tr '\n' ' ')"
-echo "Firebird instance: listening on $listening, held by the door $door as $account, engines run as $account, configuration $instance_root, security database $instance_security, log $log"
+echo "Firebird instance: listening on 127.0.0.1/$port$twin, held by the door $door as $account, engines run as $account, configuration $instance_root, security database $instance_security, log $log"
 echo "No systemd on this machine: the units are written in $units but nothing starts the door at boot. The door holds port $port until it ends or the machine restarts: start it at boot by running this step then (e.g. in root's crontab: @reboot $here/install-firebird-instance.sh $data), restart it with: $here/install-firebird-instance.sh --restart $data. While the door does not run, any account may take port $port; the programs then refuse a server of any account but root and $account at the far end of their connections."

@@ -8,10 +8,16 @@
 # moved by its variable (tests).
 instance_account=${TESSALINE_INSTANCE_ACCOUNT:-tessaline-db}
 instance_root=${TESSALINE_INSTANCE_ROOT:-/etc/tessaline/firebird}
+# The state folder is root's (the account may pass through it, nothing more): no engine, whatever
+# a client asks of it, creates, truncates or replaces a file there.
 instance_state=${TESSALINE_INSTANCE_STATE:-/var/lib/tessaline-firebird}
-# The engines' lock folder: in the state folder, where the instance's account (its door) makes it
-# again whenever it is lost.
-instance_run=${TESSALINE_INSTANCE_RUN:-$instance_state/lock}
+# The engines' own folder in it (the account's alone), which holds their lock folder: the
+# instance's account (its door) makes the lock folder again there whenever it is lost.
+instance_engines=$instance_state/engines
+instance_run=${TESSALINE_INSTANCE_RUN:-$instance_engines/lock}
+# The security database: root's, read by the account's group (root:<group> 0640, 0660 only while
+# the step's own switch has it read-write). Its header says read-only, so the engines open it
+# read-only; a file they cannot write is opened no other way.
 instance_security=$instance_state/security3.fdb
 # The instance's databases: a folder of its account alone (0700, never setgid), the only one its
 # engines open databases in, so that no path an engine opens passes through a folder another
@@ -130,18 +136,41 @@ instance_security_attributes() {
 
 # True when the header says the security database is online (no shutdown, no maintenance) and
 # in the mode $1 (read_only, read_write).
-instance_security_in_mode() {
+instance_security_header_in_mode() {
   local attributes
   attributes=$(instance_security_attributes) || return 1
   grep -qiE 'shutdown|maintenance' <<<"$attributes" && return 1
   if [ "$1" = read_only ]; then grep -qi 'read only' <<<"$attributes"; else ! grep -qi 'read only' <<<"$attributes"; fi
 }
 
+# The file's owner and mode: root:<the account's group> 0640 ($1 read), 0660 ($1 write: the
+# embedded tools of the step, run as the account, may change it). By its path in the state
+# folder, which is root's alone to change; a link or anything but a plain file is refused.
+instance_security_access() {
+  local gid
+  gid=$(id -g "$instance_account") || return 1
+  [ -f "$instance_security" ] && [ ! -L "$instance_security" ] || return 1
+  chown root:"$gid" "$instance_security" &&
+    chmod "$([ "$1" = write ] && echo 0660 || echo 0640)" "$instance_security"
+}
+
+# True when the file is root's, its group the account's, and the account may not write it.
+instance_security_closed() {
+  [ "$(stat -c '%u %g %a' "$instance_security" 2>/dev/null)" = "0 $(id -g "$instance_account" 2>/dev/null) 640" ]
+}
+
+# True when the security database is online and in the mode $1 (read_only, read_write), and, read
+# only, a file the account cannot write.
+instance_security_in_mode() {
+  instance_security_header_in_mode "$1" || return 1
+  [ "$1" = read_write ] || instance_security_closed
+}
+
 # Sets the instance's security database read-only or read-write ($1: read_only, read_write), as
 # the instance's account through the embedded engine. Read-only, no user's password or state can
 # change, not even a user's own (a member who knows the workstations' password, or a trigger run
 # as the service's user, would otherwise lock the others out): only the installer step opens it,
-# for its own changes. The switch is made under a forced shutdown: every attachment, a login
+# for its own changes, and only then may the account write the file (instance_security_access). The switch is made under a forced shutdown: every attachment, a login
 # half-made by any account included, is ended and no new one taken (`-shut full -force 0`), the
 # step's own gfix alone is let in (`-online single`), the mode is set, and the database goes
 # back online whatever happened, so that no login can hold the switch back. The database's header
@@ -156,7 +185,17 @@ instance_security_mode() {
     attributes=$(instance_security_attributes) || return 1
     ! grep -qiE 'shutdown|maintenance' <<<"$attributes"
   }
-  ! instance_security_in_mode "$1" || return 0
+  if instance_security_header_in_mode "$1"; then
+    if [ "$1" = read_write ]; then
+      instance_security_access write
+    else
+      instance_security_closed || instance_security_access read
+    fi
+    return
+  fi
+  # The account's tools write the header (and, read-write, the users) only while the step lets
+  # them; read-only again, the file is closed to the account once the header says so.
+  instance_security_access write || return 1
   for _ in $(seq 1 10); do
     if instance_gfix -shut full -force 0 && instance_gfix -online single; then
       instance_gfix -mode "$1" || true
@@ -168,8 +207,66 @@ instance_security_mode() {
       instance_online && break
       instance_gfix -online || sleep 0.25
     done
-    instance_security_in_mode "$1" && return 0
+    if instance_security_header_in_mode "$1"; then
+      [ "$1" = read_write ] || instance_security_access read
+      return
+    fi
     sleep 1
   done
   return 1
+}
+
+# What the instance's security database is, as a word on the first line: "missing"; "whole" (a
+# database holding the users' table); "shut" (shut down or in maintenance: a switch cut short,
+# which instance_security_mode brings back); "half-made" (a database without the users' table: a
+# making cut short after CREATE DATABASE, which no login can use and no later run could mend);
+# "no-database" (the engine reads no database in the file); "held" (no answer within a minute:
+# programs hold it; they are named on the second line); "unreadable" (anything else, the tool's
+# words on the second line). The instance's step makes a "half-made" or "no-database" one again
+# and stops on "held" and "unreadable", saying which. Run as root, the file root's
+# (instance_security_access) in the state folder, which is root's.
+instance_security_state() {
+  local said status=0
+  if [ ! -e "$instance_security" ] && [ ! -L "$instance_security" ]; then
+    echo missing
+    return 0
+  fi
+  if ! said=$(instance_security_tool fbstat -h 2>&1); then
+    if grep -qiE 'wrong ODS|unexpected end of database file|not a valid database|unsupported on-disk structure' <<<"$said"; then
+      echo no-database
+    else
+      printf 'unreadable\n%s\n' "$(grep -v '^[[:space:]]*$' <<<"$said" | head -n 2 | paste -sd' ' -)"
+    fi
+    return 0
+  fi
+  if grep -i '^[[:space:]]*Attributes' <<<"$said" | grep -qiE 'shutdown|maintenance'; then
+    echo shut
+    return 0
+  fi
+  # A read-write header (a making or a switch cut short) is read by a tool that may write it.
+  grep -i '^[[:space:]]*Attributes' <<<"$said" | grep -qi 'read only' || instance_security_access write
+  said=$(printf "SET HEADING OFF;\nSELECT 'USERS ' || COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'PLG\$SRP';\n" |
+    instance_security_tool isql-fb -q -b 2>&1) || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    printf 'held\n%s\n' "$(instance_security_holders)"
+  elif grep -q 'USERS 1' <<<"$said"; then
+    echo whole
+  elif grep -q 'USERS 0' <<<"$said"; then
+    echo half-made
+  elif grep -qiE 'not a valid database|wrong ODS|database file appears corrupt|unexpected end of database file' <<<"$said"; then
+    echo no-database
+  else
+    printf 'unreadable\n%s\n' "$(grep -v '^[[:space:]]*$' <<<"$said" | head -n 2 | paste -sd' ' -)"
+  fi
+}
+
+# The processes that hold the instance's security database open, as "pid (name, account)", the
+# first five; "no process" when none.
+instance_security_holders() {
+  local held
+  held=$(find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$instance_security" -printf '%h\n' 2>/dev/null |
+    cut -d/ -f3 | sort -nu | head -n 5 |
+    while read -r pid; do echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null), $(stat -c %U "/proc/$pid" 2>/dev/null))"; done |
+    paste -sd, -)
+  echo "${held:-no process}"
 }

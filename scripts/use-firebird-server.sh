@@ -19,7 +19,7 @@
 #   scripts/use-firebird-server.sh local <data folder>
 #     installs the Firebird 3.0 packages when missing and sets up the suite's own Firebird
 #     instance (install/install-firebird-instance.sh: its account tessaline-db, its configuration
-#     root, its security database, a socket unit on 127.0.0.1/3051 and [::1]/3051); the machine's
+#     root, its security database, a socket unit holding 127.0.0.1/3051 and [::1]/3051); the machine's
 #     own server, its firebird.conf, its users and its databases are left as they are. The
 #     databases live in the instance's own folder (<state>/databases, its account's alone), which
 #     the machine settings name (DatabaseFolder); those an earlier installation's instance made in
@@ -591,8 +591,8 @@ held_by() {
 
 # The databases the instance's engines made in the data folder $1 (its earlier layout, files of
 # the instance's account $3) moved into its own folder $2, which no other account can change:
-# each copied by the instance's account into a work folder of its state folder, which no engine
-# opens, compared byte for byte and the tables of the copy and of the old file counted through
+# each copied by the instance's account into a work folder of its engines' folder (beside their
+# lock folder), which no engine opens as a database, compared byte for byte and the tables of the copy and of the old file counted through
 # the embedded engine (a lock folder of its own, database triggers off, no program holding
 # either file: looked at again right before the copy and before the old file is removed), and
 # only then renamed to its name in $2 and the old file removed. An interruption leaves the old
@@ -604,7 +604,7 @@ move_instance_databases() {
   local file name work before after copied why
   [ "$target" != "$data" ] || return 0
   # Work folders of a run that was killed: its copies never had a name in $target.
-  for work in "$instance_state"/carry-*; do
+  for work in "$instance_engines"/carry-*; do
     [ -d "$work" ] && [ ! -L "$work" ] && [ "$(stat -c %U "$work")" = "$account" ] || continue
     as_account_of "$account" rm -rf -- "$work" && echo "Work folder left by an interrupted carry-over removed: $work"
   done
@@ -615,8 +615,8 @@ move_instance_databases() {
     [ "$(stat -c %U "$file")" = "$account" ] || continue
     why=$(carry_refusal "$file" "$target" "$account" "$account")
     [ -z "$why" ] || { echo "$why" >&2; exit 1; }
-    work=$(as_account_of "$account" mktemp -d "$instance_state/carry-XXXXXX") ||
-      { echo "No work folder for $account in $instance_state" >&2; exit 1; }
+    work=$(as_account_of "$account" mktemp -d "$instance_engines/carry-XXXXXX") ||
+      { echo "No work folder for $account in $instance_engines" >&2; exit 1; }
     carry_work="$account:$work"
     as_account_of "$account" mkdir "$work/lock"
     in_work() {
@@ -804,6 +804,24 @@ local_server() {
   local service=${TESSALINE_SERVICE_ACCOUNT:-$(stat -c %U "$data")}
   record_account=$service
   record_folder="$(service_folder)/carried"
+  # Why the users could not be read: a given server's security database did not answer; the
+  # instance's is told held (naming the programs that hold it) from broken.
+  users_unread() {
+    local state word detail=""
+    if [ -n "$given" ]; then
+      echo "The users of the Firebird server could not be read (its security database did not answer within two minutes: connections of other accounts may be holding it): nothing changed, run again in a minute"
+      return
+    fi
+    state=$(instance_security_state)
+    word=${state%%$'\n'*}
+    [ "$word" = "$state" ] || detail=" (${state#*$'\n'})"
+    case "$word" in
+    held | whole | shut)
+      echo "The users of the instance could not be read: its security database $instance_security did not answer (open in $(instance_security_holders)): nothing changed; end those programs, or run again in a minute" ;;
+    *)
+      echo "The users of the instance could not be read: its security database $instance_security is $word$detail: nothing changed; run the step again, which makes a half-made one, or one that is no database, again" ;;
+    esac
+  }
   if [ -n "$given" ]; then
     host=${given%/*}
     port=${given##*/}
@@ -826,7 +844,7 @@ local_server() {
     # or writable: it is made online and read-only before anything is read from it.
     if ! instance_security_in_mode read_only; then
       to_its_end instance_security_mode read_only ||
-        { echo "The instance's security database $instance_security could not be brought online and read-only (connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
+        { echo "The instance's security database $instance_security could not be brought online and read-only (open in $(instance_security_holders)): nothing changed, run again in a minute" >&2; exit 1; }
       echo "The instance's security database $instance_security, left shut down or writable by an earlier run: online and read-only again"
     fi
   fi
@@ -848,7 +866,7 @@ local_server() {
   server_listening
   states=$(made_users "$user" "$service_user") &&
     [[ "$states" =~ ^(none|made|foreign)\ (none|made|foreign)\ (guarded|open)$ ]] ||
-    { echo "The users of the Firebird server could not be read (its security database did not answer within two minutes: connections of other accounts may be holding it): nothing changed, run again in a minute" >&2; exit 1; }
+    { users_unread >&2; exit 1; }
   local foreign=""
   local guard=${states##* }
   states=${states% *}

@@ -90,7 +90,7 @@ trap 'exit 1' INT TERM HUP
 
 fail() {
     echo "FAILED: $*" >&2
-    for log in installer.out installer.err systemctl.log state/door.log; do
+    for log in installer.out installer.err systemctl.log door.log; do
         [ ! -s "$root/$log" ] || { echo "--- $log" >&2; tail -n 30 "$root/$log" >&2; }
     done
     exit 1
@@ -143,8 +143,8 @@ logs_in() {
 security_state() {
     printf 'SET HEADING OFF;\nSELECT MON$READ_ONLY, MON$SHUTDOWN_MODE FROM MON$DATABASE;\n' |
         (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups \
-            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" \
-            FIREBIRD_TMP="$root/state/lock" ISC_USER=SYSDBA isql-fb -q -b "$security") |
+            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/engines/lock" \
+            FIREBIRD_TMP="$root/state/engines/lock" ISC_USER=SYSDBA isql-fb -q -b "$security") |
         tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
 folder_state() { stat -c '%U:%G %a' "$data"; getfacl -cp "$data"; }
@@ -155,6 +155,8 @@ expect_held() {
     after=$(folder_state)
     [ "$after" = "$1" ] || fail "$2: the data folder is $(echo "$after" | paste -sd' '), not $(echo "$1" | paste -sd' ')"
     [ "$(security_state)" = "1 0" ] || fail "$2: the security database is not read-only and online ($(security_state))"
+    [ "$(stat -c '%U:%G %a' "$security")" = "root:$db_account 640" ] ||
+        fail "$2: the security database is $(stat -c '%U:%G %a' "$security"), not closed to its account"
     # The instance may take a while to serve logins again after a flood of them.
     while read -r user password; do
         for _ in $(seq 1 30); do logs_in "$user" "$password" && continue 2; sleep 2; done
@@ -432,10 +434,12 @@ EOF
         wait "$interrupted" 2>/dev/null || status=$?
         return "$sent"
     }
+    # As a switch cut short leaves it: the file open to the account, the database shut down.
     shut_by_hand() {
+        chmod 0660 "$security"
         (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups \
-            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" \
-            FIREBIRD_TMP="$root/state/lock" ISC_USER=SYSDBA gfix -shut full -force 0 "$security")
+            env -i PATH="$PATH" FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/engines/lock" \
+            FIREBIRD_TMP="$root/state/engines/lock" ISC_USER=SYSDBA gfix -shut full -force 0 "$security")
     }
     # A drawing run switches the database twice (writable for the users' change, read-only
     # after it); a run after a database shut down by hand switches it once first.
@@ -647,7 +651,7 @@ case "\$1 \$2" in
     for _ in \$(seq 50); do pgrep -u "$db_account" >/dev/null || break; sleep 0.1; done
     door=\$(sed -n 's/^ExecStart=//p' "$root/units/tessaline-firebird.service")
     (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        sh -c 'umask 0077; exec setsid "\$0" "\$@" </dev/null >>"$root/state/door.log" 2>&1 &' \$door) ;;
+        sh -c 'umask 0077; exec setsid "\$0" "\$@" &' \$door) </dev/null >>"$root/door.log" 2>&1 ;;
 "is-active tessaline-firebird.socket") pgrep -u "$db_account" >/dev/null ;;
 "disable --now" | "stop tessaline-firebird.socket") pkill -u "$db_account" 2>/dev/null; exit 0 ;;
 esac

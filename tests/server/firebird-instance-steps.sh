@@ -162,13 +162,15 @@ installer() {
 as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups "$@"; }
 as_instance() { setpriv --reuid="$db_account" --regid="$db_account" --clear-groups "$@"; }
 machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
+# The engines' lock folder, in their own folder of the state folder.
+lock="$root/state/engines/lock"
 # What the instance's step wrote, to tell that a second run changes nothing.
 # (The security database's header changes with every attachment, its lock folder with every
 # engine: their owners and modes are compared.)
 instance_state() {
     find "$root/etc" "$units" -printf '%p %u:%g %m %s %T@ %l\n' | sort
-    find "$root/state" "$root/state/lock" -maxdepth 0 -printf '%p %u:%g %m\n'
-    find "$root/state" -mindepth 1 -path "$root/state/lock" -prune -o -printf '%p %u:%g %m\n' | sort
+    find "$root/state" "$lock" -maxdepth 0 -printf '%p %u:%g %m\n'
+    find "$root/state" -mindepth 1 -path "$lock" -prune -o -printf '%p %u:%g %m\n' | sort
     find "$root/etc" "$units" -type f -exec sha256sum {} + | sort
 }
 
@@ -194,13 +196,22 @@ grep -qx "DatabaseFolder=$dbs/" <(machine_ini) || fail "DatabaseFolder does not 
 conf="$root/etc/firebird/firebird.conf"
 [ "$(stat -c '%U %a' "$root/etc/firebird") $(stat -c '%U %a' "$conf")" = "root 755 root 644" ] ||
     fail "the configuration root is not root's alone"
-[ "$(stat -c '%U %a' "$root/state")" = "$db_account 700" ] || fail "the state folder is not the instance's alone"
-[ "$(stat -c '%U %a' "$root/state/lock")" = "$db_account 700" ] || fail "the lock folder is not the instance's alone"
+# The state folder and the security database are root's: the instance's account passes through
+# the one and reads the other, and writes neither; its own folders are the engines' (the lock
+# folder's) and the databases'.
+[ "$(stat -c '%U:%G %a' "$root/state")" = "root:$db_account 710" ] ||
+    fail "the state folder is $(stat -c '%U:%G %a' "$root/state"), not root's with $db_account passing through"
+[ "$(stat -c '%U:%G %a' "$root/state/security3.fdb")" = "root:$db_account 640" ] ||
+    fail "the security database is $(stat -c '%U:%G %a' "$root/state/security3.fdb"), not root's read by $db_account"
+[ "$(stat -c '%U %a' "$root/state/engines")" = "$db_account 700" ] || fail "the engines' folder is not the instance's alone"
+[ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder is not the instance's alone"
+[ "$(find "$root/state" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd' ')" = "databases engines security3.fdb" ] ||
+    fail "the state folder holds: $(find "$root/state" -mindepth 1 -maxdepth 1 -printf '%f ')"
 grep -qx "DatabaseAccess = Restrict $dbs" "$conf" || fail "the engines may open databases outside $dbs: $(grep DatabaseAccess "$conf")"
 
 # The security database holds the suite's users alone: the workstations' and the service's.
 users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' |
-    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" ISC_USER=SYSDBA \
+    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$lock" ISC_USER=SYSDBA \
         isql-fb -q -b "$root/state/security3.fdb" | sed '/^[[:space:]]*$/d; s/[[:space:]]//g')
 [ "$(echo "$users" | sort | paste -sd' ')" = "TESSALINE TESSALINE_SERVICE" ] || fail "users of the instance: $users"
 
@@ -209,16 +220,22 @@ users=$(printf 'SET HEADING OFF;\nSELECT TRIM(SEC$USER_NAME) FROM SEC$USERS;\n' 
 # The security database is read-only: not even the engine's administrator changes a user in it
 # until it is opened, as the step opens it for its own changes.
 security_tool() {
-    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$root/state/lock" ISC_USER=SYSDBA "$@"
+    as_instance env FIREBIRD="$root/etc/firebird" FIREBIRD_LOCK="$lock" ISC_USER=SYSDBA "$@"
 }
 if printf "CREATE USER PROBE PASSWORD 'probe-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
     security_tool isql-fb -q -b "$root/state/security3.fdb" >/dev/null 2>&1; then
     fail "a user was made in the instance's security database while the step had left it read-only"
 fi
+# Its file is closed to the account besides: opened (root:<group> 0660) as the step opens it.
+if security_tool gfix -mode read_write "$root/state/security3.fdb" 2>/dev/null; then
+    fail "the instance's account wrote the security database's header while the step had left it closed"
+fi
+chmod 0660 "$root/state/security3.fdb"
 security_tool gfix -mode read_write "$root/state/security3.fdb" || fail "the security database could not be opened"
 printf "CREATE USER PROBE PASSWORD 'probe-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
     security_tool isql-fb -q -b "$root/state/security3.fdb" || fail "the probe user was not made"
 security_tool gfix -mode read_only "$root/state/security3.fdb" || fail "the security database could not be closed again"
+chmod 0640 "$root/state/security3.fdb"
 mkfifo "$root/held.in"
 ISC_USER=PROBE ISC_PASSWORD=probe-pw isql-fb -q "127.0.0.1/$port:$dbs/Tessaline.fdb" \
     <"$root/held.in" >"$root/held.out" 2>&1 &
@@ -357,6 +374,79 @@ for made_by_member in member.fdb member-restored.fdb; do
     printf 'DROP DATABASE;\n' | member_sql "127.0.0.1/$port:$dbs/$made_by_member" >/dev/null 2>&1 || true
 done
 rm -rf "$data/swap" "$data/swap-link" "$swap_home"
+
+# 2c. No engine writes a file of the instance outside the databases' and the lock folder, whatever
+# a client asks of it: the service manager's backup and nbackup of a database a member made,
+# their output files naming the security database, the instance's log, its configuration and
+# new names in the state folder, asked by root (whose tools the door lets in) and by a member,
+# both with the workstations' login; then the instance's account itself writing there. The
+# security database and the configuration unchanged (an engine opens the security database
+# read-only and never writes it), no name added to the state folder, the login still attaches.
+printf "CREATE DATABASE '127.0.0.1/%s:%s/member-svc.fdb';\nCREATE TABLE MEMBER_MARK (N INTEGER);\nCOMMIT;\n" "$port" "$dbs" |
+    member_sql >/dev/null || fail "the member could not make a database of its own through the instance"
+instance_files() {
+    find "$root/state" -mindepth 1 -maxdepth 1 -printf '%f %u:%g %m\n' | sort
+    sha256sum "$root/state/security3.fdb" "$root/etc/firebird"/*.conf
+    [ ! -e "$root/state/instance.log" ] || head -c "$1" "$root/state/instance.log" | sha256sum
+}
+log_size() { stat -c %s "$root/state/instance.log" 2>/dev/null || echo 0; }
+# The service manager's two writers, as the account the prefix $1 names, to the output file $2.
+# (An engine whose nbackup cannot open its output file never answers: the client gives up after
+# 10 s, and the engines left waiting are ended after the calls.)
+service_writes() {
+    local runner=$1 output=$2
+    $runner env ISC_USER="$held_user" ISC_PASSWORD="$held_password" timeout -k 2 10 fbsvcmgr "127.0.0.1/$port:service_mgr" \
+        action_backup dbname "$dbs/member-svc.fdb" bkp_file "$output" 2>&1 && echo "BACKUP WRITTEN"
+    $runner env ISC_USER="$held_user" ISC_PASSWORD="$held_password" timeout -k 2 10 fbsvcmgr "127.0.0.1/$port:service_mgr" \
+        action_nbak dbname "$dbs/member-svc.fdb" nbk_file "$output" nbk_level 0 2>&1 && echo "NBACKUP WRITTEN"
+}
+# The engines that started after the list $1 of engines and still run, ended (TERM, then KILL).
+end_engines_since() {
+    local pid left
+    for _ in $(seq 50); do
+        left=""
+        for pid in $({ pgrep -u "$db_account" -x firebird || true; } | sort -n); do
+            grep -qx "$pid" <<<"$1" || left="$left $pid"
+        done
+        [ -n "$left" ] || return 0
+        # shellcheck disable=SC2086
+        kill -TERM $left 2>/dev/null || true
+        sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    kill -KILL $left 2>/dev/null || true
+}
+as_root() { "$@"; }
+engines_refused() {
+    local size before said output runner
+    size=$(log_size)
+    before=$(instance_files "$size")
+    engines_before=$({ pgrep -u "$db_account" -x firebird || true; } | sort -n)
+    for runner in as_root as_member_alone; do
+        for output in "$root/state/security3.fdb" "$root/state/instance.log" "$root/state/made-by-backup.fbk" \
+            "$root/etc/firebird/firebird.conf" "$root/etc/firebird/made-by-backup.fbk"; do
+            said=$(service_writes "$runner" "$output") || true
+            ! grep -q WRITTEN <<<"$said" || fail "$1: the service manager wrote $output for $runner: $said"
+            # Root's backup reached the engine, which could not open the file.
+            [ "$runner" = as_member_alone ] || grep -q "cannot open backup file" <<<"$said" ||
+                fail "$1: root's backup to $output was refused for another reason: $said"
+        done
+    done
+    end_engines_since "$engines_before"
+    [ "$(instance_files "$size")" = "$before" ] ||
+        fail "$1: files of the instance changed: $(diff <(echo "$before") <(instance_files "$size") | head -n 10)"
+    # The instance's account itself, as any engine runs.
+    for output in "$root/state/security3.fdb" "$root/state/instance.log" "$root/state/made-by-engine" \
+        "$root/etc/firebird/firebird.conf"; do
+        ! as_instance sh -c ': >>"$0"' "$output" 2>/dev/null || fail "$1: the instance's account may write $output"
+    done
+    ! as_instance ln -sfT "$dbs" "$root/state/security3.fdb" 2>/dev/null || fail "$1: the instance's account replaced the security database"
+    ! as_instance rm -f "$root/state/security3.fdb" 2>/dev/null || fail "$1: the instance's account removed the security database"
+    [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' | as_workstations | tr -d ' \n')" = "$held_user" ] ||
+        fail "$1: the workstations' login no longer attaches"
+    [ "$(instance_files "$size")" = "$before" ] || fail "$1: files of the instance changed"
+}
+engines_refused "under systemd"
 
 # 3. Another account cannot take either loopback side of the port from the stand-in, nor read a
 # database.
@@ -688,7 +778,6 @@ rm -f "$root/toggle.stop"
 # replaced: once the door has ended the engines of the old one, the held connection's among
 # them, and made it again; a folder closed: at once), and the held connection's engine's end
 # is in the instance's log.
-lock="$root/state/lock"
 served_again() {
     for _ in $(seq 1 60); do probe_answers && return 0; sleep 0.5; done
     return 1
@@ -697,7 +786,7 @@ for damage in removed closed replaced; do
     case $damage in
     removed) rm -rf "$lock" ;;
     closed) chmod 0 "$lock" ;;
-    replaced) mv "$lock" "$root/state/lock.aside" && mkdir -m 0755 "$lock" ;;
+    replaced) mv "$lock" "$lock.aside" && mkdir -m 0755 "$lock" ;;
     esac
     held_answers across "AFTER_$damage" >/dev/null 2>&1 || true
     if [ "$damage" = closed ]; then
@@ -707,7 +796,7 @@ for damage in removed closed replaced; do
     fi
     [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder stays $(stat -c '%U %a' "$lock") after it was $damage"
 done
-rm -rf "$root/state/lock.aside" "$root/state"/lock.replaced-*
+rm -rf "$lock.aside" "$lock".replaced-*
 # The held connection's engine, ended with its lost folder, is in the instance's log.
 if grep -qiE "error|lost" "$root/across.out"; then
     grep -qE "arrêté par le signal|perdu ou changé" "$journal" ||
@@ -771,7 +860,7 @@ lock_writers="$(acks A)+$(acks B) rows acknowledged by two writers across the lo
 
 # 7. Bad states the step refuses before any change, each in a prefix of its own.
 instance_step() {
-    TESSALINE_INSTANCE_ROOT="$1/etc" TESSALINE_INSTANCE_STATE="$1/state" TESSALINE_INSTANCE_RUN="$1/state/lock" \
+    TESSALINE_INSTANCE_ROOT="$1/etc" TESSALINE_INSTANCE_STATE="$1/state" TESSALINE_INSTANCE_RUN="$1/state/engines/lock" \
         TESSALINE_UNIT_DIR="$1/units" TESSALINE_TMPFILES_DIR="$1/tmpfiles" TESSALINE_INSTANCE_PORT=${2:-$port} \
         "$source_root/install/install-firebird-instance.sh" "$data" >"$1.out" 2>&1
 }
@@ -806,10 +895,14 @@ mkdir -p "$case_root" "$root/cases/elsewhere"
 ln -s "$root/cases/elsewhere" "$case_root/state"
 refused "$case_root" "$case_root/state is a symbolic link"
 case_root="$root/cases/lock-link"
+mkdir -p "$case_root/state/engines"
+chown "$db_account" "$case_root/state" "$case_root/state/engines"
+ln -s "$root/cases/elsewhere" "$case_root/state/engines/lock"
+refused "$case_root" "$case_root/state/engines/lock is a symbolic link"
+case_root="$root/cases/security-link"
 mkdir -p "$case_root/state"
-chown "$db_account" "$case_root/state"
-ln -s "$root/cases/elsewhere" "$case_root/state/lock"
-refused "$case_root" "$case_root/state/lock is a symbolic link"
+ln -s "$root/cases/elsewhere" "$case_root/state/security3.fdb"
+refused "$case_root" "$case_root/state/security3.fdb is no plain file"
 
 kill "${activators[@]}" 2>/dev/null || true
 
@@ -852,5 +945,86 @@ no_systemd_step "$data" || fail "no-systemd second run: $(cat "$root/no-systemd.
 [ "$(door_pid)" = "$pid_before" ] && [ "$(socket_inode4)" = "$inode_before" ] || fail "no-systemd: a second run replaced the door"
 eval "exec ${held_fd_nosd}>&-"
 grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-systemd: the instance's log says nothing"
+[ "$(stat -c '%U:%G %a' "$root/state/instance.log")" = "root:root 600" ] ||
+    fail "no-systemd: the instance's log is $(stat -c '%U:%G %a' "$root/state/instance.log"), not root's alone"
+engines_refused "without systemd"
 
-echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms; $lock_writers"
+# 8b. From the layout of earlier versions, without systemd: the state folder, the security
+# database and the log the instance's account's, the lock folder in the state folder, a door on
+# it (its log opened by its path) serving a held connection. The step ends that door and the
+# engines on the old lock folder before its door serves, removes the folder, and takes the rest
+# as root's; the next attachment is served.
+kill -TERM "$(door_pid)"
+for _ in $(seq 1 100); do [ -z "$(ss -Hltn "sport = :$port")" ] && break; sleep 0.1; done
+chown "$db_account:$db_account" "$root/state" "$root/state/security3.fdb" "$root/state/instance.log"
+chmod 0700 "$root/state"
+chmod 0600 "$root/state/security3.fdb" "$root/state/instance.log"
+as_instance mkdir -m 0700 "$root/state/lock"
+old_door=$(sed -n 's/^ExecStart=//p' "$units/tessaline-firebird.service" | sed "s| --lock [^ ]*| --lock $root/state/lock|")
+# shellcheck disable=SC2086
+(cd / && as_instance env -i PATH="$PATH" sh -c 'exec setsid "$0" "$@" </dev/null >/dev/null 2>&1 &' \
+    $old_door --log "$root/state/instance.log")
+for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$port")" ] && break; sleep 0.1; done
+hold earlier "$port"
+held_answers earlier ONE || fail "earlier layout: the held connection got no answer: $(cat "$root/earlier.out")"
+[ -n "$(grep -lF "$root/state/lock/" /proc/[0-9]*/maps 2>/dev/null)" ] || fail "earlier layout: no engine on the old lock folder"
+no_systemd_step "$data" || fail "earlier layout: $(cat "$root/no-systemd.out")"
+grep -q "lock folder of earlier versions $root/state/lock removed (its engines ended first" "$root/no-systemd.out" ||
+    fail "earlier layout: the old lock folder's engines were not ended: $(cat "$root/no-systemd.out")"
+[ ! -e "$root/state/lock" ] || fail "earlier layout: the old lock folder is left"
+[ -z "$(grep -lF "$root/state/lock/" /proc/[0-9]*/maps 2>/dev/null)" ] || fail "earlier layout: an engine still uses the old lock folder"
+[ "$(stat -c '%U:%G %a' "$root/state") $(stat -c '%U:%G %a' "$root/state/security3.fdb") $(stat -c '%U:%G %a' "$root/state/instance.log")" = \
+    "root:$db_account 710 root:$db_account 640 root:root 600" ] ||
+    fail "earlier layout: the state folder, security database and log are $(stat -c '%U:%G %a' "$root/state" "$root/state/security3.fdb" "$root/state/instance.log" | paste -sd' ')"
+tr '\0' ' ' <"/proc/$(door_pid)/cmdline" | grep -qF -- " --lock $lock " || fail "earlier layout: the door serving is not on $lock"
+probe_answers || fail "earlier layout: no attachment after the step: $(cat "$root/probe.out")"
+eval "exec ${held_fd_earlier}>&-"
+
+# 9. The security database cut after its creation (as a making of an earlier version left it when
+# its time ran out: no users' table, the account's), then replaced by a file that is no database
+# (a backup stream): each time the next run makes it again, says so, and the workstations' and
+# the service's logins attach through the door.
+ISC_USER="$held_user" ISC_PASSWORD="$held_password" gbak -b "127.0.0.1/$port:$dbs/member-svc.fdb" "$root/stream.fbk" ||
+    fail "no backup stream of the member's database"
+no_systemd_installer() {
+    TESSALINE_SYSTEMD_RUNTIME="$root/none" "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
+        >"$root/installer.out" 2>"$root/installer.err"
+}
+# Each login the step keeps ("<user> <password>", the workstations' as a member reads it, the
+# service's as root reads its login file) attaches Tessaline.fdb through the door.
+logins_attach() {
+    local user password
+    mkdir -p -m 0700 "$root/login-read"
+    tr -d '\r' <"$TESSALINE_REGISTRY_DIR/service/login.ini" >"$root/login-read/machine.ini"
+    { as_member_alone "$helpers/machine_password" | paste -sd' '
+      TESSALINE_REGISTRY_DIR="$root/login-read" "$helpers/machine_password" | paste -sd' '; } >"$root/logins"
+    [ "$(wc -l <"$root/logins")" = 2 ] || return 1
+    while read -r user password; do
+        [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' |
+            ISC_USER=$user ISC_PASSWORD=$password isql-fb -q -b "127.0.0.1/$port:$dbs/Tessaline.fdb" 2>&1 | tr -d ' \n')" = "$user" ] ||
+            return 1
+    done <"$root/logins"
+}
+for broken in half-made no-database; do
+    case $broken in
+    half-made)
+        printf "CREATE DATABASE '%s';\n" "$dbs/half-made.fdb" | security_tool isql-fb -q -b ||
+            fail "no database cut after its creation"
+        mv -T "$dbs/half-made.fdb" "$root/state/security3.fdb"
+        chmod 0600 "$root/state/security3.fdb"
+        said="was half made" ;;
+    no-database)
+        cp "$root/stream.fbk" "$root/state/security3.fdb"
+        said="was no database" ;;
+    esac
+    no_systemd_installer || fail "$broken: the next run failed: $(cat "$root/installer.err")"
+    grep -q "security database $root/state/security3.fdb $said.*: made again" "$root/installer.out" ||
+        fail "$broken: the run did not say it made the security database again: $(cat "$root/installer.out")"
+    [ "$(stat -c '%U:%G %a' "$root/state/security3.fdb")" = "root:$db_account 640" ] ||
+        fail "$broken: the security database made again is $(stat -c '%U:%G %a' "$root/state/security3.fdb")"
+    [ "$(find "$root/state" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd' ')" = "databases engines instance.log security3.fdb" ] ||
+        fail "$broken: the state folder holds: $(find "$root/state" -mindepth 1 -maxdepth 1 -printf '%f ')"
+    logins_attach || fail "$broken: the logins do not attach after the security database was made again: $(cat "$root/logins")"
+done
+
+echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ (its twin [::1]/$port held)}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms; $lock_writers; no file of the instance written by its engines; the security database made again when half made and when no database"

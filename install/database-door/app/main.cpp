@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,18 +44,30 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // Without systemd the door's lines and the engines' output go to a file of the instance's
-    // own, each of the door's lines dated (the journal dates them itself).
+    // own, each of the door's lines dated (the journal dates them itself). A log its starter
+    // handed on the standard error (opened by an account that may write it where the door's own,
+    // the engines', may not, so that no engine truncates or replaces it) is taken as it stands;
+    // else it is opened by its path.
     const bool dated = !settings->logFile.isEmpty();
     if (dated) {
-        const int log = open(settings->logFile.toLocal8Bit().constData(),
-                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (log < 0) {
-            std::perror(qPrintable(settings->logFile));
-            return 1;
+        const QByteArray path = settings->logFile.toLocal8Bit();
+        struct stat handed {};
+        struct stat named {};
+        if (fstat(2, &handed) == 0 && lstat(path.constData(), &named) == 0 &&
+            S_ISREG(named.st_mode) && handed.st_dev == named.st_dev &&
+            handed.st_ino == named.st_ino) {
+            dup2(2, 1);
+        } else {
+            const int log = open(path.constData(),
+                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (log < 0) {
+                std::perror(qPrintable(settings->logFile));
+                return 1;
+            }
+            dup2(log, 1);
+            dup2(log, 2);
+            close(log);
         }
-        dup2(log, 1);
-        dup2(log, 2);
-        close(log);
     }
     std::signal(SIGPIPE, SIG_IGN);
     const auto log = [dated](const QString& line) {
