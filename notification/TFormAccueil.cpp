@@ -368,6 +368,10 @@ void TFormAccueil::StartMonitoring() {
     startup_.CloseDatabase();
     if (startup_.ReadIniSettings() && startup_.OpenDatabase())
         LoadControllers();
+    // The settings are read once: the program holds nothing of the engine for the rest of its
+    // run, which goes on after the workstation that started it quit.
+    if (options_.endEngineAfterStart)
+        startup_.EndEngine();
     if (startup_.HasPendingError()) {
         // Shown once; the service is then never contacted.
         const NotificationStartup::PendingError pending = startup_.Pending();

@@ -45,6 +45,10 @@ public:
         QString dataFolder;
         quint16 port = CentralisationCommandClient::CommandPort;
         NotificationStartup::Decipher decipher;
+        // The program's own run: once the start has read the site, the process's embedded
+        // engine is ended (NotificationStartup::EndEngine). Off for a window made inside
+        // another program (tests), whose engine serves that program.
+        bool endEngineAfterStart = false;
     };
 
     TFormAccueil(NotificationTray& tray, Options options, QWidget* parent = nullptr);
