@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -53,11 +54,42 @@ protected:
         app_->CloseApplicationDatabase();
     }
     // The workstation starts the notification program at the site's opening, detached, with the
-    // test's output: one left running would keep CTest waiting. The registry of its title lies in
-    // this test process's own runtime folder, so only the programs of this test are ended.
+    // test's output: one left running would keep CTest waiting, and the next test (of a repeated
+    // run) would take it for its own.
     void TearDown() override {
-        KillCentralisationServerWindows();
+        EndNotificationPrograms();
         ApplicationDatabaseTest::TearDown();
+    }
+
+    // Every notification program this test's workstations started, whether it registered its
+    // title yet or not (one started just before a quit registers a moment later): the build's
+    // program, with this test process's own runtime folder in its environment.
+    static QList<pid_t> NotificationPrograms() {
+        const QString program = QFileInfo(QStringLiteral(TESSALINE_PROGRAM)).absolutePath() +
+                                QLatin1Char('/') + NotificationProgramName;
+        const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
+        QList<pid_t> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            if (!QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).startsWith(program))
+                continue;
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environment.open(QIODevice::ReadOnly) &&
+                environment.readAll().split('\0').contains(runtime))
+                found << pid;
+        }
+        return found;
+    }
+    static void EndNotificationPrograms() {
+        for (const pid_t pid : NotificationPrograms())
+            ::kill(pid, SIGTERM);
+        if (!test::WaitFor([] { return NotificationPrograms().isEmpty(); }, 10000))
+            for (const pid_t pid : NotificationPrograms())
+                ::kill(pid, SIGKILL);
+        KillCentralisationServerWindows();
     }
 
     // The journal's actions in the order written (the table is only appended to), read through a
