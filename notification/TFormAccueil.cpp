@@ -9,11 +9,11 @@
 #include "notification/DesktopWindows.h"
 #include "notification/NotificationTexts.h"
 #include "notification/ServiceLogWindow.h"
-#include "notification/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -315,21 +315,29 @@ void TFormAccueil::ShowPlaced() {
     place();
 }
 
-void TFormAccueil::ShowClear() {
+std::optional<WindowPlacement::Place> TFormAccueil::ClearPlace() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) {
+    if (!screen)
+        return std::nullopt;
+    const QList<QRect> others = options_.otherWindows ? options_.otherWindows(winId())
+                                                      : DesktopWindows::OtherFrames(winId());
+    return WindowPlacement::Find(screen->availableGeometry(), frameGeometry().size(), others,
+                                 RightMargin, RightMargin);
+}
+
+void TFormAccueil::ShowClear() {
+    const std::optional<WindowPlacement::Place> place = ClearPlace();
+    if (!place) {
         show();
         return;
     }
-    const QRect area = screen->availableGeometry();
-    const WindowPlacement::Place place =
-        WindowPlacement::Find(area, frameGeometry().size(), DesktopWindows::OtherFrames(winId()),
-                              RightMargin, RightMargin);
-    if (place.minimised) {
+    // Minimised too, the window has its place: restored, it shows there, not at the top left
+    // over the windows of the workstation.
+    move(place->topLeft);
+    if (place->minimised) {
         showMinimized();
         return;
     }
-    move(place.topLeft);
     show();
     // The window manager frames the window a moment after it is shown: once the frame is known
     // (or after a while without one, where no manager frames windows) the place is found again
@@ -345,16 +353,26 @@ void TFormAccueil::PlaceWithFrame() {
     placeTimer_.stop();
     if (!framed || !isVisible() || isMinimized())
         return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const std::optional<WindowPlacement::Place> place = ClearPlace();
+    if (!place)
         return;
-    const WindowPlacement::Place place =
-        WindowPlacement::Find(screen->availableGeometry(), frameGeometry().size(),
-                              DesktopWindows::OtherFrames(winId()), RightMargin, RightMargin);
-    if (place.minimised)
+    if (place->topLeft != frameGeometry().topLeft())
+        move(place->topLeft);
+    if (place->minimised)
         showMinimized();
-    else if (place.topLeft != frameGeometry().topLeft())
-        move(place.topLeft);
+}
+
+void TFormAccueil::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || trayAvailable_ || isMinimized())
+        return;
+    // Restored by the operator (from the task bar): at the free place found now, else at the
+    // bottom right, where it was minimised; shown all the same, since it was asked for.
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMinimized))
+        return;
+    if (const std::optional<WindowPlacement::Place> place = ClearPlace())
+        move(place->topLeft);
 }
 
 // ------------------------------------------------------------------------ start-up

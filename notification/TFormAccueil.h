@@ -3,6 +3,7 @@
 #include "common/CentralisationCommandClient.h"
 #include "notification/NotificationStartup.h"
 #include "notification/NotificationTray.h"
+#include "notification/WindowPlacement.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -49,6 +51,9 @@ public:
         // engine is ended (NotificationStartup::EndEngine). Off for a window made inside
         // another program (tests), whose engine serves that program.
         bool endEngineAfterStart = false;
+        // The frames of the other windows shown, the window's own id given (without a
+        // notification area); empty: DesktopWindows::OtherFrames.
+        std::function<QList<QRect>(WId own)> otherWindows;
     };
 
     TFormAccueil(NotificationTray& tray, Options options, QWidget* parent = nullptr);
@@ -78,7 +83,8 @@ public:
     // area, at the free place nearest to it (ShowClear).
     void ShowPlaced();
     // Shows the window where it covers none of the windows shown (WindowPlacement), or
-    // minimised when no such place is free.
+    // minimised at the bottom right when no such place is free: restored, it comes back there or
+    // at a place freed meanwhile.
     void ShowClear();
     // How long ShowClear waits for the window manager's frame before it places the window
     // again with it.
@@ -122,10 +128,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void SetImage(int index);
     void PlaceWithFrame();
+    // The free place for the window's frame on the primary screen's work area, else the bottom
+    // right with `minimised` set; none without a screen.
+    std::optional<WindowPlacement::Place> ClearPlace();
     void SetStateLabel(const QColor& colour, const QString& text);
 
     NotificationTray& tray_;
