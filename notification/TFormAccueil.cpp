@@ -331,13 +331,13 @@ void TFormAccueil::ShowClear() {
         show();
         return;
     }
-    // Minimised too, the window has its place: restored, it shows there, not at the top left
-    // over the windows of the workstation.
-    move(place->topLeft);
+    // Not moved while it goes minimised (a window manager shows a window moved then): it takes
+    // its place when restored (changeEvent).
     if (place->minimised) {
         showMinimized();
         return;
     }
+    move(place->topLeft);
     show();
     // The window manager frames the window a moment after it is shown: once the frame is known
     // (or after a while without one, where no manager frames windows) the place is found again
@@ -356,10 +356,10 @@ void TFormAccueil::PlaceWithFrame() {
     const std::optional<WindowPlacement::Place> place = ClearPlace();
     if (!place)
         return;
-    if (place->topLeft != frameGeometry().topLeft())
-        move(place->topLeft);
     if (place->minimised)
         showMinimized();
+    else if (place->topLeft != frameGeometry().topLeft())
+        move(place->topLeft);
 }
 
 void TFormAccueil::changeEvent(QEvent* event) {
@@ -367,7 +367,8 @@ void TFormAccueil::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange || trayAvailable_ || isMinimized())
         return;
     // Restored by the operator (from the task bar): at the free place found now, else at the
-    // bottom right, where it was minimised; shown all the same, since it was asked for.
+    // bottom right, over the others, since it was asked for; never where a window minimised
+    // before it had a place was put (the top left, over the workstation's menus).
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     if (!(change->oldState() & Qt::WindowMinimized))
         return;

@@ -83,8 +83,8 @@ public:
     // area, at the free place nearest to it (ShowClear).
     void ShowPlaced();
     // Shows the window where it covers none of the windows shown (WindowPlacement), or
-    // minimised at the bottom right when no such place is free: restored, it comes back there or
-    // at a place freed meanwhile.
+    // minimised when no such place is free: restored, it takes the free place found then, else
+    // the bottom right.
     void ShowClear();
     // How long ShowClear waits for the window manager's frame before it places the window
     // again with it.

@@ -291,9 +291,9 @@ TEST_F(NotificationPollingTest, WithoutANotificationAreaTheWindowStaysReachable)
     EXPECT_TRUE(window.isMinimized() || window.isVisible());
 }
 
-// A maximised workstation leaves no free place: the window is minimised at the bottom right of
-// the work area, and restored it shows there (not at the top left over the workstation's
-// windows), or at the place a window that went meanwhile left free.
+// A maximised workstation leaves no free place: the window is minimised, and restored it shows at
+// the bottom right of the work area (not at the top left over the workstation's windows), or at
+// the place a window that went meanwhile left free.
 TEST_F(NotificationPollingTest,
        WithoutANotificationAreaTheWindowMinimisedForWantOfPlaceIsRestoredAtItsPlace) {
     tray_.available = false;
@@ -307,7 +307,6 @@ TEST_F(NotificationPollingTest,
     const QPoint bottomRight = WindowPlacement::BottomRight(
         area, window.frameGeometry().size(), TFormAccueil::RightMargin, TFormAccueil::RightMargin);
     ASSERT_TRUE(window.isMinimized());
-    EXPECT_EQ(window.frameGeometry().topLeft(), bottomRight);
 
     window.showNormal();
     EXPECT_FALSE(window.isMinimized());
