@@ -4,6 +4,7 @@
 #include "common/DatabaseMachineSettings.h"
 #include "common/PasswordCipher.h"
 #include "common/firebird/DatabaseAttachment.h"
+#include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/LogFile.h"
 #include "common/texts/TextTranslation.h"
 #include "notification/NotificationTexts.h"
@@ -127,6 +128,14 @@ bool NotificationStartup::OpenDatabase() {
 
 void NotificationStartup::CloseDatabase() {
     lockFolder_.CloseConnection(connectionName_);
+}
+
+void NotificationStartup::EndEngine() {
+    CloseDatabase();
+    if (IsDatabaseOpen())
+        return;
+    lockFolder_.Release();
+    FirebirdEnvironment::EndEngine();
 }
 
 bool NotificationStartup::LockFolderLost() {

@@ -44,6 +44,12 @@ public:
     bool CheckIniPaths();
     bool OpenDatabase();
     void CloseDatabase();
+    // The reads are over for the program's run: nothing of the embedded engine stays open (the
+    // lock folder let go, the engine ended), so the program goes on beside later workstations,
+    // an upgrade or a removal without holding any file of the lock folder or any database.
+    // Nothing is ended while the database is still attached (a lost folder's detachment that
+    // waits for a folder the engine can use). No attachment can be made afterwards.
+    void EndEngine();
     // `CENTRALES`: numbers outside 1 to 10 are ignored.
     bool ReadControllerLabels();
     // `MONIT_CENT` of `CONNEXION`: letter n not "N" ticks present controller n. A site without

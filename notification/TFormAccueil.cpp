@@ -9,11 +9,11 @@
 #include "notification/DesktopWindows.h"
 #include "notification/NotificationTexts.h"
 #include "notification/ServiceLogWindow.h"
-#include "notification/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -315,21 +315,29 @@ void TFormAccueil::ShowPlaced() {
     place();
 }
 
-void TFormAccueil::ShowClear() {
+std::optional<WindowPlacement::Place> TFormAccueil::ClearPlace() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) {
+    if (!screen)
+        return std::nullopt;
+    const QList<QRect> others = options_.otherWindows ? options_.otherWindows(winId())
+                                                      : DesktopWindows::OtherFrames(winId());
+    return WindowPlacement::Find(screen->availableGeometry(), frameGeometry().size(), others,
+                                 RightMargin, RightMargin);
+}
+
+void TFormAccueil::ShowClear() {
+    const std::optional<WindowPlacement::Place> place = ClearPlace();
+    if (!place) {
         show();
         return;
     }
-    const QRect area = screen->availableGeometry();
-    const WindowPlacement::Place place =
-        WindowPlacement::Find(area, frameGeometry().size(), DesktopWindows::OtherFrames(winId()),
-                              RightMargin, RightMargin);
-    if (place.minimised) {
+    // Not moved while it goes minimised (a window manager shows a window moved then): it takes
+    // its place when restored (changeEvent).
+    if (place->minimised) {
         showMinimized();
         return;
     }
-    move(place.topLeft);
+    move(place->topLeft);
     show();
     // The window manager frames the window a moment after it is shown: once the frame is known
     // (or after a while without one, where no manager frames windows) the place is found again
@@ -345,16 +353,27 @@ void TFormAccueil::PlaceWithFrame() {
     placeTimer_.stop();
     if (!framed || !isVisible() || isMinimized())
         return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const std::optional<WindowPlacement::Place> place = ClearPlace();
+    if (!place)
         return;
-    const WindowPlacement::Place place =
-        WindowPlacement::Find(screen->availableGeometry(), frameGeometry().size(),
-                              DesktopWindows::OtherFrames(winId()), RightMargin, RightMargin);
-    if (place.minimised)
+    if (place->minimised)
         showMinimized();
-    else if (place.topLeft != frameGeometry().topLeft())
-        move(place.topLeft);
+    else if (place->topLeft != frameGeometry().topLeft())
+        move(place->topLeft);
+}
+
+void TFormAccueil::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || trayAvailable_ || isMinimized())
+        return;
+    // Restored by the operator (from the task bar): at the free place found now, else at the
+    // bottom right, over the others, since it was asked for; never where a window minimised
+    // before it had a place was put (the top left, over the workstation's menus).
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMinimized))
+        return;
+    if (const std::optional<WindowPlacement::Place> place = ClearPlace())
+        move(place->topLeft);
 }
 
 // ------------------------------------------------------------------------ start-up
@@ -368,6 +387,10 @@ void TFormAccueil::StartMonitoring() {
     startup_.CloseDatabase();
     if (startup_.ReadIniSettings() && startup_.OpenDatabase())
         LoadControllers();
+    // The settings are read once: the program holds nothing of the engine for the rest of its
+    // run, which goes on after the workstation that started it quit.
+    if (options_.endEngineAfterStart)
+        startup_.EndEngine();
     if (startup_.HasPendingError()) {
         // Shown once; the service is then never contacted.
         const NotificationStartup::PendingError pending = startup_.Pending();

@@ -3,6 +3,7 @@
 #include "common/CentralisationCommandClient.h"
 #include "notification/NotificationStartup.h"
 #include "notification/NotificationTray.h"
+#include "notification/WindowPlacement.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -45,6 +47,13 @@ public:
         QString dataFolder;
         quint16 port = CentralisationCommandClient::CommandPort;
         NotificationStartup::Decipher decipher;
+        // The program's own run: once the start has read the site, the process's embedded
+        // engine is ended (NotificationStartup::EndEngine). Off for a window made inside
+        // another program (tests), whose engine serves that program.
+        bool endEngineAfterStart = false;
+        // The frames of the other windows shown, the window's own id given (without a
+        // notification area); empty: DesktopWindows::OtherFrames.
+        std::function<QList<QRect>(WId own)> otherWindows;
     };
 
     TFormAccueil(NotificationTray& tray, Options options, QWidget* parent = nullptr);
@@ -74,7 +83,8 @@ public:
     // area, at the free place nearest to it (ShowClear).
     void ShowPlaced();
     // Shows the window where it covers none of the windows shown (WindowPlacement), or
-    // minimised when no such place is free.
+    // minimised when no such place is free: restored, it takes the free place found then, else
+    // the bottom right.
     void ShowClear();
     // How long ShowClear waits for the window manager's frame before it places the window
     // again with it.
@@ -118,10 +128,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void SetImage(int index);
     void PlaceWithFrame();
+    // The free place for the window's frame on the primary screen's work area, else the bottom
+    // right with `minimised` set; none without a screen.
+    std::optional<WindowPlacement::Place> ClearPlace();
     void SetStateLabel(const QColor& colour, const QString& text);
 
     NotificationTray& tray_;

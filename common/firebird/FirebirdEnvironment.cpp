@@ -297,6 +297,10 @@ QString FirebirdEnvironment::RefusalText(const QString& folder, const QString& p
     return Text("Dossier des verrous Firebird refusé : %1 : %2").arg(folder, problem);
 }
 
+bool FirebirdEnvironment::EndEngine(int waitMs) {
+    return fb_shutdown(static_cast<unsigned>(waitMs), fb_shutrsn_app_stopped) == 0;
+}
+
 void FirebirdEnvironment::SettleClientSignals() {
     {
         ClientState& client = Client();

@@ -67,6 +67,12 @@ public:
     // client, the refusal and what the operator must do (restart the program once the folder is
     // right). Empty when nothing was refused. Any thread.
     static QString JudgeRefusalAgain();
+    // Ends the Firebird client of this process and the embedded engine it loaded, for a program
+    // whose attachments are over for the rest of its run: the engine's files that it keeps
+    // open after the last detachment (in the lock folder `fb_init` and the trace files) are
+    // closed. No attachment can be made in the process afterwards. False when the client did
+    // not end within `waitMs`.
+    static bool EndEngine(int waitMs = 5000);
     static QString Root();
     // FIREBIRD_LOCK when set, else "firebird-lock" in the data folder: every program and script
     // of the machine names the same folder, or embedded access by several processes breaks.

@@ -325,6 +325,11 @@ void LockFolderGuard::CloseConnection(const QString& connectionName) {
     Detached();
 }
 
+void LockFolderGuard::Release() {
+    watch_.ClearLost();
+    watch_.Forget();
+}
+
 bool LockFolderGuard::LostOrStillLost(const Detach& detachAll) {
     QString line;
     return Lost(line, detachAll) || IsLost();

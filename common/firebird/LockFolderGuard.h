@@ -69,6 +69,10 @@ public:
     static void Stop(const QSqlDatabase& db);
     // The same for the named connection when it is open, told to the guard as a detachment.
     void CloseConnection(const QString& connectionName);
+    // Nothing is attached through the guard and nothing will be again in this process: the
+    // folder held and the lock tables kept at a loss are let go, so that no descriptor of the
+    // process stays on the folder or in it.
+    void Release();
     // Lost now, or earlier and not yet taken anew; `detachAll` runs when it is lost now.
     bool LostOrStillLost(const Detach& detachAll);
 

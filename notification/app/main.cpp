@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     tess::SystemTrayIcon tray;
     tess::TFormAccueil::Options options;
     options.dataFolder = tess::DataFolder();
+    options.endEngineAfterStart = true;
     tess::NotificationProgram program(app, tray, options);
     return program.Run();
 }

@@ -53,6 +53,7 @@ protected:
         options.dataFolder = data_.path();
         options.port = standIn_.Port();
         options.decipher = std::move(decipher);
+        options.otherWindows = otherWindows_;
         window_ = std::make_unique<TFormAccueil>(tray_, options);
         window_->Client().SetTickInterval(tickMs);
         window_->FormCreate();
@@ -64,6 +65,9 @@ protected:
     CommandPortStandIn standIn_;
     RecordingTray tray_;
     std::unique_ptr<TFormAccueil> window_;
+    // The other windows' frames the window sees without a notification area (empty: the X
+    // server's, none offscreen).
+    std::function<QList<QRect>(WId)> otherWindows_;
 };
 
 } // namespace tess::test

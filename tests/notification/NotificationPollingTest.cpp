@@ -1,7 +1,11 @@
 // The polling of the service's status block and what the window, its icon and its balloons say
 // of it, against the stand-in of the service's command port.
 #include "common/net/ListenerAccountCheck.h"
+#include "notification/WindowPlacement.h"
 #include "tests/notification/NotificationFixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QFile>
 #include <QLabel>
@@ -285,6 +289,39 @@ TEST_F(NotificationPollingTest, WithoutANotificationAreaTheWindowStaysReachable)
     window.close();
     EXPECT_FALSE(window.IsDestroyed());
     EXPECT_TRUE(window.isMinimized() || window.isVisible());
+}
+
+// A maximised workstation leaves no free place: the window is minimised, and restored it shows at
+// the bottom right of the work area (not at the top left over the workstation's windows), or at
+// the place a window that went meanwhile left free.
+TEST_F(NotificationPollingTest,
+       WithoutANotificationAreaTheWindowMinimisedForWantOfPlaceIsRestoredAtItsPlace) {
+    tray_.available = false;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    QList<QRect> others{area};
+    otherWindows_ = [&](WId) { return others; };
+    WriteIni(site_.Location(), QString());
+    TFormAccueil& window = Start(1000);
+    const QPoint bottomRight = WindowPlacement::BottomRight(
+        area, window.frameGeometry().size(), TFormAccueil::RightMargin, TFormAccueil::RightMargin);
+    ASSERT_TRUE(window.isMinimized());
+
+    window.showNormal();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.frameGeometry().topLeft(), bottomRight);
+
+    // Minimised again by the operator; meanwhile only a strip at the right of the screen is
+    // taken.
+    window.showMinimized();
+    const QRect strip(area.right() - 199, area.top(), 200, area.height());
+    others = {strip};
+    window.showNormal();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(window.frameGeometry().topLeft(),
+              QPoint(strip.left() - window.frameGeometry().width(), bottomRight.y()));
 }
 
 } // namespace

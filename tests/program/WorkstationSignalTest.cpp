@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -51,6 +52,44 @@ protected:
         const qint32 site = AddSite(QStringLiteral("Siège"), siteFile);
         Exec("update T_OPERATEURS_OPR set OPR_SITE = ? where OPR_ID = 1", {site});
         app_->CloseApplicationDatabase();
+    }
+    // The workstation starts the notification program at the site's opening, detached, with the
+    // test's output: one left running would keep CTest waiting, and the next test (of a repeated
+    // run) would take it for its own.
+    void TearDown() override {
+        EndNotificationPrograms();
+        ApplicationDatabaseTest::TearDown();
+    }
+
+    // Every notification program this test's workstations started, whether it registered its
+    // title yet or not (one started just before a quit registers a moment later): the build's
+    // program, with this test process's own runtime folder in its environment.
+    static QList<pid_t> NotificationPrograms() {
+        const QString program = QFileInfo(QStringLiteral(TESSALINE_PROGRAM)).absolutePath() +
+                                QLatin1Char('/') + NotificationProgramName;
+        const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
+        QList<pid_t> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            if (!QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).startsWith(program))
+                continue;
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environment.open(QIODevice::ReadOnly) &&
+                environment.readAll().split('\0').contains(runtime))
+                found << pid;
+        }
+        return found;
+    }
+    static void EndNotificationPrograms() {
+        for (const pid_t pid : NotificationPrograms())
+            ::kill(pid, SIGTERM);
+        if (!test::WaitFor([] { return NotificationPrograms().isEmpty(); }, 10000))
+            for (const pid_t pid : NotificationPrograms())
+                ::kill(pid, SIGKILL);
+        KillCentralisationServerWindows();
     }
 
     // The journal's actions in the order written (the table is only appended to), read through a
@@ -127,8 +166,10 @@ TEST_P(WorkstationSignalTest, EndsItsSessionClosesItsSiteAndExitsZero) {
 
 // The notification program the workstation started at the site's opening goes on after the
 // workstation's quit (a tray program of its own): it was handed none of the workstation's
-// files, so nothing of the engine is removed under it, and the next start attaches both
-// databases without a word of a lock table held.
+// files, so nothing of the engine is removed under it, and once it read the site it holds no
+// file of the lock folder (not the folder either) and no database, so nothing of it stands in
+// the way of an upgrade; the next start attaches both databases without a word of a lock table
+// held.
 TEST_P(WorkstationSignalTest, TheStartAfterAQuitGoesThroughBesideTheNotificationProgram) {
     QTemporaryDir programLocks(QDir::tempPath() + "/tessaline-program-lock-XXXXXX");
     ASSERT_TRUE(programLocks.isValid());
@@ -170,22 +211,34 @@ TEST_P(WorkstationSignalTest, TheStartAfterAQuitGoesThroughBesideTheNotification
                                             {NotificationProgramName})
             .value(0);
     };
-    // The engine's files a process has open that are not its own engine's: database files and
-    // lock tables (the notification program attaches only while it starts), and any file of the
-    // lock folder removed under it.
+    // The engine's files a process has open or mapped: database files, lock tables, the lock
+    // folder itself and anything in it (the engine's init and trace files among them, removed
+    // or not: the kernel names a removed one with " (deleted)"). The notification program
+    // attaches only while it starts.
     const auto engineFiles = [&](qint64 pid) {
-        QStringList files;
+        QStringList named;
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-        for (const QString& fd : fds.entryList(QDir::System | QDir::Files)) {
-            // As the kernel names it: " (deleted)" after a file removed.
+        // A descriptor of a folder is a link to a folder: all entries, not only files.
+        for (const QString& fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             char path[4096];
             const ssize_t length =
                 ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), path, sizeof path);
-            const QString named = QString::fromUtf8(path, length > 0 ? length : 0);
-            if (named.contains(".fdb", Qt::CaseInsensitive) || named.contains("/fb_lock_") ||
-                (named.startsWith(programLocks.path()) && named.endsWith(" (deleted)")))
-                files << named;
+            named << QString::fromUtf8(path, length > 0 ? length : 0);
         }
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (maps.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : maps.readAll().split('\n')) {
+                const int path = line.indexOf('/');
+                if (path > 0)
+                    named << QString::fromUtf8(line.mid(path));
+            }
+        QStringList files;
+        for (const QString& file : named)
+            if (file.contains(".fdb", Qt::CaseInsensitive) || file.contains("/fb_lock_") ||
+                file.startsWith(programLocks.path()))
+                files << file;
+        files.removeDuplicates();
         return files;
     };
 
@@ -206,13 +259,17 @@ TEST_P(WorkstationSignalTest, TheStartAfterAQuitGoesThroughBesideTheNotification
     ASSERT_TRUE(quit(first));
 
     ASSERT_EQ(notification(), tray) << "the notification program ended with the workstation";
-    EXPECT_TRUE(engineFiles(tray).isEmpty()) << engineFiles(tray).join('\n').toStdString();
+    // A quit right after the opening may find the program still reading the site. (Left to
+    // itself, the engine lets its files go a minute after the last detachment, and the lock
+    // folder never.)
+    EXPECT_TRUE(test::WaitFor([&] { return engineFiles(tray).isEmpty(); }, 30000))
+        << engineFiles(tray).join('\n').toStdString();
+    EXPECT_EQ(notification(), tray);
 
     QProcess second;
     EXPECT_TRUE(start(second));
     EXPECT_FALSE(heldLines());
     EXPECT_TRUE(quit(second));
-    KillCentralisationServerWindows();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WorkstationSignalTest, ::testing::Values(SIGTERM, SIGINT),
