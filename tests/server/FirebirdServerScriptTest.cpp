@@ -100,8 +100,8 @@ protected:
         EXPECT_TRUE(QDir().mkpath(root + "/scripts"));
         EXPECT_TRUE(QFile::copy(TESSALINE_SOURCE_DIR "/scripts/use-firebird-server.sh",
                                 root + "/scripts/use-firebird-server.sh"));
-        EXPECT_TRUE(QFile::copy(TESSALINE_SOURCE_DIR "/scripts/firebird-helpers.sh",
-                                root + "/scripts/firebird-helpers.sh"));
+        for (const char* helpers : {"/scripts/firebird-helpers.sh", "/scripts/folder-holders.sh"})
+            EXPECT_TRUE(QFile::copy(QString(TESSALINE_SOURCE_DIR) + helpers, root + helpers));
         EXPECT_TRUE(WriteStandIn(root + "/install/install-application-database.sh"));
         EXPECT_TRUE(WriteStandIn(root + "/build/bin/TessalineDatabaseSettings"));
         for (const char* tool : Tools)
