@@ -7,6 +7,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
@@ -287,11 +288,13 @@ void TdmApplication::SyncGroupRights() {
         QSqlQuery query =
             Prepared(db, QStringLiteral("select * from GROUP_RIGHTS ORDER BY GROUP_ID"));
         Execute(query);
-        while (query.next()) {
-            ++rows;
-            stored[{query.value("GROUP_ID").toInt(), query.value("RIGHT_NAME").toString()}] =
-                query.value("RIGHT_VALUE").toInt();
-        }
+        // Cut short, the rights read would differ from the defaults and be written anew.
+        if (!QueryRows::Read(query, [&] {
+                ++rows;
+                stored[{query.value("GROUP_ID").toInt(), query.value("RIGHT_NAME").toString()}] =
+                    query.value("RIGHT_VALUE").toInt();
+            }))
+            ThrowSqlError(query.lastError());
     }
 
     // Every key and value of the three types, and nothing else: a type with no row at all,
@@ -363,9 +366,13 @@ bool TdmApplication::ListOperators(TextObjectList& list) {
             cnxApplication(),
             QStringLiteral("Select OPR_ID, OPR_NOM From T_OPERATEURS_OPR ORDER BY OPR_ID"));
         Execute(query);
-        while (query.next())
-            list.append({query.value(1).toString(), query.value(0).toInt()});
-        return true;
+        // Cut short, the list is no list: none is given.
+        if (QueryRows::Read(query, [&] {
+                list.append({query.value(1).toString(), query.value(0).toInt()});
+            }))
+            return true;
+        list.clear();
+        return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -597,13 +604,18 @@ qint32 TdmApplication::FindSite(QString& databaseFile, const QString& name,
         Prepared(cnxApplication(), QStringLiteral("select * from SITES where SITE = ?"));
     query.bindValue(0, name);
     Execute(query);
-    while (query.next()) {
-        if (SameSecond(query.value("DATE_CREATION").toDateTime(), creation)) {
-            databaseFile = query.value("BASE").toString();
-            return query.value("ID_SITE").toInt();
-        }
-    }
-    return 0;
+    qint32 found = 0;
+    const bool read = QueryRows::Read(query, [&] {
+        if (!SameSecond(query.value("DATE_CREATION").toDateTime(), creation))
+            return true;
+        databaseFile = query.value("BASE").toString();
+        found = query.value("ID_SITE").toInt();
+        return false;
+    });
+    // A read cut short before the site's row is no site missing.
+    if (!read)
+        ThrowSqlError(query.lastError());
+    return found;
 }
 
 qint32 TdmApplication::CountSites() {
