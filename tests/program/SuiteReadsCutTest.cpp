@@ -14,6 +14,7 @@
 #include "workstation/core/TEvenementsPerso.h"
 #include "workstation/events/LiveEventPoll.h"
 #include "workstation/import/ImportStatements.h"
+#include "workstation/link/ConnectionSettings.h"
 #include "workstation/link/IdentificationRows.h"
 #include "workstation/operators/ApplicationStatement.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
@@ -84,6 +85,8 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
                                "EVEN_NUMERO, EVEN_LIBELLE, EVEN_NUM_ACTION, EVEN_LIB_ACTION) "
                                "VALUES (1, '7777', 1, 'Porte', 10, 'ouverte')"))
             << site_.LastError().toStdString();
+    ASSERT_TRUE(site_.Exec("INSERT INTO CONNEXION (RESEAU) VALUES ('T')"))
+        << site_.LastError().toStdString();
     const qint64 secondEvent =
         site_.Scalar("SELECT MIN(EVEN_ID) FROM T_EVENEMENTS_EVEN").toLongLong() + 1;
 
@@ -172,6 +175,21 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
                   return !ControllerIdentityRows::LoadTargets(site, identities).centralesOk;
               }},
          }},
+        // Its one row: a fetch that failed is no row missing.
+        {"CONNEXION",
+         [&] {
+             Cut(site, "CONNEXION", "RESEAU", "CHAR_LENGTH(TEST_RESEAU)", "1 = 1", "VARCHAR(1)");
+         },
+         {
+             {"ConnectionSettings::Load",
+              [&](std::string& gave) {
+                  ConnectionSettings settings;
+                  bool found = false;
+                  const bool read = settings.Load(site, found);
+                  gave = found ? "found" : "no row";
+                  return !read;
+              }},
+         }},
         {"T_EVENEMENTS_EVEN",
          [&] {
              Cut(site, "T_EVENEMENTS_EVEN", "EVEN_LIBELLE", "EVEN_ID",
@@ -232,6 +250,11 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
                   const bool read = app_->ListOperators(operators);
                   gave = std::to_string(operators.size()) + " operators";
                   return !read && operators.isEmpty();
+              }},
+             {"TdmApplication::LoadOperator",
+              [&](std::string&) {
+                  FicheOperateur record;
+                  return throws([&] { app_->LoadOperator(3, record); });
               }},
              {"ApplicationStatement::Rows",
               [&](std::string&) {

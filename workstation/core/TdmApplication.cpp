@@ -61,6 +61,16 @@ void Execute(QSqlQuery& query) {
         ThrowSqlError(query.lastError());
 }
 
+// Steps to the next row: false when there is none; a fetch that failed throws, never read as
+// no row.
+bool NextRow(QSqlQuery& query) {
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        ThrowSqlError(query.lastError());
+    return false;
+}
+
 // Creation times are matched to the second, on the wall-clock fields alone: the stored time
 // stamp carries no zone and more precision than the caller's.
 bool SameSecond(const QDateTime& a, const QDateTime& b) {
@@ -388,7 +398,7 @@ bool TdmApplication::CheckOperatorLogin(const QString& name, const QString& enci
         query.bindValue(0, name);
         query.bindValue(1, encipheredPassword);
         Execute(query);
-        return query.next();
+        return NextRow(query);
     } catch (const std::exception&) {
         return false;
     }
@@ -403,7 +413,7 @@ bool TdmApplication::OperatorExists(const QString& name) {
                                                       "Where OPR_NOM=?"));
         query.bindValue(0, name);
         Execute(query);
-        return query.next();
+        return NextRow(query);
     } catch (const std::exception&) {
         return false;
     }
@@ -414,7 +424,7 @@ bool TdmApplication::LoadOperator(qint32 id, FicheOperateur& record) {
                                QStringLiteral("Select * From T_OPERATEURS_OPR where OPR_ID = ?"));
     query.bindValue(0, id);
     Execute(query);
-    if (!query.next())
+    if (!NextRow(query))
         return false;
     record.Id = id;
     record.Name = query.value("OPR_NOM").toString();
@@ -432,7 +442,7 @@ qint32 TdmApplication::GetOperatorSectors(qint32 id) {
         cnxApplication(), QStringLiteral("Select SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?"));
     query.bindValue(0, id);
     Execute(query);
-    return query.next() ? query.value(0).toInt() : 0;
+    return NextRow(query) ? query.value(0).toInt() : 0;
 }
 
 bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
@@ -444,7 +454,7 @@ bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
                      QStringLiteral("Select OPR_EVENTS From T_OPERATEURS_OPR where OPR_Id=?"));
         query.bindValue(0, id);
         Execute(query);
-        if (!query.next())
+        if (!NextRow(query))
             return false;
         text = query.value(0).toString();
         return true;
@@ -513,7 +523,7 @@ qint32 TdmApplication::CountOperatorsWithPassword() {
         Prepared(cnxApplication(), QStringLiteral("SELECT COUNT(OPR_MDP) as OPCOUNT FROM "
                                                   "T_OPERATEURS_OPR WHERE NOT OPR_MDP=''"));
     Execute(query);
-    return query.next() ? query.value("OPCOUNT").toInt() : 0;
+    return NextRow(query) ? query.value("OPCOUNT").toInt() : 0;
 }
 
 qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
@@ -589,7 +599,7 @@ bool TdmApplication::AddSite(const QString& name, const QString& databaseFile,
         query.bindValue(2, creation);
     Execute(query);
     if (!stamped) {
-        if (!query.next())
+        if (!NextRow(query))
             throw TessalineError(QStringLiteral("TdmApplication::AddSite"));
         creation = query.value(0).toDateTime();
     }
@@ -624,7 +634,7 @@ qint32 TdmApplication::CountSites() {
     QSqlQuery query =
         Prepared(cnxApplication(), QStringLiteral("Select Count(*) AS NOMBRE From SITES"));
     Execute(query);
-    return query.next() ? query.value("NOMBRE").toInt() : 0;
+    return NextRow(query) ? query.value("NOMBRE").toInt() : 0;
 }
 
 } // namespace tess
