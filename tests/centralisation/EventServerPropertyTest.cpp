@@ -477,11 +477,12 @@ protected:
         for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
             QSqlQuery query(site_.Connection());
             query.setForwardOnly(true);
-            query.prepare("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_JXR = ? AND "
-                          "EVEN_CPT_CENT = ?");
+            const bool prepared =
+                query.prepare("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_JXR = ? AND "
+                              "EVEN_CPT_CENT = ?");
             query.addBindValue(n);
             query.addBindValue(counter);
-            if (!query.exec() || !query.next()) {
+            if (!prepared || !query.exec() || !query.next()) {
                 why = QStringLiteral("rows not read: ") + QueryRows::Error(query);
                 continue;
             }
