@@ -1,10 +1,13 @@
 // Every read of a select's rows goes through `QueryRows::Read`, which tells the end of the rows
 // from a fetch that failed. A loop on `next()` alone takes a read cut short (a lost attachment, a
 // server gone mid-read) for the last row and hands on a shorter list as whole. This scan reads
-// the production sources and fails on any loop whose condition is a `next()`, so that a new one
-// is seen.
+// the production sources, and the tests' and benchmarks' own (a test that takes its failed read
+// for rows missing blames the program for it), and fails on any loop whose condition is a
+// `next()`, so that a new one is seen.
 #include "tests/support/ProductionSources.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -16,6 +19,24 @@ using tess::test::ProductionSources;
 
 // The one loop on `next()` that tells both ends apart.
 const QMap<QString, int> AllowedLoops = {{"common/firebird/QueryRows.h", 1}};
+
+// The sources of the tests and benchmarks, as `ProductionSources::Read` gives the programs'.
+QMap<QString, QString> TestSources() {
+    QMap<QString, QString> sources;
+    const QString root = ProductionSources::Root();
+    for (const QString& folder : {QStringLiteral("tests"), QStringLiteral("benchmarks")}) {
+        QDirIterator it(root + '/' + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            sources.insert(path.mid(root.size() + 1), file.open(QIODevice::ReadOnly)
+                                                          ? QString::fromUtf8(file.readAll())
+                                                          : QString());
+        }
+    }
+    return sources;
+}
 
 // The loops of `code` whose condition steps a cursor: `while (… next())`, `for (…; … next(); …)`
 // and `} while (… next());`, on `.` or `->`.
@@ -56,8 +77,11 @@ TEST(RowReadScanTest, TheScanSeesEachLoopOnNext) {
 }
 
 TEST(RowReadScanTest, EveryReadOfRowsTellsAFailedFetchFromTheEnd) {
-    const QMap<QString, QString> sources = ProductionSources::Read();
+    QMap<QString, QString> sources = ProductionSources::Read();
     ASSERT_GT(sources.size(), 100);
+    const QMap<QString, QString> tests = TestSources();
+    ASSERT_GT(tests.size(), 100);
+    sources.insert(tests);
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         ASSERT_FALSE(it.value().isEmpty()) << it.key().toStdString() << ": not read";
         EXPECT_EQ(RowLoopsIn(ProductionSources::CodeOf(it.value())), AllowedLoops.value(it.key()))
