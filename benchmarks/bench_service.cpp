@@ -11,6 +11,7 @@
 // TESSALINE_BENCH_EVENTS sets the events per controller (200 by default).
 #include "centralisation/EventProcessing.h"
 #include "centralisation/TService_Tessaline.h"
+#include "common/firebird/QueryRows.h"
 #include "tests/simulators/EventControllerSimulator.h"
 #include "tests/simulators/GatewaySimulator.h"
 #include "tests/sitedb/TempSiteDatabase.h"
@@ -170,21 +171,26 @@ double PlainInsertRate(TempSiteDatabase& site, QString& error) {
         "EVEN_NUM_CENT, EVEN_NOM_CENT, EVEN_TYP_MODUL, EVEN_NUM_MODUL, EVEN_LIB_MODUL, "
         "EVEN_TYP_AUTRE, EVEN_NUM_AUTRE, EVEN_LIB_AUTRE, EVEN_SOCIETES, EVEN_CPT_CENT";
     std::vector<QVariantList> rows;
+    bool whole = false;
     {
         db.transaction();
         QSqlQuery read(db);
         read.setForwardOnly(true);
         read.exec(QStringLiteral("SELECT %1 FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT > 0")
                       .arg(QLatin1String(Columns)));
-        while (read.next()) {
+        whole = tess::QueryRows::Read(read, [&] {
             QVariantList values;
             for (int c = 0; c < read.record().count(); ++c)
                 values << read.value(c);
             rows.push_back(values);
-        }
+        });
+        if (!whole)
+            error = tess::QueryRows::Error(read);
         read.finish();
         db.commit();
     }
+    if (!whole)
+        return 0;
     if (rows.empty()) {
         error = QStringLiteral("no rows to insert again");
         return 0;

@@ -21,6 +21,7 @@
 // transfer's work. The records rate counts the record phase, from the first function to the
 // acknowledgement of the end frame; the connection, the login and the delayed close, paid once
 // per controller, are reported apart (write_total_s, read_total_s).
+#include "common/firebird/QueryRows.h"
 #include "common/link/ControllerCipher.h"
 #include "common/link/TControllerLink.h"
 #include "common/records/TUserRecord.h"
@@ -362,13 +363,12 @@ bool ReadRows(QSqlDatabase& db, const QString& table, const QString& columns, Ta
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, table)))
         return false;
-    while (query.next()) {
+    return tess::QueryRows::Read(query, [&] {
         QVariantList row;
         for (int c = 0; c < read.columns.size(); ++c)
             row << query.value(c);
         read.rows.append(row);
-    }
-    return !query.lastError().isValid();
+    });
 }
 
 // Every column of the user table as the read wrote it.

@@ -35,8 +35,9 @@ struct ControllerServerServices {
     // a connection event). The future ends once it has run: true when it ended normally,
     // false after an error (caught and logged on the database thread).
     std::function<QFuture<bool>(const QByteArray& frame, ConnectionId connection)> handOver;
-    // True while the site database is out of service: frames are answered "BUSY" without being
-    // handed over (each reported to `eventRefused`), connection events wait. Never when empty.
+    // True while the site database is out of service, or the databases are closed: frames are
+    // answered "BUSY" without being handed over (each reported to `eventRefused`), connection
+    // events wait. Never when empty.
     std::function<bool()> isRefusingEvents;
     std::function<void()> eventRefused;
     // A connection or first frame refused for its address (a stranger's, or not the claimed

@@ -3,6 +3,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/QueryRows.h"
 
 #include <QMutexLocker>
 #include <QSqlError>
@@ -238,9 +239,16 @@ bool DatabaseSession::OpenEventCatalogue(QString& error) {
         error = ErrorText(query.lastError());
         return false;
     }
-    while (query.next()) {
+    const bool whole = QueryRows::Read(query, [&] {
         const QSqlRecord row = query.record();
         catalogue_.insert(row.value(QStringLiteral("LIB_EV_ID")).toInt(), row);
+    });
+    // A catalogue cut short would take every code it lacks for one the site does not record,
+    // and those events would be acknowledged unstored: the opening fails instead.
+    if (!whole) {
+        catalogue_.clear();
+        error = QueryRows::Error(query);
+        return false;
     }
     catalogueOpen_ = true;
     return true;

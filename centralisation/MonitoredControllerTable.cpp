@@ -1,5 +1,6 @@
 #include "centralisation/MonitoredControllerTable.h"
 
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 
 #include <QSqlError>
@@ -48,8 +49,12 @@ QMap<int, QString> MonitoredControllerTable::ReadIdentificationAddresses(const Q
     if (!query.exec(QStringLiteral("SELECT NUM_CENT, ADRESSE_IP FROM IDENTIFICATION")))
         throw TessalineError(query.lastError().text());
     QMap<int, QString> addresses;
-    while (query.next())
-        addresses.insert(query.value(0).toInt(), query.value(1).toString().trimmed());
+    // Cut short, the list would leave controllers without an address, whose connections the
+    // peer check then refuses.
+    if (!QueryRows::Read(query, [&] {
+            addresses.insert(query.value(0).toInt(), query.value(1).toString().trimmed());
+        }))
+        throw TessalineError(QueryRows::Error(query));
     return addresses;
 }
 

@@ -3,6 +3,7 @@
 #include "centralisation/DatabaseSession.h"
 #include "centralisation/MonitoredControllerTable.h"
 #include "centralisation/ServiceLog.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 
 #include <QSqlError>
@@ -33,26 +34,30 @@ void StartSequenceReading::ReadStartTables(DatabaseSession& session, bool peers,
     const auto errorOf = [](const QSqlError& error) {
         return error.databaseText().isEmpty() ? error.text() : error.databaseText();
     };
-    // A site database always holds tables: none read is a read that failed.
-    const QStringList tables = session.IBDatabase1().tables(QSql::Tables);
-    if (tables.isEmpty())
-        reading.ReadFailed(207, errorOf(session.IBDatabase1().lastError()));
-    for (const QString& table : tables)
-        if (table.trimmed() == QLatin1String("T_LECTEURS_SUP"))
-            reading.supervision = true;
+    // The supervision tables, asked by name: the driver's list of tables reads its rows with
+    // no look at a fetch that failed, and a list cut short would leave them out unseen.
+    QSqlQuery supervision(session.IBDatabase1());
+    supervision.setForwardOnly(true);
+    if (supervision.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                        "RDB$RELATION_NAME = 'T_LECTEURS_SUP' AND "
+                                        "RDB$VIEW_BLR IS NULL")) &&
+        supervision.next())
+        reading.supervision = supervision.value(0).toInt() > 0;
+    else
+        reading.ReadFailed(207, QueryRows::Error(supervision));
 
     QSqlQuery controllers(session.IBDatabase1());
     controllers.setForwardOnly(true);
     if (controllers.exec(
             QStringLiteral("SELECT CONFIG_NUM, REGL_LIBELLE, CENT_COD_SITE FROM CENTRALES"))) {
         reading.controllers.emplace();
-        while (controllers.next())
-            reading.controllers->push_back({controllers.value(0).toInt(),
-                                            controllers.value(1).toString(),
-                                            controllers.value(2).toString()});
-        if (controllers.lastError().isValid()) {
+        if (!QueryRows::Read(controllers, [&] {
+                reading.controllers->push_back({controllers.value(0).toInt(),
+                                                controllers.value(1).toString(),
+                                                controllers.value(2).toString()});
+            })) {
             reading.controllers.reset();
-            reading.ReadFailed(207, errorOf(controllers.lastError()));
+            reading.ReadFailed(207, QueryRows::Error(controllers));
         }
     } else {
         reading.ReadFailed(207, errorOf(controllers.lastError()));

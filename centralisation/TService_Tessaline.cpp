@@ -238,13 +238,15 @@ void TService_Tessaline::Timer_DemarrageTimer() {
     timerDemarrage_.stop();
     // A port still sought belongs to the sequence before: this one reads its own.
     opening_.StopSeekingEventPort();
-    CloseDatabases();
     if (controllerServer_.IsOpen()) {
-        // The start comes one tick later, once the controllers have been let go.
+        // The controllers let go first, while the databases still take their disconnection
+        // events; the start comes one tick later.
         StopControllerServer();
+        CloseDatabases();
         timerDemarrage_.start();
         return;
     }
+    CloseDatabases();
     timerDemarrage_.setInterval(parameters_.restartDelayMs);
 
     if (!log_.Variant().readsRegistryOnce) {
@@ -301,6 +303,7 @@ void TService_Tessaline::StartSequenceRead(const StartReading& reading) {
         // go through.
         applicationOutage_.Reattached();
         outage_.Reattached();
+        databasesOpen_ = true;
         if (failedOpening_ != 0)
             log_.WriteText(DatabasesOpenedText, ServiceLog::Information);
         failedOpening_ = 0;
@@ -439,6 +442,11 @@ void TService_Tessaline::CheckSupervisionTables(const StartReading& reading) {
 
 void TService_Tessaline::StopControllerServer() {
     opening_.StopControllerServer();
+    // The disconnection events of the connections just closed are handed over now, while the
+    // databases that take them are open (a closing comes next); with the databases closed they
+    // wait in the server for the next opening.
+    if (databasesOpen_)
+        controllerServer_.Timer_Def_CentTimer();
 }
 
 void TService_Tessaline::CloseDatabases() {
@@ -446,6 +454,7 @@ void TService_Tessaline::CloseDatabases() {
     // its result is not taken any more.
     database_.CancelOpenings();
     ++databaseGeneration_;
+    databasesOpen_ = false;
     reattach_.Stop();
     // The event in progress is written and acknowledged before its database goes (a server
     // that does not answer holds it no longer than the watchdog's bound).
@@ -500,11 +509,13 @@ void TService_Tessaline::ServerSocket_TessalineClientRead(const QByteArray& data
             timerDemarrage_.stop();
             retryingStart_ = false;
         }
-        CloseDatabases();
+        // The controllers let go before the databases close, which take their disconnection
+        // events.
         opening_.StopSeekingEventPort();
         controllerServer_.EndStartHold();
         if (controllerServer_.IsOpen())
             StopControllerServer();
+        CloseDatabases();
         SendToLocalClient(data, connectionId);
         log_.WriteText(270, ServiceLog::Information);
         break;
@@ -541,8 +552,14 @@ ControllerServerServices TService_Tessaline::ControllerServices() {
     services.setControllerStatus = [this](int n, char letter) { status_.SetController(n, letter); };
     services.isStartPending = [this] { return timerDemarrage_.isActive(); };
     services.waitDeadline = [this] { return WaitDeadline(); };
-    services.isRefusingEvents = [this] { return outage_.IsRefusing(); };
-    services.eventRefused = [this] { outage_.FrameRefused(); };
+    // With the databases closed (between a closing and the next opening) nothing is handed
+    // over either: an event would meet no catalogue and be taken for a code the site does not
+    // record. Connection events wait in the server meanwhile.
+    services.isRefusingEvents = [this] { return outage_.IsRefusing() || !databasesOpen_; };
+    services.eventRefused = [this] {
+        if (outage_.IsRefusing())
+            outage_.FrameRefused();
+    };
     services.peerRefused = [this] { opening_.ReadControllerAddressesAgain(); };
     services.handOver = [this](const QByteArray& frame, ConnectionId connection) {
         // The processor's number of the connection; the server itself keeps the full id.

@@ -117,6 +117,8 @@ public:
     // `ControllerServerOpening`'s.
     void CheckSupervisionTables(const StartReading& reading);
     bool IsSeekingEventPort() const { return opening_.IsSeekingEventPort(); }
+    // Closes the controller server; the disconnection events it raises are handed over at once
+    // while the databases are open (else they wait for the next opening).
     void StopControllerServer();
     void CloseDatabases();
     void ResetStatus();
@@ -258,6 +260,9 @@ private:
     // Moved by `CloseDatabases`: a reattach or a start's opening that ends after it is not
     // taken.
     quint64 databaseGeneration_ = 0;
+    // A start sequence opened the databases and read them whole, and no closing came since:
+    // events are handed over only then (an outage aside).
+    bool databasesOpen_ = false;
     // Used on the database thread by the default event processor; declared before the
     // database thread, so that they outlive every step.
     SupervisionForwarding forwarding_;

@@ -1,5 +1,8 @@
 #include "common/CentralisationSettingsStore.h"
 
+#include "common/firebird/QueryRows.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -11,15 +14,17 @@ bool CentralisationSettingsStore::LoadControllers(Controllers& controllers) {
         return false;
     QSqlQuery query(database_);
     query.setForwardOnly(true);
-    bool ok = query.exec(QStringLiteral("SELECT CONFIG_NUM, REGL_LIBELLE FROM CENTRALES"));
-    while (ok && query.next()) {
-        const int number = query.value(0).toInt();
-        if (number < 1 || number > ControllerCount)
-            continue;
-        controllers[number - 1] = {true, query.value(1).toString()};
-    }
+    const bool ok = query.exec(QStringLiteral("SELECT CONFIG_NUM, REGL_LIBELLE FROM CENTRALES")) &&
+                    QueryRows::Read(query, [&] {
+                        const int number = query.value(0).toInt();
+                        if (number >= 1 && number <= ControllerCount)
+                            controllers[number - 1] = {true, query.value(1).toString()};
+                    });
     query.finish();
     database_.commit();
+    // Cut short, the list would hide controllers as if the site had none of them.
+    if (!ok)
+        controllers = Controllers();
     return ok;
 }
 
@@ -35,6 +40,9 @@ CentralisationSettingsStore::Read CentralisationSettingsStore::LoadSettings(Sett
             settings = {query.value(0).toString(), query.value(1).toString(),
                         query.value(2).toString()};
             result = Read::Loaded;
+        } else if (query.lastError().isValid()) {
+            // A fetch that failed is no missing row.
+            result = Read::Failed;
         }
     }
     query.finish();

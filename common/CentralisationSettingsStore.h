@@ -31,7 +31,8 @@ public:
     explicit CentralisationSettingsStore(QSqlDatabase database) : database_(database) {}
 
     // Every controller entry cleared, then one per `CENTRALES` row numbered 1 to 10 (other
-    // numbers are ignored). False on a database failure; the entries read so far stay.
+    // numbers are ignored). False on a database failure (a read cut short included), every
+    // entry then cleared.
     bool LoadControllers(Controllers& controllers);
     Read LoadSettings(Settings& settings);
     // Writes every row of `CONNEXION`.

@@ -4,6 +4,7 @@
 #include "common/platform/WindowMessages.h"
 #include "common/texts/TextTranslation.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -101,6 +102,9 @@ bool TControllerDispatcher::IsLinkEnabled(QSqlDatabase db, bool& readOk) {
             const QString demarrage = query.value(0).toString();
             const QString letters = query.value(1).toString().left(MaxControllers);
             enabled = demarrage.startsWith(QLatin1Char('O')) && letters.contains(QLatin1Char('O'));
+        } else if (query.lastError().isValid()) {
+            // A fetch that failed is no missing row.
+            readOk = false;
         }
     }
     if (ownTransaction)

@@ -1,5 +1,7 @@
 #include "common/link/ControllerIdentityRows.h"
 
+#include "common/firebird/QueryRows.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -17,18 +19,16 @@ TControllerIdentity* IdentityOf(TControllerIdentities& identities, const QVarian
 }
 
 // Runs one read-only statement in its own transaction, handing each row to the visitor; false
-// when the statement or the visitor fails.
+// when the statement, a fetch (a read cut short) or the visitor fails.
 template <typename Visitor> bool ReadRows(QSqlDatabase& db, const QString& sql, Visitor visit) {
     const bool ownTransaction = db.transaction();
     bool ok = false;
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (query.exec(sql)) {
-            ok = true;
-            while (ok && query.next())
-                ok = visit(query);
-        }
+        bool visited = true;
+        ok = query.exec(sql) && QueryRows::Read(query, [&] { return visited = visit(query); }) &&
+             visited;
     }
     if (ownTransaction)
         db.commit();

@@ -1,5 +1,6 @@
 #include "common/records/TRecordRowSet.h"
 
+#include "common/firebird/QueryRows.h"
 #include "common/records/TRecordError.h"
 
 #include <QSqlError>
@@ -58,22 +59,22 @@ void TRecordRowSet::Visit(QSqlDatabase db, const QString& sql, const QVariantLis
             columns.append({record.fieldName(i).toUpper(), i});
         std::sort(columns.begin(), columns.end());
         TRecordRow row;
-        while (ok && query.next()) {
-            if (row.size() == columns.size() && row.isDetached()) {
-                // Same entries in the same order: each takes its new value in place.
-                auto entry = row.begin();
-                for (const auto& column : columns)
-                    (entry++).value() = query.value(column.second);
-            } else {
-                // The first row, or the visitor kept the previous one: a row of its own, built
-                // by appending in key order (a kept row never changes).
-                row = TRecordRow();
-                for (const auto& [name, i] : columns)
-                    row.insert(row.cend(), name, query.value(i));
-            }
-            visit(row);
-        }
-        if (!ok || query.lastError().isValid())
+        ok = ok && QueryRows::Read(query, [&] {
+                 if (row.size() == columns.size() && row.isDetached()) {
+                     // Same entries in the same order: each takes its new value in place.
+                     auto entry = row.begin();
+                     for (const auto& column : columns)
+                         (entry++).value() = query.value(column.second);
+                 } else {
+                     // The first row, or the visitor kept the previous one: a row of its
+                     // own, built by appending in key order (a kept row never changes).
+                     row = TRecordRow();
+                     for (const auto& [name, i] : columns)
+                         row.insert(row.cend(), name, query.value(i));
+                 }
+                 visit(row);
+             });
+        if (!ok)
             error = query.lastError().text();
     } catch (...) {
         if (ownTransaction)

@@ -71,8 +71,12 @@ QVariant TRecordRowWriter::Run(const QString& sql, const QVariantList& values,
             kept->bindValue(i, values.at(i));
         bool ok = kept->exec();
         QVariant value;
-        if (ok && !returned.isEmpty() && kept->next())
-            value = kept->value(returned);
+        if (ok && !returned.isEmpty()) {
+            if (kept->next())
+                value = kept->value(returned);
+            else
+                ok = !kept->lastError().isValid();
+        }
         if (ok && changed)
             *changed = kept->numRowsAffected();
         const QString error = ok ? QString() : kept->lastError().text();
@@ -92,8 +96,12 @@ QVariant TRecordRowWriter::Run(const QString& sql, const QVariantList& values,
         query.addBindValue(value);
     ok = ok && query.exec();
     QVariant value;
-    if (ok && !returned.isEmpty() && query.next())
-        value = query.value(returned);
+    if (ok && !returned.isEmpty()) {
+        if (query.next())
+            value = query.value(returned);
+        else
+            ok = !query.lastError().isValid();
+    }
     if (ok && changed)
         *changed = query.numRowsAffected();
     const QString error = ok ? QString() : query.lastError().text();

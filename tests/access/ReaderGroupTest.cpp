@@ -3,6 +3,7 @@
 // only after a grid change), the schedules the cells keep, the per-controller records reaching
 // two simulated controllers, the deletion record, Ajouter without readers, a cancelled new
 // group, a full table and the registration.
+#include "common/firebird/QueryRows.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
 #include "workstation/access/AccessWindows.h"
@@ -74,8 +75,9 @@ protected:
         query.addBindValue(group);
         EXPECT_TRUE(query.exec());
         QStringList rows;
-        while (query.next())
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             rows << QStringLiteral("%1:%2").arg(query.value(0).toInt()).arg(query.value(1).toInt());
+        })) << QueryRows::Error(query).toStdString();
         return rows;
     }
     static QList<qint32> Ids(const ListWindowBase& list) {
@@ -569,9 +571,10 @@ TEST_F(ReaderGroupTest, TheGroupedMemberCountGivesTheRowsOfTheCorrelatedCounts) 
             query.addBindValue(value);
         EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
         QStringList found;
-        while (query.next())
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             found << query.value(0).toString() + "|" + query.value(1).toString() + "|" +
                          query.value(2).toString();
+        })) << QueryRows::Error(query).toStdString();
         return found;
     };
     for (const qint32 mask : {1, 2, 3, -1, 0, qint32(0x80000000), 5}) {

@@ -14,10 +14,13 @@
 //   second);
 // - nothing is stored or kept for a stranger, nor for the controller whose code is stale.
 // TESSALINE_PROPERTY_SEEDS sets the number of runs (100), TESSALINE_PROPERTY_SEED replays one; a
-// failing run names its seed and its scenario.
+// failing run names its seed and its scenario. The test's own reads (the rows, the file of kept
+// frames) are asked again when they fail; one that still fails is told as "could not check", with
+// its reason, never taken for a row or a frame missing.
 #include "centralisation/EventProcessing.h"
 #include "centralisation/RefusedFrames.h"
 #include "common/firebird/FirebirdUnavailableError.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
@@ -33,6 +36,7 @@
 #include <deque>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -214,8 +218,10 @@ QByteArray Frame(int n, qint32 code, quint16 counter) {
 // One actor at run time, stepped by the run's loop.
 class Runner {
 public:
-    // `held(n, counter)`: whether the event is stored or kept, asked at its acknowledgement.
-    Runner(const Actor& actor, unsigned seed, std::function<bool(int, int)> held)
+    // `held(n, counter, why)`: whether the event is stored or kept, asked at its
+    // acknowledgement; empty, with `why`, when the test could not read it.
+    using Held = std::function<std::optional<bool>(int n, int counter, QString& why)>;
+    Runner(const Actor& actor, unsigned seed, Held held)
         : actor_(actor), rng_(seed), held_(std::move(held)) {}
 
     void Step(qint64 now, quint16 port) {
@@ -262,6 +268,8 @@ public:
     const QList<QPair<int, int>>& Acknowledged() const { return acknowledged_; }
     // Those neither stored nor kept when their acknowledgement came.
     const QList<QPair<int, int>>& AcknowledgedEarly() const { return early_; }
+    // Those the test could not check at their acknowledgement, each with the reason.
+    const QStringList& Unchecked() const { return unchecked_; }
     qint64 FirstConnectMs() const { return firstConnectMs_; }
 
 private:
@@ -318,7 +326,14 @@ private:
                 continue;
             const int counter = quint8(bytes[9]) | quint8(bytes[10]) << 8;
             acknowledged_.append({quint8(bytes[8]), counter});
-            if (!held_(quint8(bytes[8]), counter))
+            QString why;
+            const std::optional<bool> held = held_(quint8(bytes[8]), counter, why);
+            if (!held)
+                unchecked_ << QStringLiteral("n%1: counter %2 at its acknowledgement: %3")
+                                  .arg(quint8(bytes[8]))
+                                  .arg(counter)
+                                  .arg(why);
+            else if (!*held)
                 early_.append({quint8(bytes[8]), counter});
             if (counter != Counter())
                 continue;
@@ -362,9 +377,10 @@ private:
     qint32 code_ = 0;
     qsizetype seen_ = 0;
     bool done_ = false;
-    std::function<bool(int, int)> held_;
+    Held held_;
     QList<QPair<int, int>> acknowledged_;
     QList<QPair<int, int>> early_;
+    QStringList unchecked_;
 };
 
 class EventServerPropertyTest : public ServiceFixture {
@@ -431,47 +447,91 @@ protected:
             [this] { return throttleClock_.elapsed() * ThrottleSpeed; });
     }
 
-    // The (controller, counter) pairs of the frames kept whole.
-    QSet<QPair<int, int>> KeptFrames() const {
-        QSet<QPair<int, int>> kept;
-        QFile file(DataFolder() + RefusedFrames::FileName);
-        if (!file.open(QIODevice::ReadOnly))
+    // A read of the test's own fails at times under load (a lock, a slow attachment): asked
+    // again this many times before it is told as "could not check".
+    static constexpr int ReadAttempts = 3;
+
+    // The (controller, counter) pairs of the frames kept whole (none without a file); empty,
+    // with `why`, when the file is there and cannot be read.
+    std::optional<QSet<QPair<int, int>>> KeptFrames(QString& why) const {
+        for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
+            QSet<QPair<int, int>> kept;
+            QFile file(DataFolder() + RefusedFrames::FileName);
+            if (!file.exists())
+                return kept;
+            if (!file.open(QIODevice::ReadOnly)) {
+                why = QStringLiteral("kept frames not read: ") + file.fileName() +
+                      QStringLiteral(": ") + file.errorString();
+                continue;
+            }
+            for (const QByteArray& frame : RefusedFrames::FramesOf(file.readAll()))
+                kept.insert({quint8(frame[10]), RefusedFrames::CounterOf(frame)});
             return kept;
-        for (const QByteArray& frame : RefusedFrames::FramesOf(file.readAll()))
-            kept.insert({quint8(frame[10]), RefusedFrames::CounterOf(frame)});
-        return kept;
+        }
+        return std::nullopt;
     }
 
-    bool StoredOrKept(int n, int counter) {
-        const QVariant rows = site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE "
-                                           "EVEN_JXR = ? AND EVEN_CPT_CENT = ?",
-                                           {n, counter});
-        return rows.toInt() > 0 || KeptFrames().contains({n, counter});
+    // Whether the event has its row or its frame kept; empty, with `why`, when the test's reads
+    // failed each time they were asked.
+    std::optional<bool> StoredOrKept(int n, int counter, QString& why) {
+        for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
+            QSqlQuery query(site_.Connection());
+            query.setForwardOnly(true);
+            const bool prepared =
+                query.prepare("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_JXR = ? AND "
+                              "EVEN_CPT_CENT = ?");
+            query.addBindValue(n);
+            query.addBindValue(counter);
+            if (!prepared || !query.exec() || !query.next()) {
+                why = QStringLiteral("rows not read: ") + QueryRows::Error(query);
+                continue;
+            }
+            if (query.value(0).toInt() > 0)
+                return true;
+            const auto kept = KeptFrames(why);
+            return kept ? std::optional<bool>(kept->contains({n, counter})) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // The (controller, counter) pairs stored for the controllers' frames; empty, with `why`,
+    // when the test's read failed each time it was asked.
+    std::optional<QSet<QPair<int, int>>> StoredRows(QString& why) {
+        for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
+            QSet<QPair<int, int>> rows;
+            QSqlQuery query(site_.Connection());
+            query.setForwardOnly(true);
+            if (query.exec("SELECT EVEN_JXR, EVEN_CPT_CENT FROM T_EVENEMENTS_EVEN "
+                           "WHERE EVEN_CPT_CENT > 0") &&
+                QueryRows::Read(query, [&] {
+                    rows.insert({query.value(0).toInt(), query.value(1).toInt()});
+                }))
+                return rows;
+            why = QStringLiteral("rows not read: ") + QueryRows::Error(query);
+        }
+        return std::nullopt;
     }
 
     quint16 Port() const {
         return service_->ControllerServer().IsOpen() ? service_->ControllerServer().Port() : 0;
     }
 
-    // The (controller, counter) pairs stored for the controllers' frames.
-    QSet<QPair<int, int>> StoredRows() {
-        QSet<QPair<int, int>> rows;
-        QSqlQuery query(site_.Connection());
-        EXPECT_TRUE(query.exec("SELECT EVEN_JXR, EVEN_CPT_CENT FROM T_EVENEMENTS_EVEN "
-                               "WHERE EVEN_CPT_CENT > 0"));
-        while (query.next())
-            rows.insert({query.value(0).toInt(), query.value(1).toInt()});
-        return rows;
-    }
+    struct Outcome {
+        // The broken promises, the scenario first; empty when none.
+        QStringList broken;
+        // What the test could not check (its own reads failed), with the reasons.
+        QStringList unchecked;
+    };
 
-    // Runs the seed's scenario; the broken promises, empty when none.
-    QStringList Run(unsigned seed) {
+    // Runs the seed's scenario.
+    Outcome Run(unsigned seed) {
         const Scenario scenario = Generate(seed);
         std::vector<std::unique_ptr<Runner>> runners;
         for (std::size_t i = 0; i < scenario.actors.size(); ++i)
-            runners.push_back(std::make_unique<Runner>(
-                scenario.actors[i], seed * 31 + i,
-                [this](int n, int counter) { return StoredOrKept(n, counter); }));
+            runners.push_back(std::make_unique<Runner>(scenario.actors[i], seed * 31 + i,
+                                                       [this](int n, int counter, QString& why) {
+                                                           return StoredOrKept(n, counter, why);
+                                                       }));
         std::vector<qint64> boundAt(runners.size(), -1);
         std::vector<qint64> doneAt(runners.size(), -1);
         qint64 reopenedAt = 0;
@@ -521,8 +581,18 @@ protected:
         });
 
         QStringList broken;
-        const QSet<QPair<int, int>> rows = StoredRows();
-        const QSet<QPair<int, int>> kept = KeptFrames();
+        QStringList unchecked;
+        QString why;
+        const std::optional<QSet<QPair<int, int>>> rowsRead = StoredRows(why);
+        std::optional<QSet<QPair<int, int>>> keptRead;
+        if (rowsRead)
+            keptRead = KeptFrames(why);
+        // Unread, the rows and frames are not taken for none: what needs them is not checked.
+        const bool read = rowsRead && keptRead;
+        if (!read)
+            unchecked << QStringLiteral("the rows and kept frames after the run: ") + why;
+        const QSet<QPair<int, int>> rows = rowsRead.value_or(QSet<QPair<int, int>>());
+        const QSet<QPair<int, int>> kept = keptRead.value_or(QSet<QPair<int, int>>());
         // When the last stranger at each address stopped.
         QMap<QString, qint64> strangersEnd;
         for (std::size_t i = 0; i < runners.size(); ++i)
@@ -534,6 +604,8 @@ protected:
         for (std::size_t i = 0; i < runners.size(); ++i) {
             const Runner& runner = *runners[i];
             const Actor& actor = runner.Of();
+            for (const QString& line : runner.Unchecked())
+                unchecked << QString::fromLatin1(RoleName(actor.role)) + QLatin1Char(' ') + line;
             for (const auto& acknowledged : runner.AcknowledgedEarly())
                 broken << QStringLiteral("%1 n%2: counter %3 acknowledged before it was stored "
                                          "or kept")
@@ -541,7 +613,7 @@ protected:
                               .arg(acknowledged.first)
                               .arg(acknowledged.second);
             for (const auto& acknowledged : runner.Acknowledged())
-                if (!rows.contains(acknowledged) && !kept.contains(acknowledged))
+                if (read && !rows.contains(acknowledged) && !kept.contains(acknowledged))
                     broken << QStringLiteral("%1 n%2: counter %3 acknowledged, neither stored "
                                              "nor kept")
                                   .arg(RoleName(actor.role))
@@ -577,7 +649,7 @@ protected:
         service_->ControllerServer().Throttle().Clear();
         if (!broken.isEmpty())
             broken.prepend(QString::fromStdString(scenario.Describe()));
-        return broken;
+        return {broken, unchecked};
     }
 };
 
@@ -596,25 +668,33 @@ TEST_F(EventServerPropertyTest,
     QElapsedTimer took;
     took.start();
     int failed = 0;
+    int unchecked = 0;
     for (unsigned seed : seeds) {
         QElapsedTimer one;
         one.start();
-        const QStringList broken = Run(seed);
+        const Outcome outcome = Run(seed);
         if (qEnvironmentVariableIsSet("TESSALINE_PROPERTY_TRACE"))
             std::cout << seed << " " << one.elapsed() << " ms " << Generate(seed).Describe()
                       << "\n";
-        if (broken.isEmpty())
+        // The test's own reads that failed: no fault of the service, but a run not checked.
+        if (!outcome.unchecked.isEmpty() && ++unchecked <= 5)
+            ADD_FAILURE() << "seed " << seed << ": could not check\n  "
+                          << outcome.unchecked.join("\n  ").toStdString();
+        if (outcome.broken.isEmpty())
             continue;
         // Every seed runs (how many catch a fault is worth knowing); five are told in full.
         if (++failed <= 5)
             ADD_FAILURE() << "seed " << seed << " (replay: TESSALINE_PROPERTY_SEED=" << seed
-                          << "):\n  " << broken.join("\n  ").toStdString();
+                          << "):\n  " << outcome.broken.join("\n  ").toStdString();
     }
     RecordProperty("seeds", static_cast<int>(seeds.size()));
     RecordProperty("failed_seeds", failed);
+    RecordProperty("unchecked_seeds", unchecked);
     RecordProperty("took_ms", static_cast<int>(took.elapsed()));
-    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms, " << failed << " failed\n";
+    std::cout << seeds.size() << " seeds in " << took.elapsed() << " ms, " << failed << " failed, "
+              << unchecked << " could not be checked\n";
     EXPECT_EQ(failed, 0);
+    EXPECT_EQ(unchecked, 0);
 }
 
 } // namespace

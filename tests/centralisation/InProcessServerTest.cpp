@@ -5,6 +5,7 @@
 #include "centralisation/EventProcessing.h"
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/Registry.h"
 #include "tests/centralisation/ForwardingFixture.h"
 #include "tests/centralisation/ResendingController.h"
@@ -71,7 +72,7 @@ protected:
         QSqlQuery query(site_.Connection());
         EXPECT_TRUE(query.exec("SELECT * FROM T_EVENEMENTS_EVEN WHERE EVEN_NUMERO * 100 + "
                                "EVEN_NUM_ACTION NOT IN (317, 318) ORDER BY EVEN_ID"));
-        while (query.next()) {
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             QStringList row;
             const QSqlRecord record = query.record();
             for (int i = 0; i < record.count(); ++i) {
@@ -83,7 +84,7 @@ protected:
                                              : record.value(i).toString());
             }
             rows << row;
-        }
+        })) << QueryRows::Error(query).toStdString();
         site_.Connection().commit();
         return rows;
     }

@@ -181,9 +181,13 @@ TEST_F(ServiceControllerEventsTest, StopCommandWaitsForTheFrameInProgress) {
     EXPECT_TRUE(controller->WaitForDisconnected());
     EXPECT_EQ(controller->ReceivedBytes(), QByteArray("ACK EVEN\x02\x02\x00", 11));
     const QList<ProcessedFrame> frames = Processed();
-    ASSERT_GE(frames.size(), 3);
+    ASSERT_GE(frames.size(), 4);
     EXPECT_TRUE(frames[2].databasesOpen);
-    EXPECT_EQ(Rows(), 3);
+    // The controller's disconnection event, handed over before the databases closed.
+    EXPECT_EQ(frames[3].frame[14], 3);
+    EXPECT_EQ(frames[3].frame[15], 17);
+    EXPECT_TRUE(frames[3].databasesOpen);
+    EXPECT_EQ(Rows(), 4);
     gate_ = nullptr;
 }
 

@@ -6,6 +6,7 @@
 // Nobody sends a command; no acknowledged event is lost; the log gets one line when a trouble
 // begins and one when it ends.
 #include "common/RegistryHelpers.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/Registry.h"
 #include "tests/centralisation/LoadFixture.h"
 #include "tests/support/DatabaseShutdown.h"
@@ -253,13 +254,13 @@ TEST_F(ServiceRecoveryTest, NamesComeBackWithTheSiteAfterAnOutageOfBoth) {
     int stored = 0;
     int unnamed = 0;
     int lastUnnamed = 0;
-    while (rows.next()) {
+    EXPECT_TRUE(QueryRows::Read(rows, [&] {
         ++stored;
         if (rows.value(0).toBool()) {
             ++unnamed;
             lastUnnamed = stored;
         }
-    }
+    })) << QueryRows::Error(rows).toStdString();
     EXPECT_GT(unnamed, 0);
     EXPECT_LE(lastUnnamed, beforeSiteCameBack) << "an operator's event stored without his name "
                                                   "after the site came back";

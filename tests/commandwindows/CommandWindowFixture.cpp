@@ -1,5 +1,6 @@
 #include "tests/commandwindows/CommandWindowFixture.h"
 
+#include "common/firebird/QueryRows.h"
 #include "tests/dispatch/SiteControllerRows.h"
 
 #include <QApplication>
@@ -91,8 +92,8 @@ QStringList CommandWindowFixture::JournalParameters(int action) {
     query.prepare("select ACTION_PARAMETERS from JOURNAL where ACTION_ID = ? order by DATETIME");
     query.addBindValue(action);
     if (query.exec())
-        while (query.next())
-            parameters << query.value(0).toString();
+        EXPECT_TRUE(QueryRows::Read(query, [&] { parameters << query.value(0).toString(); }))
+            << QueryRows::Error(query).toStdString();
     return parameters;
 }
 

@@ -1,4 +1,5 @@
 // The operator session: journal rows, site opening and closing, the linked site at login.
+#include "common/firebird/QueryRows.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 
 #include "common/platform/ExceptionChain.h"
@@ -62,7 +63,7 @@ protected:
         QSqlQuery query(app_->cnxApplication());
         EXPECT_TRUE(query.exec("select ACTION_ID, SITE, OPR_NAME, ACTION_PARAMETERS, DATETIME "
                                "from JOURNAL order by TEST_SEQ"));
-        while (query.next()) {
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             // Texts, never NULL, and the time to the second.
             for (int column = 1; column <= 3; ++column)
                 EXPECT_FALSE(query.value(column).isNull()) << column;
@@ -71,7 +72,7 @@ protected:
             EXPECT_LE(qAbs(time.secsTo(QDateTime::currentDateTime())), 60);
             rows.push_back({query.value(0).toInt(), query.value(1).toString(),
                             query.value(2).toString(), query.value(3).toString()});
-        }
+        })) << QueryRows::Error(query).toStdString();
         return rows;
     }
 

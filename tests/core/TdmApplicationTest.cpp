@@ -6,6 +6,7 @@
 #include "common/PasswordCipher.h"
 #include "common/RegistryHelpers.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/MessageSink.h"
@@ -486,7 +487,7 @@ TEST_F(TdmApplicationTest, EventCatalogueServesEveryNamedCodeAndFitsTheEventTabl
                                   "HORL_U", "HORL_A",  "FAM",      "FERIE",   "GRP_LECT", "SOC",
                                   "CPT",    "NB_MOD",  "GRP_SORT", "GRP_ASC", "VERSION"};
     std::set<QString> used;
-    while (query.next()) {
+    EXPECT_TRUE(QueryRows::Read(query, [&] {
         const int code = query.value(0).toInt();
         codes.insert(code);
         for (int column = 2; column <= 5; ++column) {
@@ -511,7 +512,7 @@ TEST_F(TdmApplicationTest, EventCatalogueServesEveryNamedCodeAndFitsTheEventTabl
             EXPECT_TRUE(keywords.contains(query.value(column).toString())) << code;
             used.insert(query.value(column).toString());
         }
-    }
+    })) << QueryRows::Error(query).toStdString();
     std::set<int> named;
     for (int code = 1; code <= 33; ++code)
         named.insert(code);

@@ -2,6 +2,7 @@
 // recording wrapper script, the real centralisation control window against a loopback stand-in
 // of the service's command port, and the import warning answered by the test.
 #include "workstation/events/SiteArchives.h"
+#include "common/firebird/QueryRows.h"
 
 #include "common/CentralisationIni.h"
 #include "common/ProcessHelpers.h"
@@ -154,18 +155,18 @@ protected:
                 QSqlQuery tables(db);
                 tables.exec("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
                             "where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is null");
-                while (tables.next())
-                    names << tables.value(0).toString();
+                EXPECT_TRUE(QueryRows::Read(tables, [&] { names << tables.value(0).toString(); }))
+                    << QueryRows::Error(tables).toStdString();
             }
             for (const QString& table : names) {
                 QSqlQuery query(db);
                 EXPECT_TRUE(query.exec("select * from " + table));
-                while (query.next()) {
+                EXPECT_TRUE(QueryRows::Read(query, [&] {
                     QStringList values;
                     for (int i = 0; i < query.record().count(); ++i)
                         values << query.value(i).toString();
                     rows << table + ": " + values.join('|');
-                }
+                })) << QueryRows::Error(query).toStdString();
             }
             // Queries gone first: an attachment with a transaction still open cannot detach.
             db.close();
@@ -183,8 +184,8 @@ protected:
         query.prepare("select BASE from SITES where SITE = ? order by ID_SITE");
         query.addBindValue(name);
         query.exec();
-        while (query.next())
-            bases << query.value(0).toString();
+        EXPECT_TRUE(QueryRows::Read(query, [&] { bases << query.value(0).toString(); }))
+            << QueryRows::Error(query).toStdString();
         return bases;
     }
     QString Archive(const QString& name = "site.arc") { return tools_.filePath(name); }

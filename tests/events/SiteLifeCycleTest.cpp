@@ -3,6 +3,7 @@
 // port, and recorders in place of the notification program and the in-process server.
 #include "workstation/core/SiteLifeCycle.h"
 #include "common/CentralisationIni.h"
+#include "common/firebird/QueryRows.h"
 #include "common/net/ListenerAccountCheck.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
@@ -187,8 +188,8 @@ protected:
         QStringList codes;
         QSqlQuery query(site_->ConnexionSite());
         query.exec("select COD_UTIL from IDENTIFICATION order by NUM_CENT");
-        while (query.next())
-            codes << query.value(0).toString();
+        EXPECT_TRUE(QueryRows::Read(query, [&] { codes << query.value(0).toString(); }))
+            << QueryRows::Error(query).toStdString();
         return codes;
     }
 

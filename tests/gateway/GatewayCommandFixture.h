@@ -2,6 +2,7 @@
 
 #include "common/DatabaseMachineSettings.h"
 #include "common/commands/TObjectClass.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/WindowMessages.h"
 #include "gateway/server/SupervisionCommandForm.h"
 #include "tests/commands/CommandControllers.h"
@@ -113,10 +114,11 @@ public:
         QSqlQuery query(App());
         EXPECT_TRUE(query.exec("select ACTION_ID, SITE, DATETIME, OPR_NAME, ACTION_PARAMETERS "
                                "from JOURNAL"));
-        while (query.next())
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             rows.append({query.value(0).toInt(), query.value(1).toString(),
                          query.value(2).toDateTime(), query.value(3).toString(),
                          query.value(4).toString()});
+        })) << QueryRows::Error(query).toStdString();
         return rows;
     }
     QStringList Keys() {
@@ -126,8 +128,8 @@ public:
             EXPECT_TRUE(site.open());
         QSqlQuery query(site);
         EXPECT_TRUE(query.exec("SELECT CLE_QUORVANE FROM CONNEXION"));
-        while (query.next())
-            keys << query.value(0).toString();
+        EXPECT_TRUE(QueryRows::Read(query, [&] { keys << query.value(0).toString(); }))
+            << QueryRows::Error(query).toStdString();
         return keys;
     }
 

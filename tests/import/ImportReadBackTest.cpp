@@ -1,6 +1,7 @@
 // What an operator meets reading files back: the suite's own user export imported whole
 // whatever its line ends, a file without a user line, a preview that gives the run's verdict on
 // every row, and a value outside a list named with the values accepted, in either language.
+#include "common/firebird/QueryRows.h"
 #include "common/texts/MessageTable.h"
 #include "common/texts/TextLanguage.h"
 #include "tests/import/ImportWizardFixture.h"
@@ -71,12 +72,12 @@ protected:
                       "(SELECT UTI_LIBELLE FROM T_UTILISATEURS_UTI WHERE NUMERO = 1) "
                       "ORDER BY u.UTI_LIBELLE");
         EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
-        while (query.next()) {
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             QStringList fields;
             for (int i = 0; i < 5; ++i)
                 fields << query.value(i).toString();
             users << fields.join(QLatin1Char('|'));
-        }
+        })) << QueryRows::Error(query).toStdString();
         return users;
     }
 };

@@ -6,6 +6,7 @@
 #include "common/CentralisationIni.h"
 #include "common/ProcessHelpers.h"
 #include "common/firebird/LockFolderGuard.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/SingleInstance.h"
 #include "common/platform/TitledWindowRegistry.h"
@@ -105,8 +106,8 @@ protected:
             if (db.open()) {
                 QSqlQuery query(db);
                 if (query.exec("select ACTION_ID from JOURNAL"))
-                    while (query.next())
-                        actions << query.value(0).toInt();
+                    EXPECT_TRUE(QueryRows::Read(query, [&] { actions << query.value(0).toInt(); }))
+                        << QueryRows::Error(query).toStdString();
             }
             db.close();
         }

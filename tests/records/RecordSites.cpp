@@ -1,5 +1,6 @@
 #include "tests/records/RecordSites.h"
 
+#include "common/firebird/QueryRows.h"
 #include "workstation/sitedb/SiteSchema.h"
 
 #include <QSqlError>
@@ -82,7 +83,7 @@ QStringList RecordSites::Rows(QSqlDatabase& db, const QString& sql, const QVaria
     QStringList rows;
     if (!query.exec())
         return {QStringLiteral("error: ") + query.lastError().text()};
-    while (query.next()) {
+    EXPECT_TRUE(QueryRows::Read(query, [&] {
         QStringList cells;
         for (int i = 0; i < query.record().count(); ++i) {
             const QVariant value = query.value(i);
@@ -94,7 +95,7 @@ QStringList RecordSites::Rows(QSqlDatabase& db, const QString& sql, const QVaria
             cells << cell;
         }
         rows << cells.join(QLatin1Char('|'));
-    }
+    })) << QueryRows::Error(query).toStdString();
     return rows;
 }
 

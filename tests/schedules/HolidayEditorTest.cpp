@@ -2,6 +2,7 @@
 // and loopback controllers: a new group and its cancel, the period grid and its commands, the
 // change flags, the rights, the save with its period rewrite, and the group record.
 #include "common/ProgramLanguage.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
@@ -61,10 +62,11 @@ protected:
                       " ORDER BY PAF_DEBUT, PAF_FIN");
         query.addBindValue(id);
         EXPECT_TRUE(query.exec());
-        while (query.next())
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             periods << query.value(0).toDate().toString("dd/MM") + "-" +
                            query.value(1).toDate().toString("dd/MM") + " " +
                            query.value(2).toString();
+        })) << QueryRows::Error(query).toStdString();
         return periods;
     }
     // The period dialog answers OK with these dates.

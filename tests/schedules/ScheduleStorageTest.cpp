@@ -1,6 +1,7 @@
 // The step list against a real site database: loading with the implicit off, the step rewrite
 // in one transaction (a refused insert or delete keeps the stored steps), the schedule record
 // built from the stored row and steps, and its delivery to two simulated controllers.
+#include "common/firebird/QueryRows.h"
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
 #include "workstation/access/EditionRowBuffer.h"
@@ -40,11 +41,12 @@ protected:
                       " WHERE HRA_ID = ? ORDER BY PAA_JOUR, PAA_HEURE");
         query.addBindValue(id);
         EXPECT_TRUE(query.exec());
-        while (query.next())
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             steps << QStringLiteral("%1:%2:%3")
                          .arg(query.value(0).toInt())
                          .arg(query.value(1).toInt())
                          .arg(query.value(2).toTime().toString("hh:mm"));
+        })) << QueryRows::Error(query).toStdString();
         return steps;
     }
     TRecordRow Row(const TScheduleRecord::ScheduleKind& kind, int id) {

@@ -5,6 +5,7 @@
 #include "common/DatabaseMachineSettings.h"
 #include "common/RegistryHelpers.h"
 #include "common/TextHelpers.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
@@ -137,8 +138,8 @@ TEST_P(SiteOwnerTest, ASiteIsExportedAndImportedWithGbakThroughTheServer) {
     QSqlQuery listed(app_->cnxApplication());
     ASSERT_TRUE(listed.exec("select BASE from SITES where SITE = 'Archivé' order by ID_SITE"));
     QStringList bases;
-    while (listed.next())
-        bases << listed.value(0).toString();
+    EXPECT_TRUE(QueryRows::Read(listed, [&] { bases << listed.value(0).toString(); }))
+        << QueryRows::Error(listed).toStdString();
     ASSERT_EQ(bases.size(), 2);
     EXPECT_EQ(bases.first(), file);
     const QString restored = bases.last();
@@ -293,12 +294,12 @@ protected:
             QStringList sequences;
             names.exec("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where "
                        "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null");
-            while (names.next())
-                tables << names.value(0).toString();
+            EXPECT_TRUE(QueryRows::Read(names, [&] { tables << names.value(0).toString(); }))
+                << QueryRows::Error(names).toStdString();
             names.exec("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
                        "coalesce(RDB$SYSTEM_FLAG, 0) = 0");
-            while (names.next())
-                sequences << names.value(0).toString();
+            EXPECT_TRUE(QueryRows::Read(names, [&] { sequences << names.value(0).toString(); }))
+                << QueryRows::Error(names).toStdString();
             if (tables.isEmpty())
                 lacking << QStringLiteral("no table seen");
             for (const QString& table : tables)
@@ -402,8 +403,9 @@ TEST_F(SiteInstanceFolderTest, EveryDatabaseIsNamedInTheInstancesFolderNeverInTh
     // The site the workstation hands to the service is named by its file alone, as before.
     QSqlQuery listed(app_->cnxApplication());
     ASSERT_TRUE(listed.exec("select BASE from SITES order by ID_SITE"));
-    while (listed.next())
+    EXPECT_TRUE(QueryRows::Read(listed, [&] {
         EXPECT_TRUE(SiteDatabaseFiles::IsValidSiteFileName(listed.value(0).toString()));
+    })) << QueryRows::Error(listed).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, SiteOwnerTest, ::testing::Bool(),

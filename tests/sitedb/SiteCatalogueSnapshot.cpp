@@ -1,5 +1,6 @@
 #include "tests/sitedb/SiteCatalogueSnapshot.h"
 
+#include "common/firebird/QueryRows.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "workstation/sitedb/SiteSchema.h"
 
@@ -20,12 +21,12 @@ QStringList Rows(const QSqlDatabase& db, const QString& prefix, const QString& s
         ADD_FAILURE() << q.lastError().text().toStdString();
         return lines;
     }
-    while (q.next()) {
+    EXPECT_TRUE(QueryRows::Read(q, [&] {
         QStringList fields;
         for (int i = 0; i < q.record().count(); ++i)
             fields << q.value(i).toString().trimmed();
         lines << prefix + QLatin1Char(' ') + fields.join(QLatin1Char('|'));
-    }
+    })) << QueryRows::Error(q).toStdString();
     return lines;
 }
 

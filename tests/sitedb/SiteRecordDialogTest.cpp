@@ -1,6 +1,7 @@
 // The site record dialog on an installed application database and real site databases: the
 // addition and modification flows through both databases, the right check, the closing
 // question, and writes that are refused as a whole.
+#include "common/firebird/QueryRows.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 
 #include "common/platform/DataFolder.h"
@@ -103,8 +104,8 @@ protected:
             EXPECT_TRUE(db.open());
             QSqlQuery query(db);
             EXPECT_TRUE(query.exec("select * from SITES"));
-            while (query.next())
-                rows << query.record();
+            EXPECT_TRUE(QueryRows::Read(query, [&] { rows << query.record(); }))
+                << QueryRows::Error(query).toStdString();
         }
         QSqlDatabase::removeDatabase(name);
         return rows;

@@ -1,5 +1,6 @@
 #include "tests/sitedb/SiteRowsSnapshot.h"
 
+#include "common/firebird/QueryRows.h"
 #include "tests/sitedb/ExpectedSiteCatalogue.h"
 
 #include <QDate>
@@ -42,8 +43,8 @@ QStringList Names(const QSqlDatabase& db, const QString& sql) {
     q.setForwardOnly(true);
     if (!q.exec(sql))
         ADD_FAILURE() << q.lastError().text().toStdString();
-    while (q.next())
-        names << q.value(0).toString().trimmed();
+    EXPECT_TRUE(QueryRows::Read(q, [&] { names << q.value(0).toString().trimmed(); }))
+        << QueryRows::Error(q).toStdString();
     return names;
 }
 
@@ -65,13 +66,13 @@ QStringList SiteRowsSnapshot::Take(const QSqlDatabase& db) {
             ADD_FAILURE() << table.toStdString() << ": " << q.lastError().text().toStdString();
             continue;
         }
-        while (q.next()) {
+        EXPECT_TRUE(QueryRows::Read(q, [&] {
             const QSqlRecord record = q.record();
             QStringList fields;
             for (int i = 0; i < record.count(); ++i)
                 fields << record.fieldName(i) + QLatin1Char('=') + Text(q.value(i));
             lines << table + QLatin1Char(' ') + fields.join(QLatin1Char('|'));
-        }
+        })) << QueryRows::Error(q).toStdString();
     }
     const QStringList sequences = Names(db, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
                                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");

@@ -2,6 +2,7 @@
 // out in ExpectedSiteCatalogue.h: tables, columns in order with type, length, character set,
 // nullability and default, keys, the index of the candidate free user numbers, the view,
 // procedures, triggers and sequences, and the absence of any other constraint or index.
+#include "common/firebird/QueryRows.h"
 #include "tests/sitedb/ExpectedSiteCatalogue.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "tests/support/QStringPrinter.h"
@@ -103,8 +104,8 @@ protected:
     static QStringList Strings(const QString& sql, const QVariantList& values = {}) {
         QStringList result;
         QSqlQuery q = Run(sql, values);
-        while (q.next())
-            result << Trimmed(q.value(0));
+        EXPECT_TRUE(QueryRows::Read(q, [&] { result << Trimmed(q.value(0)); }))
+            << QueryRows::Error(q).toStdString();
         return result;
     }
 
@@ -115,8 +116,9 @@ protected:
                           "FROM RDB$RELATION_CONSTRAINTS RC "
                           "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
                           "WHERE RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
-        while (q.next())
+        EXPECT_TRUE(QueryRows::Read(q, [&] {
             keys.insert(Trimmed(q.value(0)), Trimmed(q.value(1)));
+        })) << QueryRows::Error(q).toStdString();
         return keys;
     }
 
@@ -133,7 +135,7 @@ protected:
                                "ORDER BY RF.RDB$FIELD_POSITION")
                     .arg(FieldColumns),
                 {table});
-        while (q.next()) {
+        EXPECT_TRUE(QueryRows::Read(q, [&] {
             const QString name = Trimmed(q.value(0));
             const QString source = Trimmed(q.value(1));
             QString text = source.startsWith("RDB$") ? BaseType(q, 6) : source;
@@ -149,7 +151,7 @@ protected:
             if (!effective.isNull())
                 text += " DEFAULT " + DefaultText(effective);
             result << name + " " + text;
-        }
+        })) << QueryRows::Error(q).toStdString();
         return result;
     }
 
@@ -177,14 +179,14 @@ TEST_F(SiteSchemaCatalogueTest, DomainsAreTheTwoOfTheSchema) {
                                      "AND F.RDB$FIELD_NAME NOT STARTING WITH 'RDB$' "
                                      "ORDER BY F.RDB$FIELD_NAME")
                           .arg(FieldColumns));
-    while (q.next()) {
+    EXPECT_TRUE(QueryRows::Read(q, [&] {
         QString text = Trimmed(q.value(0)) + " " + BaseType(q, 3);
         if (q.value(1).toInt() == 1)
             text += " NOT NULL";
         if (!q.value(2).isNull())
             text += " DEFAULT " + DefaultText(q.value(2));
         domains << text;
-    }
+    })) << QueryRows::Error(q).toStdString();
     EXPECT_EQ(domains,
               QStringList({"D_LIBELLE VARCHAR(16) ASCII NOT NULL", "D_SOCIETES BIGINT DEFAULT 1"}));
 }
@@ -242,8 +244,9 @@ TEST_F(SiteSchemaCatalogueTest, OnlyPrimaryKeysAndNotNullConstraintsExist) {
                       "JOIN RDB$CHECK_CONSTRAINTS CC ON CC.RDB$CONSTRAINT_NAME = "
                       "RC.RDB$CONSTRAINT_NAME "
                       "WHERE RC.RDB$CONSTRAINT_TYPE = 'NOT NULL'");
-    while (q.next())
+    EXPECT_TRUE(QueryRows::Read(q, [&] {
         notNull.insert(Trimmed(q.value(0)) + "." + Trimmed(q.value(1)));
+    })) << QueryRows::Error(q).toStdString();
     EXPECT_EQ(notNull, expectedNotNull);
 
     // No unique, foreign-key or check constraint.
@@ -303,9 +306,10 @@ TEST_F(SiteSchemaCatalogueTest, CreationProceduresHaveTheirParameters) {
                                "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER")
                     .arg(FieldColumns),
                 {procedure});
-        while (q.next())
+        EXPECT_TRUE(QueryRows::Read(q, [&] {
             parameters << QString(q.value(0).toInt() == 0 ? "IN " : "OUT ") + Trimmed(q.value(1)) +
                               " " + BaseType(q, 3) + (q.value(2).toInt() == 1 ? " NOT NULL" : "");
+        })) << QueryRows::Error(q).toStdString();
         EXPECT_EQ(parameters, QStringList({"IN P_MAX INTEGER NOT NULL",
                                            "IN P_LIB VARCHAR(11) NOT NULL", "OUT P_ID INTEGER"}))
             << procedure;
@@ -327,12 +331,13 @@ TEST_F(SiteSchemaCatalogueTest, TriggersAreActiveAtPositionZeroOnTheirTables) {
     QSqlQuery q = Run("SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, "
                       "RDB$TRIGGER_SEQUENCE, COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-    while (q.next())
+    EXPECT_TRUE(QueryRows::Read(q, [&] {
         actual << QStringLiteral("%1 %2 %3 %4 %5")
                       .arg(Trimmed(q.value(0)), Trimmed(q.value(1)))
                       .arg(q.value(2).toInt())
                       .arg(q.value(3).toInt())
                       .arg(q.value(4).toInt());
+    })) << QueryRows::Error(q).toStdString();
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, expected);

@@ -1,4 +1,5 @@
 #include "workstation/sitedb/SiteWizardSave.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/texts/MessageTable.h"
 #include "tests/core/ApplicationDatabaseTest.h"
@@ -47,12 +48,12 @@ protected:
         QStringList rows;
         QSqlQuery query(site_->ConnexionSite());
         EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-        while (query.next()) {
+        EXPECT_TRUE(QueryRows::Read(query, [&] {
             QStringList columns;
             for (int i = 0; i < query.record().count(); ++i)
                 columns << query.value(i).toString().trimmed();
             rows << columns.join('|');
-        }
+        })) << QueryRows::Error(query).toStdString();
         return rows;
     }
     qint64 SiteRows() { return Count("select count(*) from SITES"); }

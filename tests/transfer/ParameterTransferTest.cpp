@@ -2,6 +2,7 @@
 // behind a fake USB device: a whole site written and read back into an empty site, every end
 // of a transfer with its text, the stop question with its polls, and the answer watchdog.
 #include "workstation/link/ParameterTransfer.h"
+#include "common/firebird/QueryRows.h"
 #include "common/records/TRecordFrame.h"
 #include "common/records/TUserRecord.h"
 #include "common/texts/MessageTable.h"
@@ -551,8 +552,8 @@ TEST_F(TransferFixture, NotesOfTheUsersStoredReachTheTransferAtAStopAndAtAStoreE
         ASSERT_TRUE(users.exec("SELECT NUMERO FROM T_UTILISATEURS_UTI WHERE NUMERO > 0 ORDER BY "
                                "NUMERO"));
         QList<int> kept;
-        while (users.next())
-            kept << users.value(0).toInt();
+        EXPECT_TRUE(QueryRows::Read(users, [&] { kept << users.value(0).toInt(); }))
+            << QueryRows::Error(users).toStdString();
         EXPECT_EQ(kept, c.stop ? QList<int>({2, 3}) : QList<int>({2, 3, 4}))
             << "the users before the end are kept";
     }

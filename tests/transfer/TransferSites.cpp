@@ -1,5 +1,6 @@
 #include "tests/transfer/TransferSites.h"
 
+#include "common/firebird/QueryRows.h"
 #include "tests/support/UserRowsQuery.h"
 
 #include "workstation/sitedb/SiteSchema.h"
@@ -85,7 +86,7 @@ QStringList Rows(QSqlDatabase& db, const QString& sql, bool nullAsEmpty = false)
     if (!query.exec(sql))
         return {QStringLiteral("error: ") + query.lastError().text()};
     QStringList rows;
-    while (query.next()) {
+    const bool whole = QueryRows::Read(query, [&] {
         QStringList cells;
         for (int i = 0; i < query.record().count(); ++i) {
             QString cell = !query.value(i).isNull() ? query.value(i).toString()
@@ -96,7 +97,10 @@ QStringList Rows(QSqlDatabase& db, const QString& sql, bool nullAsEmpty = false)
             cells << cell;
         }
         rows << cells.join(QLatin1Char('|'));
-    }
+    });
+    // A read cut short is no shorter list.
+    if (!whole)
+        return {QStringLiteral("error: ") + QueryRows::Error(query)};
     return rows;
 }
 

@@ -3,6 +3,7 @@
 // before it kept, what was handed over kept when the store is dropped at a stop, and a site that
 // cannot be opened refused at once.
 #include "workstation/link/UserReadStore.h"
+#include "common/firebird/QueryRows.h"
 #include "common/link/TControllerRecordHeader.h"
 #include "common/records/TRecordError.h"
 #include "common/records/TUserRecord.h"
@@ -68,8 +69,8 @@ protected:
         QStringList numbers;
         if (!query.exec("SELECT NUMERO FROM T_UTILISATEURS_UTI ORDER BY NUMERO"))
             return {query.lastError().text()};
-        while (query.next())
-            numbers << query.value(0).toString();
+        EXPECT_TRUE(QueryRows::Read(query, [&] { numbers << query.value(0).toString(); }))
+            << QueryRows::Error(query).toStdString();
         return numbers;
     }
     // Waits (30 s at most) until the site's own connection sees at least `count` users.

@@ -81,6 +81,11 @@ bool DiscoverySave::IsEmpty(const QString& sql, int errorText, bool& empty) {
         return false;
     }
     empty = !query.next();
+    // A fetch that failed is no empty table: rows would be added to those already there.
+    if (empty && query.lastError().isValid()) {
+        ReportError(errorText, SqlErrorText(query.lastError()));
+        return false;
+    }
     return true;
 }
 

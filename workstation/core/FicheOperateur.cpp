@@ -1,5 +1,6 @@
 #include "workstation/core/FicheOperateur.h"
 
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 
 #include <QSqlError>
@@ -20,8 +21,10 @@ RightsMap ReadRights(const QSqlDatabase& db, const QString& sql, qint32 id) {
     if (!query.exec())
         throw TessalineError(query.lastError().text());
     RightsMap rights;
-    while (query.next())
-        rights[query.value(0).toString()] = query.value(1).toInt();
+    // Cut short, the rights missing would read as refused, or as their defaults.
+    if (!QueryRows::Read(query,
+                         [&] { rights[query.value(0).toString()] = query.value(1).toInt(); }))
+        throw TessalineError(QueryRows::Error(query));
     return rights;
 }
 

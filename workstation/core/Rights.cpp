@@ -35,7 +35,12 @@ qint32 GetRightValue(const QSqlDatabase& cnxApplication, const FicheOperateur& r
         query.bindValue(1, key);
         if (!query.exec())
             throw TessalineError(query.lastError().text());
-        return query.next() ? query.value(0).toInt() : 0;
+        if (query.next())
+            return query.value(0).toInt();
+        // A fetch that failed is no right missing.
+        if (query.lastError().isValid())
+            throw TessalineError(query.lastError().text());
+        return 0;
     } catch (...) {
         RethrowNested(QStringLiteral("FicheOperateur::GetRights"));
     }

@@ -83,7 +83,12 @@ QString Session::GetSiteName() const {
                           QStringLiteral("Select SITE from SITES where SITES.BASE=?"));
         query.bindValue(0, site_->GetPath());
         Execute(query);
-        return query.next() ? query.value(0).toString() : QString();
+        if (query.next())
+            return query.value(0).toString();
+        // A fetch that failed is no site missing.
+        if (query.lastError().isValid())
+            throw TessalineError(query.lastError().text());
+        return QString();
     } catch (...) {
         RethrowNested(QStringLiteral("Session::GetSiteName"));
     }
@@ -133,6 +138,8 @@ void Session::CheckAndConnectLinkedSite() {
                 found = true;
                 site = query.value(0).toString();
                 base = query.value(2).toString();
+            } else if (query.lastError().isValid()) {
+                throw TessalineError(query.lastError().text());
             }
         }
         if (!found) {

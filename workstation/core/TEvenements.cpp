@@ -1,5 +1,6 @@
 #include "workstation/core/TEvenements.h"
 
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/TdmApplication.h"
 
@@ -25,7 +26,8 @@ TEvenements::TEvenements(const TdmApplication& application) {
                                             "where t_evenements_lib.lib_ev_id > 100\n"
                                             "order by t_evenements_lib.lib_ev_id")))
         throw TessalineError(query.lastError().text());
-    while (query.next()) {
+    // Cut short, the texts of every later code would be missing from the windows, unsaid.
+    const bool whole = QueryRows::Read(query, [&] {
         Evenement event;
         event.Group = query.value(1).toInt();
         event.Name = query.value(2).toString();
@@ -35,7 +37,9 @@ TEvenements::TEvenements(const TdmApplication& application) {
         event.Display = quint8(query.value(5).toInt() & 3);
         // The first row of a code stays.
         events_.emplace(query.value(0).toInt(), event);
-    }
+    });
+    if (!whole)
+        throw TessalineError(QueryRows::Error(query));
 }
 
 const TEvenements::Evenement* TEvenements::Find(qint32 eventId) const {

@@ -1,5 +1,6 @@
 #include "workstation/core/TEvenementsPerso.h"
 
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/TdmApplication.h"
 
@@ -21,11 +22,12 @@ TEvenementsPerso::TEvenementsPerso(const TdmApplication& application, qint32 ope
     query.bindValue(0, operatorId);
     if (!query.exec())
         throw TessalineError(query.lastError().text());
-    while (query.next()) {
-        const QVariant sound = query.value(2);
-        events_[query.value(0).toInt()] = {query.value(1).toInt(),
-                                           sound.isNull() ? QString() : sound.toString()};
-    }
+    if (!QueryRows::Read(query, [&] {
+            const QVariant sound = query.value(2);
+            events_[query.value(0).toInt()] = {query.value(1).toInt(),
+                                               sound.isNull() ? QString() : sound.toString()};
+        }))
+        throw TessalineError(QueryRows::Error(query));
 }
 
 bool TEvenementsPerso::Find(qint32 eventId, qint32& colour, QString& sound) const {

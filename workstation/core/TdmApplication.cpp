@@ -7,6 +7,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/IniFile.h"
@@ -58,6 +59,16 @@ QSqlQuery Prepared(const QSqlDatabase& db, const QString& sql) {
 void Execute(QSqlQuery& query) {
     if (!query.exec())
         ThrowSqlError(query.lastError());
+}
+
+// Steps to the next row: false when there is none; a fetch that failed throws, never read as
+// no row.
+bool NextRow(QSqlQuery& query) {
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        ThrowSqlError(query.lastError());
+    return false;
 }
 
 // Creation times are matched to the second, on the wall-clock fields alone: the stored time
@@ -287,11 +298,13 @@ void TdmApplication::SyncGroupRights() {
         QSqlQuery query =
             Prepared(db, QStringLiteral("select * from GROUP_RIGHTS ORDER BY GROUP_ID"));
         Execute(query);
-        while (query.next()) {
-            ++rows;
-            stored[{query.value("GROUP_ID").toInt(), query.value("RIGHT_NAME").toString()}] =
-                query.value("RIGHT_VALUE").toInt();
-        }
+        // Cut short, the rights read would differ from the defaults and be written anew.
+        if (!QueryRows::Read(query, [&] {
+                ++rows;
+                stored[{query.value("GROUP_ID").toInt(), query.value("RIGHT_NAME").toString()}] =
+                    query.value("RIGHT_VALUE").toInt();
+            }))
+            ThrowSqlError(query.lastError());
     }
 
     // Every key and value of the three types, and nothing else: a type with no row at all,
@@ -363,9 +376,13 @@ bool TdmApplication::ListOperators(TextObjectList& list) {
             cnxApplication(),
             QStringLiteral("Select OPR_ID, OPR_NOM From T_OPERATEURS_OPR ORDER BY OPR_ID"));
         Execute(query);
-        while (query.next())
-            list.append({query.value(1).toString(), query.value(0).toInt()});
-        return true;
+        // Cut short, the list is no list: none is given.
+        if (QueryRows::Read(query, [&] {
+                list.append({query.value(1).toString(), query.value(0).toInt()});
+            }))
+            return true;
+        list.clear();
+        return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -381,7 +398,7 @@ bool TdmApplication::CheckOperatorLogin(const QString& name, const QString& enci
         query.bindValue(0, name);
         query.bindValue(1, encipheredPassword);
         Execute(query);
-        return query.next();
+        return NextRow(query);
     } catch (const std::exception&) {
         return false;
     }
@@ -396,7 +413,7 @@ bool TdmApplication::OperatorExists(const QString& name) {
                                                       "Where OPR_NOM=?"));
         query.bindValue(0, name);
         Execute(query);
-        return query.next();
+        return NextRow(query);
     } catch (const std::exception&) {
         return false;
     }
@@ -407,7 +424,7 @@ bool TdmApplication::LoadOperator(qint32 id, FicheOperateur& record) {
                                QStringLiteral("Select * From T_OPERATEURS_OPR where OPR_ID = ?"));
     query.bindValue(0, id);
     Execute(query);
-    if (!query.next())
+    if (!NextRow(query))
         return false;
     record.Id = id;
     record.Name = query.value("OPR_NOM").toString();
@@ -425,7 +442,7 @@ qint32 TdmApplication::GetOperatorSectors(qint32 id) {
         cnxApplication(), QStringLiteral("Select SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?"));
     query.bindValue(0, id);
     Execute(query);
-    return query.next() ? query.value(0).toInt() : 0;
+    return NextRow(query) ? query.value(0).toInt() : 0;
 }
 
 bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
@@ -437,7 +454,7 @@ bool TdmApplication::GetOperatorEvents(qint32 id, QString& text) {
                      QStringLiteral("Select OPR_EVENTS From T_OPERATEURS_OPR where OPR_Id=?"));
         query.bindValue(0, id);
         Execute(query);
-        if (!query.next())
+        if (!NextRow(query))
             return false;
         text = query.value(0).toString();
         return true;
@@ -506,7 +523,7 @@ qint32 TdmApplication::CountOperatorsWithPassword() {
         Prepared(cnxApplication(), QStringLiteral("SELECT COUNT(OPR_MDP) as OPCOUNT FROM "
                                                   "T_OPERATEURS_OPR WHERE NOT OPR_MDP=''"));
     Execute(query);
-    return query.next() ? query.value("OPCOUNT").toInt() : 0;
+    return NextRow(query) ? query.value("OPCOUNT").toInt() : 0;
 }
 
 qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
@@ -582,7 +599,7 @@ bool TdmApplication::AddSite(const QString& name, const QString& databaseFile,
         query.bindValue(2, creation);
     Execute(query);
     if (!stamped) {
-        if (!query.next())
+        if (!NextRow(query))
             throw TessalineError(QStringLiteral("TdmApplication::AddSite"));
         creation = query.value(0).toDateTime();
     }
@@ -597,13 +614,18 @@ qint32 TdmApplication::FindSite(QString& databaseFile, const QString& name,
         Prepared(cnxApplication(), QStringLiteral("select * from SITES where SITE = ?"));
     query.bindValue(0, name);
     Execute(query);
-    while (query.next()) {
-        if (SameSecond(query.value("DATE_CREATION").toDateTime(), creation)) {
-            databaseFile = query.value("BASE").toString();
-            return query.value("ID_SITE").toInt();
-        }
-    }
-    return 0;
+    qint32 found = 0;
+    const bool read = QueryRows::Read(query, [&] {
+        if (!SameSecond(query.value("DATE_CREATION").toDateTime(), creation))
+            return true;
+        databaseFile = query.value("BASE").toString();
+        found = query.value("ID_SITE").toInt();
+        return false;
+    });
+    // A read cut short before the site's row is no site missing.
+    if (!read)
+        ThrowSqlError(query.lastError());
+    return found;
 }
 
 qint32 TdmApplication::CountSites() {
@@ -612,7 +634,7 @@ qint32 TdmApplication::CountSites() {
     QSqlQuery query =
         Prepared(cnxApplication(), QStringLiteral("Select Count(*) AS NOMBRE From SITES"));
     Execute(query);
-    return query.next() ? query.value("NOMBRE").toInt() : 0;
+    return NextRow(query) ? query.value("NOMBRE").toInt() : 0;
 }
 
 } // namespace tess

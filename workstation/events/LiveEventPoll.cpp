@@ -2,6 +2,7 @@
 
 #include "common/ProgramLanguage.h"
 #include "common/firebird/AnswerDeadline.h"
+#include "common/firebird/QueryRows.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 
 #include <QSqlError>
@@ -11,11 +12,6 @@
 namespace tess {
 
 namespace {
-
-QString ErrorText(const QSqlQuery& query) {
-    const QSqlError error = query.lastError();
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
 
 // The driver pads CHAR columns; the grid shows their texts as stored.
 QString Text(const QSqlQuery& query, const char* column) {
@@ -31,11 +27,16 @@ bool LiveEventPoll::LastEventId(quint64& id, QString& error) const {
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "SELECT FIRST 1 EVEN_ID FROM T_EVENEMENTS_EVEN ORDER BY EVEN_ID DESC"))) {
-        error = ErrorText(query);
+        error = QueryRows::Error(query);
         return false;
     }
-    if (query.next())
+    if (query.next()) {
         id = query.value(0).toULongLong();
+    } else if (query.lastError().isValid()) {
+        // A fetch that failed is no empty table: the feed would start from the first event.
+        error = QueryRows::Error(query);
+        return false;
+    }
     return true;
 }
 
@@ -61,10 +62,10 @@ bool LiveEventPoll::ReadRows(quint64 lastId, const SiteOperator& op, std::vector
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!ok || !query.exec()) {
-        error = ErrorText(query);
+        error = QueryRows::Error(query);
         return false;
     }
-    while (query.next()) {
+    const bool whole = QueryRows::Read(query, [&] {
         Row row;
         row.id = query.value(QStringLiteral("EVEN_ID")).toULongLong();
         row.eventClass = query.value(QStringLiteral("EVEN_NUMERO")).toInt();
@@ -84,6 +85,11 @@ bool LiveEventPoll::ReadRows(quint64 lastId, const SiteOperator& op, std::vector
                 QString::number(query.value(QStringLiteral("EVEN_CPT_CENT")).toULongLong()),
             QString()};
         rows.push_back(std::move(row));
+    });
+    if (!whole) {
+        rows.clear();
+        error = QueryRows::Error(query);
+        return false;
     }
     return true;
 }
@@ -98,12 +104,15 @@ bool LiveEventPoll::ReadPhoto(qint32 user, bool& found, QByteArray& photo, QStri
         QStringLiteral("SELECT IFU_PHOTO FROM T_INFOS_UTILISATEURS_IFU WHERE UTI_ID = ?"));
     query.addBindValue(user);
     if (!ok || !query.exec()) {
-        error = ErrorText(query);
+        error = QueryRows::Error(query);
         return false;
     }
     if (query.next()) {
         found = true;
         photo = query.value(0).toByteArray();
+    } else if (query.lastError().isValid()) {
+        error = QueryRows::Error(query);
+        return false;
     }
     return true;
 }

@@ -320,7 +320,10 @@ void TfrmHistorique::LoadSectorChecklist() {
         query.addBindValue(bit + 1);
         if (!query.exec())
             throw TessalineError(query.lastError().text());
-        if (query.next() && !query.value(1).isNull()) {
+        const bool found = query.next();
+        if (!found && query.lastError().isValid())
+            throw TessalineError(query.lastError().text());
+        if (found && !query.value(1).isNull()) {
             auto* item = new QListWidgetItem(query.value(1).toString(), AreasCheckListBox);
             item->setData(Qt::UserRole, bit);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -536,7 +539,11 @@ QString TfrmHistorique::SiteName() const {
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT * FROM sites")))
         throw TessalineError(query.lastError().text());
-    return query.next() ? query.value(QStringLiteral("SITE")).toString() : QString();
+    if (query.next())
+        return query.value(QStringLiteral("SITE")).toString();
+    if (query.lastError().isValid())
+        throw TessalineError(query.lastError().text());
+    return QString();
 }
 
 void TfrmHistorique::actionImprimerExecute() {

@@ -1,6 +1,7 @@
 #include "workstation/import/ImportStatements.h"
 
 #include "common/firebird/FirebirdStatementSet.h"
+#include "common/firebird/QueryRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -83,19 +84,14 @@ bool ImportStatements::Select(const QString& sql, const QVariantList& values,
     bool ok = query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);
-    ok = ok && query.exec();
-    while (ok && query.next()) {
-        QVariantList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row << query.value(i);
-        if (!reader(row))
-            break;
-    }
-    // next() returning false also ends a fetch that failed half-way.
-    if (query.lastError().isValid()) {
-        ok = false;
+    ok = ok && query.exec() && QueryRows::Read(query, [&] {
+             QVariantList row;
+             for (int i = 0; i < query.record().count(); ++i)
+                 row << query.value(i);
+             return reader(row);
+         });
+    if (!ok)
         error_ = query.lastError().text();
-    }
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "common/ControllerNumberPrefix.h"
 #include "workstation/link/TransferRecordSteps.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -17,7 +18,8 @@ bool ConnectionSettings::Load(QSqlDatabase db, bool& found) {
                                    " CENT_TCP_IP, CENT_USB FROM CONNEXION")))
         return false;
     if (!query.next())
-        return true;
+        // A fetch that failed is no missing row.
+        return !query.lastError().isValid();
     found = true;
     const QString letters = query.value(4).toString();
     if (letters.size() < MaxControllers)

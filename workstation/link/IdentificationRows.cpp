@@ -1,5 +1,7 @@
 #include "workstation/link/IdentificationRows.h"
 
+#include "common/firebird/QueryRows.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -162,7 +164,8 @@ bool IdentificationRows::ReadAll(QSqlDatabase db, QList<Row>& rows, bool shownOn
     sql += QStringLiteral(" ORDER BY NUM_CENT");
     if (!query.exec(sql))
         return false;
-    while (query.next()) {
+    // Cut short, the list would send or show part of the controllers as all of them.
+    return QueryRows::Read(query, [&] {
         Row row;
         row.NUM_CENT = query.value(0).toInt();
         row.COD_DISTANT = query.value(1).toString();
@@ -180,8 +183,7 @@ bool IdentificationRows::ReadAll(QSqlDatabase db, QList<Row>& rows, bool shownOn
         row.PORT_GPRS = query.value(13).toInt();
         row.ADRESSE_GPRS = query.value(14).toString();
         rows << row;
-    }
-    return true;
+    });
 }
 
 bool IdentificationRows::Update(QSqlDatabase db, const Row& row) {

@@ -1,5 +1,6 @@
 #include "workstation/operators/ApplicationStatement.h"
 
+#include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/TdmApplication.h"
 
@@ -52,10 +53,8 @@ void ApplicationStatement::Run(QSqlDatabase db, const QString& sql, const QVaria
             query.addBindValue(value);
         ok = ok && query.exec();
         if (ok && query.isSelect() && reader) {
-            while (query.next())
-                reader(query);
             // A fetch that failed ends the rows early: the read did not complete.
-            if (query.lastError().isValid()) {
+            if (!QueryRows::Read(query, [&] { reader(query); })) {
                 ok = false;
                 error = query.lastError().text();
             }

@@ -1,6 +1,7 @@
 #include "workstation/sitedb/SiteOperationSupport.h"
 
 #include "common/firebird/JoiningTransaction.h"
+#include "common/firebird/QueryRows.h"
 
 #include <QSqlDriver>
 
@@ -49,12 +50,7 @@ int SiteOperationSupport::Select(QSqlQuery& query, const QString& sql, const QVa
     if (!Prepare(query, sql, values) || !query.exec()) {
         code = FailureCode(query.lastError());
     } else {
-        while (query.next()) {
-            if (!reader(query))
-                break;
-        }
-        // next() returning false also ends a fetch that failed half-way.
-        if (query.lastError().isValid())
+        if (!QueryRows::Read(query, [&] { return reader(query); }))
             code = FailureCode(query.lastError());
     }
     // The driver ends a select's own transaction only when its query is prepared again or

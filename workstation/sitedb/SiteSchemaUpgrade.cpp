@@ -263,6 +263,9 @@ bool SiteSchemaUpgrade::DefaultCommandKeys(QStringList& keys) {
         const QString columnDefault = CommandKey::ColumnDefaultFrom(query.value(0).toString());
         if (!columnDefault.isEmpty())
             keys << columnDefault;
+    } else if (query.lastError().isValid()) {
+        lastError_ = query.lastError().text();
+        return false;
     }
     keys.removeDuplicates();
     return true;
@@ -370,7 +373,14 @@ SiteSchemaUpgrade::Presence SiteSchemaUpgrade::Exists(const QString& sql,
         lastError_ = query.lastError().text();
         return Presence::Unknown;
     }
-    return query.next() ? Presence::Present : Presence::Missing;
+    if (query.next())
+        return Presence::Present;
+    // A fetch that failed says nothing of the object: it is not made again on that.
+    if (query.lastError().isValid()) {
+        lastError_ = query.lastError().text();
+        return Presence::Unknown;
+    }
+    return Presence::Missing;
 }
 
 bool SiteSchemaUpgrade::CreateUnlessPresent(Presence presence, const QString& object) {

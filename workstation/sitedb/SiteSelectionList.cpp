@@ -2,6 +2,7 @@
 
 #include "common/ProgramLanguage.h"
 #include "common/RegistryHelpers.h"
+#include "common/firebird/QueryRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,15 +30,15 @@ SiteSelectionList::ReadResult SiteSelectionList::Read(const QSqlDatabase& cnxApp
     if (!query.exec(SortStatement(sortOrder)))
         return ReadResult::Failed;
     rows.clear();
-    while (query.next()) {
+    const bool whole = QueryRows::Read(query, [&] {
         Row row;
         row.IdSite = query.value(QStringLiteral("ID_SITE")).toInt();
         row.Site = query.value(QStringLiteral("SITE")).toString();
         row.Base = query.value(QStringLiteral("BASE")).toString();
         row.Creation = query.value(QStringLiteral("DATE_CREATION")).toDateTime();
         rows.append(row);
-    }
-    return query.lastError().isValid() ? ReadResult::Partial : ReadResult::Read;
+    });
+    return whole ? ReadResult::Read : ReadResult::Partial;
 }
 
 QString SiteSelectionList::ItemText(const Row& row) {

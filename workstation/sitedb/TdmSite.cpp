@@ -314,7 +314,11 @@ QString TdmSite::GetEventSound() {
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select EVENT_SOUND from SITES")))
         throw TessalineError(query.lastError().text());
-    return query.next() ? query.value(0).toString() : QString();
+    if (query.next())
+        return query.value(0).toString();
+    if (query.lastError().isValid())
+        throw TessalineError(query.lastError().text());
+    return QString();
 }
 
 QSqlTableModel& TdmSite::cdsSite() {

@@ -1,5 +1,6 @@
 #include "workstation/users/IdentifierListQuery.h"
 
+#include "common/firebird/QueryRows.h"
 #include "workstation/access/ListItemDelegate.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/users/IdentifierTexts.h"
@@ -114,7 +115,7 @@ int IdentifierListQuery::Read(QSqlDatabase& db, const Statement& statement,
         query.addBindValue(value);
     if (!query.exec())
         return Support::FailureCode(query.lastError());
-    while (query.next()) {
+    const bool whole = QueryRows::Read(query, [&] {
         IdentifierRow row;
         row.id = query.value(0).toInt();
         row.number = query.value(1).toString();
@@ -128,9 +129,8 @@ int IdentifierListQuery::Read(QSqlDatabase& db, const Statement& statement,
         row.surname = query.value(7).toString();
         row.firstName = query.value(8).toString();
         rows.append(row);
-    }
-    const int code =
-        query.lastError().isValid() ? Support::FailureCode(query.lastError()) : Support::Success;
+    });
+    const int code = whole ? Support::Success : Support::FailureCode(query.lastError());
     query.finish();
     return code;
 }

@@ -28,9 +28,12 @@ int HolderOf(QSqlDatabase db, qint32 id) {
     query.addBindValue(id);
     if (!query.exec())
         return HolderUnknown;
-    const int holder = !query.next()             ? HolderGone
-                       : query.value(0).isNull() ? HolderNone
-                                                 : HolderUser;
+    // A fetch that failed says nothing of the identifier: it is not taken for gone.
+    const bool found = query.next();
+    const int holder = !found && query.lastError().isValid() ? HolderUnknown
+                       : !found                              ? HolderGone
+                       : query.value(0).isNull()             ? HolderNone
+                                                             : HolderUser;
     query.finish();
     return holder;
 }
