@@ -296,13 +296,21 @@ expect Providers "Remote, Engine12"
 
 # The state folder, and the lock folder in it, made by the account (the door makes it again
 # whenever it is lost). The lock folder of earlier installations, made at each boot in a folder
-# of root's where the account could not make it again, is no longer made.
+# of root's where the account could not make it again, is no longer made. While a process of the
+# account lives (the door, an engine, whoever started it) the step never makes the lock folder:
+# an engine may still work on a lost one, and a folder made beside it would give its database a
+# second lock table. The door makes it once no engine of the lost one is left.
 account_folder "$instance_state"
-if [ ! -e "$instance_run" ]; then
-  as_instance mkdir -m 0700 "$instance_run"
-  echo "Firebird instance: lock folder $instance_run made"
+if [ ! -e "$instance_run" ] && [ ! -L "$instance_run" ]; then
+  if pgrep -u "$uid" >/dev/null 2>&1; then
+    echo "Firebird instance: lock folder $instance_run missing while processes of $account run: the door makes it again once no engine of the lost one is left"
+  else
+    as_instance mkdir -m 0700 "$instance_run"
+    echo "Firebird instance: lock folder $instance_run made"
+  fi
 fi
-as_instance chmod 0700 "$instance_run"
+# (Another account's folder in its place is the door's to move aside.)
+[ ! -d "$instance_run" ] || [ "$(stat -c %u "$instance_run")" != "$uid" ] || as_instance chmod 0700 "$instance_run"
 # The databases folder: the account's alone, made by the account in its state folder; its mode
 # taken as the account (never setgid, nothing of the group).
 if [ ! -e "$instance_databases" ]; then
@@ -322,6 +330,8 @@ fi
 # its own under timeout, out of reach of a signal to the step's group): a security database cut
 # short before its users' table would refuse every login, and no later run could mend it.
 if ! as_instance test -e "$instance_security"; then
+  [ -d "$instance_run" ] ||
+    fail "the instance's security database is missing and its lock folder $instance_run too while processes of $account run: stop them and run again"
   (trap '' INT TERM HUP &&
     printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
       "$(printf '%s' "$instance_security" | sed "s/'/''/g")" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
