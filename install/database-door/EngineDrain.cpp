@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,12 +68,19 @@ void EngineDrain::Ended(pid_t pid, int status) {
         // No other engine shares the area: the next one makes it again.
         return;
     }
+    // A bus error on a mapped lock table is what a full file system gives: said, since only
+    // space given back ends it (each engine that meets it ends the same way until then).
+    struct statvfs space {};
+    const bool full =
+        statvfs(QFile::encodeName(folder_).constData(), &space) == 0 && space.f_bavail == 0;
     Drain(Cause::EngineEnded, engines,
-          QStringLiteral("Moteur %1 arrêté en plein travail (signal %2) : la zone de verrous "
-                         "partagée peut rester tenue ou abîmée, %3 autres moteurs de l'instance "
+          QStringLiteral("Moteur %1 arrêté en plein travail (signal %2%3) : la zone de verrous "
+                         "partagée peut rester tenue ou abîmée, %4 autres moteurs de l'instance "
                          "arrêtés avant le suivant")
               .arg(pid)
               .arg(WTERMSIG(status))
+              .arg(full ? QStringLiteral(", système de fichiers du dossier des verrous plein")
+                        : QString())
               .arg(engines.size()));
 }
 
