@@ -21,9 +21,11 @@ namespace tess {
 // every other costs one `stat`.
 //
 // Which folder an engine works on is told by the folder of the lock tables it maps, else by its
-// working folder (the door starts its engines in the lock folder). So a folder put in the lost
-// one's place, by the installer or by an engine that made a missing folder itself, is told
-// apart from the one the old engines still use, even when its path is the same.
+// working folder (the door starts its engines in the lock folder; the server moves to /tmp, so
+// one of those that maps no table yet counts as on another folder: a drain more at most, never a
+// second table). So a folder put in the lost one's place, by the installer or by an engine that
+// made a missing folder itself, is told apart from the one the old engines still use, even when
+// its path is the same.
 class InstanceEngines {
 public:
     // A folder by device and inode.
