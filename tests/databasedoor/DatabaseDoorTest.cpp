@@ -42,6 +42,7 @@ namespace {
 using test::Closed;
 using test::ConnectLoopback;
 using test::DrainEngine;
+using test::EndStandIns;
 using test::ExchangeLine;
 using test::HoldOne;
 using test::Lives;
@@ -63,18 +64,7 @@ protected:
     // with the test and are reaped: none is left to the next test's door.
     void TearDown() override {
         door_.reset();
-        for (pid_t pid : strangers_)
-            ::kill(pid, SIGKILL);
-        for (pid_t pid : InstanceEngines::Children())
-            ::kill(pid, SIGKILL);
-        WaitFor([] {
-            pid_t pid = 0;
-            while ((pid = waitpid(-1, nullptr, WNOHANG)) > 0) {
-            }
-            return pid < 0;
-        });
-        for (pid_t pid : strangers_)
-            WaitFor([pid] { return ::kill(pid, 0) != 0; });
+        EndStandIns(state_.filePath("lock"));
     }
 
     void Engine(const QByteArray& body) {
@@ -130,8 +120,6 @@ protected:
     QStringList lines_;
     std::optional<uint> peer_ = 1001;
     std::unique_ptr<DatabaseDoor> door_;
-    // Stand-in engines of a door of another process (not this process's children).
-    QList<pid_t> strangers_;
 };
 
 TEST_F(DatabaseDoorTest, AnAdmittedClientsFirstBytesReachItsEngineWhole) {
@@ -266,7 +254,7 @@ TEST_F(DatabaseDoorTest, ALostLockFolderIsMadeAgainOnlyOnceNoEngineOfTheOldOneLi
         EXPECT_TRUE(Closed(held));
         ::close(held);
         if (earlier > 0) {
-            EXPECT_FALSE(Lives(earlier)) << "the earlier door's child still runs";
+            EXPECT_FALSE(Lives(earlier, lock)) << "the earlier door's child still runs";
         }
         // Made again, a folder of its own, and served again.
         EXPECT_EQ(Mode(lock), 0700u);
@@ -335,9 +323,7 @@ TEST_F(DatabaseDoorTest, TheEnginesOfADoorThatEndedAreEndedBeforeTheFolderIsMade
         Engine(DrainEngine(state_.path(), false));
         const pid_t stranger = StandInEngine(lock, pids, true, item.deafToTerm);
         ASSERT_GT(stranger, 0);
-        strangers_ << stranger;
         const pid_t second = StandInEngine(lock, pids, true, false);
-        strangers_ << second;
         const ino_t before = Inode(lock);
         // The old folder referenced meanwhile: its inode number goes to no new folder.
         const int old = open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -346,13 +332,13 @@ TEST_F(DatabaseDoorTest, TheEnginesOfADoorThatEndedAreEndedBeforeTheFolderIsMade
         Open();
         if (item.drains) {
             EXPECT_EQ(Exchange("next", 10000), "engine:next:alone\n") << Log().toStdString();
-            EXPECT_FALSE(Lives(stranger));
-            EXPECT_FALSE(Lives(second));
+            EXPECT_FALSE(Lives(stranger, lock));
+            EXPECT_FALSE(Lives(second, lock));
             EXPECT_NE(Inode(lock), before);
             EXPECT_EQ(lines_.filter("perdu ou changé").size(), 1) << Log().toStdString();
         } else {
             EXPECT_EQ(Exchange("next"), "engine:next:beside\n") << Log().toStdString();
-            EXPECT_TRUE(Lives(stranger));
+            EXPECT_TRUE(Lives(stranger, lock));
             EXPECT_EQ(Inode(lock), before);
             EXPECT_EQ(lines_.filter("perdu ou changé").size(), 0) << Log().toStdString();
         }
@@ -363,9 +349,7 @@ TEST_F(DatabaseDoorTest, TheEnginesOfADoorThatEndedAreEndedBeforeTheFolderIsMade
         ::close(old);
         ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
         door_.reset();
-        for (pid_t pid : {stranger, second})
-            ::kill(pid, SIGKILL);
-        ASSERT_TRUE(WaitFor([&] { return !Lives(stranger) && !Lives(second); }));
+        ASSERT_TRUE(EndStandIns(lock));
     }
 }
 
@@ -388,7 +372,6 @@ TEST_F(DatabaseDoorTest, AnEngineEndedMidWorkEndsTheOthersBeforeTheNext) {
         Open();
         const pid_t stranger = StandInEngine(lock, pids, true, false);
         ASSERT_GT(stranger, 0);
-        strangers_ << stranger;
         const int held = HoldOne(Port());
         ASSERT_GE(held, 0);
         EXPECT_EQ(Exchange(QByteArray("die:") + item.signal, 3000), "");
@@ -400,17 +383,14 @@ TEST_F(DatabaseDoorTest, AnEngineEndedMidWorkEndsTheOthersBeforeTheNext) {
         EXPECT_EQ(Exchange("next", 10000),
                   QByteArray("engine:next:") + (item.drains ? "alone\n" : "beside\n"))
             << Log().toStdString();
-        EXPECT_EQ(Lives(stranger), !item.drains);
+        EXPECT_EQ(Lives(stranger, lock), !item.drains);
         EXPECT_EQ(Closed(held), item.drains);
         EXPECT_EQ(lines_.filter("en plein travail").size(), item.drains ? 1 : 0)
             << Log().toStdString();
         EXPECT_EQ(door_->Drain().Drains(), item.drains ? 1 : 0);
         ::close(held);
         door_.reset();
-        ::kill(stranger, SIGKILL);
-        ASSERT_TRUE(WaitFor([&] { return !Lives(stranger); }));
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        ASSERT_TRUE(EndStandIns(lock));
     }
 }
 

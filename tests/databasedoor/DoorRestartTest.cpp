@@ -72,11 +72,7 @@ protected:
             door_.waitForFinished();
         }
         // The engines left by the doors, held connections' included.
-        QFile pids(state_.filePath("old.pids"));
-        if (pids.open(QIODevice::ReadOnly))
-            for (const QByteArray& pid : pids.readAll().split('\n'))
-                if (pid.toInt() > 0)
-                    ::kill(pid.toInt(), SIGKILL);
+        test::EndStandIns(state_.filePath("lock"));
     }
 
     std::string Log() const {
@@ -198,6 +194,7 @@ TEST_F(DoorRestartTest, TheEnginesOfTheDoorBeforeAreEndedBeforeALostLockFolderIs
     for (const auto& way : ways) {
         for (const bool madeBefore : {false, true}) {
             SCOPED_TRACE(std::string(way.name) + (madeBefore ? ", the folder made before" : ""));
+            QFile::remove(state_.filePath("old.pids"));
             const int drains = Count(QStringLiteral("perdu ou changé"));
             const int starts = Starts();
             const int held = test::HoldOne(port_);

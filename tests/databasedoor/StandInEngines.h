@@ -3,6 +3,7 @@
 // The stand-in engines of the door's drains: the engine program the door starts, which tells
 // whether an engine of the old lock table still lives when it starts, and engines the door did
 // not start, working on the lock folder as the door's do.
+#include "install/database-door/InstanceEngines.h"
 #include "tests/databasedoor/LoopbackLine.h"
 #include "tests/support/WaitFor.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -68,10 +70,12 @@ inline pid_t StandInEngine(const QString& lock, const QString& pids, bool strang
     return engine;
 }
 
-// Whether a process lives (a zombie holds nothing and is not counted).
-inline bool Lives(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z");
+// Whether process `pid` lives as a stand-in engine of `lock` (a zombie has no environment left,
+// and a pid that went to another process since names no such folder).
+inline bool Lives(pid_t pid, const QString& lock) {
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environment.open(QIODevice::ReadOnly) &&
+           environment.readAll().split('\0').contains("FIREBIRD_LOCK=" + QFile::encodeName(lock));
 }
 
 // The stand-in engine of the drains: it answers "engine:<line>:alone" when no process of the
@@ -80,13 +84,30 @@ inline bool Lives(pid_t pid) {
 // that says "die:<signal>" has its engine end on that signal.
 inline QByteArray DrainEngine(const QString& state, bool deafToTerm) {
     const QByteArray pids = QFile::encodeName(state + "/old.pids");
+    const QByteArray lock = QFile::encodeName(state + "/lock");
+    // A process of the list counts while it is a stand-in of this lock folder (its pid, once
+    // ended, may go to any other process).
     return QByteArray(deafToTerm ? "trap '' TERM; " : "") +
            "ulimit -c 0; read line; seen=alone; for p in $(cat " + pids +
-           " 2>/dev/null); do [ -e /proc/$p ] && ! grep -q ') Z' /proc/$p/stat 2>/dev/null && "
-           "seen=beside; done; case \"$line\" in held) echo $$ >>" +
-           pids +
+           " 2>/dev/null); do tr '\\0' '\\n' </proc/$p/environ 2>/dev/null | grep -qx "
+           "'FIREBIRD_LOCK=" +
+           lock + "' && seen=beside; done; case \"$line\" in held) echo $$ >>" + pids +
            "; echo \"engine:$line:$seen\" >&0; exec sleep 60 >/dev/null 2>&1 ;; die:*) kill "
            "-\"${line#die:}\" $$ ;; esac; echo \"engine:$line:$seen\" >&0; sleep 0.1";
+}
+
+// Ends every stand-in engine of `lock`, whoever started it (this process's children among them,
+// reaped), and waits until none is left: found by their lock folder, never by a pid that may
+// have gone to another process since.
+inline bool EndStandIns(const QString& lock) {
+    const InstanceEngines engines(lock);
+    return WaitFor([&] {
+        const QList<InstanceEngines::Engine> left = engines.Find();
+        InstanceEngines::Signal(left, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return left.isEmpty();
+    });
 }
 
 // Connects and says "held": its engine answers and stays. The connection, -1 on failure.

@@ -840,11 +840,12 @@ for made in no yes; do
     held_answers "lost_$made" ONE || fail "no-systemd, lock folder lost ($made): no answer: $(cat "$root/lost_$made.out")"
     rm -rf "$lock"
     [ "$made" = no ] || as_instance mkdir -m 0700 "$lock"
-    started=$(date +%s%N)
     no_systemd_step --restart "$data" || fail "no-systemd restart, lock folder lost ($made): $(cat "$root/no-systemd.out")"
     ! grep -q "lock folder $lock made" "$root/no-systemd.out" || fail "the step made the lock folder beside a live engine"
+    # The first attachment finds the folder lost: it waits for the drain, then is served.
+    started=$(date +%s%N)
     probe_answers || fail "no-systemd restart, lock folder lost ($made): no attachment: $(tail -n 5 "$root/state/instance.log")"
-    lost_restart_ms="${lost_restart_ms:+$lost_restart_ms, }$(ms_since "$started") ms"
+    lost_probe_ms="${lost_probe_ms:+$lost_probe_ms, }$(ms_since "$started") ms"
     held_fails "lost_$made" || fail "the engine of the lost lock folder still serves beside the new one ($made)"
     [ "$(grep -c "perdu ou changé" "$root/state/instance.log")" -eq $((drains_before + 1)) ] ||
         fail "no-systemd restart, lock folder lost ($made): no drain: $(tail -n 5 "$root/state/instance.log")"
@@ -853,4 +854,4 @@ for made in no yes; do
     exec {fd}>&-
 done
 
-echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms, and with the lock folder lost (made again before it or not) without an engine beside the old one, the restart and the first attachment after it in $lost_restart_ms; $lock_writers"
+echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ and [::1]/$port}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms, and with the lock folder lost (made again before it or not) without an engine beside the old one, the first attachment after it (through the drain) in $lost_probe_ms; $lock_writers"
