@@ -3,8 +3,8 @@
 // one connection: measured from its first bytes to its engine's answer, which comes only once
 // every engine of the old lock table has ended and the folder is made again. Beside it, the same
 // connection with no drain. Cases: 1, 8 and 32 engines that end on TERM, and 8 engines deaf to
-// TERM (killed past the door's bound). The engines of the real server end on TERM within a few
-// milliseconds when idle; a busy one is what the bound is for.
+// TERM, killed past the door's bound, as the server's engines are: they catch TERM and, attached,
+// do not end on it.
 #include "install/database-door/DatabaseDoor.h"
 #include "tests/databasedoor/LoopbackLine.h"
 

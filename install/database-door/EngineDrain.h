@@ -33,10 +33,12 @@ namespace tess {
 class EngineDrain : public QObject {
     Q_OBJECT
 public:
-    // How long an engine ended in a drain has after TERM before it is killed: enough for an idle
-    // engine's orderly end (a few milliseconds), short enough to keep the pause within a
-    // client's attach bound. A kill costs nothing more: the old lock table is given up whole.
-    static constexpr int EngineStopMs = 500;
+    // How long an engine ended in a drain has after TERM before it is killed. The server's
+    // engines catch TERM and, attached, do not end on it (8 s and more): the bound is what a
+    // drain costs, and a kill costs the database nothing more than an abort (its pages are
+    // written in order at each commit; the old lock table is given up whole). An engine that
+    // honours TERM (not attached yet) ends in order within it.
+    static constexpr int EngineStopMs = 100;
     // How often a drain looks whether an engine of the instance is left.
     static constexpr int LookMs = 20;
 
