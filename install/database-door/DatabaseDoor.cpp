@@ -74,6 +74,7 @@ DatabaseDoor::DatabaseDoor(DoorSettings settings, std::function<void(const QStri
     reap_.setInterval(ReapMs);
     connect(&reap_, &QTimer::timeout, this, &DatabaseDoor::Reap);
     connect(&drain_, &EngineDrain::look, this, &DatabaseDoor::Reap);
+    connect(&ends_, &EngineEnds::ended, this, &DatabaseDoor::Reap);
     connect(&drain_, &EngineDrain::served, this, [this] {
         for (auto it = waiting_.cbegin(); it != waiting_.cend(); ++it)
             if (it.value()->parked)
@@ -236,6 +237,7 @@ void DatabaseDoor::Launch(int fd) {
     if (!error.isEmpty())
         log_(QStringLiteral("Moteur non démarré : %1").arg(error));
     engines_.insert(pid, uid);
+    ends_.Watch(pid);
     ++enginesStarted_;
 }
 

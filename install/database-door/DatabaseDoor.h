@@ -4,6 +4,7 @@
 #include "install/database-door/DoorAdmission.h"
 #include "install/database-door/DoorSettings.h"
 #include "install/database-door/EngineDrain.h"
+#include "install/database-door/EngineEnds.h"
 #include "install/database-door/EngineLauncher.h"
 
 #include <QHash>
@@ -107,6 +108,7 @@ private:
     QTimer reap_;
     DatabaseModesWorker modes_;
     EngineDrain drain_;
+    EngineEnds ends_;
     int enginesStarted_ = 0;
     int silentClosed_ = 0;
 };
