@@ -826,7 +826,7 @@ grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-syste
 held_fails() {
     local fd
     eval "fd=\$held_fd_$1"
-    echo "SELECT 'AFTER' FROM RDB\$DATABASE;" >&"$fd" 2>/dev/null || return 0
+    { echo "SELECT 'AFTER' FROM RDB\$DATABASE;" >&"$fd"; } 2>/dev/null || return 0
     for _ in $(seq 1 100); do
         grep -q "AFTER" "$root/$1.out" && return 1
         grep -qiE "error|lost|shutdown" "$root/$1.out" && return 0
