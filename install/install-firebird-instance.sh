@@ -344,11 +344,20 @@ for work in "$instance_state"/carry-*; do
   rm -rf -- "$work"
   echo "Firebird instance: work folder left by an interrupted carry-over removed: $work"
 done
-if [ ! -e "$instance_run" ]; then
-  as_instance mkdir -m 0700 "$instance_run"
-  echo "Firebird instance: lock folder $instance_run made"
+# While a process of the account lives (the door, an engine, whoever started it) the step never
+# makes the lock folder: an engine may still work on a lost one, and a folder made beside it
+# would give its database a second lock table. The door makes it once no engine of the lost one
+# is left. (Another account's folder in its place is the door's to move aside.)
+if [ ! -e "$instance_run" ] && [ ! -L "$instance_run" ]; then
+  if pgrep -u "$uid" >/dev/null 2>&1; then
+    echo "Firebird instance: lock folder $instance_run missing while processes of $account run: the door makes it again once no engine of the lost one is left"
+  else
+    as_instance mkdir -m 0700 "$instance_run"
+    echo "Firebird instance: lock folder $instance_run made"
+  fi
 fi
-as_instance chmod 0700 "$instance_run"
+[ ! -d "$instance_run" ] || [ -L "$instance_run" ] || [ "$(stat -c %u "$instance_run")" != "$uid" ] ||
+  as_instance chmod 0700 "$instance_run"
 # The databases folder: the account's alone; its mode taken as the account (never setgid,
 # nothing of the group).
 account_folder "$instance_databases"
@@ -374,6 +383,8 @@ take_making() {
 }
 make_security() {
   local conf status=0 said
+  [ -d "$instance_run" ] ||
+    fail "the instance's security database must be made and its lock folder $instance_run is missing while processes of $account run: stop them and run again"
   take_making
   rm -rf -- "$making" "$instance_state"/.security-conf.*
   mkdir -m 0700 "$making"

@@ -3,6 +3,7 @@
 #include "common/firebird/FirebirdEnvironment.h"
 #include "common/platform/FileDescriptor.h"
 #include "common/platform/LinkSafeFolder.h"
+#include "common/platform/ProcessMappings.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,42 +33,11 @@ QByteArray PathOf(int fd) {
 // The name the engine gives the lock table of a database.
 constexpr char LockTablePrefix[] = "fb_lock_";
 
-// A file this process maps, as /proc/self/maps tells it.
-struct Mapping {
-    dev_t device;
-    ino_t inode;
-    QByteArray path; // without " (deleted)"
-    bool deleted;
-};
+// A file a process maps, as /proc/<process>/maps tells it.
+using Mapping = ProcessMappings::Mapping;
 
-// A process's mappings of files ("address perms offset major:minor inode path"); an
-// unreadable list (another account's process) gives none.
 std::vector<Mapping> Mappings(const QByteArray& process = "self") {
-    std::vector<Mapping> mappings;
-    QFile maps(QFile::decodeName("/proc/" + process + "/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return mappings;
-    static const QByteArray Deleted = " (deleted)";
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const int slash = line.indexOf(" /");
-        if (slash < 0)
-            continue;
-        const QList<QByteArray> fields = line.left(slash).simplified().split(' ');
-        if (fields.size() < 5)
-            continue;
-        const QList<QByteArray> numbers = fields[3].split(':');
-        bool inodeOk = false;
-        const ino_t inode = static_cast<ino_t>(fields[4].toULongLong(&inodeOk));
-        if (numbers.size() != 2 || !inodeOk || inode == 0)
-            continue;
-        QByteArray path = line.mid(slash + 1);
-        const bool deleted = path.endsWith(Deleted);
-        if (deleted)
-            path.chop(Deleted.size());
-        mappings.push_back({makedev(numbers[0].toUInt(nullptr, 16), numbers[1].toUInt(nullptr, 16)),
-                            inode, path, deleted});
-    }
-    return mappings;
+    return ProcessMappings::Of(process);
 }
 
 // The descriptors a process has open, each with the file it leads to (its device and inode

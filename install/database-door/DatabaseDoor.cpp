@@ -4,7 +4,6 @@
 #include "common/net/LoopbackPeerAccount.h"
 #include "common/net/RefusalCountLog.h"
 #include "common/net/SuiteAccounts.h"
-#include "install/database-door/LockFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,31 +45,6 @@ bool Ends(int fd, LoopbackPeerAccount::Connection& connection) {
     return true;
 }
 
-// Whether this process has a child, ended or not (an ended one not reaped yet counts).
-bool HasChildren() {
-    siginfo_t info{};
-    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
-}
-
-// This process's children, as the kernel lists them per thread.
-QList<pid_t> Children() {
-    QList<pid_t> children;
-    const QStringList tasks =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks) {
-        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!list.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& word : list.readAll().split(' ')) {
-            bool ok = false;
-            const pid_t pid = word.trimmed().toInt(&ok);
-            if (ok && pid > 0 && !children.contains(pid))
-                children << pid;
-        }
-    }
-    return children;
-}
-
 } // namespace
 
 struct DatabaseDoor::Waiting {
@@ -79,6 +53,8 @@ struct DatabaseDoor::Waiting {
     QString address;
     QSocketNotifier* readable = nullptr;
     QTimer* silence = nullptr;
+    // Spoke during a drain: waits for its end.
+    bool parked = false;
 };
 
 DatabaseDoor::DatabaseDoor(DoorSettings settings, std::function<void(const QString&)> log,
@@ -87,7 +63,7 @@ DatabaseDoor::DatabaseDoor(DoorSettings settings, std::function<void(const QStri
       refusals_(std::make_unique<RefusalCountLog>(
           QStringLiteral("Connexions refusées à l'instance Firebird"), log_)),
       launcher_(settings_.engine, settings_.instanceRoot, settings_.lockFolder),
-      modes_(settings_.dataFolder) {
+      modes_(settings_.dataFolder), drain_(settings_.lockFolder, log_) {
     SetRule(DoorAdmission::MachineAccounts(static_cast<uint>(geteuid()), settings_.serviceAccount,
                                            settings_.group));
     lookup_ = [](int fd) -> std::optional<uint> {
@@ -98,15 +74,18 @@ DatabaseDoor::DatabaseDoor(DoorSettings settings, std::function<void(const QStri
     };
     reap_.setInterval(ReapMs);
     connect(&reap_, &QTimer::timeout, this, &DatabaseDoor::Reap);
-    engineStop_.setSingleShot(true);
-    engineStop_.setInterval(EngineStopMs);
-    connect(&engineStop_, &QTimer::timeout, this, [this] { EndEngines(SIGKILL); });
+    connect(&drain_, &EngineDrain::look, this, &DatabaseDoor::Reap);
+    connect(&ends_, &EngineEnds::ended, this, &DatabaseDoor::Reap);
+    connect(&drain_, &EngineDrain::served, this, [this] {
+        for (auto it = waiting_.cbegin(); it != waiting_.cend(); ++it)
+            if (it.value()->parked)
+                QMetaObject::invokeMethod(
+                    this, [this, fd = it.key()] { Launch(fd); }, Qt::QueuedConnection);
+    });
 }
 
 DatabaseDoor::~DatabaseDoor() {
     refusals_->Flush();
-    if (lockHeld_ >= 0)
-        ::close(lockHeld_);
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         ::close(it.key());
         delete it.value();
@@ -119,9 +98,9 @@ void DatabaseDoor::SetRule(DoorAdmission::Rule rule) {
 }
 
 bool DatabaseDoor::Start(QString& error) {
-    // The folder in place is the one the engines of a door that ran before in this process use:
-    // taken as it is. Anything else waits for those engines' end, if there are any.
-    LockFolderReady();
+    // The folder in place is taken when every live engine of the instance works on it; anything
+    // else waits for those engines' end, if there are any.
+    drain_.Ready();
     server_.setListenBacklogSize(1024);
     if (!HeldPort::Listen(server_, QHostAddress(QHostAddress::LocalHost), settings_.port, error)) {
         const QString holder =
@@ -170,11 +149,6 @@ void DatabaseDoor::Reset(int fd) {
 }
 
 void DatabaseDoor::Take(int fd) {
-    if (draining_) {
-        ++drainRefused_;
-        Reset(fd);
-        return;
-    }
     LoopbackPeerAccount::Connection ends;
     const QString address = Ends(fd, ends) ? ends.peer.toString() : QStringLiteral("?");
     const std::optional<uint> uid = lookup_(fd);
@@ -234,11 +208,16 @@ void DatabaseDoor::Silent(int fd) {
     if (!waiting)
         return;
     const uint uid = waiting->uid;
-    admission_->CountSilent(waiting->address, uid);
+    const bool parked = waiting->parked;
+    if (parked)
+        drain_.CountRefused(); // waited for a drain past its client's bound
+    else
+        admission_->CountSilent(waiting->address, uid);
     Forget(fd);
     Reset(fd);
     admission_->Release(uid);
-    ++silentClosed_;
+    if (!parked)
+        ++silentClosed_;
 }
 
 void DatabaseDoor::Forget(int fd) {
@@ -253,14 +232,14 @@ void DatabaseDoor::Forget(int fd) {
 }
 
 void DatabaseDoor::Launch(int fd) {
-    const uint uid = waiting_.value(fd)->uid;
-    Forget(fd);
-    if (!LockFolderReady()) {
-        ++drainRefused_;
-        Reset(fd);
-        admission_->Release(uid);
+    if (!waiting_.contains(fd))
+        return;
+    if (!drain_.Ready()) {
+        Park(fd);
         return;
     }
+    const uint uid = waiting_.value(fd)->uid;
+    Forget(fd);
     modes_.Request();
     QString error;
     const pid_t pid = launcher_.Start(fd, output_, error);
@@ -273,7 +252,18 @@ void DatabaseDoor::Launch(int fd) {
     if (!error.isEmpty())
         log_(QStringLiteral("Moteur non démarré : %1").arg(error));
     engines_.insert(pid, uid);
+    ends_.Watch(pid);
     ++enginesStarted_;
+}
+
+void DatabaseDoor::Park(int fd) {
+    Waiting* waiting = waiting_.value(fd);
+    if (waiting->parked)
+        return;
+    // Its first bytes stay in place for the engine that starts once the drain is over.
+    waiting->parked = true;
+    waiting->readable->setEnabled(false);
+    waiting->silence->start(DrainWaitMs);
 }
 
 void DatabaseDoor::Reap() {
@@ -299,98 +289,11 @@ void DatabaseDoor::Reap() {
                      .arg(uid ? SuiteAccounts::NameAndNumber(*uid) : QStringLiteral("?"))
                      .arg(WTERMSIG(status)));
         emit engineEnded(pid, status);
+        drain_.Ended(pid, status);
     }
     if (ended)
         modes_.Request();
-    if (draining_ && !HasChildren())
-        MakeLockFolder();
-}
-
-bool DatabaseDoor::LockFolderReady() {
-    if (draining_)
-        return false;
-    const QByteArray path = settings_.lockFolder.toLocal8Bit();
-    struct stat seen {};
-    const bool own =
-        lstat(path.constData(), &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == geteuid();
-    if (own && (!lock_ || (lock_->device == seen.st_dev && lock_->inode == seen.st_ino))) {
-        // The engines' folder itself: at most its mode to set back.
-        if ((seen.st_mode & 07777) != 0700) {
-            QString what;
-            LockFolder::Ensure(settings_.lockFolder, what);
-            log_(what);
-        }
-        return lock_.has_value() || HoldLockFolder();
-    }
-    if (!HasChildren()) {
-        // No engine lives on the old lock table: a new one may be made at once.
-        MakeLockFolder();
-        return !draining_ && lock_.has_value();
-    }
-    Drain();
-    return false;
-}
-
-bool DatabaseDoor::HoldLockFolder() {
-    const int fd = open(settings_.lockFolder.toLocal8Bit().constData(),
-                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat seen {};
-    if (fd < 0 || fstat(fd, &seen) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    if (lockHeld_ >= 0)
-        ::close(lockHeld_);
-    lockHeld_ = fd;
-    lock_ = Identity{seen.st_dev, seen.st_ino};
-    return true;
-}
-
-void DatabaseDoor::Drain() {
-    draining_ = true;
-    drainRefused_ = 0;
-    const QList<pid_t> children = Children();
-    log_(QStringLiteral("Dossier des verrous %1 perdu ou changé : connexions refusées, %2 moteurs "
-                        "arrêtés avant qu'il soit refait")
-             .arg(settings_.lockFolder)
-             .arg(children.size()));
-    EndEngines(SIGTERM);
-    engineStop_.start();
-}
-
-void DatabaseDoor::EndEngines(int signal) {
-    // Those this door started, and those of a door that ran before in this process.
-    QList<pid_t> engines = Children();
-    for (auto it = engines_.constBegin(); it != engines_.constEnd(); ++it)
-        if (!engines.contains(it.key()))
-            engines << it.key();
-    for (pid_t pid : engines)
-        ::kill(pid, signal);
-}
-
-void DatabaseDoor::MakeLockFolder() {
-    QString what;
-    const LockFolder::Outcome outcome = LockFolder::Ensure(settings_.lockFolder, what);
-    if (!what.isEmpty())
-        log_(what);
-    if (outcome == LockFolder::Outcome::Failed || !HoldLockFolder()) {
-        // Tried again before the next engine.
-        lock_.reset();
-        if (lockHeld_ >= 0)
-            ::close(lockHeld_);
-        lockHeld_ = -1;
-        draining_ = false;
-        return;
-    }
-    if (draining_) {
-        engineStop_.stop();
-        draining_ = false;
-        log_(QStringLiteral("Dossier des verrous %1 refait, les moteurs d'avant tous arrêtés : "
-                            "connexions servies de nouveau (%2 refusées entre-temps)")
-                 .arg(settings_.lockFolder)
-                 .arg(drainRefused_));
-    }
+    drain_.Reaped();
 }
 
 } // namespace tess

@@ -3,6 +3,8 @@
 #include "install/database-door/DatabaseModesWorker.h"
 #include "install/database-door/DoorAdmission.h"
 #include "install/database-door/DoorSettings.h"
+#include "install/database-door/EngineDrain.h"
+#include "install/database-door/EngineEnds.h"
 #include "install/database-door/EngineLauncher.h"
 
 #include <QHash>
@@ -33,15 +35,10 @@ class RefusalCountLog;
 // an engine starts and ends the databases of the data folder go back to the door's account
 // alone (`DatabaseModes`, on a thread of its own: `DatabaseModesWorker`).
 //
-// The engines share one lock table, in the lock folder the door made or found at its start.
-// When that folder is no longer the one they use (gone, renamed, a link or anything else in its
-// place: another device and inode than the folder the door last made or saw), no engine may
-// start on a new one while an engine of the old one lives, or one database would have two lock
-// tables. The door then drains: it resets every new connection (one line for it all), ends its
-// engines (TERM, then KILL past `EngineStopMs`) and, once it has no child left, makes the
-// folder again and serves again. Its children are its engines, those a door that ran before in
-// the same process started included (a restart in place); an engine started by a door of
-// another process (a restart by the service manager) is not seen.
+// The engines share one lock table per database, in the lock folder: `EngineDrain` looks at it
+// before each engine starts and drains the instance's engines, whoever started them, when it
+// was lost or changed or when an engine ended mid-work. A connection that comes during a drain
+// waits for its end (at most `DrainWaitMs`), then its engine starts.
 //
 // Connections are taken a turn of a few milliseconds at a time, so that a flood never holds
 // the door's other work (the silent connections' bounds, the engines' ends).
@@ -50,8 +47,9 @@ class DatabaseDoor : public QObject {
 public:
     static constexpr int TurnMs = 5;
     static constexpr int ReapMs = 200;
-    // How long an engine ended for a lost lock folder has after TERM before it is killed.
-    static constexpr int EngineStopMs = 5000;
+    // How long a connection that spoke during a drain waits for its end: the programs' attach
+    // bound (`ConnectionTimeout`, 4 s), past which its client has given it up.
+    static constexpr int DrainWaitMs = 4000;
 
     // Lookup of the account owning the peer's socket of an accepted connection (tests give
     // their own).
@@ -76,8 +74,9 @@ public:
     int EnginesRunning() const { return static_cast<int>(engines_.size()); }
     int WaitingCount() const { return static_cast<int>(waiting_.size()); }
     int SilentClosed() const { return silentClosed_; }
-    // True while the door waits for its engines' end before making the lock folder again.
-    bool Draining() const { return draining_; }
+    // True while the door waits for the instance's engines' end (`EngineDrain`).
+    bool Draining() const { return drain_.Draining(); }
+    EngineDrain& Drain() { return drain_; }
     DatabaseModesWorker& Modes() { return modes_; }
 
 signals:
@@ -91,12 +90,8 @@ private:
     void Silent(int fd);
     void Forget(int fd);
     void Launch(int fd);
+    void Park(int fd);
     void Reap();
-    bool LockFolderReady();
-    void Drain();
-    void EndEngines(int signal);
-    void MakeLockFolder();
-    bool HoldLockFolder();
     static void Reset(int fd);
 
     DoorSettings settings_;
@@ -112,17 +107,8 @@ private:
     QHash<pid_t, uint> engines_;
     QTimer reap_;
     DatabaseModesWorker modes_;
-    // The lock folder the engines use (device, inode), held open so that its inode number goes
-    // to no other folder while the door compares with it; draining: no engine may start.
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-    std::optional<Identity> lock_;
-    int lockHeld_ = -1;
-    bool draining_ = false;
-    int drainRefused_ = 0;
-    QTimer engineStop_;
+    EngineDrain drain_;
+    EngineEnds ends_;
     int enginesStarted_ = 0;
     int silentClosed_ = 0;
 };

@@ -13,7 +13,7 @@
 namespace tess {
 
 EngineLauncher::EngineLauncher(QString engine, QString instanceRoot, QString lockFolder)
-    : engine_(engine.toLocal8Bit()) {
+    : engine_(engine.toLocal8Bit()), lockFolder_(lockFolder.toLocal8Bit()) {
     environment_ << QByteArray("PATH=/usr/sbin:/usr/bin:/sbin:/bin")
                  << "FIREBIRD=" + instanceRoot.toLocal8Bit()
                  << "FIREBIRD_LOCK=" + lockFolder.toLocal8Bit()
@@ -52,8 +52,10 @@ pid_t EngineLauncher::Start(int connection, int log, QString& error) const {
         // The report pipe above the three standard descriptors, which the connection and the
         // log take.
         const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
-        if (reportFd < 0 || chdir("/") != 0 || dup2(connection, 0) < 0 || dup2(log, 1) < 0 ||
-            dup2(log, 2) < 0)
+        // Its working folder is the lock folder it starts on: the door tells by it which folder
+        // the engine works on, whatever becomes of the folder's name.
+        if (reportFd < 0 || chdir(lockFolder_.constData()) != 0 || dup2(connection, 0) < 0 ||
+            dup2(log, 1) < 0 || dup2(log, 2) < 0)
             status = errno;
         if (status == 0) {
             syscall(SYS_close_range, 3, reportFd - 1, 0);

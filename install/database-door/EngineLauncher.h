@@ -12,8 +12,9 @@ namespace tess {
 // engine program (Firebird's server in its per-connection mode) with the connection as its
 // standard input, its standard output and error on the instance's log (the engine writes to
 // its standard output at its end, which must never reach the client), in a session of its
-// own, umask 0077, in "/", with an environment of its own alone: FIREBIRD the instance's
-// configuration root (the engine reads its server mode from there before any switch),
+// own, umask 0077, in the lock folder (its working folder tells the door which lock folder the
+// engine works on: `InstanceEngines`), with an environment of its own alone: FIREBIRD the
+// instance's configuration root (the engine reads its server mode from there before any switch),
 // FIREBIRD_LOCK and FIREBIRD_TMP the lock folder. Every other descriptor of the door is closed
 // in the engine, and the signals the door handles are back to their defaults.
 class EngineLauncher {
@@ -25,6 +26,7 @@ public:
 
 private:
     QByteArray engine_;
+    QByteArray lockFolder_;
     QList<QByteArray> environment_;
 };
 

@@ -8,7 +8,9 @@
 #include "install/database-door/DatabaseDoor.h"
 #include "common/net/RefusalCountLog.h"
 #include "install/database-door/DatabaseModes.h"
+#include "install/database-door/InstanceEngines.h"
 #include "tests/databasedoor/LoopbackLine.h"
+#include "tests/databasedoor/StandInEngines.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/WaitFor.h"
 
@@ -24,21 +26,27 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <spawn.h>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tess {
 namespace {
 
+using test::Closed;
 using test::ConnectLoopback;
+using test::DrainEngine;
+using test::EndStandIns;
 using test::ExchangeLine;
+using test::HoldOne;
+using test::Lives;
+using test::StandInEngine;
 using test::WaitFor;
 
 class DatabaseDoorTest : public ::testing::Test {
@@ -52,21 +60,11 @@ protected:
         Engine("read line; echo \"engine:$line:$FIREBIRD_LOCK\" >&0; sleep 0.2");
     }
 
-    // The stand-in engines still running (a held connection's) end with the test, and are
-    // reaped: a child left to the next test's door would be an engine of its lock folder.
+    // The stand-in engines still running (a held connection's, those of an earlier door) end
+    // with the test and are reaped: none is left to the next test's door.
     void TearDown() override {
         door_.reset();
-        const QStringList tasks =
-            QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& task : tasks) {
-            QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
-            if (children.open(QIODevice::ReadOnly))
-                for (const QByteArray& word : children.readAll().split(' '))
-                    if (const pid_t pid = word.trimmed().toInt(); pid > 0) {
-                        ::kill(pid, SIGKILL);
-                        ::waitpid(pid, nullptr, 0);
-                    }
-        }
+        EndStandIns(state_.filePath("lock"));
     }
 
     void Engine(const QByteArray& body) {
@@ -253,23 +251,15 @@ ino_t Inode(const QString& path) {
     return lstat(path.toLocal8Bit().constData(), &seen) == 0 ? seen.st_ino : 0;
 }
 
-// A child of this process that the door did not start, as the engines of a door that ran before
-// in the same process (a restart in place) are.
-pid_t ChildOfAnEarlierDoor() {
-    char sleep[] = "sleep";
-    char seconds[] = "60";
-    char* argv[] = {sleep, seconds, nullptr};
-    pid_t pid = -1;
-    return posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0 ? pid : -1;
-}
-
 // While an engine runs on the lock folder, the folder removed, renamed, or replaced by a link to
 // itself (renamed, a link in its place): no engine starts until every engine of the old folder
-// has ended (an engine that stays deaf to TERM is killed), every connection meanwhile is reset
-// and the whole costs one line; then the folder is made again and the next connection served.
+// has ended (an engine that stays deaf to TERM is killed, a child of an earlier door in this
+// process is ended too); the connections that come meanwhile wait and are served once the
+// folder is made again, their engines alone; the whole costs one line and its closing line.
 TEST_F(DatabaseDoorTest, ALostLockFolderIsMadeAgainOnlyOnceNoEngineOfTheOldOneLives) {
     const QString lock = state_.filePath("lock");
     const QString aside = state_.filePath("lock.aside");
+    const QString pids = state_.filePath("old.pids");
     const struct {
         const char* name;
         std::function<void()> damage;
@@ -289,68 +279,170 @@ TEST_F(DatabaseDoorTest, ALostLockFolderIsMadeAgainOnlyOnceNoEngineOfTheOldOneLi
         SCOPED_TRACE(item.name);
         QDir(aside).removeRecursively();
         QFile::remove(aside);
+        QFile::remove(pids);
         lines_.clear();
-        // A held connection's engine answers, then stays until it is ended.
-        Engine(QByteArray(item.deafToTerm ? "trap '' TERM; " : "") +
-               "read line; echo \"engine:$line\" >&0; [ \"$line\" = held ] && exec sleep 60 "
-               ">/dev/null 2>&1; "
-               "sleep 0.1");
+        Engine(DrainEngine(state_.path(), item.deafToTerm));
         Open();
-        const pid_t earlier = item.earlierDoorsChild ? ChildOfAnEarlierDoor() : -1;
-        const int held = Connect();
+        const pid_t earlier =
+            item.earlierDoorsChild ? StandInEngine(lock, pids, false, item.deafToTerm) : -1;
+        const int held = HoldOne(Port());
         ASSERT_GE(held, 0);
-        (void)!::send(held, "held\n", 5, MSG_NOSIGNAL);
-        QByteArray answer;
-        ASSERT_TRUE(WaitFor([&] {
-            char buffer[64];
-            const ssize_t got = ::recv(held, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (got > 0)
-                answer.append(buffer, got);
-            return answer.endsWith('\n');
-        }));
         ASSERT_EQ(door_->EnginesRunning(), 1);
         const ino_t before = Inode(lock);
         item.damage();
 
-        // The next connection finds the folder changed: reset, no engine, the drain begun.
-        EXPECT_EQ(Exchange("next", 3000), "");
-        EXPECT_TRUE(door_->Draining());
-        // Every connection meanwhile is reset, without a line each; no engine starts while the
-        // held one lives.
-        int reset = 0, served = 0;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                if (!door_->Draining())
-                    return true;
-                EXPECT_EQ(door_->EnginesStarted(), 1) << Log().toStdString();
-                // (The drain may end while this one is on its way.)
-                (Exchange("meanwhile", 3000).isEmpty() ? reset : served) += 1;
-                return false;
-            },
-            60000))
-            << Log().toStdString();
-        EXPECT_GE(reset, 1);
-        EXPECT_LE(served, 1);
+        // The connections that find the folder changed wait for the drain, then are served by
+        // engines that start alone.
+        std::vector<int> next;
+        for (int i = 0; i < 3; ++i)
+            next.push_back(Connect());
+        for (int fd : next)
+            (void)!::send(fd, "next\n", 5, MSG_NOSIGNAL);
+        for (int fd : next)
+            EXPECT_EQ(ExchangeLine(fd, QByteArray(), 10000), "engine:next:alone\n")
+                << Log().toStdString();
+        EXPECT_FALSE(door_->Draining());
         // The held connection ended with its engine; the earlier door's child too.
-        EXPECT_TRUE(WaitFor([&] {
-            char rest[64];
-            const ssize_t got = ::recv(held, rest, sizeof rest, MSG_DONTWAIT);
-            return got == 0 || (got < 0 && errno != EAGAIN);
-        }));
+        EXPECT_TRUE(Closed(held));
         ::close(held);
-        if (earlier > 0)
-            EXPECT_EQ(::kill(earlier, 0), -1) << "the earlier door's child still runs";
+        if (earlier > 0) {
+            EXPECT_FALSE(Lives(earlier, lock)) << "the earlier door's child still runs";
+        }
         // Made again, a folder of its own, and served again.
         EXPECT_EQ(Mode(lock), 0700u);
         EXPECT_TRUE(QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink());
         EXPECT_NE(Inode(lock), before);
-        EXPECT_TRUE(Exchange("again").startsWith("engine:again")) << Log().toStdString();
-        EXPECT_EQ(door_->EnginesStarted(), 2 + served);
+        EXPECT_EQ(Exchange("again"), "engine:again:alone\n") << Log().toStdString();
+        EXPECT_EQ(door_->EnginesStarted(), 5);
         EXPECT_EQ(lines_.filter("perdu ou changé").size(), 1) << Log().toStdString();
         EXPECT_EQ(lines_.filter("refait, les moteurs d'avant tous arrêtés").size(), 1)
             << Log().toStdString();
+        EXPECT_EQ(door_->Drain().Drains(), 1);
         ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
         door_.reset();
+    }
+}
+
+// A door brought back after the one before it was killed or stopped by TERM: the engines that
+// door started go on serving, children of no process of the door's. The lock folder kept, the
+// new door takes it at once beside them. Lost or changed in any way (removed, renamed, a link,
+// another account's folder, a folder of the account's own made in its place by the installer or
+// by an engine, 0770), no engine starts on it while one of them lives: they are ended (one deaf
+// to TERM killed) and the folder made again, the next connection waiting meanwhile.
+TEST_F(DatabaseDoorTest, TheEnginesOfADoorThatEndedAreEndedBeforeTheFolderIsMadeAgain) {
+    const QString lock = state_.filePath("lock");
+    const QString aside = state_.filePath("lock.aside");
+    const QString pids = state_.filePath("old.pids");
+    const QByteArray name = QFile::encodeName(lock);
+    const auto renamed = [&] { return QDir().rename(lock, aside); };
+    const struct {
+        const char* name;
+        std::function<bool()> damage;
+        bool drains = true;
+        bool deafToTerm = false;
+        bool rootOnly = false;
+    } cases[] = {
+        {"kept", [] { return true; }, false},
+        {"removed", [&] { return QDir(lock).removeRecursively(); }},
+        {"renamed", renamed, true, true},
+        {"a link", [&] { return renamed() && QFile::link(aside, lock); }},
+        {"made again by the account, 0700",
+         [&] { return renamed() && mkdir(name.constData(), 0700) == 0; }},
+        {"made again by an engine, 0770",
+         [&] {
+             return renamed() && mkdir(name.constData(), 0700) == 0 &&
+                    chmod(name.constData(), 0770) == 0;
+         },
+         true, true},
+        {"another account's folder",
+         [&] {
+             return renamed() && mkdir(name.constData(), 0700) == 0 &&
+                    chown(name.constData(), 65534, 65534) == 0;
+         },
+         true, false, true},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        if (item.rootOnly && geteuid() != 0)
+            continue;
+        QDir(aside).removeRecursively();
+        QFile::remove(aside);
+        QFile::remove(pids);
+        if (!QFileInfo(lock).isDir()) {
+            ASSERT_EQ(mkdir(name.constData(), 0700), 0);
+        }
+        lines_.clear();
+        Engine(DrainEngine(state_.path(), false));
+        const pid_t stranger = StandInEngine(lock, pids, true, item.deafToTerm);
+        ASSERT_GT(stranger, 0);
+        const pid_t second = StandInEngine(lock, pids, true, false);
+        const ino_t before = Inode(lock);
+        // The old folder referenced meanwhile: its inode number goes to no new folder.
+        const int old = open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_TRUE(item.damage());
+
+        Open();
+        if (item.drains) {
+            EXPECT_EQ(Exchange("next", 10000), "engine:next:alone\n") << Log().toStdString();
+            EXPECT_FALSE(Lives(stranger, lock));
+            EXPECT_FALSE(Lives(second, lock));
+            EXPECT_NE(Inode(lock), before);
+            EXPECT_EQ(lines_.filter("perdu ou changé").size(), 1) << Log().toStdString();
+        } else {
+            EXPECT_EQ(Exchange("next"), "engine:next:beside\n") << Log().toStdString();
+            EXPECT_TRUE(Lives(stranger, lock));
+            EXPECT_EQ(Inode(lock), before);
+            EXPECT_EQ(lines_.filter("perdu ou changé").size(), 0) << Log().toStdString();
+        }
+        EXPECT_EQ(Mode(lock), 0700u);
+        EXPECT_TRUE(QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink());
+        EXPECT_EQ(QFileInfo(lock).ownerId(), geteuid());
+        EXPECT_EQ(door_->EnginesStarted(), 1);
+        ::close(old);
+        ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
+        door_.reset();
+        ASSERT_TRUE(EndStandIns(lock));
+    }
+}
+
+// An engine that ends on a signal no one sends to stop it in order (an abort, a bus error, a
+// fault, a kill) may leave the shared lock area held: the other engines of the instance, the
+// door's and another door's, are ended before the next one starts, and the door serves again on
+// its own. One ended by TERM leaves the others as they are.
+TEST_F(DatabaseDoorTest, AnEngineEndedMidWorkEndsTheOthersBeforeTheNext) {
+    const QString lock = state_.filePath("lock");
+    const QString pids = state_.filePath("old.pids");
+    const struct {
+        const char* signal;
+        bool drains;
+    } cases[] = {{"ABRT", true}, {"BUS", true}, {"SEGV", true}, {"KILL", true}, {"TERM", false}};
+    Engine(DrainEngine(state_.path(), false));
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.signal);
+        QFile::remove(pids);
+        lines_.clear();
+        Open();
+        const pid_t stranger = StandInEngine(lock, pids, true, false);
+        ASSERT_GT(stranger, 0);
+        const int held = HoldOne(Port());
+        ASSERT_GE(held, 0);
+        EXPECT_EQ(Exchange(QByteArray("die:") + item.signal, 3000), "");
+        // The end seen (the door reaps its engines a few times a second), the drain over.
+        ASSERT_TRUE(WaitFor([&] {
+            return item.drains ? door_->Drain().Drains() == 1 && !door_->Draining()
+                               : door_->EnginesRunning() == 1;
+        })) << Log().toStdString();
+        EXPECT_EQ(Exchange("next", 10000),
+                  QByteArray("engine:next:") + (item.drains ? "alone\n" : "beside\n"))
+            << Log().toStdString();
+        EXPECT_EQ(Lives(stranger, lock), !item.drains);
+        EXPECT_EQ(Closed(held), item.drains);
+        EXPECT_EQ(lines_.filter("en plein travail").size(), item.drains ? 1 : 0)
+            << Log().toStdString();
+        EXPECT_EQ(door_->Drain().Drains(), item.drains ? 1 : 0);
+        ::close(held);
+        door_.reset();
+        ASSERT_TRUE(EndStandIns(lock));
     }
 }
 

@@ -3,6 +3,7 @@
 // waits silent for its first bytes. The door lives on, its port answers throughout, and each of
 // its sockets is handed once (the new door's LISTEN_FDS, its listening descriptors).
 #include "tests/databasedoor/LoopbackLine.h"
+#include "tests/databasedoor/StandInEngines.h"
 #include "tests/support/HandedStart.h"
 #include "tests/support/ProgramPort.h"
 #include "tests/support/WaitFor.h"
@@ -70,6 +71,8 @@ protected:
             door_.kill();
             door_.waitForFinished();
         }
+        // The engines left by the doors, held connections' included.
+        test::EndStandIns(state_.filePath("lock"));
     }
 
     std::string Log() const {
@@ -169,6 +172,54 @@ TEST_F(DoorRestartTest, AHangUpWhileAnAdmittedConnectionWaitsSilentHandsTheListe
             return got == 0 || (got < 0 && errno != EAGAIN);
         }));
         ::close(silent);
+    }
+}
+
+// The door killed, stopped by TERM (what the service manager's stop sends) or restarted in place
+// (HUP, the installer's --restart without systemd) while an engine it started serves a held
+// connection, the lock folder lost meanwhile, and made again by the instance's account before
+// the door comes back (as the installer did) or not: the door brought back ends that engine,
+// which is no child of its own after a kill or a stop, before any engine starts on a new lock
+// table, and serves the next connection with no command.
+TEST_F(DoorRestartTest, TheEnginesOfTheDoorBeforeAreEndedBeforeALostLockFolderIsMadeAgain) {
+    QFile engine(state_.filePath("engine"));
+    ASSERT_TRUE(engine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    engine.write("#!/bin/sh\n" + test::DrainEngine(state_.path(), false) + "\n");
+    engine.close();
+    const QString lock = state_.filePath("lock");
+    const struct {
+        const char* name;
+        int signal;
+    } ways[] = {{"killed", SIGKILL}, {"stopped by TERM", SIGTERM}, {"restarted in place", SIGHUP}};
+    for (const auto& way : ways) {
+        for (const bool madeBefore : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (madeBefore ? ", the folder made before" : ""));
+            QFile::remove(state_.filePath("old.pids"));
+            const int drains = Count(QStringLiteral("perdu ou changé"));
+            const int starts = Starts();
+            const int held = test::HoldOne(port_);
+            ASSERT_GE(held, 0) << Log();
+            ASSERT_TRUE(QDir(lock).removeRecursively());
+            if (madeBefore) {
+                ASSERT_EQ(mkdir(QFile::encodeName(lock).constData(), 0700), 0);
+            }
+            ::kill(static_cast<pid_t>(door_.processId()), way.signal);
+            if (way.signal != SIGHUP) {
+                ASSERT_TRUE(door_.waitForFinished(10000));
+                door_.start();
+                ASSERT_TRUE(door_.waitForStarted());
+            }
+            ASSERT_TRUE(WaitFor([&] { return Starts() == starts + 1; }, 20000)) << Log();
+            EXPECT_EQ(ExchangeLine(Connect(), "next", 10000), "engine:next:alone\n") << Log();
+            EXPECT_TRUE(test::Closed(held));
+            ::close(held);
+            EXPECT_EQ(Count(QStringLiteral("perdu ou changé")), drains + 1) << Log();
+            struct stat seen {};
+            ASSERT_EQ(lstat(QFile::encodeName(lock).constData(), &seen), 0);
+            EXPECT_TRUE(S_ISDIR(seen.st_mode));
+            EXPECT_EQ(seen.st_mode & 07777, 0700u);
+            ASSERT_EQ(door_.state(), QProcess::Running) << Log();
+        }
     }
 }
 

@@ -9,9 +9,11 @@
 # connection stays attached. Then the door itself: nobody refused before any engine, idle
 # connections beside an attachment, a silent connection closed, the security database refused to
 # a member, the door started again under the same socket while nobody tries to take the port,
-# the lock folder lost under a held connection and under two writers of one site (every row
-# acknowledged stored, gfix -v -full clean); and without systemd, the door the step starts
-# beside a connection still served, started again in place. The machine's Firebird
+# the lock folder lost under a held connection and under two writers of one site, also after the
+# door was stopped by TERM and started again, and an engine of a writer ended by an abort (every
+# row acknowledged stored, gfix -v -full clean); and without systemd, the door the step starts
+# beside a connection still served, started again in place, also with the lock folder lost
+# (made again by the instance's account before it or not). The machine's Firebird
 # configuration and security database are compared byte for byte before and after. Run as root:
 # the accounts it makes (the instance's, the service's, a group and a member) are removed at the
 # end.
@@ -828,35 +830,77 @@ writer() {
     done
 }
 acks() { { wc -l <"$root/writer-$1.acks"; } 2>/dev/null || echo 0; }
-rm -f "$root/writers.stop"
-writer A & writer_a=$!
-for _ in $(seq 1 100); do [ "$(acks A)" -ge 20 ] && break; sleep 0.1; done
-writer B & writer_b=$!
-for _ in $(seq 1 100); do [ "$(acks B)" -ge 20 ] && break; sleep 0.1; done
-[ "$(acks A)" -ge 20 ] && [ "$(acks B)" -ge 20 ] || fail "the writers write nothing: $(tail -n 3 "$root"/writer-*.err)"
-drains_before=$(grep -c "perdu ou changé" "$journal" || true)
-rm -rf "$lock"
-acked_a=$(acks A) acked_b=$(acks B)
-for _ in $(seq 1 600); do
-    [ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] && break
-    sleep 0.1
-done
-touch "$root/writers.stop"
-wait "$writer_a" "$writer_b" 2>/dev/null || true
-[ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] ||
-    fail "the writers did not go on after the lock folder was removed: $(acks A) and $(acks B) rows, $(tail -n 5 "$journal")"
-# (Drained, or made again at once when no engine happened to run as a writer came back.)
-[ "$(grep -c "perdu ou changé" "$journal")" -le $((drains_before + 1)) ] ||
-    fail "the door drained more than once for one removal: $(tail -n 10 "$journal")"
-[ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder was not made again after the writers"
-lock_drained=$(( $(grep -c "perdu ou changé" "$journal" || true) - drains_before ))
-stored=$(printf "SET HEADING OFF;\nSELECT 'ROW ' || TRIM(WRITER) || ' ' || N FROM LOCK_PROBE;\n" | site_writer A | grep -o 'ROW [AB] [0-9]*' | sed 's/^ROW/ACK/' | sort -u)
-lost=$(sort -u "$root"/writer-*.acks | comm -23 - <(echo "$stored"))
-[ -z "$lost" ] || fail "rows acknowledged and lost: $(head -n 5 <<<"$lost")"
-verified=$(security_tool gfix -v -full "$dbs/$site" 2>&1) || fail "gfix -v -full: $verified"
-[ -z "$verified" ] || fail "the database is damaged after the lock folder was removed under two writers: $verified"
+# The engine of the instance (a child of the door) that a writer's connection runs on.
+door_engine() {
+    local door pid
+    door=$(cat "$root/door.pid")
+    for pid in $(pgrep -u "$db_account" -x firebird); do
+        [ "$(ps -o ppid= -p "$pid" | tr -d ' ')" != "$door" ] || { echo "$pid"; return 0; }
+    done
+    return 1
+}
+# The door stopped by TERM and started again by the socket unit's stand-in (what
+# `systemctl restart` does, KillMode=process): the writers' engines go on, no children of the
+# new door's.
+door_restarted() {
+    local door
+    door=$(cat "$root/door.pid")
+    kill -TERM "$door"
+    for _ in $(seq 1 100); do [ "$(cat "$root/door.pid")" != "$door" ] && grep -q "." "$root/door.pid" && break; sleep 0.05; done
+    [ "$(cat "$root/door.pid")" != "$door" ] || fail "the door was not started again"
+    for _ in $(seq 1 100); do [ "$(grep -c "tenu, moteur" "$journal")" -gt "$starts_before" ] && break; sleep 0.05; done
+}
+# Two writers going, then `$1` done under them: each writer attaches again and goes on (1 000 rows
+# more each, the service storing again with no command), no row whose commit was acknowledged is
+# lost, the database verifies clean.
+writers_across() {
+    local what=$1 acked_a acked_b stored lost verified
+    rm -f "$root/writers.stop" "$root"/writer-*.acks
+    writer A & writer_a=$!
+    for _ in $(seq 1 100); do [ "$(acks A)" -ge 20 ] && break; sleep 0.1; done
+    writer B & writer_b=$!
+    for _ in $(seq 1 100); do [ "$(acks B)" -ge 20 ] && break; sleep 0.1; done
+    [ "$(acks A)" -ge 20 ] && [ "$(acks B)" -ge 20 ] || fail "the writers write nothing: $(tail -n 3 "$root"/writer-*.err)"
+    drains_before=$(grep -cE "perdu ou changé|en plein travail" "$journal" || true)
+    starts_before=$(grep -c "tenu, moteur" "$journal" || true)
+    eval "$what"
+    acked_a=$(acks A) acked_b=$(acks B)
+    for _ in $(seq 1 600); do
+        [ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] && break
+        sleep 0.1
+    done
+    touch "$root/writers.stop"
+    wait "$writer_a" "$writer_b" 2>/dev/null || true
+    [ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] ||
+        fail "$what: the writers did not go on: $(acks A) and $(acks B) rows, $(tail -n 5 "$journal")"
+    # (Drained, or made again at once when no engine happened to run as a writer came back.)
+    [ "$(grep -cE "perdu ou changé|en plein travail" "$journal")" -le $((drains_before + 1)) ] ||
+        fail "$what: the door drained more than once: $(tail -n 10 "$journal")"
+    [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "$what: the lock folder was not made again after the writers"
+    lock_drained=$(( $(grep -cE "perdu ou changé|en plein travail" "$journal" || true) - drains_before ))
+    stored=$(printf "SET HEADING OFF;\nSELECT 'ROW ' || TRIM(WRITER) || ' ' || N FROM LOCK_PROBE;\n" | site_writer A | grep -o 'ROW [AB] [0-9]*' | sed 's/^ROW/ACK/' | sort -u)
+    lost=$(sort -u "$root"/writer-*.acks | comm -23 - <(echo "$stored"))
+    [ -z "$lost" ] || fail "$what: rows acknowledged and lost: $(head -n 5 <<<"$lost")"
+    verified=$(security_tool gfix -v -full "$dbs/$site" 2>&1) || fail "gfix -v -full: $verified"
+    [ -z "$verified" ] || fail "$what: the database is damaged: $verified"
+    printf 'DELETE FROM LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
+    lock_writers="${lock_writers:+$lock_writers; }$(acks A)+$(acks B) rows acknowledged by two writers across $what ($lock_drained drain), none lost, gfix -v -full clean"
+}
+writers_across 'rm -rf "$lock"'
+# The door stopped by TERM and started again, then the lock folder removed: the engines of the
+# door before are ended before the folder is made again.
+writers_across 'door_restarted; rm -rf "$lock"'
+# An engine of a writer ended by an abort while the other writer's holds the database: the door
+# ends the other engines before the next starts.
+engine_aborted() {
+    local engine=""
+    for _ in $(seq 1 100); do engine=$(door_engine) && break; sleep 0.05; done
+    [ -n "$engine" ] || fail "no engine of the door to abort"
+    kill -ABRT "$engine"
+}
+writers_across 'sleep 0.3; engine_aborted'
+grep -q "en plein travail" "$journal" || fail "an engine's abort drained nothing: $(tail -n 10 "$journal")"
 printf 'DROP TABLE LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
-lock_writers="$(acks A)+$(acks B) rows acknowledged by two writers across the lock folder's removal ($lock_drained drain), none lost, gfix -v -full clean"
 
 # 7. Bad states the step refuses before any change, each in a prefix of its own.
 instance_step() {
@@ -949,6 +993,42 @@ grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-syste
     fail "no-systemd: the instance's log is $(stat -c '%U:%G %a' "$root/state/instance.log"), not root's alone"
 engines_refused "without systemd"
 
+# The lock folder lost under a held connection, then --restart, with and without the folder made
+# again by the instance's account before it: the step leaves the folder to the door, which,
+# started again in place, ends the engine of the lost folder before any engine starts on a new
+# one.
+held_fails() {
+    local fd
+    eval "fd=\$held_fd_$1"
+    { echo "SELECT 'AFTER' FROM RDB\$DATABASE;" >&"$fd"; } 2>/dev/null || return 0
+    for _ in $(seq 1 100); do
+        grep -q "AFTER" "$root/$1.out" && return 1
+        grep -qiE "error|lost|shutdown" "$root/$1.out" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+for made in no yes; do
+    drains_before=$(grep -c "perdu ou changé" "$root/state/instance.log" || true)
+    hold "lost_$made" "$port"
+    held_answers "lost_$made" ONE || fail "no-systemd, lock folder lost ($made): no answer: $(cat "$root/lost_$made.out")"
+    rm -rf "$lock"
+    [ "$made" = no ] || as_instance mkdir -m 0700 "$lock"
+    no_systemd_step --restart "$data" || fail "no-systemd restart, lock folder lost ($made): $(cat "$root/no-systemd.out")"
+    ! grep -q "lock folder $lock made" "$root/no-systemd.out" || fail "the step made the lock folder beside a live engine"
+    # The first attachment finds the folder lost: it waits for the drain, then is served.
+    started=$(date +%s%N)
+    probe_answers || fail "no-systemd restart, lock folder lost ($made): no attachment: $(tail -n 5 "$root/state/instance.log")"
+    lost_probe_ms="${lost_probe_ms:+$lost_probe_ms, }$(ms_since "$started") ms"
+    held_fails "lost_$made" || fail "the engine of the lost lock folder still serves beside the new one ($made)"
+    [ "$(grep -c "perdu ou changé" "$root/state/instance.log")" -eq $((drains_before + 1)) ] ||
+        fail "no-systemd restart, lock folder lost ($made): no drain: $(tail -n 5 "$root/state/instance.log")"
+    [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder is $(stat -c '%U %a' "$lock") after the restart ($made)"
+    eval "fd=\$held_fd_lost_$made"
+    exec {fd}>&-
+done
+
+
 # 8b. From the layout of earlier versions, without systemd: the state folder, the security
 # database and the log the instance's account's, the lock folder in the state folder, a door on
 # it (its log opened by its path) serving a held connection. The step ends that door and the
@@ -1027,4 +1107,4 @@ for broken in half-made no-database; do
     logins_attach || fail "$broken: the logins do not attach after the security database was made again: $(cat "$root/logins")"
 done
 
-echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ (its twin [::1]/$port held)}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms; $lock_writers; no file of the instance written by its engines; the security database made again when half made and when no database"
+echo "PASSED: carried over from the earlier layout after interruptions at ${moments[*]}; instance on 127.0.0.1/$port${ipv6:+ (its twin [::1]/$port held)}, the machine's Firebird files unchanged; $exchanges exchanges of a member's folder: 120 attachments, 40 creations and 10 restores through it all refused, nothing outside $dbs; nobody's 500 connections in $nobody_ms ms, no engine; an attachment beside 600 idle connections in $attach_ms ms; a silent connection closed after $silent_ms ms; $aborts engines ended by a signal (in the log); the door restarted in place without systemd in $restart_ms ms, and with the lock folder lost (made again before it or not) without an engine beside the old one, the first attachment after it (through the drain) in $lost_probe_ms; $lock_writers; no file of the instance written by its engines; the security database made again when half made and when no database"

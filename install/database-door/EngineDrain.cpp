@@ -1,0 +1,170 @@
+#include "install/database-door/EngineDrain.h"
+
+#include "install/database-door/LockFolder.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tess {
+
+EngineDrain::EngineDrain(const QString& lockFolder, std::function<void(const QString&)> log,
+                         QObject* parent)
+    : QObject(parent), folder_(lockFolder), log_(std::move(log)), engines_(lockFolder) {
+    stop_.setSingleShot(true);
+    stop_.setInterval(EngineStopMs);
+    look_.setInterval(LookMs);
+    connect(&look_, &QTimer::timeout, this, &EngineDrain::look);
+}
+
+EngineDrain::~EngineDrain() {
+    Let();
+}
+
+bool EngineDrain::Ready() {
+    if (Draining())
+        return false;
+    const QByteArray path = QFile::encodeName(folder_);
+    struct stat seen {};
+    const bool own =
+        lstat(path.constData(), &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == geteuid();
+    const InstanceEngines::Folder inPlace{seen.st_dev, seen.st_ino};
+    if (own && held_ == inPlace) {
+        // The engines' folder itself: at most its mode to set back.
+        if ((seen.st_mode & 07777) != 0700) {
+            QString what;
+            LockFolder::Ensure(folder_, what);
+            log_(what);
+        }
+        return true;
+    }
+    const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (own && !held_ && InstanceEngines::AllOn(engines, inPlace)) {
+        // The first look (the door's start, a restart in place, a folder that could not be had):
+        // the folder in place is the one every live engine works on, or no engine lives.
+        if ((seen.st_mode & 07777) != 0700) {
+            QString what;
+            LockFolder::Ensure(folder_, what);
+            log_(what);
+        }
+        return Hold();
+    }
+    if (engines.isEmpty())
+        return MakeFolder();
+    Drain(Cause::FolderLost, engines, QString());
+    return false;
+}
+
+void EngineDrain::Ended(pid_t pid, int status) {
+    if (Draining() || !InstanceEngines::EndedMidWork(status))
+        return;
+    const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (engines.isEmpty()) {
+        // No other engine shares the area: the next one makes it again.
+        return;
+    }
+    // A bus error on a mapped lock table is what a full file system gives: said, since only
+    // space given back ends it (each engine that meets it ends the same way until then).
+    struct statvfs space {};
+    const bool full =
+        statvfs(QFile::encodeName(folder_).constData(), &space) == 0 && space.f_bavail == 0;
+    Drain(Cause::EngineEnded, engines,
+          QStringLiteral("Moteur %1 arrêté en plein travail (signal %2%3) : la zone de verrous "
+                         "partagée peut rester tenue ou abîmée, %4 autres moteurs de l'instance "
+                         "arrêtés avant le suivant")
+              .arg(pid)
+              .arg(WTERMSIG(status))
+              .arg(full ? QStringLiteral(", système de fichiers du dossier des verrous plein")
+                        : QString())
+              .arg(engines.size()));
+}
+
+void EngineDrain::Drain(Cause cause, const QList<InstanceEngines::Engine>& engines,
+                        const QString& why) {
+    cause_ = cause;
+    refused_ = 0;
+    ++drains_;
+    log_(cause == Cause::FolderLost
+             ? QStringLiteral("Dossier des verrous %1 perdu ou changé : connexions en attente, "
+                              "%2 moteurs arrêtés avant qu'il soit refait")
+                   .arg(folder_)
+                   .arg(engines.size())
+             : why);
+    InstanceEngines::Signal(engines, SIGTERM);
+    stop_.start();
+    look_.start();
+}
+
+void EngineDrain::Reaped() {
+    if (!Draining())
+        return;
+    const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (!engines.isEmpty()) {
+        // Past their bound, those left (and any that came since) are killed at each look.
+        if (!stop_.isActive())
+            InstanceEngines::Signal(engines, SIGKILL);
+        return;
+    }
+    stop_.stop();
+    look_.stop();
+    const Cause cause = *cause_;
+    cause_.reset();
+    // Made again (a lost folder), or the same one held again (an engine ended mid-work): the
+    // next engine makes the lock area anew, no engine of the old one being left. The folder
+    // held stays held until the new one is (its inode number goes to no new folder).
+    if (!MakeFolder())
+        log_(QStringLiteral("Dossier des verrous %1 non refait : essayé de nouveau avant le "
+                            "prochain moteur")
+                 .arg(folder_));
+    log_(cause == Cause::FolderLost
+             ? QStringLiteral("Dossier des verrous %1 refait, les moteurs d'avant tous arrêtés : "
+                              "connexions servies de nouveau (%2 refusées entre-temps)")
+                   .arg(folder_)
+                   .arg(refused_)
+             : QStringLiteral("Moteurs de l'instance tous arrêtés, zone de verrous refaite par le "
+                              "suivant : connexions servies de nouveau (%1 refusées entre-temps)")
+                   .arg(refused_));
+    emit served();
+}
+
+bool EngineDrain::MakeFolder() {
+    QString what;
+    const LockFolder::Outcome outcome = LockFolder::Ensure(folder_, what);
+    if (!what.isEmpty())
+        log_(what);
+    if (outcome == LockFolder::Outcome::Failed || !Hold()) {
+        // Tried again before the next engine.
+        Let();
+        return false;
+    }
+    return true;
+}
+
+bool EngineDrain::Hold() {
+    const int fd =
+        open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat seen {};
+    if (fd < 0 || fstat(fd, &seen) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    Let();
+    heldFd_ = fd;
+    held_ = InstanceEngines::Folder{seen.st_dev, seen.st_ino};
+    return true;
+}
+
+void EngineDrain::Let() {
+    if (heldFd_ >= 0)
+        ::close(heldFd_);
+    heldFd_ = -1;
+    held_.reset();
+}
+
+} // namespace tess

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "install/database-door/InstanceEngines.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace tess {
+
+// One lock table per database, kept by the door whoever started the engines. The engines share
+// one lock table per database, in the lock folder the door made or found at its start (held by
+// a descriptor, told by its device and inode). Before an engine starts, `Ready` looks at the
+// folder at the path:
+// - the folder held (its mode alone changed: set back): the engine starts;
+// - no folder held yet (the door's start, a restart in place): the folder in place is taken only
+//   when every live engine of the instance (`InstanceEngines`) works on it;
+// - anything else (missing, renamed, a link, a file, another account's folder, a folder put in
+//   its place by the installer or by an engine): with no engine of the instance alive it is made
+//   again at once (`LockFolder`), else the door drains.
+// An engine that ended mid-work (`InstanceEngines::EndedMidWork`: an abort, a bus error on a full
+// disk, a fault) may have left the shared lock area held or broken: the door drains too.
+//
+// A drain: one line, every engine of the instance ended (TERM, then KILL past `EngineStopMs`),
+// looked for every `LookMs` (the door reaps its own children on `look`, then calls `Reaped`),
+// and once none is left the folder is made again if need be (what stood in its place moved
+// aside) and held, one more line, and `served`: the connections that waited meanwhile go on. So
+// no engine ever starts on a second lock table while one of the old lives, and a lock area an
+// engine left held is given up by every engine before the next one makes it again.
+class EngineDrain : public QObject {
+    Q_OBJECT
+public:
+    // How long an engine ended in a drain has after TERM before it is killed. The server's
+    // engines catch TERM and, attached, do not end on it (8 s and more): the bound is what a
+    // drain costs, and a kill costs the database nothing more than an abort (its pages are
+    // written in order at each commit; the old lock table is given up whole). An engine that
+    // honours TERM (not attached yet) ends in order within it.
+    static constexpr int EngineStopMs = 100;
+    // How often a drain looks whether an engine of the instance is left.
+    static constexpr int LookMs = 20;
+
+    EngineDrain(const QString& lockFolder, std::function<void(const QString&)> log,
+                QObject* parent = nullptr);
+    ~EngineDrain() override;
+
+    // Before an engine starts (and at the door's start): true when an engine may start now;
+    // else a drain is under way (begun if need be).
+    bool Ready();
+    // A child of the door ended with wait status `status`.
+    void Ended(pid_t pid, int status);
+    // The door reaped its ended children: the drain ends once no engine of the instance is left.
+    void Reaped();
+    bool Draining() const { return cause_.has_value(); }
+    // A connection closed during the drain (it could not wait for its end): in the closing line.
+    void CountRefused() { ++refused_; }
+    int Drains() const { return drains_; }
+
+signals:
+    // A look during a drain: the door reaps its children, then calls `Reaped`.
+    void look();
+    // The drain is over: engines may start again.
+    void served();
+
+private:
+    enum class Cause { FolderLost, EngineEnded };
+    void Drain(Cause cause, const QList<InstanceEngines::Engine>& engines, const QString& why);
+    // Makes the folder again if need be and holds it; false when it cannot be had.
+    bool MakeFolder();
+    bool Hold();
+    void Let();
+
+    QString folder_;
+    std::function<void(const QString&)> log_;
+    InstanceEngines engines_;
+    std::optional<InstanceEngines::Folder> held_;
+    // Held open, so that its inode number goes to no other folder while the door compares.
+    int heldFd_ = -1;
+    std::optional<Cause> cause_;
+    int refused_ = 0;
+    int drains_ = 0;
+    QTimer stop_;
+    QTimer look_;
+};
+
+} // namespace tess
