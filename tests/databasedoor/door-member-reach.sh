@@ -104,7 +104,7 @@ security=$(sed -n 's/.*security database \([^ ,]*\).*/\1/p' <<<"$said")
 door_log=$(sed -n 's/.*, log \([^ ,]*\).*/\1/p' <<<"$said")
 [ -f "$security" ] && [ -f "$door_log" ] || fail "the step named no security database or log: $said"
 state=$TESSALINE_INSTANCE_STATE
-lock="$state/lock"
+lock="$state/engines/lock"
 dbs="$state/databases"
 [ -d "$dbs" ] && [ -d "$lock" ] || fail "no databases or lock folder in $state"
 

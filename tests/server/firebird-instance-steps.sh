@@ -448,8 +448,6 @@ engines_refused() {
         fail "$1: the workstations' login no longer attaches"
     [ "$(instance_files "$size")" = "$before" ] || fail "$1: files of the instance changed"
 }
-engines_refused "under systemd"
-
 # 3. Another account cannot take either loopback side of the port from the stand-in, nor read a
 # database.
 for address in 127.0.0.1 ${ipv6:+[::1]}; do
@@ -701,6 +699,9 @@ sleep 0.5
 [ "$(engines_running)" -le "$running_before" ] || fail "nobody's connections started engines: $(engines_running) running"
 [ "$(grep -c "nobody (65534)" "$journal")" -eq $((refusals_before + 1)) ] ||
     fail "nobody's refusals: $(grep "nobody (65534)" "$journal")"
+# (After nobody's line: a member's service attach refused by the door writes the port's line of
+# the minute, and the refusals after it wait for the next minute's.)
+engines_refused "under systemd"
 
 # Idle connections of another account (300 of nobody's) and of a member (300, beyond its bound)
 # leave the service's attachment (the probe's, root's here) served at once.
