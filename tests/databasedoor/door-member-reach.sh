@@ -245,7 +245,7 @@ fi
 # 3. A door with small bounds on the same instance: 6 in all, 2 an account, 4 for the members
 # and the instance's account together.
 small_port=$(free_port) || fail "no free port"
-small_log="$state/small-door.log"
+small_log="$state/engines/small-door.log"
 command=$(sed -n 's/^ExecStart=//p' "$TESSALINE_UNIT_DIR/tessaline-firebird.service")
 [ -n "$command" ] || fail "no ExecStart in the door's unit"
 # shellcheck disable=SC2086

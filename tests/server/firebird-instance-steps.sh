@@ -420,34 +420,37 @@ end_engines_since() {
 }
 as_root() { "$@"; }
 engines_refused() {
-    local size before said output runner
+    local size before said output runner label=$1
+    shift
     size=$(log_size)
     before=$(instance_files "$size")
     engines_before=$({ pgrep -u "$db_account" -x firebird || true; } | sort -n)
-    for runner in as_root as_member_alone; do
+    for runner in "$@"; do
         for output in "$root/state/security3.fdb" "$root/state/instance.log" "$root/state/made-by-backup.fbk" \
             "$root/etc/firebird/firebird.conf" "$root/etc/firebird/made-by-backup.fbk"; do
             said=$(service_writes "$runner" "$output") || true
-            ! grep -q WRITTEN <<<"$said" || fail "$1: the service manager wrote $output for $runner: $said"
+            ! grep -q WRITTEN <<<"$said" || fail "$label: the service manager wrote $output for $runner: $said"
             # Root's backup reached the engine, which could not open the file.
             [ "$runner" = as_member_alone ] || grep -q "cannot open backup file" <<<"$said" ||
-                fail "$1: root's backup to $output was refused for another reason: $said"
+                fail "$label: root's backup to $output was refused for another reason: $said"
         done
     done
     end_engines_since "$engines_before"
     [ "$(instance_files "$size")" = "$before" ] ||
-        fail "$1: files of the instance changed: $(diff <(echo "$before") <(instance_files "$size") | head -n 10)"
+        fail "$label: files of the instance changed: $(diff <(echo "$before") <(instance_files "$size") | head -n 10)"
     # The instance's account itself, as any engine runs.
     for output in "$root/state/security3.fdb" "$root/state/instance.log" "$root/state/made-by-engine" \
         "$root/etc/firebird/firebird.conf"; do
-        ! as_instance sh -c ': >>"$0"' "$output" 2>/dev/null || fail "$1: the instance's account may write $output"
+        ! as_instance sh -c ': >>"$0"' "$output" 2>/dev/null || fail "$label: the instance's account may write $output"
     done
-    ! as_instance ln -sfT "$dbs" "$root/state/security3.fdb" 2>/dev/null || fail "$1: the instance's account replaced the security database"
-    ! as_instance rm -f "$root/state/security3.fdb" 2>/dev/null || fail "$1: the instance's account removed the security database"
+    ! as_instance ln -sfT "$dbs" "$root/state/security3.fdb" 2>/dev/null || fail "$label: the instance's account replaced the security database"
+    ! as_instance rm -f "$root/state/security3.fdb" 2>/dev/null || fail "$label: the instance's account removed the security database"
     [ "$(printf 'SET HEADING OFF;\nSELECT CURRENT_USER FROM RDB$DATABASE;\n' | as_workstations | tr -d ' \n')" = "$held_user" ] ||
-        fail "$1: the workstations' login no longer attaches"
-    [ "$(instance_files "$size")" = "$before" ] || fail "$1: files of the instance changed"
+        fail "$label: the workstations' login no longer attaches"
+    [ "$(instance_files "$size")" = "$before" ] || fail "$label: files of the instance changed"
 }
+engines_refused "under systemd" as_root
+
 # 3. Another account cannot take either loopback side of the port from the stand-in, nor read a
 # database.
 for address in 127.0.0.1 ${ipv6:+[::1]}; do
@@ -699,9 +702,9 @@ sleep 0.5
 [ "$(engines_running)" -le "$running_before" ] || fail "nobody's connections started engines: $(engines_running) running"
 [ "$(grep -c "nobody (65534)" "$journal")" -eq $((refusals_before + 1)) ] ||
     fail "nobody's refusals: $(grep "nobody (65534)" "$journal")"
-# (After nobody's line: a member's service attach refused by the door writes the port's line of
-# the minute, and the refusals after it wait for the next minute's.)
-engines_refused "under systemd"
+# A member's service attach, refused by the door, writes the port's line of the minute, and the
+# refusals after it wait for the next minute's: the member's runs come after nobody's line.
+engines_refused "under systemd" as_member_alone
 
 # Idle connections of another account (300 of nobody's) and of a member (300, beyond its bound)
 # leave the service's attachment (the probe's, root's here) served at once.
@@ -992,7 +995,7 @@ eval "exec ${held_fd_nosd}>&-"
 grep -q "port 127.0.0.1/$port tenu" "$root/state/instance.log" || fail "no-systemd: the instance's log says nothing"
 [ "$(stat -c '%U:%G %a' "$root/state/instance.log")" = "root:root 600" ] ||
     fail "no-systemd: the instance's log is $(stat -c '%U:%G %a' "$root/state/instance.log"), not root's alone"
-engines_refused "without systemd"
+engines_refused "without systemd" as_root as_member_alone
 
 # The lock folder lost under a held connection, then --restart, with and without the folder made
 # again by the instance's account before it: the step leaves the folder to the door, which,
@@ -1046,8 +1049,8 @@ old_door=$(sed -n 's/^ExecStart=//p' "$units/tessaline-firebird.service" | sed "
 (cd / && as_instance env -i PATH="$PATH" sh -c 'exec setsid "$0" "$@" </dev/null >/dev/null 2>&1 &' \
     $old_door --log "$root/state/instance.log")
 for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$port")" ] && break; sleep 0.1; done
-hold earlier "$port"
-held_answers earlier ONE || fail "earlier layout: the held connection got no answer: $(cat "$root/earlier.out")"
+hold old_layout "$port"
+held_answers old_layout ONE || fail "earlier layout: the held connection got no answer: $(cat "$root/old_layout.out")"
 [ -n "$(grep -lF "$root/state/lock/" /proc/[0-9]*/maps 2>/dev/null)" ] || fail "earlier layout: no engine on the old lock folder"
 no_systemd_step "$data" || fail "earlier layout: $(cat "$root/no-systemd.out")"
 grep -q "lock folder of earlier versions $root/state/lock removed (its engines ended first" "$root/no-systemd.out" ||
@@ -1059,7 +1062,7 @@ grep -q "lock folder of earlier versions $root/state/lock removed (its engines e
     fail "earlier layout: the state folder, security database and log are $(stat -c '%U:%G %a' "$root/state" "$root/state/security3.fdb" "$root/state/instance.log" | paste -sd' ')"
 tr '\0' ' ' <"/proc/$(door_pid)/cmdline" | grep -qF -- " --lock $lock " || fail "earlier layout: the door serving is not on $lock"
 probe_answers || fail "earlier layout: no attachment after the step: $(cat "$root/probe.out")"
-eval "exec ${held_fd_earlier}>&-"
+eval "exec ${held_fd_old_layout}>&-"
 
 # 9. The security database cut after its creation (as a making of an earlier version left it when
 # its time ran out: no users' table, the account's), then replaced by a file that is no database
