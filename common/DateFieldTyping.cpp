@@ -235,7 +235,7 @@ bool DateFieldTyping::TypeDigit(QDateTimeEdit* field, QLineEdit* line, int typed
     if (part < 0)
         return false;
     if (!typing_) {
-        typing_.emplace();
+        typing_ = Typing{};
         typing_->before = field->date();
         typing_->firstPart = part;
     }
@@ -256,7 +256,7 @@ void DateFieldTyping::TypeText(QDateTimeEdit* field, QLineEdit* line, QChar type
     if (!typing_) {
         // Begun over the whole text, or in the part at the cursor (a day's name is the day's).
         const bool all = line->hasSelectedText() && line->selectedText() == line->text();
-        typing_.emplace();
+        typing_ = Typing{};
         typing_->before = field->date();
         typing_->firstPart = all ? 0 : std::max(DatePart(field->currentSection()), 0);
     }
