@@ -34,6 +34,7 @@ for tool in setpriv isql-fb fbsvcmgr /usr/bin/python3 ss /usr/sbin/firebird; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
 done
 
+. "$source_root/tests/support/door-instance.sh"
 root=$(mktemp -d /tmp/tessaline-reach-XXXXXX)
 chmod 755 "$root"
 suffix=$$
@@ -48,28 +49,9 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     # The doors, the engines, the members' sessions and relay run as the accounts the test made:
-    # ended by their ids, gone before their accounts are removed.
-    for made in "${made_accounts[@]}"; do
-        for i in $(seq 1 50); do
-            running=$(pgrep -u "$made" 2>/dev/null || true)
-            [ -n "$running" ] || break
-            # (An engine deaf to TERM is killed after a second.)
-            # shellcheck disable=SC2086
-            kill -s "$([ "$i" -le 10 ] && echo TERM || echo KILL)" $running 2>/dev/null || true
-            sleep 0.1
-        done
-        # (The account files may be locked a moment by another test making its own accounts.)
-        for _ in $(seq 1 50); do
-            id "$made" >/dev/null 2>&1 || break
-            userdel "$made" 2>/dev/null || sleep 0.1
-        done
-    done
-    for made in "$db_account" "$service" $made_group; do
-        for _ in $(seq 1 50); do
-            getent group "$made" >/dev/null || break
-            groupdel "$made" 2>/dev/null || sleep 0.1
-        done
-    done
+    # gone before their accounts are removed.
+    remove_accounts "${made_accounts[@]}"
+    remove_groups "$db_account" "$service" $made_group
     rm -rf "$root"
 }
 trap cleanup EXIT
@@ -94,32 +76,13 @@ useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "$servi
 port=$(free_port) || fail "no free port"
 . "$source_root/tests/support/instance-prefix.sh"
 instance_prefix "$root" "$db_account" "$port" "$root/no-systemd" "$bin"
-data="$PUBLIC/Documents/Korval/Tessaline"
-mkdir -p "$data"
-TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$service \
-    "$source_root/install/install-firebird-instance.sh" "$data" >"$root/installer.out" 2>"$root/installer.err" ||
-    fail "the instance's step failed"
-said=$(grep "listening on" "$root/installer.out" | tail -n 1)
-security=$(sed -n 's/.*security database \([^ ,]*\).*/\1/p' <<<"$said")
-door_log=$(sed -n 's/.*, log \([^ ,]*\).*/\1/p' <<<"$said")
-[ -f "$security" ] && [ -f "$door_log" ] || fail "the step named no security database or log: $said"
-state=$TESSALINE_INSTANCE_STATE
-lock="$state/engines/lock"
-dbs="$state/databases"
-[ -d "$dbs" ] && [ -d "$lock" ] || fail "no databases or lock folder in $state"
+install_instance "$root" "$group" "$service" || fail "$install_error"
 
-# The instance's users, made as the installer's own step makes them: embedded, the security
-# database opened for the change alone (no engine runs yet), with a lock folder of this change's.
-mkdir -m 0700 "$root/setup-lock"
-setup_tool() {
-    env FIREBIRD="$TESSALINE_INSTANCE_ROOT" FIREBIRD_LOCK="$root/setup-lock" \
-        FIREBIRD_TMP="$root/setup-lock" ISC_USER=SYSDBA "$@"
-}
-setup_tool gfix -mode read_write "$security" || fail "the security database could not be opened"
-printf "CREATE USER MEMBERU PASSWORD 'member-pw' USING PLUGIN Srp;\nGRANT CREATE DATABASE TO USER MEMBERU;\nCREATE USER SERVICEU PASSWORD 'service-pw' USING PLUGIN Srp;\nCOMMIT;\n" |
-    setup_tool isql-fb -q -b "$security" || fail "the users were not made"
-setup_tool gfix -mode read_only "$security" || fail "the security database could not be closed again"
-rm -rf "$root/setup-lock"
+# The instance's users, made as the installer's own step makes them.
+instance_users "$root" "$security" "CREATE USER MEMBERU PASSWORD 'member-pw' USING PLUGIN Srp;
+GRANT CREATE DATABASE TO USER MEMBERU;
+CREATE USER SERVICEU PASSWORD 'service-pw' USING PLUGIN Srp;
+COMMIT;" || fail "the users were not made"
 
 as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups -- env ISC_USER=MEMBERU ISC_PASSWORD=member-pw "$@"; }
 as_member2() { setpriv --reuid="$member2" --regid="$group" --clear-groups -- env ISC_USER=MEMBERU ISC_PASSWORD=member-pw "$@"; }
@@ -245,7 +208,10 @@ fi
 # 3. A door with small bounds on the same instance: 6 in all, 2 an account, 4 for the members
 # and the instance's account together.
 small_port=$(free_port) || fail "no free port"
-small_log="$state/engines/small-door.log"
+# (Its log in a folder of the instance's account: the state folder is root's.)
+mkdir -m 0700 "$root/small-door"
+chown "$db_account:" "$root/small-door"
+small_log="$root/small-door/door.log"
 command=$(sed -n 's/^ExecStart=//p' "$TESSALINE_UNIT_DIR/tessaline-firebird.service")
 [ -n "$command" ] || fail "no ExecStart in the door's unit"
 # shellcheck disable=SC2086
@@ -253,7 +219,7 @@ command=$(sed -n 's/^ExecStart=//p' "$TESSALINE_UNIT_DIR/tessaline-firebird.serv
     ${command/--port $port/--port $small_port} --total 6 --per-account 2 --log "$small_log" </dev/null >/dev/null 2>&1) &
 pids+=($!)
 for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$small_port")" ] && break; sleep 0.1; done
-[ -n "$(ss -Hltn "sport = :$small_port")" ] || fail "the small door did not listen"
+[ -n "$(ss -Hltn "sport = :$small_port")" ] || fail "the small door did not listen: $(cat "$small_log" 2>&1)"
 small_db="127.0.0.1/$small_port:$dbs/member.fdb"
 hold a "$small_db" as_member
 hold b "$small_db" as_member
