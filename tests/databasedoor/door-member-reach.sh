@@ -245,12 +245,16 @@ fi
 # 3. A door with small bounds on the same instance: 6 in all, 2 an account, 4 for the members
 # and the instance's account together.
 small_port=$(free_port) || fail "no free port"
-small_log="$state/small-door.log"
+# Its log opened by root and handed as its output, as the step hands the instance's (the state
+# folder is root's: the door's account cannot make a file there).
+small_log="$root/small-door.log"
+: >"$small_log"
+chmod 600 "$small_log"
 command=$(sed -n 's/^ExecStart=//p' "$TESSALINE_UNIT_DIR/tessaline-firebird.service")
 [ -n "$command" ] || fail "no ExecStart in the door's unit"
 # shellcheck disable=SC2086
 (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    ${command/--port $port/--port $small_port} --total 6 --per-account 2 --log "$small_log" </dev/null >/dev/null 2>&1) &
+    ${command/--port $port/--port $small_port} --total 6 --per-account 2 --log "$small_log" </dev/null >/dev/null 2>>"$small_log") &
 pids+=($!)
 for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$small_port")" ] && break; sleep 0.1; done
 [ -n "$(ss -Hltn "sport = :$small_port")" ] || fail "the small door did not listen"
