@@ -10,7 +10,11 @@
 #      service manager;
 #   2. a service attach whose first packet names a database (a relay of the member's own
 #      rewrites what fbsvcmgr sends): the door cannot tell it, and the engine serves it; the
-#      output lands where the engines may write (the README says so);
+#      output lands where the engines may write (the README says so); through it, backups
+#      written over the lock folder's trace area and a database's lock table while the service's
+#      account stores rows: the engines that meet the broken areas end, the door drains the
+#      instance, the service stores again within seconds without a command, no row answered as
+#      stored is lost and the database's check is clean;
 #   3. a second door on the same instance with small bounds (6 in all, 2 an account): two
 #      members at their cap, one of them running EXECUTE STATEMENT … ON EXTERNAL back into the
 #      instance through that door (as the instance's account): the service's account still
@@ -177,23 +181,29 @@ import socket, struct, sys, threading
 listen, door, name = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode()
 server = socket.socket()
 server.bind(("127.0.0.1", listen))
-server.listen(1)
-client, _ = server.accept()
-first = client.recv(65536)
-length = struct.unpack(">I", first[16:20])[0]
-padded = lambda n: n + (4 - n % 4) % 4
-first = first[:16] + struct.pack(">I", len(name)) + name + b"\0" * (padded(len(name)) - len(name)) + first[20 + padded(length):]
-engine = socket.create_connection(("127.0.0.1", door))
-engine.sendall(first)
+server.listen(8)
+def relay(client):
+    first = client.recv(65536)
+    length = struct.unpack(">I", first[16:20])[0]
+    padded = lambda n: n + (4 - n % 4) % 4
+    first = first[:16] + struct.pack(">I", len(name)) + name + b"\0" * (padded(len(name)) - len(name)) + first[20 + padded(length):]
+    engine = socket.create_connection(("127.0.0.1", door))
+    engine.sendall(first)
+    threading.Thread(target=pipe, args=(client, engine), daemon=True).start()
+    pipe(engine, client)
 def pipe(a, b):
-    while True:
-        data = a.recv(65536)
-        if not data:
-            break
-        b.sendall(data)
-    b.shutdown(socket.SHUT_WR)
-threading.Thread(target=pipe, args=(client, engine), daemon=True).start()
-pipe(engine, client)
+    try:
+        while True:
+            data = a.recv(65536)
+            if not data:
+                break
+            b.sendall(data)
+        b.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+while True:
+    client, _ = server.accept()
+    threading.Thread(target=relay, args=(client,), daemon=True).start()
 ' "$relay_port" "$port" "$dbs/member.fdb" &
 pids+=($!)
 for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$relay_port")" ] && break; sleep 0.1; done
@@ -205,18 +215,94 @@ fi
 # What the README says: the door cannot tell such a client, the engine serves it.
 [ "$disguised" != refused ] || fail "a disguised service attach was refused, the README says otherwise: $(cat "$root/svc.out")"
 
+# 2b. Through the same relay, the member's backups written over the lock folder's shared areas
+# (the trace area and the member's database's lock table) while the service's account stores
+# rows through the door, one attachment a row beside a session it holds: each row counted once
+# its commit is answered. An engine that meets the broken area ends on an abort; the door
+# drains the instance (the held session's engine too, which keeps the old area mapped), the next
+# engine makes the area anew, and the rows go on without a command.
+printf "CREATE TABLE WRITTEN (N BIGINT NOT NULL);\nGRANT ALL ON WRITTEN TO USER SERVICEU;\nCOMMIT;\n" |
+    as_member isql-fb -q -b "$member_db" || fail "the member's table for the service's rows was not made"
+hold service_held "$member_db" as_service
+said_in service_held "SELECT 'READY_service_held' FROM RDB\$DATABASE;"
+answered service_held READY_service_held || fail "the service's session did not attach: $(cat "$root/service_held.out")"
+: >"$root/stored"
+: >"$root/refused"
+(
+    set +e
+    while [ ! -e "$root/writer.stop" ]; do
+        n=$(date +%s%N)
+        if printf "INSERT INTO WRITTEN VALUES (%s);\nCOMMIT;\n" "$n" |
+            as_service isql-fb -q -b "$member_db" >>"$root/writer.out" 2>&1; then
+            echo "$n" >>"$root/stored"
+        else
+            echo "$n" >>"$root/refused"
+            sleep 0.05
+        fi
+    done
+) &
+writer=$!
+pids+=($writer)
+for _ in $(seq 1 100); do [ "$(wc -l <"$root/stored")" -ge 3 ] && break; sleep 0.1; done
+[ "$(wc -l <"$root/stored")" -ge 3 ] || fail "the service's rows were not stored: $(tail -n 3 "$root/writer.out")"
+drains_before=$(grep -c "arrêté en plein travail" "$door_log" || true)
+ended_mid_work() { grep -cE "arrêté par le signal (6|7|11)\$" "$door_log" || true; }
+aborts_before=$(ended_mid_work)
+areas=()
+[ -f "$lock/fb12_trace" ] && areas+=("$lock/fb12_trace")
+for table in "$lock"/fb_lock_*; do [ -f "$table" ] && areas+=("$table"); done
+[ "${#areas[@]}" -ge 2 ] || fail "no trace area and lock table in $lock: $lock_names"
+written_over=0
+for area in "${areas[@]}"; do
+    # (A database's lock table goes with the last engine on it.)
+    [ -f "$area" ] || continue
+    written_over=$((written_over + 1))
+    as_member fbsvcmgr "127.0.0.1/$relay_port:service_mgr" action_backup dbname "$dbs/member.fdb" \
+        bkp_file "$area" >"$root/svc.out" 2>&1 || true
+done
+damaged_at=$(date +%s%N)
+# Stored again: a row answered after the damage, within seconds (an engine left on the broken
+# area meets it only at its lock manager's next round, about ten seconds later, and every
+# engine started meanwhile ends on an abort).
+again=""
+for _ in $(seq 1 50); do
+    last=$(tail -n 1 "$root/stored")
+    [ "${last:-0}" -gt "$damaged_at" ] && { again=$(((last - damaged_at) / 1000000)); break; }
+    sleep 0.1
+done
+drains=$(($(grep -c "arrêté en plein travail" "$door_log" || true) - drains_before))
+aborts=$(($(ended_mid_work) - aborts_before))
+refused_rows=$(grep -c . "$root/refused" || true)
+touch "$root/writer.stop"
+wait "$writer" || true
+[ -n "$again" ] ||
+    fail "the service stored nothing within 5 s of the damaged lock areas ($written_over written over, $aborts engines ended by an abort or a fault, $drains drains): $(tail -n 3 "$root/writer.out")"
+# Each engine that met the broken area drained the others: a few ends per area, not one per
+# attachment asked for meanwhile.
+[ "$aborts" -le $((5 * written_over)) ] ||
+    fail "$aborts engines ended by an abort or a fault for $written_over areas written over ($drains drains)"
+checked=$(ISC_USER=MEMBERU ISC_PASSWORD=member-pw gfix -v -full "$member_db" 2>&1) ||
+    fail "the database's check failed: $checked"
+[ -z "$checked" ] || fail "the database's check found faults: $checked"
+printf "SET HEADING OFF;\nSELECT N FROM WRITTEN;\n" | ISC_USER=MEMBERU ISC_PASSWORD=member-pw isql-fb -q -b "$member_db" |
+    tr -d ' ' | grep . | sort >"$root/kept" || fail "the service's rows could not be read"
+lost=$(sort "$root/stored" | comm -23 - "$root/kept" | wc -l)
+[ "$lost" = 0 ] || fail "$lost of $(wc -l <"$root/stored") rows answered as stored are lost"
+damage="$written_over shared areas written over, $aborts engines ended by an abort or a fault, $drains drains, rows stored again ${again} ms after, $refused_rows rows refused meanwhile and none of $(wc -l <"$root/stored") answered lost, the check clean"
+
 # 3. A door with small bounds on the same instance: 6 in all, 2 an account, 4 for the members
 # and the instance's account together.
 small_port=$(free_port) || fail "no free port"
-# (Its log in a folder of the instance's account: the state folder is root's.)
-mkdir -m 0700 "$root/small-door"
-chown "$db_account:" "$root/small-door"
-small_log="$root/small-door/door.log"
+# Its log opened by root and handed as its output, as the step hands the instance's (the state
+# folder is root's: the door's account cannot make a file there).
+small_log="$root/small-door.log"
+: >"$small_log"
+chmod 600 "$small_log"
 command=$(sed -n 's/^ExecStart=//p' "$TESSALINE_UNIT_DIR/tessaline-firebird.service")
 [ -n "$command" ] || fail "no ExecStart in the door's unit"
 # shellcheck disable=SC2086
 (cd / && setpriv --reuid="$db_account" --regid="$db_account" --clear-groups -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    ${command/--port $port/--port $small_port} --total 6 --per-account 2 --log "$small_log" </dev/null >/dev/null 2>&1) &
+    ${command/--port $port/--port $small_port} --total 6 --per-account 2 --log "$small_log" </dev/null >/dev/null 2>>"$small_log") &
 pids+=($!)
 for _ in $(seq 1 100); do [ -n "$(ss -Hltn "sport = :$small_port")" ] && break; sleep 0.1; done
 [ -n "$(ss -Hltn "sport = :$small_port")" ] || fail "the small door did not listen: $(cat "$small_log" 2>&1)"
@@ -254,4 +340,4 @@ loops=$(grep -c "trop de connexions" "$small_log" || true)
 [ "$service_attached" = yes ] ||
     fail "the service's account was refused beside members at their cap and their loops: $(tail -n 5 "$small_log")"
 
-echo "PASSED: $asked backups and nbackups of a member to the instance's files (the lock folder's: $lock_names) and new names refused, nothing written, its login still attaching; root's backup served; a service attach disguised as a database's: $disguised; the service's account attached beside members at their cap and their loops back into the instance (refusals logged: $loops)"
+echo "PASSED: $asked backups and nbackups of a member to the instance's files (the lock folder's: $lock_names) and new names refused, nothing written, its login still attaching; root's backup served; a service attach disguised as a database's: $disguised; through it $damage; the service's account attached beside members at their cap and their loops back into the instance (refusals logged: $loops)"
