@@ -466,10 +466,11 @@ folder_mode=""
 case $layout in
 fresh) done_text="made" ;;
 root)
-    # Root's with the embedded engine's lock folder: a service ran as root on it. Without one,
-    # the folder a removal of the suite kept (it leaves it root's alone) or one never used.
+    # Root's with the embedded engine's lock folder: a service or a trial of the workstation ran
+    # as root on it. Without one, the folder a removal of the suite kept (it leaves it root's
+    # alone) or one never used.
     if [ -n "$old_lock" ]; then
-        done_text="handed over from a service that ran as root"
+        done_text="root's until now, the embedded engine's lock folder in it (a service or a trial run as root), handed to $account"
     else
         done_text="root's until now (as a removal of the suite keeps it), handed to $account"
     fi
