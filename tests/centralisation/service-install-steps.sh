@@ -587,6 +587,18 @@ if runs racing; then
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
     expect_installed
     expect_handed
+    # The data folder a trial of the workstation run as root leaves (root's, 0755, the embedded
+    # engine's lock folder root's alone with the engine's files in it), said as such.
+    wipe
+    install -d -m 0755 "$data"
+    embedded_database
+    install -d -m 0700 "$lock"
+    : >"$lock/fb_init"
+    installer || fail "install-service-account.sh on a root trial's data folder: $(cat "$root/installer.err")"
+    grep -q "^Data folder $data: root's until now, the embedded engine's lock folder in it (a service or a trial run as root), handed to $account" \
+        "$root/installer.out" || fail "no word of the root trial's data folder: $(cat "$root/installer.out")"
+    expect_installed
+    expect_handed
     # A data folder of root's alone without the embedded engine's lock folder, as a removal of
     # the suite keeps it: said as such, not as a service's that ran as root.
     wipe
