@@ -151,6 +151,17 @@ if [ "$me" -eq 0 ] && getent passwd "$account" >/dev/null; then
         fail "the account $account exists but the group $group does not: name the account's primary group"
     check_account
 fi
+# The programs of the build this step runs: a build made for a trial holds the workstation and
+# the notification program alone.
+build=${TESSALINE_BUILD_DIR:-$here/../build}
+programs=TessalineDatabaseSettings
+[ -n "${TESSALINE_FIREBIRD_SERVER:-}" ] || programs="$programs TessalineDatabaseDoor"
+missing=""
+for program in $programs; do
+    [ -x "$build/bin/$program" ] || missing="$missing $program"
+done
+[ -z "$missing" ] ||
+    fail "$build/bin lacks${missing}, which this step runs: build them (scripts/build.sh${missing}) and run again; nothing changed"
 
 firebird=""
 ! getent passwd firebird >/dev/null || firebird=yes
@@ -449,7 +460,7 @@ open_folder
 # restored as the account, never as root.
 TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$account \
     "$here/../scripts/use-firebird-server.sh" local "$data" ||
-    fail "the Firebird server could not be set up; the data folder is in place, run again once mended"
+    fail "the Firebird server could not be set up; run again once mended"
 # The old lock folder: nothing uses it any more (checked above); root removes it, links and all,
 # following none.
 old_lock=""

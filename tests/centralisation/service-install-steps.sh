@@ -364,6 +364,17 @@ if runs layouts; then
     grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
         "$root/installer.err" || fail "no refusal of $root/all-write: $(cat "$root/installer.err")"
     [ ! -e "$root/all-write/data" ] || fail "the refused data folder was made"
+    # A build made for a trial (the workstation and the notification program alone): refused
+    # before anything is made, naming what to build.
+    made_accounts+=("tess-new-$$")
+    install -d "$root/trial-build/bin"
+    ln -sf "$bin/Tessaline" "$root/trial-build/bin/Tessaline"
+    TESSALINE_BUILD_DIR="$root/trial-build" installer "$root/trial-data" "tess-new-$$" &&
+        fail "install-service-account.sh ran without the programs it runs"
+    grep -qF "$root/trial-build/bin lacks TessalineDatabaseSettings, which this step runs: build them (scripts/build.sh TessalineDatabaseSettings) and run again; nothing changed" \
+        "$root/installer.err" || fail "no refusal of the trial's build: $(cat "$root/installer.err")"
+    [ ! -e "$root/trial-data" ] || fail "the data folder was made for a build without the programs"
+    ! getent passwd "tess-new-$$" >/dev/null || fail "the account tess-new-$$ was made for a build without the programs"
 
     # A Firebird server's data folder stays the server's.
     if getent passwd firebird >/dev/null; then
