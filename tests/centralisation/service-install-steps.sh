@@ -364,6 +364,28 @@ if runs layouts; then
     grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
         "$root/installer.err" || fail "no refusal of $root/all-write: $(cat "$root/installer.err")"
     [ ! -e "$root/all-write/data" ] || fail "the refused data folder was made"
+    # A folder on the way that lets no other account through (a trial's mktemp -d): refused,
+    # nothing made, rather than failing half-way where the account cannot reach.
+    install -d -m 0700 "$root/shut"
+    installer "$root/shut/data" && fail "install-service-account.sh took a data folder the account cannot reach"
+    grep -qF "$root/shut, above the data folder, lets no other account through (mode 700), so the account $account could not reach the data folder" \
+        "$root/installer.err" || fail "no refusal of $root/shut: $(cat "$root/installer.err")"
+    [ ! -e "$root/shut/data" ] || fail "the data folder the account cannot reach was made"
+    # A first run that fails once the data folder is handed over (the server refuses SYSDBA): the
+    # account it made keeps what it was handed, no file is left to a free uid.
+    wipe
+    install -d -m 0755 "$data"
+    embedded_database
+    install -d -m 0700 "$lock"
+    made_accounts+=("tess-cut-$$")
+    ISC_PASSWORD=not-the-password installer "$data" "tess-cut-$$" &&
+        fail "install-service-account.sh succeeded without a server"
+    [ -z "$(find "$data" -nouser -print -quit)" ] ||
+        fail "a failed first run left files to a deleted account: $(find "$data" -nouser -printf '%p %u\n' | head -n 3)"
+    grep -qF "kept for the next run (install/remove-suite.sh removes it): the account tess-cut-$$ (" \
+        "$root/installer.err" || fail "the account kept is not named: $(cat "$root/installer.err")"
+    userdel "tess-cut-$$" || fail "userdel tess-cut-$$"
+    wipe
     # A build made for a trial (the workstation and the notification program alone): refused
     # before anything is made, naming what to build.
     made_accounts+=("tess-new-$$")
