@@ -97,6 +97,11 @@ check_parents() {
         if others_write "$parent" && [ ! -k "$parent" ]; then
             fail "$parent, above the data folder, may be written by its group or by every account, which could replace the data folder: take that away (chmod go-w $parent) or choose a data folder elsewhere"
         fi
+        # Run as root for the account, every folder on the way lets it through (a trial's
+        # folder made by mktemp -d is root's alone, 0700).
+        if [ "$me" -eq 0 ] && [ -z "$(find "$parent" -maxdepth 0 -perm -001 -print)" ]; then
+            fail "$parent, above the data folder, lets no other account through (mode $(stat -c %a "$parent")), so the account $account could not reach the data folder: choose a data folder elsewhere (such as /var/lib/tessaline) or let the accounts through (chmod o+x $parent); nothing changed"
+        fi
         name=${rest%%/*}
         case $rest in
         */*) rest=${rest#*/} ;;
@@ -151,6 +156,17 @@ if [ "$me" -eq 0 ] && getent passwd "$account" >/dev/null; then
         fail "the account $account exists but the group $group does not: name the account's primary group"
     check_account
 fi
+# The programs of the build this step runs: a build made for a trial holds the workstation and
+# the notification program alone.
+build=${TESSALINE_BUILD_DIR:-$here/../build}
+programs=TessalineDatabaseSettings
+[ -n "${TESSALINE_FIREBIRD_SERVER:-}" ] || programs="$programs TessalineDatabaseDoor"
+missing=""
+for program in $programs; do
+    [ -x "$build/bin/$program" ] || missing="$missing $program"
+done
+[ -z "$missing" ] ||
+    fail "$build/bin lacks${missing}, which this step runs: build them (scripts/build.sh${missing}) and run again; nothing changed"
 
 firebird=""
 ! getent passwd firebird >/dev/null || firebird=yes
@@ -285,7 +301,8 @@ give_back() {
 # Takes away what this run made (a first run, as a rule) while nothing else came to rest on it:
 # the data folder it made while it is still empty, the runtime folder and the tmpfiles line it
 # made; the account it made while the suite's Firebird instance was not made by this run (its
-# door names the account), no service login was written for it and no process of it runs; then
+# door names the account), no service login was written for it, no process of it runs and
+# nothing of the data folder is its own; then
 # the group it made while no account has it as primary group. What stays is named.
 undo_made() {
     undone=""
@@ -306,6 +323,9 @@ undo_made() {
             kept="$kept, the account $account (its service login folder $service_folder was made)"
         elif pgrep -u "$account" >/dev/null 2>&1; then
             kept="$kept, the account $account (processes of it run)"
+        elif [ -d "$data" ] && [ -n "$(find "$data" -xdev -user "$account" -print -quit 2>/dev/null)" ]; then
+            # Deleted, it would leave what the run handed it to whoever next gets its uid.
+            kept="$kept, the account $account (what of $data was handed to it is still its own)"
         elif [ -z "$group_made" ] && [ "$group" = "$account" ]; then
             # userdel takes the group of the account's name with it when nobody else is in it.
             kept="$kept, the account $account (userdel would take the group $group, not made by this run, with it)"
@@ -449,7 +469,7 @@ open_folder
 # restored as the account, never as root.
 TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$account \
     "$here/../scripts/use-firebird-server.sh" local "$data" ||
-    fail "the Firebird server could not be set up; the data folder is in place, run again once mended"
+    fail "the Firebird server could not be set up; run again once mended"
 # The old lock folder: nothing uses it any more (checked above); root removes it, links and all,
 # following none.
 old_lock=""
@@ -466,10 +486,11 @@ folder_mode=""
 case $layout in
 fresh) done_text="made" ;;
 root)
-    # Root's with the embedded engine's lock folder: a service ran as root on it. Without one,
-    # the folder a removal of the suite kept (it leaves it root's alone) or one never used.
+    # Root's with the embedded engine's lock folder: a service or a trial of the workstation ran
+    # as root on it. Without one, the folder a removal of the suite kept (it leaves it root's
+    # alone) or one never used.
     if [ -n "$old_lock" ]; then
-        done_text="handed over from a service that ran as root"
+        done_text="root's until now, the embedded engine's lock folder in it (a service or a trial run as root), handed to $account"
     else
         done_text="root's until now (as a removal of the suite keeps it), handed to $account"
     fi

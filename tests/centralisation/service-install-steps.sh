@@ -364,6 +364,39 @@ if runs layouts; then
     grep -qF "$root/all-write, above the data folder, may be written by its group or by every account" \
         "$root/installer.err" || fail "no refusal of $root/all-write: $(cat "$root/installer.err")"
     [ ! -e "$root/all-write/data" ] || fail "the refused data folder was made"
+    # A folder on the way that lets no other account through (a trial's mktemp -d): refused,
+    # nothing made, rather than failing half-way where the account cannot reach.
+    install -d -m 0700 "$root/shut"
+    installer "$root/shut/data" && fail "install-service-account.sh took a data folder the account cannot reach"
+    grep -qF "$root/shut, above the data folder, lets no other account through (mode 700), so the account $account could not reach the data folder" \
+        "$root/installer.err" || fail "no refusal of $root/shut: $(cat "$root/installer.err")"
+    [ ! -e "$root/shut/data" ] || fail "the data folder the account cannot reach was made"
+    # A first run that fails once the data folder is handed over (the server refuses SYSDBA): the
+    # account it made keeps what it was handed, no file is left to a free uid.
+    wipe
+    install -d -m 0755 "$data"
+    embedded_database
+    install -d -m 0700 "$lock"
+    made_accounts+=("tess-cut-$$")
+    ISC_PASSWORD=not-the-password installer "$data" "tess-cut-$$" &&
+        fail "install-service-account.sh succeeded without a server"
+    [ -z "$(find "$data" -nouser -print -quit)" ] ||
+        fail "a failed first run left files to a deleted account: $(find "$data" -nouser -printf '%p %u\n' | head -n 3)"
+    grep -qF "kept for the next run (install/remove-suite.sh removes it): the account tess-cut-$$ (" \
+        "$root/installer.err" || fail "the account kept is not named: $(cat "$root/installer.err")"
+    userdel "tess-cut-$$" || fail "userdel tess-cut-$$"
+    wipe
+    # A build made for a trial (the workstation and the notification program alone): refused
+    # before anything is made, naming what to build.
+    made_accounts+=("tess-new-$$")
+    install -d "$root/trial-build/bin"
+    ln -sf "$bin/Tessaline" "$root/trial-build/bin/Tessaline"
+    TESSALINE_BUILD_DIR="$root/trial-build" installer "$root/trial-data" "tess-new-$$" &&
+        fail "install-service-account.sh ran without the programs it runs"
+    grep -qF "$root/trial-build/bin lacks TessalineDatabaseSettings, which this step runs: build them (scripts/build.sh TessalineDatabaseSettings) and run again; nothing changed" \
+        "$root/installer.err" || fail "no refusal of the trial's build: $(cat "$root/installer.err")"
+    [ ! -e "$root/trial-data" ] || fail "the data folder was made for a build without the programs"
+    ! getent passwd "tess-new-$$" >/dev/null || fail "the account tess-new-$$ was made for a build without the programs"
 
     # A Firebird server's data folder stays the server's.
     if getent passwd firebird >/dev/null; then
@@ -585,6 +618,18 @@ if runs racing; then
         installer || fail "install-service-account.sh once the member's folder is gone: $(cat "$root/installer.err")"
     fi
     [ "$(victims)" = "$victims_before" ] || fail "a file of root's outside the data folder changed"
+    expect_installed
+    expect_handed
+    # The data folder a trial of the workstation run as root leaves (root's, 0755, the embedded
+    # engine's lock folder root's alone with the engine's files in it), said as such.
+    wipe
+    install -d -m 0755 "$data"
+    embedded_database
+    install -d -m 0700 "$lock"
+    : >"$lock/fb_init"
+    installer || fail "install-service-account.sh on a root trial's data folder: $(cat "$root/installer.err")"
+    grep -q "^Data folder $data: root's until now, the embedded engine's lock folder in it (a service or a trial run as root), handed to $account" \
+        "$root/installer.out" || fail "no word of the root trial's data folder: $(cat "$root/installer.out")"
     expect_installed
     expect_handed
     # A data folder of root's alone without the embedded engine's lock folder, as a removal of
