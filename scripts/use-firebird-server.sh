@@ -392,7 +392,9 @@ records_tidied() {
     case "$line" in
     "copying "*)
       left=${line#copying }
-      case "$left" in */* | "" | . | ..) ;; *)
+      # Only a name of the copies' own shape (".<database>.carrying.<pid>.fdb"): a record never
+      # names a database of the folder for removal.
+      case "$left" in */* | "" | . | ..) ;; .*.carrying.[0-9]*.fdb)
         if as_account_of "$2" test -f "$1/$left" && ! as_account_of "$2" test -L "$1/$left"; then
           as_account_of "$2" rm -f -- "$1/$left" && echo "Copy left by an interrupted hand-over removed: $1/$left"
         fi ;;
