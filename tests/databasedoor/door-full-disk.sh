@@ -87,7 +87,9 @@ GRANT CREATE DATABASE TO USER WRITERU;
 COMMIT;" || fail "the user was not made"
 
 site="127.0.0.1/$port:$dbs/full.fdb"
-through_door() { ISC_USER=WRITERU ISC_PASSWORD=writer-pw timeout "${bound:-20}" isql-fb -q -b "$@"; }
+# isql-fb outlives a TERM while its engine waits: killed two seconds later, so that a stuck
+# instance fails the test in its bounds.
+through_door() { ISC_USER=WRITERU ISC_PASSWORD=writer-pw timeout -k 2 "${bound:-20}" isql-fb -q -b "$@"; }
 printf "CREATE DATABASE '%s' PAGE_SIZE 8192;\nCREATE TABLE SMALL_ROWS (N INTEGER);\nCREATE TABLE LARGE_ROWS (N INTEGER, PAD VARCHAR(8000));\nCOMMIT;\n" "$site" |
     through_door >/dev/null || fail "the database could not be made through the door"
 
@@ -140,7 +142,8 @@ sleep 3
 touch "$root/writer-F.stop"
 drains_full=$(grep -cE "perdu ou changé|en plein travail" "$door_log" || true)
 signals_full=$(grep -oE "arrêté par le signal [0-9]+" "$door_log" | sort | uniq -c | sed 's/^ *//' | paste -sd, || true)
-engines_full=$(pgrep -u "$db_account" -x firebird | wc -l)
+# None may be alive at that moment (a drain has just ended them): pgrep then says so by its status.
+engines_full=$({ pgrep -u "$db_account" -x firebird || true; } | wc -l)
 
 # 3. The space given back: a new connection stores a row and sees it acknowledged within 10 s.
 rm -f "$filler"
