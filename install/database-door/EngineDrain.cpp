@@ -1,5 +1,6 @@
 #include "install/database-door/EngineDrain.h"
 
+#include "install/database-door/LockAreas.h"
 #include "install/database-door/LockFolder.h"
 
 #include <QFile>
@@ -63,11 +64,9 @@ bool EngineDrain::Ready() {
 void EngineDrain::Ended(pid_t pid, int status) {
     if (Draining() || !InstanceEngines::EndedMidWork(status))
         return;
+    // With no other engine left too: the next one must wait until the areas the ended one held
+    // are let go, else it takes them as they are (see `Reaped`).
     const QList<InstanceEngines::Engine> engines = engines_.Find();
-    if (engines.isEmpty()) {
-        // No other engine shares the area: the next one makes it again.
-        return;
-    }
     // A bus error on a mapped lock table is what a full file system gives: said, since only
     // space given back ends it (each engine that meets it ends the same way until then).
     struct statvfs space {};
@@ -110,6 +109,25 @@ void EngineDrain::Reaped() {
             InstanceEngines::Signal(engines, SIGKILL);
         return;
     }
+    // The folder kept (an engine ended mid-work): its areas let go too, so that the next engine
+    // makes them anew. An area still locked past the bound with no engine left is given up with
+    // its folder: the folder is moved aside and made again.
+    bool renew = false;
+    if (*cause_ == Cause::EngineEnded) {
+        const QString area = LockAreas::Held(heldFd_);
+        if (!area.isEmpty()) {
+            if (!areasWait_.isValid())
+                areasWait_.start();
+            if (areasWait_.elapsed() < AreasFreeMs)
+                return;
+            log_(QStringLiteral("Zone de verrous %1 encore tenue %2 ms après le dernier moteur : "
+                                "dossier des verrous refait")
+                     .arg(area)
+                     .arg(areasWait_.elapsed()));
+            renew = true;
+        }
+    }
+    areasWait_.invalidate();
     stop_.stop();
     look_.stop();
     const Cause cause = *cause_;
@@ -117,7 +135,7 @@ void EngineDrain::Reaped() {
     // Made again (a lost folder), or the same one held again (an engine ended mid-work): the
     // next engine makes the lock area anew, no engine of the old one being left. The folder
     // held stays held until the new one is (its inode number goes to no new folder).
-    if (!MakeFolder())
+    if (!MakeFolder(renew))
         log_(QStringLiteral("Dossier des verrous %1 non refait : essayé de nouveau avant le "
                             "prochain moteur")
                  .arg(folder_));
@@ -132,9 +150,10 @@ void EngineDrain::Reaped() {
     emit served();
 }
 
-bool EngineDrain::MakeFolder() {
+bool EngineDrain::MakeFolder(bool renew) {
     QString what;
-    const LockFolder::Outcome outcome = LockFolder::Ensure(folder_, what);
+    const LockFolder::Outcome outcome =
+        renew ? LockFolder::Renew(folder_, what) : LockFolder::Ensure(folder_, what);
     if (!what.isEmpty())
         log_(what);
     if (outcome == LockFolder::Outcome::Failed || !Hold()) {

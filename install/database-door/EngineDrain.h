@@ -2,6 +2,7 @@
 
 #include "install/database-door/InstanceEngines.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -22,14 +23,17 @@ namespace tess {
 //   its place by the installer or by an engine): with no engine of the instance alive it is made
 //   again at once (`LockFolder`), else the door drains.
 // An engine that ended mid-work (`InstanceEngines::EndedMidWork`: an abort, a bus error on a full
-// disk, a fault) may have left the shared lock area held or broken: the door drains too.
+// disk, a fault) may have left the shared lock area held or broken: the door drains too, other
+// engines alive or not.
 //
 // A drain: one line, every engine of the instance ended (TERM, then KILL past `EngineStopMs`),
 // looked for every `LookMs` (the door reaps its own children on `look`, then calls `Reaped`),
-// and once none is left the folder is made again if need be (what stood in its place moved
-// aside) and held, one more line, and `served`: the connections that waited meanwhile go on. So
-// no engine ever starts on a second lock table while one of the old lives, and a lock area an
-// engine left held is given up by every engine before the next one makes it again.
+// and once none is left, and after a mid-work end every area of the folder let go
+// (`LockAreas`, else past `AreasFreeMs` the folder moved aside and made anew), the folder is made
+// again if need be (what stood in its place moved aside) and held, one more line, and `served`: the
+// connections that waited meanwhile go on. So no engine ever starts on a second lock table while
+// one of the old lives, and a lock area an engine left held is given up by every engine before the
+// next one makes it again.
 class EngineDrain : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +45,9 @@ public:
     static constexpr int EngineStopMs = 100;
     // How often a drain looks whether an engine of the instance is left.
     static constexpr int LookMs = 20;
+    // How long the areas of an engine that ended mid-work may stay locked once no engine is
+    // left (the system lets them go within milliseconds) before the folder is made anew.
+    static constexpr int AreasFreeMs = 1000;
 
     EngineDrain(const QString& lockFolder, std::function<void(const QString&)> log,
                 QObject* parent = nullptr);
@@ -68,7 +75,7 @@ private:
     enum class Cause { FolderLost, EngineEnded };
     void Drain(Cause cause, const QList<InstanceEngines::Engine>& engines, const QString& why);
     // Makes the folder again if need be and holds it; false when it cannot be had.
-    bool MakeFolder();
+    bool MakeFolder(bool renew = false);
     bool Hold();
     void Let();
 
@@ -83,6 +90,8 @@ private:
     int drains_ = 0;
     QTimer stop_;
     QTimer look_;
+    // Since when no engine is left while an area of the folder is still locked.
+    QElapsedTimer areasWait_;
 };
 
 } // namespace tess

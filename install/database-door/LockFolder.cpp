@@ -63,27 +63,57 @@ LockFolder::Outcome LockFolder::Ensure(const QString& path, QString& what) {
         return Outcome::ModeRestored;
     }
     // Not the account's folder: moved aside in its parent (the account's own), a new one made.
-    static int asideCount = 0;
-    const QByteArray aside =
-        name + ".replaced-" +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() +
-        "-" + QByteArray::number(getpid()) + "-" + QByteArray::number(++asideCount);
-    if (rename(name.constData(), aside.constData()) != 0) {
+    QByteArray aside;
+    if (!MoveAside(name, aside, what)) {
         what = QStringLiteral("%1 n'est pas un dossier du compte et ne peut être écarté : %2")
-                   .arg(path, Error());
+                   .arg(path, what);
         return Outcome::Failed;
     }
-    if (mkdir(name.constData(), 0700) != 0) {
-        what = QStringLiteral("%1 ne peut être créé : %2").arg(path, Error());
+    if (!Make(name, what))
         return Outcome::Failed;
-    }
-    chmod(name.constData(), 0700);
     what = QStringLiteral("%1 n'était pas un dossier du compte (propriétaire %2) : écarté en %3, "
                           "dossier refait")
                .arg(path)
                .arg(seen.st_uid)
                .arg(QString::fromLocal8Bit(aside));
     return Outcome::Replaced;
+}
+
+LockFolder::Outcome LockFolder::Renew(const QString& path, QString& what) {
+    const QByteArray name = path.toLocal8Bit();
+    QByteArray aside;
+    if (!MoveAside(name, aside, what)) {
+        what = QStringLiteral("%1 ne peut être écarté : %2").arg(path, what);
+        return Outcome::Failed;
+    }
+    if (!Make(name, what))
+        return Outcome::Failed;
+    what = QStringLiteral("dossier des verrous %1 écarté en %2, dossier refait")
+               .arg(path, QString::fromLocal8Bit(aside));
+    return Outcome::Replaced;
+}
+
+bool LockFolder::MoveAside(const QByteArray& name, QByteArray& aside, QString& what) {
+    static int asideCount = 0;
+    aside = name + ".replaced-" +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() +
+            "-" + QByteArray::number(getpid()) + "-" + QByteArray::number(++asideCount);
+    if (rename(name.constData(), aside.constData()) != 0) {
+        what = Error();
+        return false;
+    }
+    return true;
+}
+
+bool LockFolder::Make(const QByteArray& name, QString& what) {
+    if (mkdir(name.constData(), 0700) != 0) {
+        what =
+            QStringLiteral("%1 ne peut être créé : %2").arg(QString::fromLocal8Bit(name), Error());
+        return false;
+    }
+    // The umask may have taken more than the group's and others' share.
+    chmod(name.constData(), 0700);
+    return true;
 }
 
 } // namespace tess

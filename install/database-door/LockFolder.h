@@ -19,6 +19,14 @@ public:
 
     // `what` says what was done or why it failed, for the log.
     static Outcome Ensure(const QString& path, QString& what);
+    // The folder in place, whatever it is, moved aside as above and a new one made (Replaced),
+    // so that no file of the old one is used again; Failed when it cannot be.
+    static Outcome Renew(const QString& path, QString& what);
+
+private:
+    // Moves what is at `name` aside; its new name in `aside`.
+    static bool MoveAside(const QByteArray& name, QByteArray& aside, QString& what);
+    static bool Make(const QByteArray& name, QString& what);
 };
 
 } // namespace tess

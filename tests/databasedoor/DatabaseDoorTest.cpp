@@ -9,6 +9,7 @@
 #include "common/net/RefusalCountLog.h"
 #include "install/database-door/DatabaseModes.h"
 #include "install/database-door/InstanceEngines.h"
+#include "install/database-door/LockAreas.h"
 #include "tests/databasedoor/LoopbackLine.h"
 #include "tests/databasedoor/StandInEngines.h"
 #include "tests/support/ForeignAccount.h"
@@ -446,6 +447,59 @@ TEST_F(DatabaseDoorTest, AnEngineEndedMidWorkEndsTheOthersBeforeTheNext) {
     }
 }
 
+// An engine that ended mid-work alone: the lock of an area it held may outlive it a moment (the
+// system lets the file go after the engine was reaped), and an engine started meanwhile would
+// take the area as it is. Here the engine's lock is kept by a process that is no engine for a
+// while: the next engine starts only once it is let go, within the bound on the same folder, past
+// it on a folder made anew (the old one moved aside), and never while the area is locked.
+TEST_F(DatabaseDoorTest, AnAreaAnEngineLeftLockedIsLetGoBeforeTheNextEngine) {
+    const QString lock = state_.filePath("lock");
+    const struct {
+        const char* holdSeconds;
+        bool renewed;
+    } cases[] = {{"0.3", false}, {"3", true}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.holdSeconds);
+        lines_.clear();
+        // "die": the area locked shared as engines do, the lock handed to a process with no
+        // engine's trace (no environment, another working folder, the connection not kept), then
+        // a bus error; any other line: whether the area can be had alone, and the folder's inode.
+        Engine(QByteArray("ulimit -c 0; read line; case \"$line\" in die) exec 9>>fb_lock_x; "
+                          "flock -s 9; (cd / && exec env -i /bin/sleep ") +
+               item.holdSeconds +
+               ") </dev/null >/dev/null 2>&1 & kill -BUS $$ ;; esac; "
+               "if flock -n -x fb_lock_x true; then s=free; else s=held; fi; "
+               "echo \"engine:$line:$s:$(stat -c %i .)\" >&0; sleep 0.1");
+        struct stat before {};
+        ASSERT_EQ(stat(QFile::encodeName(lock).constData(), &before), 0);
+        Open();
+        EXPECT_EQ(Exchange("die", 3000), "");
+        const QByteArray next = Exchange("next", 10000);
+        EXPECT_TRUE(next.startsWith("engine:next:free:")) << next.toStdString() << "\n"
+                                                          << Log().toStdString();
+        struct stat after {};
+        ASSERT_EQ(stat(QFile::encodeName(lock).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, item.renewed);
+        EXPECT_EQ(next.trimmed().split(':').value(3).toULongLong(), after.st_ino);
+        EXPECT_EQ(door_->Drain().Drains(), 1);
+        EXPECT_EQ(lines_.filter("encore tenue").size(), item.renewed ? 1 : 0)
+            << Log().toStdString();
+        EXPECT_EQ(QDir(state_.path()).entryList({"lock.replaced-*"}).size(), item.renewed ? 1 : 0);
+        door_.reset();
+        // The holder gone, the aside folder removed for the next case.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const int folder = open(QFile::encodeName(lock).constData(), O_PATH | O_CLOEXEC);
+                const bool free = LockAreas::Held(folder).isEmpty();
+                ::close(folder);
+                return free;
+            },
+            10000));
+        for (const QString& aside : QDir(state_.path()).entryList({"lock.replaced-*"}))
+            QDir(state_.filePath(aside)).removeRecursively();
+    }
+}
+
 // The folder's mode alone changed (the same folder): set back, no engine ended, served at once.
 TEST_F(DatabaseDoorTest, ALockFolderWhoseModeChangedIsSetBackWithoutEndingTheEngines) {
     Engine("read line; echo \"engine:$line\" >&0; [ \"$line\" = held ] && exec sleep 60 >/dev/null "
@@ -547,7 +601,7 @@ TEST_F(DatabaseDoorTest, AnEnginesAbortIsWrittenToTheInstancesLog) {
     Open();
     door_->SetEngineOutput(output.handle());
     Exchange("boom", 2000);
-    ASSERT_TRUE(WaitFor([&] { return lines_.filter("signal 6").size() == 1; }))
+    ASSERT_TRUE(WaitFor([&] { return lines_.filter("arrêté par le signal 6").size() == 1; }))
         << Log().toStdString();
     output.close();
     QFile written(state_.filePath("instance.log"));
