@@ -4,6 +4,7 @@
 #include "centralisation/DatabaseSession.h"
 #include "centralisation/ServiceLog.h"
 #include "common/firebird/FirebirdStatementSet.h"
+#include "common/firebird/QueryRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -193,20 +194,21 @@ void EventLabelLookups::LookupOperator(int number, DecodedEvent& event) {
     const bool prepared = query.prepare(
         QStringLiteral("select OPR_NOM, SECTEURS from T_OPERATEURS_OPR where OPR_ID = ?"));
     query.addBindValue(number);
-    if (!prepared || !query.exec()) {
-        const QString error = query.lastError().text();
-        if (applicationOutage_ && !ApplicationAnswers()) {
-            applicationOutage_->Lost(error);
-            applicationOutage_->NameMissed();
-            return;
-        }
-        LogError(UserLog, error);
+    // Its one row: a fetch that failed is no operator missing, and fails as the statement does.
+    const bool read = prepared && query.exec() && QueryRows::Read(query, [&] {
+                          event.EVEN_NOM_UTIL = query.value(0).toString();
+                          event.EVEN_SOCIETES = SectorMask(query.value(1));
+                          return false;
+                      });
+    if (read)
+        return;
+    const QString error = query.lastError().text();
+    if (applicationOutage_ && !ApplicationAnswers()) {
+        applicationOutage_->Lost(error);
+        applicationOutage_->NameMissed();
         return;
     }
-    if (query.next()) {
-        event.EVEN_NOM_UTIL = query.value(0).toString();
-        event.EVEN_SOCIETES = SectorMask(query.value(1));
-    }
+    LogError(UserLog, error);
 }
 
 bool EventLabelLookups::ApplicationAnswers() const {

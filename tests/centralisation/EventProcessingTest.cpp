@@ -62,6 +62,24 @@ TEST_F(EventProcessingTest, UnreachableSiteDatabaseGivesTheEventUpWithoutALogLin
     EXPECT_EQ(StoredRows(), 0);
 }
 
+// The operator's name of an operator's event, its one row read cut short (a computed column
+// that cannot be evaluated for that operator fails the fetch as a lost attachment does): the
+// read's failure is logged with the database's words, as a failed statement is, instead of
+// being taken for an operator the application database does not have. The event is stored.
+TEST_F(EventProcessingTest, AnOperatorsNameReadCutShortIsLoggedNotTakenForNone) {
+    ASSERT_TRUE(ApplicationExec({"ALTER TABLE T_OPERATEURS_OPR DROP SECTEURS",
+                                 "ALTER TABLE T_OPERATEURS_OPR ADD SECTEURS COMPUTED BY "
+                                 "(1 / (OPR_ID - 1))"}))
+        << applicationError_.toStdString();
+    const EventProcessing::Result result = Process(EventFrame(403, {{17, 1}}));
+    EXPECT_TRUE(result.stored);
+    EXPECT_EQ(Stored("EVEN_NUM_UTIL"), "1");
+    const QStringList lines = LogTexts();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains("divide by zero", Qt::CaseInsensitive))
+        << lines.first().toStdString();
+}
+
 // A refusal that fitting cannot mend is not tried again; the store writes no line of its own
 // but words the refusal in the service's language, and the processing throws it, so that
 // nothing of the event is committed (the service keeps the frame instead).

@@ -36,27 +36,6 @@ protected:
         AddConnexion("O");
     }
 
-    // Statements on the application database, by a connection of the test's own.
-    bool ApplicationExec(const QStringList& statements) {
-        QSqlDatabase db = site_.NewConnection();
-        db.setDatabaseName(site_.Location() + "Tessaline.fdb");
-        if (!db.open()) {
-            lastError_ = db.lastError().text();
-            return false;
-        }
-        bool done = true;
-        for (const QString& sql : statements) {
-            QSqlQuery query(db);
-            done = query.exec(sql);
-            if (!done) {
-                lastError_ = sql + ": " + query.lastError().text();
-                break;
-            }
-        }
-        db.close();
-        return done;
-    }
-
     // An event of controller 2: class 1, the action given, its counter.
     static QByteArray Frame(int action, quint16 counter) {
         EventControllerSimulator::EventFields fields;
@@ -82,8 +61,6 @@ protected:
                    ? service_->ControllerServer().Port()
                    : 0;
     }
-
-    QString lastError_;
 };
 
 // The catalogue read fails at code 102: the codes after it (110, "door opened") would be missing
@@ -97,7 +74,7 @@ TEST_F(ServiceCutReadTest, ACatalogueReadCutShortOpensNoServerAndNoEventIsAcknow
         {"CREATE TABLE TEST_CUT_AT (CODE INTEGER)", "INSERT INTO TEST_CUT_AT VALUES (102)",
          "ALTER TABLE T_EVENEMENTS_LIB ADD TEST_CUT COMPUTED BY "
          "(1 / (LIB_EV_ID - COALESCE((SELECT MAX(CODE) FROM TEST_CUT_AT), -1)))"}))
-        << lastError_.toStdString();
+        << applicationError_.toStdString();
     MakeService();
     // Codes 101, 102 and 110, counters 1 to 3.
     const int actions[] = {1, 2, 10};
@@ -121,7 +98,7 @@ TEST_F(ServiceCutReadTest, ACatalogueReadCutShortOpensNoServerAndNoEventIsAcknow
     EXPECT_TRUE(failed.first().contains("divide", Qt::CaseInsensitive))
         << failed.first().toStdString();
 
-    ASSERT_TRUE(ApplicationExec({"DELETE FROM TEST_CUT_AT"})) << lastError_.toStdString();
+    ASSERT_TRUE(ApplicationExec({"DELETE FROM TEST_CUT_AT"})) << applicationError_.toStdString();
     ASSERT_TRUE(WaitFor([&] { return controller.Done(); }, 15000))
         << LogTexts().join('\n').toStdString();
     for (int counter = 1; counter <= 3; ++counter)

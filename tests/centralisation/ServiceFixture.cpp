@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace tess::test {
@@ -153,6 +155,26 @@ TService_Tessaline& ServiceFixture::MakeService(bool start) {
 
 bool ServiceFixture::WaitForSequences(int count, int ms) {
     return WaitFor([&] { return sequences_ >= count; }, ms);
+}
+
+bool ServiceFixture::ApplicationExec(const QStringList& statements) {
+    QSqlDatabase db = site_.NewConnection();
+    db.setDatabaseName(site_.Location() + "Tessaline.fdb");
+    if (!db.open()) {
+        applicationError_ = db.lastError().text();
+        return false;
+    }
+    bool done = true;
+    for (const QString& sql : statements) {
+        QSqlQuery query(db);
+        done = query.exec(sql);
+        if (!done) {
+            applicationError_ = sql + ": " + query.lastError().text();
+            break;
+        }
+    }
+    db.close();
+    return done;
 }
 
 QStringList ServiceFixture::LogTexts() const {

@@ -70,12 +70,17 @@ protected:
 
     QString DataFolder() const { return data_.path() + '/'; }
 
+    // Statements on the application database, by a connection of the test's own; false with
+    // the failing statement and its error in `applicationError_`.
+    bool ApplicationExec(const QStringList& statements);
+
     TempSiteDatabase site_;
     QTemporaryDir data_;
     QTemporaryDir languageFolder_;
     ServiceParameters parameters_;
     std::unique_ptr<TService_Tessaline> service_;
     int sequences_ = 0;
+    QString applicationError_;
 };
 
 } // namespace tess::test
