@@ -97,24 +97,24 @@ std::optional<int> Named(const QString& word, const std::vector<QStringList>& na
     return found;
 }
 
-std::vector<QStringList> MonthNames(const QLocale& locale) {
+// The names of `count` months or days in the locale, each in its long and short forms, inside a
+// date and standing alone.
+using NameOf = QString (QLocale::*)(int, QLocale::FormatType) const;
+std::vector<QStringList> Names(const QLocale& locale, int count, NameOf inDate, NameOf alone) {
     std::vector<QStringList> names;
-    for (int month = 1; month <= 12; ++month)
-        names.push_back({locale.monthName(month, QLocale::LongFormat),
-                         locale.standaloneMonthName(month, QLocale::LongFormat),
-                         locale.monthName(month, QLocale::ShortFormat),
-                         locale.standaloneMonthName(month, QLocale::ShortFormat)});
+    for (int i = 1; i <= count; ++i)
+        names.push_back(
+            {(locale.*inDate)(i, QLocale::LongFormat), (locale.*alone)(i, QLocale::LongFormat),
+             (locale.*inDate)(i, QLocale::ShortFormat), (locale.*alone)(i, QLocale::ShortFormat)});
     return names;
 }
 
+std::vector<QStringList> MonthNames(const QLocale& locale) {
+    return Names(locale, 12, &QLocale::monthName, &QLocale::standaloneMonthName);
+}
+
 std::vector<QStringList> DayNames(const QLocale& locale) {
-    std::vector<QStringList> names;
-    for (int day = 1; day <= 7; ++day)
-        names.push_back({locale.dayName(day, QLocale::LongFormat),
-                         locale.standaloneDayName(day, QLocale::LongFormat),
-                         locale.dayName(day, QLocale::ShortFormat),
-                         locale.standaloneDayName(day, QLocale::ShortFormat)});
-    return names;
+    return Names(locale, 7, &QLocale::dayName, &QLocale::standaloneDayName);
 }
 
 const QStringList kFillers{QStringLiteral("de"), QStringLiteral("del"), QStringLiteral("le")};
