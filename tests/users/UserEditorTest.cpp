@@ -95,6 +95,19 @@ protected:
         Pump();
         return !IsOpen(editor);
     }
+    // User 7's editor shown in `language` with both validity dates ticked: its identity page,
+    // nullptr when the editor did not open.
+    UserIdentityPage* ValidityDatesIn(const char* language, QPointer<Editor>& editor) {
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        editor = Show(7);
+        if (!IsOpen(editor))
+            return nullptr;
+        UserIdentityPage* page = editor->Identity();
+        for (QCheckBox* box : {page->chkDebutValidite, page->chkFinValidite})
+            if (!box->isChecked())
+                box->click();
+        return page;
+    }
     static void SetDates(Editor* editor, QTime start, QTime end) {
         UserIdentityPage* page = editor->Identity();
         page->chkDebutValidite->click();
@@ -370,12 +383,9 @@ TEST_F(UserEditorTest, ValidityDatesTakeATypedDateInEitherLanguage) {
     AddUser(7, "Seven");
     for (const char* language : {"FR", "ESP"}) {
         SCOPED_TRACE(language);
-        ProgramLanguage::Apply(QString::fromLatin1(language));
-        QPointer<Editor> editor = Show(7);
-        ASSERT_TRUE(IsOpen(editor));
-        UserIdentityPage* page = editor->Identity();
-        page->chkDebutValidite->click();
-        page->chkFinValidite->click();
+        QPointer<Editor> editor;
+        UserIdentityPage* page = ValidityDatesIn(language, editor);
+        ASSERT_NE(page, nullptr);
         for (QDateEdit* field : {page->dtpDebut, page->dtpFin}) {
             const QString format = field->displayFormat();
             ASSERT_TRUE(DateFieldTyping::HasWords(format));
@@ -429,14 +439,10 @@ TEST_F(UserEditorTest, AValidityDateThatDoesNotExistIsRefusedAndTheDateShownIsSa
     AddUser(7, "Seven");
     for (const char* language : {"FR", "ESP"}) {
         SCOPED_TRACE(language);
-        ProgramLanguage::Apply(QString::fromLatin1(language));
-        QPointer<Editor> editor = Show(7);
-        ASSERT_TRUE(IsOpen(editor));
-        UserIdentityPage* page = editor->Identity();
         // Checked on the first round; the French save stored both dates.
-        for (QCheckBox* box : {page->chkDebutValidite, page->chkFinValidite})
-            if (!box->isChecked())
-                box->click();
+        QPointer<Editor> editor;
+        UserIdentityPage* page = ValidityDatesIn(language, editor);
+        ASSERT_NE(page, nullptr);
         for (QDateEdit* field : {page->dtpDebut, page->dtpFin}) {
             SCOPED_TRACE(field->objectName().toStdString());
             ExpectTypedDates(field, sink_);
@@ -502,12 +508,9 @@ TEST_F(UserEditorTest, ValidityDatesTakeTheWholeDateTypedOrNoneOfIt) {
     for (const char* language : {"FR", "ESP"}) {
         SCOPED_TRACE(language);
         const bool french = language == std::string("FR");
-        ProgramLanguage::Apply(QString::fromLatin1(language));
-        QPointer<Editor> editor = Show(7);
-        ASSERT_TRUE(IsOpen(editor));
-        UserIdentityPage* page = editor->Identity();
-        page->chkDebutValidite->click();
-        page->chkFinValidite->click();
+        QPointer<Editor> editor;
+        UserIdentityPage* page = ValidityDatesIn(language, editor);
+        ASSERT_NE(page, nullptr);
         for (QDateEdit* field : {page->dtpDebut, page->dtpFin}) {
             SCOPED_TRACE(field->objectName().toStdString());
             const QString format = field->displayFormat();
