@@ -52,13 +52,9 @@ esac
 # The system's programs, which the other accounts of the test can run too.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIPPED: the installer step makes accounts and runs engines under them: run as root" >&2
-    exit 77
-fi
-for tool in strace setpriv isql-fb gfix ss python3 /usr/sbin/firebird getfacl; do
-    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
-done
+. "$source_root/tests/support/root-only.sh"
+root_with_tools "the installer step makes accounts and runs engines under them" \
+    strace setpriv isql-fb gfix ss python3 /usr/sbin/firebird getfacl
 
 root=$(mktemp -d /tmp/tessaline-holds-XXXXXX)
 chmod 755 "$root"

@@ -22,13 +22,9 @@ set -euo pipefail
 
 source_root=$1
 bin=$2
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIPPED: the test makes accounts, mounts a file system and runs engines: run as root" >&2
-    exit 77
-fi
-for tool in setpriv isql-fb gfix fallocate mount umount timeout ss /usr/sbin/firebird; do
-    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
-done
+. "$source_root/tests/support/root-only.sh"
+root_with_tools "the test makes accounts, mounts a file system and runs engines" \
+    setpriv isql-fb gfix fallocate mount umount timeout ss /usr/sbin/firebird
 
 . "$source_root/tests/support/door-instance.sh"
 root=$(mktemp -d /tmp/tessaline-full-XXXXXX)

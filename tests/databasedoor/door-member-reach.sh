@@ -29,14 +29,10 @@ set -euo pipefail
 
 source_root=$1
 bin=$2
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIPPED: the test makes accounts and runs engines under them: run as root" >&2
-    exit 77
-fi
+. "$source_root/tests/support/root-only.sh"
 # The member's relay runs the system's Python (a Python of root's own may be out of its reach).
-for tool in setpriv isql-fb fbsvcmgr /usr/bin/python3 ss /usr/sbin/firebird; do
-    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
-done
+root_with_tools "the test makes accounts and runs engines under them" \
+    setpriv isql-fb fbsvcmgr /usr/bin/python3 ss /usr/sbin/firebird
 
 . "$source_root/tests/support/door-instance.sh"
 root=$(mktemp -d /tmp/tessaline-reach-XXXXXX)

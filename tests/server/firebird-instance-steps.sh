@@ -26,13 +26,9 @@ set -euo pipefail
 source_root=$1
 bin=$2
 helpers=$3
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIPPED: the instance's step makes accounts and runs engines under them: run as root" >&2
-    exit 77
-fi
-for tool in systemd-socket-activate setpriv isql-fb ss /usr/sbin/firebird; do
-    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
-done
+. "$source_root/tests/support/root-only.sh"
+root_with_tools "the instance's step makes accounts and runs engines under them" \
+    systemd-socket-activate setpriv isql-fb ss /usr/sbin/firebird
 
 root=$(mktemp -d /tmp/tessaline-instance-XXXXXX)
 chmod 755 "$root"
