@@ -24,21 +24,20 @@ bool DatabaseMachineSettings::Write(const QString& serverPrefix, const QString& 
     QString password = clearPassword;
     if (!PasswordCipher().EncryptPassword(password))
         return false;
+    QList<std::pair<QString, QString>> values = {{QStringLiteral("DatabaseLocal"), serverPrefix},
+                                                 {QStringLiteral("DatabaseUser"), user},
+                                                 {QStringLiteral("DatabasePass"), password}};
     // `DatabaseFolder` is where the server named until now keeps the databases (only the suite's
     // instance step writes it): another server keeps them elsewhere, the data folder as a rule.
+    // It is cleared in the same write as the new server, so that a failed write leaves the old
+    // server with its folder and never the old server without it.
     const QString named = Registry::ReadString(Registry::Root::Machine, DatabaseRegistryKey,
                                                QStringLiteral("DatabaseLocal"));
     const std::optional<QString> folder = Registry::ReadValue(
         Registry::Root::Machine, DatabaseRegistryKey, QStringLiteral("DatabaseFolder"));
-    if (named.trimmed() != serverPrefix.trimmed() && folder && !folder->isEmpty() &&
-        !WriteDatabaseFolder(QString()))
-        return false;
-    return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
-                                QStringLiteral("DatabaseLocal"), serverPrefix) &&
-           Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
-                                QStringLiteral("DatabaseUser"), user) &&
-           Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
-                                QStringLiteral("DatabasePass"), password);
+    if (named.trimmed() != serverPrefix.trimmed() && folder && !folder->isEmpty())
+        values.append({QStringLiteral("DatabaseFolder"), QString()});
+    return Registry::WriteValues(Registry::Root::Machine, DatabaseRegistryKey, values);
 }
 
 bool DatabaseMachineSettings::WriteServerAccount(const QString& account) {

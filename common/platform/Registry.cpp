@@ -86,6 +86,11 @@ QString Registry::ReadString(Root root, const QString& key, const QString& name,
 
 bool Registry::WriteValue(Root root, const QString& key, const QString& name,
                           const QString& value) {
+    return WriteValues(root, key, {{name, value}});
+}
+
+bool Registry::WriteValues(Root root, const QString& key,
+                           const QList<std::pair<QString, QString>>& values) {
     const QString file = RootFile(root);
     // Writers of one root serialise, so that two programs never lose each other's write.
     SettingsFileLock lock(file);
@@ -97,7 +102,8 @@ bool Registry::WriteValue(Root root, const QString& key, const QString& name,
     for (const QString& existing : ini.Sections())
         if (NormaliseKey(existing).compare(section, Qt::CaseInsensitive) == 0)
             section = existing;
-    ini.WriteString(section, name, value);
+    for (const auto& [name, value] : values)
+        ini.WriteString(section, name, value);
     return ini.Save();
 }
 

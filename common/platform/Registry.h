@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace tess {
 
@@ -29,6 +31,10 @@ public:
     // Creates the key when missing; false when the root cannot be written.
     static bool WriteValue(Root root, const QString& key, const QString& name,
                            const QString& value);
+    // Several values of one key in one write of the root: all of them are written or none, so
+    // that values that only make sense together never stand half changed.
+    static bool WriteValues(Root root, const QString& key,
+                            const QList<std::pair<QString, QString>>& values);
     static bool CreateKey(Root root, const QString& key);
     // Removes the key and every key below it.
     static bool DeleteKey(Root root, const QString& key);

@@ -3,6 +3,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/SuiteGroup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -74,6 +75,25 @@ TEST(Registry, KeysExistWhenCreatedOrWhenASubKeyExistsAndGoWithDelete) {
     EXPECT_FALSE(Registry::KeyExists(Registry::Root::Machine, "SYSTEM\\CurrentControl"));
     ASSERT_TRUE(Registry::DeleteKey(Registry::Root::Machine, "SYSTEM\\CurrentControlSet"));
     EXPECT_FALSE(Registry::KeyExists(Registry::Root::Machine, service));
+}
+
+// Values written together land in one write of the root, in the key as it is already spelt,
+// beside the values the key had; a root that cannot be written takes none of them.
+TEST(Registry, ValuesWrittenTogetherLandTogetherOrNotAtAll) {
+    QTemporaryDir dir;
+    ScopedEnv moved("TESSALINE_REGISTRY_DIR", dir.path().toUtf8());
+    const QString key = "Software\\KORVAL\\TESSALINE\\Database";
+    ASSERT_TRUE(Registry::WriteValue(Registry::Root::User, key, "Kept", "1"));
+    ASSERT_TRUE(Registry::WriteValues(Registry::Root::User, key.toUpper() + "\\",
+                                      {{"A", "x"}, {"B", ""}, {"Kept", "2"}}));
+    EXPECT_EQ(Registry::ReadValue(Registry::Root::User, key, "A"), std::optional<QString>("x"));
+    EXPECT_EQ(Registry::ReadValue(Registry::Root::User, key, "B"), std::optional<QString>(""));
+    EXPECT_EQ(Registry::ReadValue(Registry::Root::User, key, "Kept"), std::optional<QString>("2"));
+
+    // A folder in place of the root's file: nothing can be written there.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("machine.ini"));
+    EXPECT_FALSE(Registry::WriteValues(Registry::Root::Machine, key, {{"A", "x"}, {"B", "y"}}));
+    EXPECT_FALSE(Registry::ReadValue(Registry::Root::Machine, key, "A").has_value());
 }
 
 struct DataFolderCase {

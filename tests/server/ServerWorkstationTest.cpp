@@ -62,8 +62,8 @@ QString ServerWorkstationTest::MakeSite(const QString& name) {
     return MakeSampleSite(*app_, *site_, name, creation_);
 }
 
-void ServerWorkstationTest::Show() {
-    home_ = std::make_unique<ServerHome>(*app_, *opener_, sink_);
+void ServerWorkstationTest::Show(MessageSink* messages) {
+    home_ = std::make_unique<ServerHome>(*app_, *opener_, messages ? *messages : sink_);
     home_->SetSiteDialogs(dialogs_);
     home_->SetSiteDatabaseActions(actions_.get());
     home_->SetWorkspaceProcesses(processes_);

@@ -51,8 +51,9 @@ protected:
     // sector, a controller and an identifier; no site is left open.
     QString MakeSite(const QString& name);
     // Shows the home window (its first show connects Tessaline.fdb and opens operator 1's
-    // session) with the site life cycle's database actions and the site archives.
-    void Show();
+    // session) with the site life cycle's database actions and the site archives; the home
+    // window's boxes go to `messages`, the test's recording sink unless another is given.
+    void Show(MessageSink* messages = nullptr);
 
     FirebirdServerProcess* server_ = nullptr;
     // The programs' user and its password: SYSDBA and the server's, unless `UseSuiteUser`.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 namespace tess::test {
 namespace {
@@ -111,6 +112,46 @@ TEST_F(WorkstationStartServerAwayTest, TheHomeWindowAttachesByItselfOnceTheServe
         EXPECT_TRUE(home_->LabelConnectionState->isHidden());
         EXPECT_EQ(sink_.Texts().size(), 1) << sink_.Texts().join('|').toStdString();
     }
+}
+
+// A box left open by the operator: it is recorded, then the server comes back while it is still
+// shown, and the box stays until the window has attached or the bound has passed.
+class HeldBoxSink : public RecordingMessageSink {
+public:
+    explicit HeldBoxSink(std::function<void()> whileShown, std::function<bool()> attached)
+        : whileShown_(std::move(whileShown)), attached_(std::move(attached)) {}
+    void Error(const QString& text) override {
+        RecordingMessageSink::Error(text);
+        whileShown_();
+        attachedWhileShown_ = WaitFor(attached_, BackMs);
+    }
+    bool AttachedWhileShown() const { return attachedWhileShown_; }
+
+private:
+    std::function<void()> whileShown_;
+    std::function<bool()> attached_;
+    bool attachedWhileShown_ = false;
+};
+
+// The box says that Tessaline connects by itself once the server answers: it does so while the
+// box is still open, not only once the operator has closed it.
+TEST_F(WorkstationStartServerAwayTest, TheWindowAttachesWhileItsBoxIsStillOpen) {
+    home_.reset();
+    app_->SetCurrentSession(nullptr);
+    app_->CloseApplicationDatabase();
+    Server().Stop();
+    HeldBoxSink box([this] { ASSERT_TRUE(Server().Start()) << Server().Error().toStdString(); },
+                    [this] { return app_->IsConnected() && app_->CurrentSession() != nullptr; });
+    // The window goes before the sink it tells, whichever way the test ends.
+    struct HomeGoesFirst {
+        std::unique_ptr<ServerHome>& home;
+        ~HomeGoesFirst() { home.reset(); }
+    } homeGoesFirst{home_};
+    Show(&box);
+    ASSERT_TRUE(WaitFor([&box] { return !box.Texts().isEmpty(); }, BackMs));
+    EXPECT_TRUE(box.AttachedWhileShown());
+    EXPECT_TRUE(WaitFor([this] { return home_->home_sites->isEnabled(); }, BackMs));
+    EXPECT_EQ(box.Texts().size(), 1) << box.Texts().join('|').toStdString();
 }
 
 } // namespace

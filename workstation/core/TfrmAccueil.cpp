@@ -750,15 +750,17 @@ bool TfrmAccueil::ConnectApplicationDatabase() {
     ShowConnectionState(
         code == 0 ? QString()
                   : ApplicationConnectionError::State(application_.ConnectionRefusal(), away));
-    if (code != 0)
-        messages_.Error(ApplicationConnectionError::Message(
-            code, driverMessage, application_.ConnectionRefusal(), away));
     // The outage attaches it once the server answers (`ApplicationDatabaseBack`), as it does
-    // for a running workstation whose server went away; the box above told the operator.
+    // for a running workstation whose server went away. It is under way before the box below
+    // is shown: the box says that Tessaline connects by itself, and an operator may leave it
+    // open for a long while.
     if (code != 0 && application_.ServerAway()) {
         awaitingServer_ = true;
         application_.Outage().Await();
     }
+    if (code != 0)
+        messages_.Error(ApplicationConnectionError::Message(
+            code, driverMessage, application_.ConnectionRefusal(), away));
     return code == 0;
 }
 
