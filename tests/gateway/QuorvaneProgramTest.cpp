@@ -251,5 +251,31 @@ TEST_F(QuorvaneProgramRunTest, AProgramWithoutItsSupervisionPortEndsWithOne) {
     }
 }
 
+// Without SupervPort the gateway stops at once, on a desktop as without one: its line goes to
+// standard error (a box would wait for a button on a screen nobody may be looking at, the
+// gateway seeming to run on) and it ends with 1. The bound only stands for "does not wait".
+TEST_F(QuorvaneProgramRunTest, WithoutSupervPortItEndsWithOneAndItsLineOnStandardError) {
+    IniFile ini(DataFolder() + "/Tessaline.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.DeleteKey("Frontal", "SupervPort");
+    ASSERT_TRUE(ini.Save());
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "with a desktop" : "without a desktop");
+        QProcess program;
+        Start(program, display);
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the gateway ran on without its port";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).trimmed(),
+                  "Passerelle arrêtée : pas de port de supervision");
+        const QStringList log = LogTexts();
+        ASSERT_GE(log.size(), 3);
+        EXPECT_TRUE(
+            log[log.size() - 2].startsWith("Serveur supervision non ouvert : SupervPort absent"))
+            << log.join('|').toStdString();
+        EXPECT_EQ(log.last(), "Passerelle arrêtée : pas de port de supervision");
+    }
+}
+
 } // namespace
 } // namespace tess::test
