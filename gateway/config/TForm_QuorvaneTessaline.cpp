@@ -10,7 +10,9 @@
 #include "common/texts/TextTranslation.h"
 #include "gateway/config/DatabaseLocationPort.h"
 #include "gateway/config/DatabaseServerTools.h"
+#include "gateway/config/FolderOwnerThread.h"
 #include "gateway/config/QuorvaneConfigTexts.h"
+#include "gateway/config/SavingAccount.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -184,8 +186,16 @@ bool TForm_QuorvaneTessaline::CheckSupervisionHosts() {
     return false;
 }
 
+bool TForm_QuorvaneTessaline::CheckSavingAccount() {
+    const QString refusal = SavingAccount::Refusal(Registry::RootFile(Registry::Root::Machine));
+    if (refusal.isEmpty())
+        return true;
+    messages_.Error(refusal);
+    return false;
+}
+
 void TForm_QuorvaneTessaline::SaveSettings() {
-    if (!CheckSupervisionHosts())
+    if (!CheckSavingAccount() || !CheckSupervisionHosts())
         return;
     if (messages_.Question(Text(QuorvaneConfigTexts::Confirmation), MessageButtons::YesNo) !=
         MessageAnswer::Yes)
@@ -204,25 +214,43 @@ void TForm_QuorvaneTessaline::SaveSettings() {
 }
 
 void TForm_QuorvaneTessaline::WriteSettings() {
-    // The workstation writes its own values into the same file: read, change and write
-    // under the file's lock so that neither loses the other's.
-    const SettingsFileLock lock(IniPath());
-    IniFile ini(IniPath());
-    // A file that cannot be read is not written over: its other sections would be lost.
-    if (!ini.Load()) {
-        ShowFailure(QuorvaneConfigTexts::IniWriteError, ReadFailure(ini));
-        return;
-    }
-    ini.WriteString(FrontalSection, QStringLiteral("SupervPort"), LabeledEdit_PortQuorvane->text());
-    ini.WriteString(FrontalSection, QStringLiteral("SupervMesg"),
-                    CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.WriteString(VideoSection, QStringLiteral("VideoIp"), LabeledEdit_AdresseIpMirasys->text());
-    ini.WriteString(VideoSection, QStringLiteral("VideoPort"), LabeledEdit_PortMirasys->text());
-    ini.WriteString(SupervisionHosts::Section, SupervisionHosts::Key,
-                    SupervisionHosts::Effective(LabeledEdit_PostesSupervision->text()));
-    if (!ini.Save())
-        ShowFailure(QuorvaneConfigTexts::IniWriteError,
-                    ini.Path() + QStringLiteral(" : écriture impossible"));
+    // What is written, taken from the controls here: the write itself may run on a thread of
+    // the data folder's owner.
+    const QString path = IniPath();
+    const QList<std::pair<QString, QString>> frontal = {
+        {QStringLiteral("SupervPort"), LabeledEdit_PortQuorvane->text()},
+        {QStringLiteral("SupervMesg"),
+         CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+        {SupervisionHosts::Key,
+         SupervisionHosts::Effective(LabeledEdit_PostesSupervision->text())}};
+    const QList<std::pair<QString, QString>> video = {
+        {QStringLiteral("VideoIp"), LabeledEdit_AdresseIpMirasys->text()},
+        {QStringLiteral("VideoPort"), LabeledEdit_PortMirasys->text()}};
+    QString failure;
+    const auto write = [&] {
+        // The workstation writes its own values into the same file: read, change and write
+        // under the file's lock so that neither loses the other's.
+        const SettingsFileLock lock(path);
+        IniFile ini(path);
+        // A file that cannot be read is not written over: its other sections would be lost.
+        if (!ini.Load()) {
+            failure = ReadFailure(ini);
+            return;
+        }
+        for (const auto& [key, value] : frontal)
+            ini.WriteString(FrontalSection, key, value);
+        for (const auto& [key, value] : video)
+            ini.WriteString(VideoSection, key, value);
+        if (!ini.Save())
+            failure = ini.Path() + QStringLiteral(" : écriture impossible");
+    };
+    // Root writes the installed data folder as its owner does (the service's account, the
+    // group tessaline): a file an operator rewrote last is the group's, never root's to touch.
+    QString problem;
+    if (!FolderOwnerThread::Run(dataFolder_, write, problem))
+        failure = path + QStringLiteral(" : ") + problem;
+    if (!failure.isEmpty())
+        ShowFailure(QuorvaneConfigTexts::IniWriteError, failure);
 }
 
 void TForm_QuorvaneTessaline::WriteDatabasePort() {

@@ -44,8 +44,10 @@ public:
     void ReadSettings();
     // False when the machine settings could not be read.
     bool ReadDatabasePort();
-    // "Enregistrer": refused with a box while the supervision hosts hold an entry that is not
-    // an IPv4 address (the gateway would allow nobody by it).
+    // "Enregistrer": refused with a box, nothing written, under another account than the one
+    // that owns the machine settings (`SavingAccount`: root in the installed set-up), and while
+    // the supervision hosts hold an entry that is not an IPv4 address (the gateway would allow
+    // nobody by it).
     void SaveSettings();
     void WriteSettings();
     void WriteDatabasePort();
@@ -73,6 +75,8 @@ public:
 private:
     QLineEdit* AddLabeledEdit(const QString& caption, bool portOnly);
     void ShowFailure(int textIndex, const QString& messages);
+    // False, after a box naming the account to run under, when this is not that account.
+    bool CheckSavingAccount();
     // False, after a box naming them, when the supervision hosts hold unreadable entries.
     bool CheckSupervisionHosts();
     // The server switch of the current save, made on first use.

@@ -4,6 +4,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/TerminationSignals.h"
 #include "common/texts/StringResources.h"
+#include "gateway/server/ConsoleMessageSink.h"
 
 #include <QCoreApplication>
 
@@ -28,8 +29,7 @@ bool QuorvaneProgram::Start() {
     if (!instance_.Acquire()) {
         // No safe place for the lock is no running copy: the reason is told instead.
         if (!instance_.Problem().isEmpty()) {
-            messages_.Error(instance_.Problem());
-            exitCode_ = 1;
+            RefuseStart(instance_.Problem());
         } else {
             messages_.Information(StringResources::Localised(AlreadyRunningText));
         }
@@ -37,11 +37,19 @@ bool QuorvaneProgram::Start() {
     }
     form_ = std::make_unique<TForm_Quorvane>(options_);
     if (!form_->FormCreate()) {
-        messages_.Error(form_->StartRefusal());
-        exitCode_ = 1;
+        RefuseStart(form_->StartRefusal());
         return false;
     }
     return true;
+}
+
+void QuorvaneProgram::RefuseStart(const QString& reason) {
+    // On standard error, never in a box: a box would wait for a button on a desktop nobody
+    // may be looking at (a virtual display, a session started by a script), and the gateway
+    // would seem to run on without its port. The service manager or the shell that started
+    // it reads the line and the status.
+    ConsoleMessageSink().Error(reason);
+    exitCode_ = 1;
 }
 
 void QuorvaneProgram::InstallTerminationHandler() {

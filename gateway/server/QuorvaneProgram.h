@@ -26,8 +26,9 @@ public:
 
     // False when another instance runs: text 300 was shown (always, whatever SupervMesg says,
     // as no setting is read yet) and nothing was made. False too when the gateway refuses to
-    // start: no safe folder for its instance lock, or no supervision port (the form's reason
-    // is told). Else the form is made and created.
+    // start: no safe folder for its instance lock, or no supervision port (the reason goes to
+    // standard error, with or without a desktop, and the exit code is 1). Else the form is
+    // made and created.
     bool Start();
     // The termination handler, then Start and the message loop until the form is closed; the
     // exit code: 0 after a run or a second start, 1 when the gateway refused to start or an
@@ -41,6 +42,8 @@ public:
 
 private:
     void InstallTerminationHandler();
+    // A start refused: its reason on standard error, exit code 1.
+    void RefuseStart(const QString& reason);
 
     MessageSink& messages_;
     TForm_Quorvane::Options options_;

@@ -245,6 +245,7 @@ void TForm_Quorvane::ClientSocket_CentralisationConnect() {
 
 void TForm_Quorvane::ServiceListenerAccepted() {
     serviceTrusted_ = true;
+    recordsReceived_ = false;
     lastListenerRefusal_.clear();
     SetLabel(ServiceConnected);
     LogText(ServiceConnected);
@@ -303,8 +304,13 @@ void TForm_Quorvane::ClientSocket_CentralisationRead() {
     // Records from a listener not yet trusted are never believed.
     if (bytes.isEmpty() || !serviceTrusted_)
         return;
-    for (const QByteArray& record : receiveBuffer_.Append(bytes))
+    for (const QByteArray& record : receiveBuffer_.Append(bytes)) {
+        // Once a link: that the service sends records at all, where a silent supervision
+        // client would otherwise leave no trace of which side sends nothing.
+        if (!std::exchange(recordsReceived_, true))
+            WriteLog(TextTranslation::Localised(QStringLiteral("Événements reçus du service")));
         queue_.Append(record);
+    }
 }
 
 // Forwarding -------------------------------------------------------------------------------
@@ -316,12 +322,18 @@ void TForm_Quorvane::ForwardOldestRecord() {
     // A client whose send fails is closed by its socket and leaves the list; the copy keeps
     // the walk safe meanwhile.
     const QList<QPointer<QTcpSocket>> clients = frontalClients_;
+    int connected = 0;
     for (const QPointer<QTcpSocket>& client : clients) {
         if (!client || client->state() != QAbstractSocket::ConnectedState)
             continue;
+        ++connected;
         if (WriteWithinLimit(*client, record))
             client->flush();
     }
+    // Records lost for want of a client are said once, until a client connects.
+    if (connected == 0 && !std::exchange(unsentReported_, true))
+        WriteLog(TextTranslation::Localised(
+            QStringLiteral("Événements non transmis : aucun poste de supervision connecté")));
     if (IsVideoConnected()) {
         const int code = EventRecord::EventCode(record);
         if (VideoAlarmMessage::RaisesAlarm(code))
@@ -369,8 +381,21 @@ void TForm_Quorvane::ServerSocket_FrontalAccept(QTcpSocket* client) {
         return;
     client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     frontalClients_.append(client);
-    connect(client, &QTcpSocket::disconnected, this, [this, client] {
+    // Each client's coming and going is a state of the gateway's links: the log tells a client
+    // that was taken (and which account) from one that never came.
+    const QString who = peerKey == address.toString()
+                            ? peerKey
+                            : TextTranslation::Localised(QStringLiteral("%1, compte %2"))
+                                  .arg(address.toString(), peerKey);
+    WriteLog(
+        TextTranslation::Localised(QStringLiteral("Poste de supervision connecté : %1")).arg(who));
+    unsentReported_ = false;
+    connect(client, &QTcpSocket::disconnected, this, [this, client, who] {
         frontalClients_.removeAll(client);
+        if (!closed_)
+            WriteLog(
+                TextTranslation::Localised(QStringLiteral("Poste de supervision déconnecté : %1"))
+                    .arg(who));
         client->deleteLater();
     });
     // A client's errors are its own: nothing is logged or shown.

@@ -187,6 +187,11 @@ private:
     bool commandRunning_ = false;
     std::unique_ptr<CommandKeySource> keySource_;
 
+    // A record came from the service since the link came up; a record went to no client and
+    // was said so, since the last client connected.
+    bool recordsReceived_ = false;
+    bool unsentReported_ = false;
+
     qint64 writeLimit_ = DefaultWriteLimit;
     int dropped_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "tests/support/PeerAccountTable.h"
 
 #include "common/net/SuiteAccounts.h"
+#include "common/texts/StringResources.h"
 
 #include <QElapsedTimer>
 
@@ -135,6 +136,34 @@ TEST_F(GatewayForwardingTest, RecordsWithNoClientAreTakenAtThePaceAndLost) {
     ASSERT_TRUE(standIn_.PushToGateway(Records(3, 1).first()));
     ASSERT_TRUE(client.WaitForRecords(1));
     EXPECT_EQ(client.Records(), Records(3, 1));
+}
+
+// Why a supervision client gets nothing is in the log: whether the service sends records at
+// all (once a link), records that found no client (once until a client comes), and each client
+// taken, with its account for a client of this computer, and gone.
+TEST_F(GatewayForwardingTest, TheLogSaysWhetherRecordsCameAndWhichClientTookThem) {
+    peerAccount_ = [](const QTcpSocket&) { return std::optional<uint>(0); };
+    CreateLoggedIn();
+    ASSERT_TRUE(standIn_.PushToGateway(Joined(Records(0, 2))));
+    ASSERT_TRUE(WaitUntil([&] { return form_->Queue().IsDraining(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form_->Queue().IsEmpty(); }));
+    SupervisionClientSimulator& client = Client();
+    ASSERT_TRUE(WaitForClients(1));
+    ASSERT_TRUE(standIn_.PushToGateway(Records(2, 1).first()));
+    ASSERT_TRUE(client.WaitForRecords(1));
+    client.Disconnect();
+    ASSERT_TRUE(WaitForClients(0));
+    ASSERT_TRUE(standIn_.PushToGateway(Records(3, 1).first()));
+    const QString unsent = "Événements non transmis : aucun poste de supervision connecté";
+    ASSERT_TRUE(WaitUntil([&] { return LogCount(unsent) == 2; }));
+
+    QStringList log = LogTexts();
+    log = log.mid(log.indexOf(StringResources::Text(303)) + 1);
+    EXPECT_EQ(log,
+              QStringList({"Événements reçus du service", unsent,
+                           "Poste de supervision connecté : 127.0.0.1, compte root (0)",
+                           "Poste de supervision déconnecté : 127.0.0.1, compte root (0)", unsent}))
+        << log.join('|').toStdString();
 }
 
 TEST_F(GatewayForwardingTest, WhatAClientSendsIsHandedOnAndNeverAnswered) {

@@ -108,7 +108,8 @@ TEST_F(GatewayVideoTest, ADroppedVideoLinkGivesNothingUntilItIsBackAndLogsNoFail
     EXPECT_EQ(video_.Received(), VideoAlarmMessage::Build(3, 5, 111));
     const QStringList log = LogTexts();
     EXPECT_EQ(log.mid(log.indexOf(StringResources::Text(312))),
-              QStringList({StringResources::Text(312), StringResources::Text(311)}))
+              QStringList({StringResources::Text(312), "Événements reçus du service",
+                           StringResources::Text(311)}))
         << "a refused video attempt leaves no line";
 }
 

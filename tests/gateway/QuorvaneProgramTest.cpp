@@ -87,6 +87,18 @@ protected:
 
     QStringList LogTexts() const { return LogLineTexts(DataFolder() + "/QuorvaneTessaline.log"); }
 
+    // Runs the program and expects it stopped for want of its supervision port: status 1 and
+    // its one line on standard error. The bound only stands for "does not wait".
+    void ExpectStoppedWithoutPort(bool display = false) {
+        QProcess program;
+        Start(program, display);
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the gateway ran on without its port";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).trimmed(),
+                  "Passerelle arrêtée : pas de port de supervision");
+    }
+
     QTemporaryDir public_;
     quint16 port_ = 0;
 };
@@ -234,13 +246,7 @@ TEST_F(QuorvaneProgramRunTest, AProgramWithoutItsSupervisionPortEndsWithOne) {
     } else {
         ASSERT_TRUE(own.listen(QHostAddress::LocalHost, port_));
     }
-    QProcess program;
-    Start(program);
-    ASSERT_TRUE(program.waitForFinished(8000)) << "the gateway ran without its port";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).trimmed(),
-              "Passerelle arrêtée : pas de port de supervision");
+    ExpectStoppedWithoutPort();
     const QStringList log = LogTexts();
     ASSERT_EQ(log.size(), 3) << log.join('|').toStdString();
     EXPECT_TRUE(log[1].startsWith(QString("Erreur ouverture port supervision %1 : ").arg(port_)))
@@ -248,6 +254,26 @@ TEST_F(QuorvaneProgramRunTest, AProgramWithoutItsSupervisionPortEndsWithOne) {
     if (nobody) {
         EXPECT_TRUE(log[1].endsWith(", tenu par nobody (65534)")) << log[1].toStdString();
         EXPECT_EQ(nobody->Accepted(), 0);
+    }
+}
+
+// Without SupervPort the gateway stops at once, on a desktop as without one: its line goes to
+// standard error (a box would wait for a button on a screen nobody may be looking at, the
+// gateway seeming to run on) and it ends with 1.
+TEST_F(QuorvaneProgramRunTest, WithoutSupervPortItEndsWithOneAndItsLineOnStandardError) {
+    IniFile ini(DataFolder() + "/Tessaline.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.DeleteKey("Frontal", "SupervPort");
+    ASSERT_TRUE(ini.Save());
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "with a desktop" : "without a desktop");
+        ExpectStoppedWithoutPort(display);
+        const QStringList log = LogTexts();
+        ASSERT_GE(log.size(), 3);
+        EXPECT_TRUE(
+            log[log.size() - 2].startsWith("Serveur supervision non ouvert : SupervPort absent"))
+            << log.join('|').toStdString();
+        EXPECT_EQ(log.last(), "Passerelle arrêtée : pas de port de supervision");
     }
 }
 

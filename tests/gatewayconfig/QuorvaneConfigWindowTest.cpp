@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -276,6 +278,79 @@ TEST_F(QuorvaneConfigWindowTest,
                   ": Your user name and password are not defined. Ask your database "
                   "administrator to set up a Firebird login.");
     EXPECT_FALSE(form.isVisible());
+}
+
+// The installed set-up in a private root, as the installer leaves it: the data folder its
+// service account's (nobody stands for it), shared with the group (nogroup stands for
+// tessaline; setgid, 2770), `Tessaline.ini` last rewritten by an operator of the group (daemon),
+// 0660; the machine settings root's and the group's, 0640. Run as root, as the README says,
+// "Enregistrer" writes both: the settings file as the folder's owner writes it (root never
+// writes an operator's file), the machine settings keeping their owner, group and mode.
+TEST_F(QuorvaneConfigWindowTest, SavesAsRootInTheInstalledLayout) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the files to other accounts";
+    const uid_t service = 65534, operatorAccount = 1;
+    const gid_t group = 65534;
+    const QByteArray data = QFile::encodeName(dataFolder_);
+    const QByteArray ini = QFile::encodeName(dataFolder_ + "Tessaline.ini");
+    const QByteArray machine = QFile::encodeName(Registry::RootFile(Registry::Root::Machine));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+    WriteIni("Centralisation", "DatabaseSite", "S1.FDB");
+    WriteDatabaseLocal("127.0.0.1/3051:");
+    ASSERT_EQ(::chown(data.constData(), service, group), 0);
+    ASSERT_EQ(::chmod(data.constData(), 02770), 0);
+    ASSERT_EQ(::chown(ini.constData(), operatorAccount, group), 0);
+    ASSERT_EQ(::chmod(ini.constData(), 0660), 0);
+    ASSERT_EQ(::chown(machine.constData(), 0, group), 0);
+    ASSERT_EQ(::chmod(machine.constData(), 0640), 0);
+
+    auto& form = Open();
+    form.LabeledEdit_PortBaseDonnees->setText(serverPort_);
+    form.LabeledEdit_PortQuorvane->setText("4000");
+    ClickSave(true);
+
+    EXPECT_EQ(messages_.Texts(), QStringList{Confirmation});
+    EXPECT_EQ(ReadIni("Frontal", "SupervPort"), "4000");
+    EXPECT_EQ(ReadIni("Frontal", "SupervAllow"), "127.0.0.1");
+    EXPECT_EQ(ReadIni("Centralisation", "DatabaseSite"), "S1.FDB");
+    EXPECT_EQ(DatabaseLocal(), "127.0.0.1/" + serverPort_ + ":");
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, service);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    ASSERT_EQ(::stat(machine.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// Under another account than the machine settings' owner (here the settings are nobody's and
+// this is root), "Enregistrer" names the account to run under and writes nothing, asks nothing
+// and runs nothing; the window stays open.
+TEST_F(QuorvaneConfigWindowTest, AnotherAccountThanTheMachineSettingsOwnerIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the machine settings to another account";
+    WriteDatabaseLocal("host/3050:");
+    const QString machine = Registry::RootFile(Registry::Root::Machine);
+    ASSERT_EQ(::chown(QFile::encodeName(machine).constData(), 65534, 65534), 0);
+    auto& form = Open();
+    form.LabeledEdit_PortBaseDonnees->setText("3051");
+    form.LabeledEdit_PortQuorvane->setText("4000");
+    ClickSave(true);
+
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages_.Messages()[0].text,
+              "QuorvaneConfig enregistre sous le compte nobody (65534), qui tient les réglages de "
+              "la machine (" +
+                  machine + ") : le relancer sous ce compte. Rien n'a été écrit.");
+    EXPECT_FALSE(QFile::exists(dataFolder_ + "Tessaline.ini"));
+    EXPECT_EQ(DatabaseLocal(), "host/3050:");
+    EXPECT_TRUE(launcher_.Runs().empty());
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_TRUE(form.isVisible());
 }
 
 // The supervision hosts the gateway takes connections from, `[Frontal] SupervAllow`: shown as
