@@ -384,7 +384,10 @@ bool DateFieldTyping::eventFilter(QObject* watched, QEvent* event) {
     if (key->text().size() != 1)
         return false;
     const QChar typed = key->text().at(0);
-    if (typed.isLetter() || (typing_ && typing_->inWords)) {
+    // Another script's digits are typed as a text is: shown as typed, and refused as such
+    // (`TypedDate::ReadText`) rather than read as no digits at all.
+    const bool otherDigit = typed.isDigit() && !TypedDate::IsDigit(typed);
+    if (typed.isLetter() || otherDigit || (typing_ && typing_->inWords)) {
         TypeText(field, line, typed);
         return true;
     }

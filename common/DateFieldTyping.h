@@ -34,10 +34,11 @@ class MessageSink;
 // ends, a month in digits or named in the field's language and a day's name passed over
 // ("lundi 15 mars 2027", "15 mars 27"), digits typed before the letter included (`TypedDate::
 // ReadText`). A text with a word that names no month, or more than a date, is refused as a
-// whole, with its reason: no part of it is taken. Likewise digits typed past the year: a whole
-// date typed after a click into the month or the year ("01/01/2027" with the cursor in the
-// month) is read from the day, as typed; digits that are no date even so are refused whole.
-// Once the cursor is moved by hand during a typing, its sections say what was typed.
+// whole, with its reason: no part of it is taken. A digit of another script (Arabic-Indic,
+// full-width) is typed as a letter is, and the date refused for it, naming it. Likewise digits
+// typed past the year: a whole date typed after a click into the month or the year ("01/01/2027"
+// with the cursor in the month) is read from the day, as typed; digits that are no date even so are
+// refused whole. Once the cursor is moved by hand during a typing, its sections say what was typed.
 //
 // While a date is typed the field shows the digits as typed and keeps its date: the field alone
 // would show the nearest day it knows (28/02 while 31/02 is typed), drop a digit it cannot

@@ -119,11 +119,18 @@ std::vector<QStringList> DayNames(const QLocale& locale) {
 
 const QStringList kFillers{QStringLiteral("de"), QStringLiteral("del"), QStringLiteral("le")};
 
-// The runs of digits and of letters of a text, in order.
+// A digit of another script ("١", "５"): a digit to Unicode, but no number the dates read.
+bool IsOtherDigit(QChar c) {
+    return c.isDigit() && !TypedDate::IsDigit(c);
+}
+
+// The runs of digits 0 to 9, of other digits and of letters of a text, in order.
 QStringList Runs(const QString& text) {
     QStringList runs;
     QString run;
-    const auto kind = [](QChar c) { return c.isDigit() ? 1 : c.isLetter() ? 2 : 0; };
+    const auto kind = [](QChar c) {
+        return TypedDate::IsDigit(c) ? 1 : c.isDigit() ? 3 : c.isLetter() ? 2 : 0;
+    };
     for (const QChar c : text) {
         if (!run.isEmpty() && kind(c) != kind(run.back())) {
             runs << run;
@@ -147,6 +154,10 @@ bool TypedDate::ReadText(const QString& text, int firstPart, const QLocale& loca
     const QStringList runs = Runs(text);
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const QString& run = runs[i];
+        if (IsOtherDigit(run.at(0))) {
+            word = run;
+            return false;
+        }
         if (run.at(0).isLetter()) {
             // The little words of a date written out ("15 de marzo de 2027", "le 15 mars").
             if (kFillers.contains(Folded(run)))
@@ -184,7 +195,9 @@ bool TypedDate::ReadText(const QString& text, int firstPart, const QLocale& loca
 }
 
 QString TypedDate::TextRefusal(const QString& text, const QString& word) {
-    return StringResources::Localised(UnreadTextNumber).arg(text.trimmed(), word);
+    const bool otherDigits = !word.isEmpty() && IsOtherDigit(word.at(0));
+    return StringResources::Localised(otherDigits ? OtherDigitsTextNumber : UnreadTextNumber)
+        .arg(text.trimmed(), word);
 }
 
 } // namespace tess

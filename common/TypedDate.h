@@ -22,6 +22,9 @@ public:
         BeyondMonth // past the last day of its month (31 April, 29 February 2027)
     };
 
+    // The digits a typed date is read in: 0 to 9, not another script's ("١", "５").
+    static bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
     static Fault Check(int day, int month, int year);
     static bool Exists(int day, int month, int year) {
         return Check(day, month, year) == Fault::None;
@@ -45,12 +48,15 @@ public:
     // `locale` (its name or its abbreviation, blind to case and accents, or the beginning of
     // exactly one month name, three letters at least), and a word naming a day of the week before
     // the day is passed over (the date names its day itself). A part not reached keeps its text.
+    // Only the digits 0 to 9 are read: a run of another script's digits ("١٥", "１５") has no
+    // place, where read as a number it would have been 0 and refused for a day or year 0.
     // False, with `word` the run that has no place (a word no month, a run after the year),
     // when the text cannot be read as a date: nothing of it is to be taken then.
     static bool ReadText(const QString& text, int firstPart, const QLocale& locale,
                          std::array<QString, 3>& parts, QString& word);
     // "La date « 15 marz 2027 » ne se lit pas : « marz » n'est ni un jour, ni un mois, ni une
-    // année.", in the language of the process.
+    // année.", in the language of the process; for a run of digits other than 0 to 9, that it
+    // is not written with them.
     static QString TextRefusal(const QString& text, const QString& word);
 
     // The French text of each fault among the numbered texts (Spanish at 1000 + n); %1 is the
@@ -64,6 +70,8 @@ public:
     static constexpr int AfterLastTextNumber = 142;
     // %1 the text typed, %2 the run of it that is no part of a date.
     static constexpr int UnreadTextNumber = 152;
+    // %1 the text typed, %2 its run of digits other than 0 to 9.
+    static constexpr int OtherDigitsTextNumber = 153;
 };
 
 } // namespace tess

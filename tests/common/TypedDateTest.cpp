@@ -5,6 +5,7 @@
 #include "common/DateFieldTyping.h"
 #include "common/ProgramLanguage.h"
 #include "common/platform/MessageSink.h"
+#include "tests/support/TypeKeys.h"
 #include "tests/support/TypedDateCases.h"
 
 #include <QApplication>
@@ -138,6 +139,11 @@ TEST(TypedDate, ReadsADateTypedAsTextOrNamesTheRunWithNoPlace) {
         {"sábado 15 de marzo de 2027", 0, true, {"15", "3", "2027"}, nullptr},
         {"15 sept 2027", 0, true, {"15", "9", "2027"}, nullptr},
         {"15 mars 2027", 0, true, {}, "mars"},
+        // Digits of other scripts are no day, month or year.
+        {"١٥/٠٣/٢٠٢٧", 0, false, {}, "١٥"},
+        {"１５/０３/２０２７", 0, false, {}, "１５"},
+        {"15/03/٢٠٢٧", 0, false, {}, "٢٠٢٧"},
+        {"lundi ١٥ mars 2027", 0, false, {}, "١٥"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -312,6 +318,52 @@ TEST_F(DateFieldTypingTest, JudgesTheSectionsTypedWhenTheTypingEnds) {
         EXPECT_EQ(sink_.Texts().size(), refused ? 1 : 0) << sink_.Texts().join('|').toStdString();
         EXPECT_EQ(field_->date(), c.expected.isValid() ? c.expected : c.shown);
         EXPECT_EQ(dialog_.result() == QDialog::Accepted, c.accepted);
+    }
+}
+
+// Digits of another script typed into a date field: refused for what they are, never as a day,
+// month or year 0 (the number they read as), whatever section they go to; the date shown kept.
+TEST_F(DateFieldTypingTest, RefusesDigitsOfAnotherScriptForWhatTheyAre) {
+    const struct {
+        const char* name;
+        QDateTimeEdit::Section section; // NoSection: typed over the whole text
+        const char* keys;
+        const char* run; // the digits named by the refusal
+    } cases[] = {
+        {"arabic_indic_date", QDateTimeEdit::NoSection, "١٥/٠٣/٢٠٢٧", "١٥"},
+        {"full_width_date", QDateTimeEdit::NoSection, "１５０３２０２７", "１５０３２０２７"},
+        {"arabic_indic_year", QDateTimeEdit::YearSection, "٢٠٢٧", "٢٠٢٧"},
+        {"full_width_day", QDateTimeEdit::DaySection, "３", "３"},
+        {"year_of_another_script_after_digits", QDateTimeEdit::NoSection, "15/03/٢٠٢٧", "٢٠٢٧"},
+    };
+    const QDate shown(2026, 6, 15);
+    for (const char* language : {"FR", "ESP"}) {
+        ProgramLanguage::Apply(QString::fromLatin1(language));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << language << ' ' << c.name);
+            field_->setDate(shown);
+            sink_.Clear();
+            const QString keys = QString::fromUtf8(c.keys);
+            if (c.section == QDateTimeEdit::NoSection) {
+                field_->setFocus();
+                QTest::keyClick(field_, Qt::Key_A, Qt::ControlModifier);
+            } else {
+                field_->setFocus();
+                field_->setCurrentSection(c.section);
+            }
+            test::TypeKeys(field_, keys);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(field_, &out);
+            EXPECT_EQ(field_->date(), shown);
+            EXPECT_EQ(field_->text(), "15/06/2026");
+            ASSERT_EQ(sink_.Texts().size(), 1);
+            EXPECT_EQ(sink_.Texts().front(),
+                      TypedDate::TextRefusal(keys, QString::fromUtf8(c.run)));
+            EXPECT_TRUE(sink_.Texts().front().contains(QString::fromUtf8(c.run)));
+            EXPECT_TRUE(sink_.Texts().front().contains(QString::fromUtf8(
+                QString::fromLatin1(language) == "FR" ? "chiffres 0 à 9" : "cifras 0 a 9")))
+                << sink_.Texts().front().toStdString();
+        }
     }
 }
 

@@ -38,11 +38,12 @@ QMap<QString, QString> TestSources() {
     return sources;
 }
 
-// The loops of `code` whose condition steps a cursor: `while (… next())`, `for (…; … next(); …)`
-// and `} while (… next());`, on `.` or `->`.
+// The loops of `code` whose condition steps a cursor: `while (… next())`, `while (… next() && …)`,
+// `for (…; … next(); …)` and `} while (… next());`, on `.` or `->`.
 int RowLoopsIn(const QString& code) {
     static const QList<QRegularExpression> patterns = {
-        QRegularExpression(QStringLiteral(R"(\bwhile\s*\([^;{}]*(\.|->)\s*next\s*\(\s*\)\s*\))")),
+        QRegularExpression(
+            QStringLiteral(R"(\bwhile\s*\([^;{}]*(\.|->)\s*next\s*\(\s*\)\s*(\)|&&|\|\|))")),
         QRegularExpression(
             QStringLiteral(R"(\bfor\s*\([^;{}]*;[^;{}]*(\.|->)\s*next\s*\(\s*\)\s*;[^;{}]*\))")),
     };
@@ -60,6 +61,9 @@ TEST(RowReadScanTest, TheScanSeesEachLoopOnNext) {
     } cases[] = {
         {"while (query.next()) rows << query.value(0);", 1},
         {"while (ok && query.next()) {", 1},
+        {"while (q.next() && q.value(0).toInt() == expected)", 1},
+        {"while (query->next() || retry())", 1},
+        {"do { read(); } while (rows.next() && more);", 1},
         {"while (query_->next())", 1},
         {"while ( q . next ( ) )", 1},
         {"do { read(); } while (rows.next());", 1},

@@ -1,6 +1,7 @@
 // What a new site database does: its default rows in both languages, the creation procedures'
 // numbering, the triggers' supervision rows and keys, the column defaults and refusals. One
 // database serves the whole suite; every test runs in a transaction that is rolled back.
+#include "common/firebird/QueryRows.h"
 #include "tests/sitedb/TempSiteDatabase.h"
 #include "tests/support/QStringPrinter.h"
 #include "workstation/sitedb/SiteSchema.h"
@@ -238,8 +239,13 @@ int FirstFreeUserNumber(int max) {
     QSqlQuery q(SiteSchemaBehaviourTestAccess::Connection());
     EXPECT_TRUE(q.exec("SELECT NUMERO FROM T_UTILISATEURS_UTI WHERE NUMERO >= 1 ORDER BY NUMERO"));
     int expected = 1;
-    while (q.next() && q.value(0).toInt() == expected)
+    // The numbers run in order: the first one that is not the next expected ends the read.
+    EXPECT_TRUE(QueryRows::Read(q, [&] {
+        if (q.value(0).toInt() != expected)
+            return false;
         ++expected;
+        return true;
+    })) << QueryRows::Error(q).toStdString();
     return expected <= max ? expected : 0;
 }
 

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -33,6 +34,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -176,12 +178,36 @@ private:
     int bus_;
 };
 
+// Opens the editor of `index` in `view` again with `text` in it, once the events under way are
+// handled: a refused entry whose editor was closed all the same comes back for correction.
+void ReopenEditor(QAbstractItemView* view, const QPersistentModelIndex& index,
+                  const QString& text) {
+    const QPointer<QAbstractItemView> guarded(view);
+    QTimer::singleShot(0, view, [guarded, index, text] {
+        if (!guarded || !index.isValid())
+            return;
+        const QModelIndex cell(index);
+        guarded->setCurrentIndex(cell);
+        guarded->edit(cell);
+        if (auto* line = qobject_cast<QLineEdit*>(guarded->indexWidget(cell))) {
+            line->setText(text);
+            line->setFocus();
+        }
+    });
+}
+
 // Editors of the user grid: plain text or digits, 16 characters; a value the wizard refuses
-// keeps the editor open.
+// keeps the editor open with the text typed, for correction, and never reaches the cell.
+//
+// The refusal is a modal box shown while the editor is open. The box takes the focus from the
+// editor: left to the delegate's own handling, that focus loss would commit the refused text
+// and close the editor, which the view then deletes, so that giving the focus back to the
+// editor after the box touched freed memory. While the wizard checks an entry, the editor's
+// focus loss is therefore the editor's alone, and the editor is looked for again after the box.
 class UserGridDelegate : public QStyledItemDelegate {
 public:
-    UserGridDelegate(TAssistantSite* wizard, QObject* parent)
-        : QStyledItemDelegate(parent), wizard_(wizard) {}
+    UserGridDelegate(TAssistantSite* wizard, QTableWidget* grid)
+        : QStyledItemDelegate(grid), wizard_(wizard), grid_(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
@@ -195,17 +221,37 @@ public:
         return editor;
     }
 
+    // What reaches the cell: only a value the wizard takes. A refused one (its editor closed by
+    // a click into another cell after the refusal) comes back in its editor.
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && !wizard_->sgUtilisateursCellRefusal(index.row(), index.column(), line->text())
+                         .isEmpty()) {
+            ReopenEditor(grid_, index, line->text());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && validating_ && event->type() == QEvent::FocusOut)
+            return false; // the box's, not the operator leaving the cell
         if (editor && !validating_ && LeavesEditor(event)) {
+            const int row = editor->property("row").toInt();
+            const int column = editor->property("column").toInt();
+            const QString text = editor->text();
+            const QPointer<QLineEdit> guarded(editor);
             validating_ = true;
-            const bool accepted = wizard_->sgUtilisateursCellValidate(
-                editor->property("row").toInt(), editor->property("column").toInt(),
-                editor->text());
+            const bool accepted = wizard_->sgUtilisateursCellValidate(row, column, text);
             validating_ = false;
             if (!accepted) {
-                editor->setFocus();
+                if (guarded)
+                    guarded->setFocus();
+                else
+                    ReopenEditor(grid_, grid_->model()->index(row, column), text);
                 return true;
             }
         }
@@ -224,6 +270,7 @@ private:
     }
 
     TAssistantSite* wizard_;
+    QTableWidget* grid_;
     bool validating_ = false;
 };
 
@@ -699,17 +746,18 @@ bool TAssistantSite::sgUtilisateursCanEditCell(int row, int) const {
     return row >= 0;
 }
 
+QString TAssistantSite::sgUtilisateursCellRefusal(int row, int column, const QString& value) const {
+    if (column == 0)
+        return SiteWizardValidation::CheckUserLabel(value);
+    QStringList others;
+    for (int other = 0; other < sgUtilisateurs->rowCount(); ++other)
+        if (other != row && sgUtilisateurs->item(other, 1))
+            others << sgUtilisateurs->item(other, 1)->text();
+    return SiteWizardValidation::CheckBadge(value, others);
+}
+
 bool TAssistantSite::sgUtilisateursCellValidate(int row, int column, const QString& value) {
-    QString refusal;
-    if (column == 0) {
-        refusal = SiteWizardValidation::CheckUserLabel(value);
-    } else {
-        QStringList others;
-        for (int other = 0; other < sgUtilisateurs->rowCount(); ++other)
-            if (other != row && sgUtilisateurs->item(other, 1))
-                others << sgUtilisateurs->item(other, 1)->text();
-        refusal = SiteWizardValidation::CheckBadge(value, others);
-    }
+    const QString refusal = sgUtilisateursCellRefusal(row, column, value);
     if (refusal.isEmpty())
         return true;
     messages_.Error(refusal);

@@ -115,6 +115,8 @@ public:
     bool sgUtilisateursCanEditCell(int row, int column) const;
     // The value typed in a cell, before it is kept; false (message shown) when refused.
     bool sgUtilisateursCellValidate(int row, int column, const QString& value);
+    // Why that value is refused, without a word to the operator; empty when it is taken.
+    QString sgUtilisateursCellRefusal(int row, int column, const QString& value) const;
     void btnOperateurAjouterClick();
     void btnOperateurSupprimerClick();
 
