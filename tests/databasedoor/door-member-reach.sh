@@ -241,8 +241,8 @@ writer=$!
 pids+=($writer)
 for _ in $(seq 1 100); do [ "$(wc -l <"$root/stored")" -ge 3 ] && break; sleep 0.1; done
 [ "$(wc -l <"$root/stored")" -ge 3 ] || fail "the service's rows were not stored: $(tail -n 3 "$root/writer.out")"
-drains_before=$(grep -c "arrêté en plein travail" "$door_log" || true)
-ended_mid_work() { grep -cE "arrêté par le signal (6|7|11)\$" "$door_log" || true; }
+drains_before=$(grep -cE "arrêtés? en plein travail" "$door_log" || true)
+ended_mid_work() { grep -cE "arrêté par le signal (6|7|11)( |$)" "$door_log" || true; }
 aborts_before=$(ended_mid_work)
 areas=()
 [ -f "$lock/fb12_trace" ] && areas+=("$lock/fb12_trace")
@@ -266,7 +266,7 @@ for _ in $(seq 1 50); do
     [ "${last:-0}" -gt "$damaged_at" ] && { again=$(((last - damaged_at) / 1000000)); break; }
     sleep 0.1
 done
-drains=$(($(grep -c "arrêté en plein travail" "$door_log" || true) - drains_before))
+drains=$(($(grep -cE "arrêtés? en plein travail" "$door_log" || true) - drains_before))
 aborts=$(($(ended_mid_work) - aborts_before))
 refused_rows=$(grep -c . "$root/refused" || true)
 touch "$root/writer.stop"
