@@ -99,6 +99,9 @@ void DatabaseDoor::SetRule(DoorAdmission::Rule rule) {
 }
 
 bool DatabaseDoor::Start(QString& error) {
+    // The engines of a door that ran before in this process that ended meanwhile are reaped
+    // first: one ended shows no folder, and would be taken for an engine on another one.
+    Reap();
     // The folder in place is taken when every live engine of the instance works on it; anything
     // else waits for those engines' end, if there are any.
     drain_.Ready();

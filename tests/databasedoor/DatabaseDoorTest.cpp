@@ -582,7 +582,7 @@ TEST_F(DatabaseDoorTest, AnAreaAnEngineLeftLockedIsLetGoBeforeTheNextEngine) {
         ASSERT_EQ(stat(QFile::encodeName(lock).constData(), &after), 0);
         EXPECT_EQ(after.st_ino != before.st_ino, item.renewed);
         EXPECT_EQ(next.trimmed().split(':').value(3).toULongLong(), after.st_ino);
-        EXPECT_EQ(door_->Drain().Drains(), 1);
+        EXPECT_EQ(door_->Drain().Drains(), 1) << Log().toStdString();
         EXPECT_EQ(lines_.filter("encore tenue").size(), item.renewed ? 1 : 0)
             << Log().toStdString();
         EXPECT_EQ(QDir(state_.path()).entryList({"lock.replaced-*"}).size(), item.renewed ? 1 : 0);

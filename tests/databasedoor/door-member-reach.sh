@@ -134,6 +134,10 @@ fingerprint() {
         fi
     done
 }
+# The engines of the member's earlier connections gone first (the tables of the databases they
+# attached, the security database's among them, go with their last user), so that the fingerprint
+# holds the held session's files alone.
+for _ in $(seq 1 100); do [ "$(pgrep -u "$db_account" -x firebird | wc -l)" -le 1 ] && break; sleep 0.1; done
 before=$(fingerprint)
 targets=("$security" "$door_log" "$state/member-made.fbk" "$lock/member-made.fbk" "$dbs/member-made.fbk")
 lock_files=0
