@@ -218,7 +218,9 @@ TEST_F(DatabaseDoorTest, AnAreaAnEngineLeftLockedIsLetGoBeforeTheNextEngine) {
             << Log().toStdString();
         EXPECT_EQ(QDir(state_.path()).entryList({"lock.replaced-*"}).size(), item.renewed ? 1 : 0);
         door_.reset();
-        // The holder gone, the aside folder removed for the next case.
+        // The engines of this case ended (none left to the next case's door, where one ending
+        // as the door looks would show no folder), the holder gone, the aside folder removed.
+        ASSERT_TRUE(EndStandIns(lock));
         ASSERT_TRUE(WaitFor(
             [&] {
                 const int folder = open(QFile::encodeName(lock).constData(), O_PATH | O_CLOEXEC);
