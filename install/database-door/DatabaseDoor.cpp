@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,9 @@ void DatabaseDoor::SetRule(DoorAdmission::Rule rule) {
 }
 
 bool DatabaseDoor::Start(QString& error) {
+    // The engines of a door that ran before in this process that ended meanwhile are reaped
+    // first: one ended shows no folder, and would be taken for an engine on another one.
+    Reap();
     // The folder in place is taken when every live engine of the instance works on it; anything
     // else waits for those engines' end, if there are any.
     drain_.Ready();
@@ -113,12 +117,36 @@ bool DatabaseDoor::Start(QString& error) {
     server_.pauseAccepting();
     accepting_ = new QSocketNotifier(server_.socketDescriptor(), QSocketNotifier::Read, this);
     connect(accepting_, &QSocketNotifier::activated, this, &DatabaseDoor::AcceptTurn);
+    CountFoundEngines();
     reap_.start();
     modes_.Request();
     log_(QStringLiteral("Porte de l'instance Firebird : port 127.0.0.1/%1 tenu, moteur %2")
              .arg(settings_.port)
              .arg(settings_.engine));
     return true;
+}
+
+void DatabaseDoor::CountFoundEngines() {
+    // A door started again in place: the engines the door before it started are this process's
+    // children still, each on its connection (its standard input), whose account keeps its
+    // places until they end.
+    for (pid_t pid : InstanceEngines::Children()) {
+        if (engines_.contains(pid))
+            continue;
+        const std::shared_ptr<FileDescriptor> handle = InstanceEngines::Handle(pid);
+        if (!handle->IsOpen())
+            continue;
+        const FileDescriptor connection(
+            static_cast<int>(syscall(SYS_pidfd_getfd, handle->Get(), 0, 0)));
+        const std::optional<uint> uid =
+            connection.IsOpen() ? lookup_(connection.Get()) : std::nullopt;
+        if (uid && admission_->Place(*uid))
+            engines_.insert(pid, *uid);
+        ends_.Watch(pid);
+    }
+    if (!engines_.isEmpty())
+        log_(QStringLiteral("Porte de l'instance Firebird : %1 moteurs d'avant comptés")
+                 .arg(engines_.size()));
 }
 
 void DatabaseDoor::AcceptTurn() {
@@ -283,13 +311,26 @@ void DatabaseDoor::Reap() {
             engines_.remove(pid);
             admission_->Release(*uid);
         }
-        if (WIFSIGNALED(status))
+        const QString account = uid ? SuiteAccounts::NameAndNumber(*uid) : QStringLiteral("?");
+        if (InstanceEngines::EndedMidWork(status) && !InstanceEngines::EndedOnBusError(status)) {
+            // Its connection alone is lost; a member's account whose engines keep ending so is
+            // held back a while.
+            const int heldMs = uid ? admission_->EngineEndedMidWork(*uid) : 0;
+            log_(QStringLiteral("Moteur %1 (connexion de %2) arrêté par le signal %3 : sa "
+                                "connexion seule perdue%4")
+                     .arg(pid)
+                     .arg(account)
+                     .arg(WTERMSIG(status))
+                     .arg(heldMs > 0 ? QStringLiteral(", compte retenu %1 s").arg(heldMs / 1000.0)
+                                     : QString()));
+        } else if (WIFSIGNALED(status)) {
             log_(QStringLiteral("Moteur %1 (connexion de %2) arrêté par le signal %3")
                      .arg(pid)
-                     .arg(uid ? SuiteAccounts::NameAndNumber(*uid) : QStringLiteral("?"))
+                     .arg(account)
                      .arg(WTERMSIG(status)));
+        }
         emit engineEnded(pid, status);
-        drain_.Ended(pid, status);
+        drain_.Ended(pid, status, uid && admission_->IsSuite(*uid));
     }
     if (ended)
         modes_.Request();

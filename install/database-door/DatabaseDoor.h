@@ -72,6 +72,7 @@ public:
     RefusalCountLog& Refusals() { return *refusals_; }
     int EnginesStarted() const { return enginesStarted_; }
     int EnginesRunning() const { return static_cast<int>(engines_.size()); }
+    const DoorAdmission& Admission() const { return *admission_; }
     int WaitingCount() const { return static_cast<int>(waiting_.size()); }
     int SilentClosed() const { return silentClosed_; }
     // True while the door waits for the instance's engines' end (`EngineDrain`).
@@ -92,6 +93,7 @@ private:
     void Launch(int fd);
     void Park(int fd);
     void Reap();
+    void CountFoundEngines();
     static void Reset(int fd);
 
     DoorSettings settings_;

@@ -6,6 +6,7 @@
 #include <pwd.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <vector>
 
@@ -74,6 +75,12 @@ DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optiona
         return verdict;
     }
     refused_.remove(*uid);
+    const auto held = heldBack_.constFind(*uid);
+    if (held != heldBack_.constEnd() && now < held->untilMs) {
+        refusals_.RefuseAtPort(address, verdict.account,
+                               QStringLiteral("compte retenu, ses moteurs arrêtés par un signal"));
+        return verdict;
+    }
     // An account counted already stays counted where it was until its last connection ends.
     const bool own = isOwn_.value(*uid, verdict.kind == Account::Suite);
     if ((!own && memberCount_ >= memberBound_) || !bounds_.Admit(Key(*uid))) {
@@ -87,10 +94,41 @@ DoorAdmission::Verdict DoorAdmission::Judge(const QString& address, std::optiona
 }
 
 bool DoorAdmission::MayAsk(const QString& address, const Verdict& verdict, FirstPacket::Asks asks) {
-    if (verdict.kind != Account::Member || asks != FirstPacket::Asks::ServiceManager)
+    if (verdict.kind != Account::Member || asks == FirstPacket::Asks::Database)
         return true;
-    refusals_.RefuseAtPort(address, verdict.account, QStringLiteral("gestionnaire de services"));
+    refusals_.RefuseAtPort(address, verdict.account,
+                           asks == FirstPacket::Asks::ServiceManager
+                               ? QStringLiteral("gestionnaire de services")
+                               : QStringLiteral("premier paquet sans base nommée"));
     return false;
+}
+
+bool DoorAdmission::Place(uint uid) {
+    const bool own = isOwn_.value(uid, rule_(uid) == Account::Suite);
+    if (!bounds_.Admit(Key(uid), INT_MAX))
+        return false;
+    isOwn_.insert(uid, own);
+    memberCount_ += own ? 0 : 1;
+    return true;
+}
+
+int DoorAdmission::EngineEndedMidWork(uint uid) {
+    if (rule_(uid) != Account::Member)
+        return 0;
+    const qint64 now = clock_.elapsed();
+    HeldBack& held = heldBack_[uid];
+    // Forgotten once none ended for the longest hold.
+    if (held.ends > 0 && now - held.lastEndMs > HoldBackMostMs)
+        held = HeldBack{};
+    ++held.ends;
+    held.lastEndMs = now;
+    if (held.ends < EndsBeforeHoldBack)
+        return 0;
+    const int doublings = std::min(held.ends - EndsBeforeHoldBack, 16);
+    const int holdMs =
+        static_cast<int>(std::min<qint64>(qint64(HoldBackFirstMs) << doublings, HoldBackMostMs));
+    held.untilMs = now + holdMs;
+    return holdMs;
 }
 
 void DoorAdmission::Release(uint uid) {

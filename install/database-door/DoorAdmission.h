@@ -29,12 +29,25 @@ class RefusalCountLog;
 // back into the instance (a member's `EXECUTE STATEMENT … ON EXTERNAL`), which a member's
 // statement opens at will; nothing of the suite attaches through the port as that account.
 //
-// A member's connection whose first packet asks for the service manager is refused
-// (`MayAsk`): its backups and its other actions write files of the client's naming as the
-// instance's account. The suite's own accounts and the instance's keep it.
+// A member's connection goes on only when its first packet is an `op_connect` naming a database
+// (`MayAsk`): a service attach is refused (the service manager's backups and its other actions
+// write files of the client's naming as the instance's account), and so is anything else first
+// (an `op_dummy` before a service attach, which the engine skips). The suite's own accounts and
+// the instance's keep the service manager.
+//
+// A member's account whose engines keep ending on signals (a statement that faults its engine,
+// in a loop) is held back (`EngineEndedMidWork`): its new connections refused for a while that
+// doubles with each such end, from `HoldBackFirstMs` to `HoldBackMostMs`, counted in the port's
+// line ("compte retenu"), forgotten once none ended for `HoldBackMostMs`. Never root's, the
+// service's or the instance's: their engines may be the ones a member's doing ended.
 class DoorAdmission {
 public:
     static constexpr int RefusedAccountMemoryMs = 60 * 1000;
+    // How many of a member's engines may end on a signal before its account is held back, and
+    // for how long at first and at most.
+    static constexpr int EndsBeforeHoldBack = 2;
+    static constexpr int HoldBackFirstMs = 1000;
+    static constexpr int HoldBackMostMs = 60 * 1000;
 
     // Who an account is to the door.
     enum class Account {
@@ -69,9 +82,16 @@ public:
     // `Release`.
     Verdict Judge(const QString& address, std::optional<uint> uid);
     // Whether a connection `verdict` admitted may go on to an engine with a first packet that
-    // `asks`: not a member's service attach, which is counted in the port's line. The caller
-    // closes a refused one and releases its place.
+    // `asks`: a member's only for a database, anything else counted in the port's line. The
+    // caller closes a refused one and releases its place.
     bool MayAsk(const QString& address, const Verdict& verdict, FirstPacket::Asks asks);
+    // An engine started for `uid` is counted as one of its places, its account's bound aside
+    // (one found running, started by a door that ran before in this process); false when the
+    // total is full.
+    bool Place(uint uid);
+    // An engine of `uid`'s connection ended on a signal: a member's account counts it towards
+    // its holding back. Returns how long it is held back now (0: not).
+    int EngineEndedMidWork(uint uid);
     // An admitted connection of `uid` has ended (closed before its engine, or its engine ended).
     void Release(uint uid);
     // A connection admitted and then closed for saying nothing within its bound: counted in the
@@ -79,6 +99,8 @@ public:
     void CountSilent(const QString& address, uint uid);
 
     int Count(uint uid) const;
+    // Whether `uid` is root's or the service's account.
+    bool IsSuite(uint uid) const { return rule_(uid) == Account::Suite; }
     // The places root and the service's account hold.
     int OwnCount() const { return bounds_.Count() - memberCount_; }
     // The places the members and the instance's account hold.
@@ -99,6 +121,12 @@ private:
         QString name;
     };
     QHash<uint, Refused> refused_;
+    struct HeldBack {
+        int ends = 0;
+        qint64 lastEndMs = 0;
+        qint64 untilMs = 0;
+    };
+    QHash<uint, HeldBack> heldBack_;
     QElapsedTimer clock_;
 };
 

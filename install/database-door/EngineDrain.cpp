@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,17 @@ EngineDrain::EngineDrain(const QString& lockFolder, std::function<void(const QSt
     stop_.setInterval(EngineStopMs);
     look_.setInterval(LookMs);
     connect(&look_, &QTimer::timeout, this, &EngineDrain::look);
+    removed_.setSingleShot(true);
+    removed_.setInterval(RemovedGraceMs);
+    connect(&removed_, &QTimer::timeout, this, &EngineDrain::RemovedLookAgain);
+    // The folder itself changed: looked at as before an engine (a drain begun if need be).
+    connect(&watch_, &LockFolderEvents::folderChanged, this, [this] {
+        if (!Draining())
+            Ready();
+    });
+    connect(&watch_, &LockFolderEvents::filesChanged, this, &EngineDrain::FilesChanged);
+    connect(&watch_, &LockFolderEvents::fileRemoved, this, &EngineDrain::FileRemoved);
+    clock_.start();
 }
 
 EngineDrain::~EngineDrain() {
@@ -28,7 +41,7 @@ EngineDrain::~EngineDrain() {
 }
 
 bool EngineDrain::Ready() {
-    if (Draining())
+    if (Draining() || removed_.isActive())
         return false;
     const QByteArray path = QFile::encodeName(folder_);
     struct stat seen {};
@@ -61,12 +74,36 @@ bool EngineDrain::Ready() {
     return false;
 }
 
-void EngineDrain::Ended(pid_t pid, int status) {
+void EngineDrain::Ended(pid_t pid, int status, bool suite) {
     if (Draining() || !InstanceEngines::EndedMidWork(status))
         return;
-    // With no other engine left too: the next one must wait until the areas the ended one held
-    // are let go, else it takes them as they are (see `Reaped`).
     const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (!InstanceEngines::EndedOnBusError(status)) {
+        // The suite's own engines run no member's statement: two of them ending on a fault or an
+        // abort within the window is a shared area broken, drained once.
+        const qint64 now = clock_.elapsed();
+        while (!suiteAborts_.isEmpty() && now - suiteAborts_.first() > AbortsWindowMs)
+            suiteAborts_.removeFirst();
+        if (suite && WTERMSIG(status) != SIGKILL)
+            suiteAborts_ << now;
+        if (suiteAborts_.size() >= 2 && !engines.isEmpty()) {
+            suiteAborts_.clear();
+            Drain(
+                Cause::FilesChanged, engines,
+                QStringLiteral("Moteurs de l'instance arrêtés en plein travail à la suite "
+                               "(dernier : %1, signal %2) : une zone de verrous partagée peut être "
+                               "abîmée, %3 autres moteurs arrêtés, dossier des verrous refait")
+                    .arg(pid)
+                    .arg(WTERMSIG(status))
+                    .arg(engines.size()));
+            return;
+        }
+        // Its connection alone is lost. With no other engine left, the next one waits until the
+        // areas the ended one held are let go, else it takes them as they are (see `Reaped`).
+        if (engines.isEmpty())
+            Drain(Cause::Settle, engines, QString());
+        return;
+    }
     // A bus error on a mapped lock table is what a full file system gives: said, since only
     // space given back ends it (each engine that meets it ends the same way until then).
     struct statvfs space {};
@@ -87,13 +124,16 @@ void EngineDrain::Drain(Cause cause, const QList<InstanceEngines::Engine>& engin
                         const QString& why) {
     cause_ = cause;
     refused_ = 0;
-    ++drains_;
-    log_(cause == Cause::FolderLost
-             ? QStringLiteral("Dossier des verrous %1 perdu ou changé : connexions en attente, "
-                              "%2 moteurs arrêtés avant qu'il soit refait")
-                   .arg(folder_)
-                   .arg(engines.size())
-             : why);
+    removed_.stop();
+    if (cause != Cause::Settle) {
+        ++drains_;
+        log_(cause == Cause::FolderLost
+                 ? QStringLiteral("Dossier des verrous %1 perdu ou changé : connexions en attente, "
+                                  "%2 moteurs arrêtés avant qu'il soit refait")
+                       .arg(folder_)
+                       .arg(engines.size())
+                 : why);
+    }
     InstanceEngines::Signal(engines, SIGTERM);
     stop_.start();
     look_.start();
@@ -112,13 +152,13 @@ void EngineDrain::Reaped() {
     // The folder kept (an engine ended mid-work): its areas let go too, so that the next engine
     // makes them anew. An area still locked past the bound with no engine left is given up with
     // its folder: the folder is moved aside and made again.
-    bool renew = false;
-    if (*cause_ == Cause::EngineEnded) {
+    bool renew = *cause_ == Cause::FilesChanged;
+    if (*cause_ == Cause::EngineEnded || *cause_ == Cause::Settle) {
         const QString area = LockAreas::Held(heldFd_);
         if (!area.isEmpty()) {
             if (!areasWait_.isValid())
                 areasWait_.start();
-            if (areasWait_.elapsed() < AreasFreeMs)
+            if (areasWait_.elapsed() < areasFreeMs_)
                 return;
             log_(QStringLiteral("Zone de verrous %1 encore tenue %2 ms après le dernier moteur : "
                                 "dossier des verrous refait")
@@ -139,6 +179,10 @@ void EngineDrain::Reaped() {
         log_(QStringLiteral("Dossier des verrous %1 non refait : essayé de nouveau avant le "
                             "prochain moteur")
                  .arg(folder_));
+    if (cause == Cause::Settle) {
+        emit served();
+        return;
+    }
     log_(cause == Cause::FolderLost
              ? QStringLiteral("Dossier des verrous %1 refait, les moteurs d'avant tous arrêtés : "
                               "connexions servies de nouveau (%2 refusées entre-temps)")
@@ -148,6 +192,46 @@ void EngineDrain::Reaped() {
                               "suivant : connexions servies de nouveau (%1 refusées entre-temps)")
                    .arg(refused_));
     emit served();
+}
+
+void EngineDrain::FilesChanged() {
+    if (Draining() || !held_)
+        return;
+    const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (engines.isEmpty())
+        return;
+    Drain(Cause::FilesChanged, engines,
+          QStringLiteral("Fichier du dossier des verrous %1 renommé, remplacé ou verrou de "
+                         "démarrage retiré pendant que des moteurs vivent : %2 moteurs arrêtés, "
+                         "dossier des verrous refait")
+              .arg(folder_)
+              .arg(engines.size()));
+}
+
+void EngineDrain::FileRemoved() {
+    if (Draining() || removed_.isActive() || !held_)
+        return;
+    const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (std::any_of(engines.cbegin(), engines.cend(),
+                    [](const InstanceEngines::Engine& engine) { return engine.astray; }))
+        removed_.start();
+}
+
+void EngineDrain::RemovedLookAgain() {
+    if (Draining())
+        return;
+    const QList<InstanceEngines::Engine> engines = engines_.Find();
+    if (std::none_of(engines.cbegin(), engines.cend(),
+                     [](const InstanceEngines::Engine& engine) { return engine.astray; })) {
+        // The table's last user removed it and let it go: the engines held meanwhile start.
+        emit served();
+        return;
+    }
+    Drain(Cause::FilesChanged, engines,
+          QStringLiteral("Table du dossier des verrous %1 retirée pendant qu'un moteur s'en sert : "
+                         "%2 moteurs arrêtés, dossier des verrous refait")
+              .arg(folder_)
+              .arg(engines.size()));
 }
 
 bool EngineDrain::MakeFolder(bool renew) {
@@ -176,10 +260,12 @@ bool EngineDrain::Hold() {
     Let();
     heldFd_ = fd;
     held_ = InstanceEngines::Folder{seen.st_dev, seen.st_ino};
+    watch_.Watch(heldFd_);
     return true;
 }
 
 void EngineDrain::Let() {
+    watch_.Stop();
     if (heldFd_ >= 0)
         ::close(heldFd_);
     heldFd_ = -1;

@@ -4,10 +4,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tess {
@@ -28,6 +30,11 @@ pid_t EngineLauncher::Start(int connection, int log, QString& error) const {
     for (const QByteArray& variable : environment_)
         envp.push_back(const_cast<char*>(variable.constData()));
     envp.push_back(nullptr);
+    // The engine's stack limit, worked out before the fork.
+    rlimit stack{};
+    getrlimit(RLIMIT_STACK, &stack);
+    stack.rlim_cur =
+        stack.rlim_max == RLIM_INFINITY ? StackBytes : std::min<rlim_t>(StackBytes, stack.rlim_max);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
@@ -48,6 +55,7 @@ pid_t EngineLauncher::Start(int connection, int log, QString& error) const {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int signal : {SIGPIPE, SIGCHLD, SIGTERM, SIGHUP, SIGINT})
             ::signal(signal, SIG_DFL);
+        setrlimit(RLIMIT_STACK, &stack);
         int status = 0;
         // The report pipe above the three standard descriptors, which the connection and the
         // log take.

@@ -16,9 +16,14 @@ namespace tess {
 // engine works on: `InstanceEngines`), with an environment of its own alone: FIREBIRD the
 // instance's configuration root (the engine reads its server mode from there before any switch),
 // FIREBIRD_LOCK and FIREBIRD_TMP the lock folder. Every other descriptor of the door is closed
-// in the engine, and the signals the door handles are back to their defaults.
+// in the engine, and the signals the door handles are back to their defaults. Its stack may grow
+// to `StackBytes` (less when the account's hard limit is lower): the engine walks a statement's
+// expressions recursively, and a long sum or deeply nested calls within the statement's length
+// limit overflow the system's usual 8 MB, ending the engine on a fault.
 class EngineLauncher {
 public:
+    static constexpr unsigned long long StackBytes = 256ULL * 1024 * 1024;
+
     EngineLauncher(QString engine, QString instanceRoot, QString lockFolder);
 
     // The engine's process id, -1 when it could not be started (`error` says why).

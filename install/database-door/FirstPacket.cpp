@@ -7,6 +7,8 @@ namespace tess {
 namespace {
 
 constexpr quint32 OpConnect = 1;
+constexpr quint32 OpAttach = 19;
+constexpr quint32 OpCreate = 20;
 constexpr quint32 OpServiceAttach = 82;
 // The operation, the operation prepared, the version, the architecture, the name's length.
 constexpr int NameAt = 5 * 4;
@@ -28,8 +30,11 @@ FirstPacket::Asks FirstPacket::Read(QByteArrayView bytes) {
         return Asks::Unknown;
     if (bytes.size() < NameAt)
         return Asks::Incomplete;
-    if (Word(bytes, 4) == OpServiceAttach)
+    const quint32 prepared = Word(bytes, 4);
+    if (prepared == OpServiceAttach)
         return Asks::ServiceManager;
+    if (prepared != OpAttach && prepared != OpCreate)
+        return Asks::Unknown;
     const quint32 length = Word(bytes, NameAt - 4);
     if (length == 0)
         return Asks::ServiceManager;

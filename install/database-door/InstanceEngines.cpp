@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ bool InstanceEngines::Uses(const QByteArray& pid, Engine& engine) const {
     }
     if (!uses)
         return false;
+    engine.astray = astray;
     engine.folder = astray ? std::nullopt : mapsTables ? tables : FolderAt(proc + "/cwd");
     return true;
 }
@@ -115,7 +117,11 @@ QList<InstanceEngines::Engine> InstanceEngines::Find() const {
         struct stat process {};
         if (::stat(("/proc/" + name).constData(), &process) != 0 || process.st_uid != uid_)
             continue;
-        Engine engine{pid, std::nullopt};
+        // The descriptor first: what is read of the number afterwards is of the process it names
+        // (or of nothing, once it has ended).
+        Engine engine{pid, std::nullopt, Handle(pid)};
+        if (::stat(("/proc/" + name).constData(), &process) != 0 || process.st_uid != uid_)
+            continue;
         if (Uses(name, engine) || children.contains(pid))
             engines << engine;
     }
@@ -127,7 +133,7 @@ QList<InstanceEngines::Engine> InstanceEngines::Find() const {
         const auto known = std::find_if(engines.cbegin(), engines.cend(),
                                         [pid](const Engine& engine) { return engine.pid == pid; });
         if (known == engines.cend())
-            engines << Engine{pid, std::nullopt};
+            engines << Engine{pid, std::nullopt, Handle(pid)};
     }
     return engines;
 }
@@ -137,9 +143,14 @@ bool InstanceEngines::AllOn(const QList<Engine>& engines, const Folder& folder) 
                        [&](const Engine& engine) { return engine.folder == folder; });
 }
 
+std::shared_ptr<FileDescriptor> InstanceEngines::Handle(pid_t pid) {
+    return std::make_shared<FileDescriptor>(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
 void InstanceEngines::Signal(const QList<Engine>& engines, int signal) {
     for (const Engine& engine : engines)
-        ::kill(engine.pid, signal);
+        if (engine.handle && engine.handle->IsOpen())
+            ::syscall(SYS_pidfd_send_signal, engine.handle->Get(), signal, nullptr, 0);
 }
 
 bool InstanceEngines::EndedMidWork(int status) {
@@ -147,6 +158,10 @@ bool InstanceEngines::EndedMidWork(int status) {
         return false;
     const int signal = WTERMSIG(status);
     return signal != SIGTERM && signal != SIGINT && signal != SIGHUP;
+}
+
+bool InstanceEngines::EndedOnBusError(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
 }
 
 } // namespace tess

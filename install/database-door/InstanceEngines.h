@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -39,6 +42,12 @@ public:
         // The lock folder it works on; none when it cannot be told (removed since, or the
         // process gone meanwhile).
         std::optional<Folder> folder;
+        // A descriptor of the process (`pidfd_open`) taken before anything of it was read, so
+        // that a signal goes to the process found, never to one that took its number since.
+        std::shared_ptr<FileDescriptor> handle;
+        // It maps a table of the folder that was removed, renamed or replaced since (its name
+        // leads to no file, or to another): it works on a lock table no new engine would find.
+        bool astray = false;
     };
 
     explicit InstanceEngines(const QString& lockFolder);
@@ -47,12 +56,19 @@ public:
     QList<Engine> Find() const;
     // Whether each of `engines` is seen working on `folder` (true for none).
     static bool AllOn(const QList<Engine>& engines, const Folder& folder);
-    // Sends `signal` to each.
+    // Sends `signal` to each through its descriptor (none: it had ended when it was found).
     static void Signal(const QList<Engine>& engines, int signal);
     // Whether an engine's end (a wait status) says it stopped mid-work: ended by a signal that
     // is no request to stop in order (TERM, INT and HUP are; an abort, a bus error, a fault or a
-    // kill is not), which may leave the shared lock area held or broken for the others.
+    // kill is not). Its connection alone is lost; the lock table the others share stays theirs
+    // (the lock manager of each engine takes over what a dead engine held).
     static bool EndedMidWork(int status);
+    // Whether it ended on a bus error: the lock table it mapped could no longer be written (its
+    // file system full), which every engine that meets it meets too.
+    static bool EndedOnBusError(int status);
+    // A descriptor of process `pid` (a child of this process, or one found), none when it is gone
+    // or the system gives no such descriptor.
+    static std::shared_ptr<FileDescriptor> Handle(pid_t pid);
     // This process's children, as the kernel lists them per thread.
     static QList<pid_t> Children();
 

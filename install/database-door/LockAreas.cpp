@@ -31,8 +31,14 @@ QString LockAreas::Held(int folderFd) {
         // is let go at once (no engine starts while the door looks).
         const int fd = openat(dirfd(entries), name.constData(),
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) {
+            // Gone meanwhile: nothing holds it. Anything else (another account's file, a link
+            // put in its place) cannot be told free: held, so that the folder is made anew.
+            if (errno == ENOENT)
+                continue;
+            held = QFile::decodeName(name);
+            break;
+        }
         struct stat file {};
         const bool locked = fstat(fd, &file) == 0 && S_ISREG(file.st_mode) &&
                             flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;

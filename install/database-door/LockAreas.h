@@ -13,7 +13,8 @@ namespace tess {
 class LockAreas {
 public:
     // The name of the first area of the folder (a descriptor of it, O_PATH will do) that some
-    // open file still locks; empty when every area is free, or the folder cannot be read.
+    // open file still locks, or that cannot be opened to tell (it counts as held); empty when
+    // every area is free, or the folder cannot be read.
     static QString Held(int folderFd);
 };
 

@@ -8,8 +8,10 @@
 #include "install/database-door/DatabaseDoor.h"
 #include "common/net/RefusalCountLog.h"
 #include "install/database-door/DatabaseModes.h"
+#include "install/database-door/EngineLauncher.h"
 #include "install/database-door/InstanceEngines.h"
 #include "install/database-door/LockAreas.h"
+#include "tests/databasedoor/DoorTestFixture.h"
 #include "tests/databasedoor/LoopbackLine.h"
 #include "tests/databasedoor/StandInEngines.h"
 #include "tests/support/ForeignAccount.h"
@@ -18,8 +20,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <condition_variable>
@@ -31,6 +36,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -42,89 +50,18 @@ namespace {
 
 using test::Closed;
 using test::ConnectLoopback;
+using test::DatabaseAttach;
+using test::DatabaseDoorTest;
 using test::DrainEngine;
 using test::EndStandIns;
 using test::ExchangeLine;
 using test::HoldOne;
+using test::Inode;
 using test::Lives;
+using test::Mode;
+using test::ServiceAttach;
 using test::StandInEngine;
 using test::WaitFor;
-
-class DatabaseDoorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(state_.isValid());
-        ASSERT_TRUE(QDir().mkpath(state_.filePath("data")));
-        ASSERT_EQ(mkdir(state_.filePath("lock").toLocal8Bit().constData(), 0700), 0);
-        // The stand-in engine: reads the client's first line from its standard input (the
-        // connection) and answers on it, with what the door gave it in its environment.
-        Engine("read line; echo \"engine:$line:$FIREBIRD_LOCK\" >&0; sleep 0.2");
-    }
-
-    // The stand-in engines still running (a held connection's, those of an earlier door) end
-    // with the test and are reaped: none is left to the next test's door.
-    void TearDown() override {
-        door_.reset();
-        EndStandIns(state_.filePath("lock"));
-    }
-
-    void Engine(const QByteArray& body) {
-        QFile engine(state_.filePath("engine"));
-        ASSERT_TRUE(engine.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        engine.write("#!/bin/sh\n" + body + "\n");
-        engine.close();
-        chmod(engine.fileName().toLocal8Bit().constData(), 0755);
-    }
-
-    // The peer's account is `peer_` unless `kernel` (the kernel's answer then).
-    DatabaseDoor& Open(int silentMs = 5000, bool kernel = false,
-                       const std::function<void(DatabaseDoor&)>& before = {}) {
-        DoorSettings settings;
-        settings.port = 0;
-        settings.instanceRoot = state_.filePath("root");
-        settings.lockFolder = state_.filePath("lock");
-        settings.dataFolder = state_.filePath("data");
-        settings.engine = state_.filePath("engine");
-        settings.silentMs = silentMs;
-        door_ = std::make_unique<DatabaseDoor>(settings,
-                                               [this](const QString& line) { lines_ << line; });
-        door_->SetRule([](uint uid) {
-            if (uid == 0 || uid == geteuid())
-                return DoorAdmission::Account::Suite;
-            return uid == 1001 ? DoorAdmission::Account::Member : DoorAdmission::Account::Stranger;
-        });
-        if (!kernel)
-            door_->SetPeerLookup([this](int) { return peer_; });
-        if (before)
-            before(*door_);
-        QString error;
-        EXPECT_TRUE(door_->Start(error)) << error.toStdString();
-        return *door_;
-    }
-
-    quint16 Port() const { return door_->Server().serverPort(); }
-
-    // A plain socket connected to the door (the connection is made by the system, before the
-    // door takes it): no socket object of this process's event loop beside the door's.
-    int Connect() const { return ConnectLoopback(Port()); }
-
-    // Connects, sends `line` (nothing when empty) and reads, the door serving meanwhile, until
-    // the door or the engine closes, a line came back or `ms` pass.
-    QByteArray Exchange(const QByteArray& line, int ms = 5000) {
-        const int fd = Connect();
-        if (fd < 0)
-            return "not connected";
-        return ExchangeLine(fd, line, ms);
-    }
-
-    QString Log() const { return lines_.join('\n'); }
-
-    QTemporaryDir state_;
-    // Before the door, which writes its last lines when it goes.
-    QStringList lines_;
-    std::optional<uint> peer_ = 1001;
-    std::unique_ptr<DatabaseDoor> door_;
-};
 
 TEST_F(DatabaseDoorTest, AnAdmittedClientsFirstBytesReachItsEngineWhole) {
     Open();
@@ -149,31 +86,34 @@ TEST_F(DatabaseDoorTest, ARefusedAccountIsClosedAtOnceNoEngineStartedOneLine) {
     EXPECT_EQ(door_->EnginesStarted(), 0);
 }
 
-// The first 32 bytes of two Firebird 3 clients' first packets (op_connect): a service attach
-// (fbsvcmgr, no name) and a database attach (isql-fb, naming a database's path).
-const QByteArray ServiceAttach =
-    QByteArray::fromHex("0000000100000013000000030000002400000000000000060000014009074d45");
-const QByteArray DatabaseAttach =
-    QByteArray::fromHex("00000001000000130000000300000024000000192f746d702f7a316578702f64");
-
-// A member's first packet asking for the service manager is reset, no engine started, one line;
-// the suite's own account's goes through, and so does a member's database attach, each whole,
-// also when its first packet comes in two parts.
-TEST_F(DatabaseDoorTest, AMembersServiceAttachIsRefusedBeforeAnyEngine) {
+// A member's first packet that is no database's attach (a service attach, an op_dummy before
+// one, garbage) is reset, no engine started, counted in the port's line; root's goes through,
+// and so does a member's database attach, each whole, also when its first packet comes in two
+// parts.
+TEST_F(DatabaseDoorTest, AMembersFirstPacketOtherThanADatabasesAttachIsResetBeforeAnyEngine) {
     // The stand-in engine answers with the first 32 bytes it read, in hexadecimal.
     Engine("printf 'engine:%s\\n' \"$(head -c 32 <&0 | od -An -tx1 | tr -d ' \\n')\" >&0");
     Open();
+    const QByteArray dummy = QByteArray::fromHex("00000047");
     const struct {
         uint peer;
         QByteArray packet;
         int split;
         bool served;
     } cases[] = {
-        {1001, ServiceAttach, 0, false},  {1001, ServiceAttach, 10, false},
-        {1001, ServiceAttach, 22, false}, {1001, DatabaseAttach, 0, true},
-        {1001, DatabaseAttach, 3, true},  {0, ServiceAttach, 0, true},
+        {1001, ServiceAttach, 0, false},
+        {1001, ServiceAttach, 10, false},
+        {1001, ServiceAttach, 22, false},
+        {1001, dummy + ServiceAttach, 0, false},
+        {1001, dummy + DatabaseAttach, 0, false},
+        {1001, QByteArray::fromHex("ffffffff0000001300000003000000240000001900000000"), 0, false},
+        {1001, QByteArray("hello\n"), 0, false},
+        {1001, DatabaseAttach, 0, true},
+        {1001, DatabaseAttach, 3, true},
+        {0, ServiceAttach, 0, true},
+        {0, dummy + ServiceAttach, 0, true},
     };
-    int served = 0;
+    int served = 0, refused = 0;
     for (const auto& item : cases) {
         peer_ = item.peer;
         const int fd = Connect();
@@ -188,14 +128,17 @@ TEST_F(DatabaseDoorTest, AMembersServiceAttachIsRefusedBeforeAnyEngine) {
         }
         const QByteArray answer = ExchangeLine(fd, QByteArray(), 5000);
         served += item.served;
-        EXPECT_EQ(answer, item.served ? "engine:" + item.packet.toHex() + "\n" : QByteArray())
-            << item.peer << " split at " << item.split;
+        refused += !item.served;
+        EXPECT_EQ(answer,
+                  item.served ? "engine:" + item.packet.left(32).toHex() + "\n" : QByteArray())
+            << item.peer << " " << item.packet.toHex().constData() << " split at " << item.split;
         EXPECT_EQ(door_->EnginesStarted(), served) << item.peer << " split at " << item.split;
+        EXPECT_EQ(door_->Refusals().PortRefusals(), refused);
     }
     EXPECT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
-    EXPECT_EQ(door_->Refusals().PortRefusals(), 3);
     EXPECT_EQ(lines_.filter("gestionnaire de services").size(), 1) << Log().toStdString();
     EXPECT_EQ(door_->WaitingCount(), 0);
+    EXPECT_EQ(door_->Admission().Count(1001), 0);
 }
 
 TEST_F(DatabaseDoorTest, AConnectionThatSaysNothingIsClosedWithinItsBound) {
@@ -222,7 +165,7 @@ TEST_F(DatabaseDoorTest, IdleConnectionsOfARefusedAccountLeaveAnAdmittedClientSe
     WaitFor([&] { return door_->Refusals().PortRefusals() >= 300; }, 10000);
     EXPECT_EQ(door_->Refusals().PortRefusals(), 300);
     EXPECT_EQ(door_->WaitingCount(), 0);
-    peer_ = 1001;
+    peer_ = 0;
     EXPECT_TRUE(Exchange("through").startsWith("engine:through")) << Log().toStdString();
     EXPECT_EQ(door_->EnginesStarted(), 1);
     for (int fd : idle)
@@ -240,16 +183,6 @@ TEST_F(DatabaseDoorTest, TheLockFolderIsMadeAgainBeforeTheNextEngine) {
     EXPECT_TRUE(Exchange("two").startsWith("engine:two"));
     EXPECT_EQ(QFileInfo(lock).permissions() & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
     EXPECT_EQ(lines_.filter("dossier des verrous").size(), 2) << Log().toStdString();
-}
-
-uint Mode(const QString& path) {
-    struct stat seen {};
-    return lstat(path.toLocal8Bit().constData(), &seen) == 0 ? seen.st_mode & 07777 : 07777;
-}
-
-ino_t Inode(const QString& path) {
-    struct stat seen {};
-    return lstat(path.toLocal8Bit().constData(), &seen) == 0 ? seen.st_ino : 0;
 }
 
 // While an engine runs on the lock folder, the folder removed, renamed, or replaced by a link to
@@ -403,100 +336,6 @@ TEST_F(DatabaseDoorTest, TheEnginesOfADoorThatEndedAreEndedBeforeTheFolderIsMade
         ASSERT_TRUE(WaitFor([&] { return door_->EnginesRunning() == 0; }));
         door_.reset();
         ASSERT_TRUE(EndStandIns(lock));
-    }
-}
-
-// An engine that ends on a signal no one sends to stop it in order (an abort, a bus error, a
-// fault, a kill) may leave the shared lock area held: the other engines of the instance, the
-// door's and another door's, are ended before the next one starts, and the door serves again on
-// its own. One ended by TERM leaves the others as they are.
-TEST_F(DatabaseDoorTest, AnEngineEndedMidWorkEndsTheOthersBeforeTheNext) {
-    const QString lock = state_.filePath("lock");
-    const QString pids = state_.filePath("old.pids");
-    const struct {
-        const char* signal;
-        bool drains;
-    } cases[] = {{"ABRT", true}, {"BUS", true}, {"SEGV", true}, {"KILL", true}, {"TERM", false}};
-    Engine(DrainEngine(state_.path(), false));
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.signal);
-        QFile::remove(pids);
-        lines_.clear();
-        Open();
-        const pid_t stranger = StandInEngine(lock, pids, true, false);
-        ASSERT_GT(stranger, 0);
-        const int held = HoldOne(Port());
-        ASSERT_GE(held, 0);
-        EXPECT_EQ(Exchange(QByteArray("die:") + item.signal, 3000), "");
-        // The end seen (the door reaps its engines a few times a second), the drain over.
-        ASSERT_TRUE(WaitFor([&] {
-            return item.drains ? door_->Drain().Drains() == 1 && !door_->Draining()
-                               : door_->EnginesRunning() == 1;
-        })) << Log().toStdString();
-        EXPECT_EQ(Exchange("next", 10000),
-                  QByteArray("engine:next:") + (item.drains ? "alone\n" : "beside\n"))
-            << Log().toStdString();
-        EXPECT_EQ(Lives(stranger, lock), !item.drains);
-        EXPECT_EQ(Closed(held), item.drains);
-        EXPECT_EQ(lines_.filter("en plein travail").size(), item.drains ? 1 : 0)
-            << Log().toStdString();
-        EXPECT_EQ(door_->Drain().Drains(), item.drains ? 1 : 0);
-        ::close(held);
-        door_.reset();
-        ASSERT_TRUE(EndStandIns(lock));
-    }
-}
-
-// An engine that ended mid-work alone: the lock of an area it held may outlive it a moment (the
-// system lets the file go after the engine was reaped), and an engine started meanwhile would
-// take the area as it is. Here the engine's lock is kept by a process that is no engine for a
-// while: the next engine starts only once it is let go, within the bound on the same folder, past
-// it on a folder made anew (the old one moved aside), and never while the area is locked.
-TEST_F(DatabaseDoorTest, AnAreaAnEngineLeftLockedIsLetGoBeforeTheNextEngine) {
-    const QString lock = state_.filePath("lock");
-    const struct {
-        const char* holdSeconds;
-        bool renewed;
-    } cases[] = {{"0.3", false}, {"3", true}};
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.holdSeconds);
-        lines_.clear();
-        // "die": the area locked shared as engines do, the lock handed to a process with no
-        // engine's trace (no environment, another working folder, the connection not kept), then
-        // a bus error; any other line: whether the area can be had alone, and the folder's inode.
-        Engine(QByteArray("ulimit -c 0; read line; case \"$line\" in die) exec 9>>fb_lock_x; "
-                          "flock -s 9; (cd / && exec env -i /bin/sleep ") +
-               item.holdSeconds +
-               ") </dev/null >/dev/null 2>&1 & kill -BUS $$ ;; esac; "
-               "if flock -n -x fb_lock_x true; then s=free; else s=held; fi; "
-               "echo \"engine:$line:$s:$(stat -c %i .)\" >&0; sleep 0.1");
-        struct stat before {};
-        ASSERT_EQ(stat(QFile::encodeName(lock).constData(), &before), 0);
-        Open();
-        EXPECT_EQ(Exchange("die", 3000), "");
-        const QByteArray next = Exchange("next", 10000);
-        EXPECT_TRUE(next.startsWith("engine:next:free:")) << next.toStdString() << "\n"
-                                                          << Log().toStdString();
-        struct stat after {};
-        ASSERT_EQ(stat(QFile::encodeName(lock).constData(), &after), 0);
-        EXPECT_EQ(after.st_ino != before.st_ino, item.renewed);
-        EXPECT_EQ(next.trimmed().split(':').value(3).toULongLong(), after.st_ino);
-        EXPECT_EQ(door_->Drain().Drains(), 1);
-        EXPECT_EQ(lines_.filter("encore tenue").size(), item.renewed ? 1 : 0)
-            << Log().toStdString();
-        EXPECT_EQ(QDir(state_.path()).entryList({"lock.replaced-*"}).size(), item.renewed ? 1 : 0);
-        door_.reset();
-        // The holder gone, the aside folder removed for the next case.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const int folder = open(QFile::encodeName(lock).constData(), O_PATH | O_CLOEXEC);
-                const bool free = LockAreas::Held(folder).isEmpty();
-                ::close(folder);
-                return free;
-            },
-            10000));
-        for (const QString& aside : QDir(state_.path()).entryList({"lock.replaced-*"}))
-            QDir(state_.filePath(aside)).removeRecursively();
     }
 }
 

@@ -5,7 +5,9 @@
 #include "common/net/RefusalCountLog.h"
 #include "install/database-door/DoorSettings.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace tess {
@@ -127,29 +129,70 @@ TEST(DoorAdmissionTest, TheInstancesOwnConnectionsCountWithTheMembers) {
     EXPECT_EQ(door.admission.OwnCount(), 2);
 }
 
-// A member's connection asking for the service manager is refused and counted; a member's
-// database attach, and every first packet of the suite's own accounts and the instance's, go on.
-TEST(DoorAdmissionTest, AMemberMayNotAskForTheServiceManager) {
+// A member's connection goes on only with a database's attach: a service attach, or anything
+// else first (an op_dummy, garbage), is refused and counted; every first packet of the suite's
+// own accounts and the instance's goes on.
+TEST(DoorAdmissionTest, AMemberGoesOnOnlyWithADatabasesAttach) {
     using Asks = FirstPacket::Asks;
     const struct {
         uint uid;
         Asks asks;
-        bool may;
+        const char* refusal;
     } cases[] = {
-        {Member, Asks::ServiceManager, false}, {Member, Asks::Database, true},
-        {Member, Asks::Unknown, true},         {Root, Asks::ServiceManager, true},
-        {Service, Asks::ServiceManager, true}, {Instance, Asks::ServiceManager, true},
+        {Member, Asks::ServiceManager, "gestionnaire de services"},
+        {Member, Asks::Database, nullptr},
+        {Member, Asks::Unknown, "premier paquet sans base nommée"},
+        {Root, Asks::ServiceManager, nullptr},
+        {Root, Asks::Unknown, nullptr},
+        {Service, Asks::ServiceManager, nullptr},
+        {Instance, Asks::ServiceManager, nullptr},
     };
     for (const auto& item : cases) {
         Door door;
         const DoorAdmission::Verdict verdict = door.admission.Judge("127.0.0.1", item.uid);
         ASSERT_TRUE(verdict.admitted) << item.uid;
-        EXPECT_EQ(door.admission.MayAsk("127.0.0.1", verdict, item.asks), item.may) << item.uid;
+        EXPECT_EQ(door.admission.MayAsk("127.0.0.1", verdict, item.asks), !item.refusal)
+            << item.uid;
         door.refusals.Flush();
-        EXPECT_EQ(door.lines.join('\n').contains(QStringLiteral("gestionnaire de services")),
-                  !item.may)
-            << door.lines.join('\n').toStdString();
+        EXPECT_EQ(door.lines.isEmpty(), !item.refusal) << door.lines.join('\n').toStdString();
+        if (item.refusal) {
+            EXPECT_TRUE(door.lines.join('\n').contains(QString::fromUtf8(item.refusal)))
+                << door.lines.join('\n').toStdString();
+        }
     }
+}
+
+// A member whose engines keep ending on signals is held back a while that doubles with each
+// end, its new connections refused and counted; the suite's accounts and the instance's never.
+TEST(DoorAdmissionTest, AMemberWhoseEnginesKeepEndingIsHeldBackAGrowingWhile) {
+    Door door(16, 4);
+    for (uint uid : {Root, Service, Instance})
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(door.admission.EngineEndedMidWork(uid), 0) << uid;
+    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Root).admitted);
+    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Instance).admitted);
+    // The first end is forgiven; the next ones hold the account back 1, 2, 4 s.
+    EXPECT_EQ(door.admission.EngineEndedMidWork(Member), 0);
+    EXPECT_EQ(door.admission.EngineEndedMidWork(Member), 1000);
+    EXPECT_FALSE(door.admission.Judge("127.0.0.1", Member).admitted);
+    EXPECT_EQ(door.admission.EngineEndedMidWork(Member + 1), 0);
+    EXPECT_TRUE(door.admission.Judge("127.0.0.1", Member + 1).admitted);
+    door.refusals.Flush();
+    EXPECT_TRUE(door.lines.join('\n').contains(QStringLiteral("compte retenu")))
+        << door.lines.join('\n').toStdString();
+    // Let in again once its while is over.
+    QElapsedTimer waited;
+    waited.start();
+    bool admitted = false;
+    while (!admitted && waited.elapsed() < 10000) {
+        QThread::msleep(50);
+        admitted = door.admission.Judge("127.0.0.1", Member).admitted;
+    }
+    EXPECT_TRUE(admitted);
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_EQ(door.admission.EngineEndedMidWork(Member), 2000);
+    EXPECT_EQ(door.admission.EngineEndedMidWork(Member), 4000);
+    EXPECT_FALSE(door.admission.Judge("127.0.0.1", Member).admitted);
 }
 
 TEST(DoorAdmissionTest, TheDoorsDefaultsAreTwoHundredAndFiftySixInAll) {

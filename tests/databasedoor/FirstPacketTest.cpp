@@ -1,6 +1,6 @@
 // What a Firebird client's first packet asks for: the first bytes of real clients' op_connect
 // (fbsvcmgr's service attach, isql's database attach), the other forms taken as a service
-// attach, and every packet cut short.
+// attach, anything else first (an op_dummy, garbage) told apart, and every packet cut short.
 #include "install/database-door/FirstPacket.h"
 
 #include <QByteArray>
@@ -44,8 +44,16 @@ TEST(FirstPacketTest, TellsAServiceAttachFromADatabasesByTheNameItGives) {
         {"an alias", Connect("employee"), Asks::Database},
         {"a long path", Connect(QByteArray(300, 'a')), Asks::Database},
         {"a long path cut short", Connect(QByteArray(300, 'a')).left(40), Asks::Database},
+        {"a database made", Connect("/d/new.fdb", 20), Asks::Database},
         {"another operation", QByteArray::fromHex("0000000200000013"), Asks::Unknown},
+        {"another operation prepared", Connect("/d/site.fdb", 71), Asks::Unknown},
+        // An op_dummy first, which the engine skips: what follows is not the door's to guess.
+        {"op_dummy, then a service attach", QByteArray::fromHex("00000047") + Connect(""),
+         Asks::Unknown},
+        {"op_dummy, then a database attach", QByteArray::fromHex("00000047") + Connect("/d/s.fdb"),
+         Asks::Unknown},
         {"text", QByteArray("hello\n"), Asks::Unknown},
+        {"garbage", QByteArray::fromHex("ffffffff000000130000000300000024"), Asks::Unknown},
     };
     for (const auto& item : cases)
         EXPECT_EQ(FirstPacket::Read(item.bytes), item.asks) << item.what;

@@ -134,6 +134,10 @@ fingerprint() {
         fi
     done
 }
+# The engines of the member's earlier connections gone first (the tables of the databases they
+# attached, the security database's among them, go with their last user), so that the fingerprint
+# holds the held session's files alone.
+for _ in $(seq 1 100); do [ "$(pgrep -u "$db_account" -x firebird | wc -l)" -le 1 ] && break; sleep 0.1; done
 before=$(fingerprint)
 targets=("$security" "$door_log" "$state/member-made.fbk" "$lock/member-made.fbk" "$dbs/member-made.fbk")
 lock_files=0
@@ -156,7 +160,10 @@ for target in "${targets[@]}"; do
     done
 done
 [ "$written" = 0 ] || fail "the service manager wrote $written of $asked files of the member's naming"
-[ "$(fingerprint)" = "$before" ] || fail "the instance's files changed: $(diff <(echo "$before") <(fingerprint))"
+# (A file gone since is an engine's own: the security database's tables go with its last user,
+# which keeps it attached a few seconds after each login.)
+changed=$(comm -13 <(sort <<<"$before") <(fingerprint | sort))
+[ -z "$changed" ] || fail "the instance's files changed: $changed"
 for target in "$state/member-made.fbk" "$lock/member-made.fbk" "$dbs/member-made.fbk"; do
     [ ! -e "$target" ] || fail "$target was made"
 done
@@ -241,8 +248,8 @@ writer=$!
 pids+=($writer)
 for _ in $(seq 1 100); do [ "$(wc -l <"$root/stored")" -ge 3 ] && break; sleep 0.1; done
 [ "$(wc -l <"$root/stored")" -ge 3 ] || fail "the service's rows were not stored: $(tail -n 3 "$root/writer.out")"
-drains_before=$(grep -c "arrêté en plein travail" "$door_log" || true)
-ended_mid_work() { grep -cE "arrêté par le signal (6|7|11)\$" "$door_log" || true; }
+drains_before=$(grep -cE "arrêtés? en plein travail" "$door_log" || true)
+ended_mid_work() { grep -cE "arrêté par le signal (6|7|11)( |$)" "$door_log" || true; }
 aborts_before=$(ended_mid_work)
 areas=()
 [ -f "$lock/fb12_trace" ] && areas+=("$lock/fb12_trace")
@@ -266,7 +273,7 @@ for _ in $(seq 1 50); do
     [ "${last:-0}" -gt "$damaged_at" ] && { again=$(((last - damaged_at) / 1000000)); break; }
     sleep 0.1
 done
-drains=$(($(grep -c "arrêté en plein travail" "$door_log" || true) - drains_before))
+drains=$(($(grep -cE "arrêtés? en plein travail" "$door_log" || true) - drains_before))
 aborts=$(($(ended_mid_work) - aborts_before))
 refused_rows=$(grep -c . "$root/refused" || true)
 touch "$root/writer.stop"
