@@ -89,7 +89,7 @@ LocalCommandPort::~LocalCommandPort() {
 void LocalCommandPort::Close() {
     // No connection comes over any more, and none is judged with what goes now.
     accepting_.Stop();
-    server_.close();
+    HeldPort::Release(server_);
     // The connections go first, without reporting their end to a half-destroyed port.
     for (QTcpSocket* socket : std::as_const(sockets_)) {
         socket->disconnect(this);
