@@ -83,14 +83,20 @@ void LocalCommandPort::SetGatewayConnection(int connectionId) {
 }
 
 LocalCommandPort::~LocalCommandPort() {
+    Close();
+}
+
+void LocalCommandPort::Close() {
     // No connection comes over any more, and none is judged with what goes now.
     accepting_.Stop();
+    HeldPort::Release(server_);
     // The connections go first, without reporting their end to a half-destroyed port.
     for (QTcpSocket* socket : std::as_const(sockets_)) {
         socket->disconnect(this);
         delete socket;
     }
     sockets_.clear();
+    SetGatewayConnection(0);
 }
 
 bool LocalCommandPort::Listen(const QHostAddress& address, quint16 port) {

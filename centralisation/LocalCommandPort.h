@@ -74,6 +74,8 @@ public:
     // (`ErrorString`, `Holder`).
     bool Listen(const QHostAddress& address, quint16 port);
     bool IsListening() const { return server_.isListening(); }
+    // Stops listening and closes every connection, as the destruction does.
+    void Close();
     quint16 Port() const { return server_.serverPort(); }
     QString ErrorString() const { return error_; }
     // Who holds the port the last `Listen` could not have, in words (`PortHolderAccount`).

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,19 @@ int KeptFileRefusal(const struct stat& info) {
 QString WritableByOthers(const struct stat& info) {
     return QStringLiteral("fichier modifiable par le groupe ou les autres comptes (%1) refusé")
         .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+}
+
+// The file `info` describes ends with a line feed (or is empty). A file that cannot be read is
+// taken for one that does not.
+bool EndsWithLineFeed(const LinkSafeFolder& folder, const struct stat& info) {
+    if (info.st_size == 0)
+        return true;
+    const FileDescriptor fd = folder.OpenForRead(RefusedFrames::FileName);
+    struct stat read {};
+    char last = 0;
+    return fd.IsOpen() && ::fstat(fd.Get(), &read) == 0 && read.st_ino == info.st_ino &&
+           read.st_dev == info.st_dev && ::pread(fd.Get(), &last, 1, info.st_size - 1) == 1 &&
+           last == '\n';
 }
 
 // Appends the line (dated) to the file of the kept frames and has it on the disk.
@@ -74,9 +88,18 @@ bool Append(const QString& folderPath, const QString& path, const QString& line,
         problem = QStringLiteral("%1 : fichier plein (%2 octets)").arg(path).arg(info.st_size);
         return false;
     }
-    const QByteArray bytes = LogFile::FormatLine(line, QDateTime::currentDateTime()).toUtf8();
-    if (!LinkSafeFolder::WriteAll(fd.Get(), bytes) || ::fdatasync(fd.Get()) != 0)
-        return fail(errno);
+    QByteArray bytes = LogFile::FormatLine(line, QDateTime::currentDateTime()).toUtf8();
+    // A line left cut short (a write that failed before this account could take it back, a
+    // program ended in the middle of one) is never glued to this one.
+    if (!EndsWithLineFeed(folder, info))
+        bytes.prepend("\r\n");
+    if (!LinkSafeFolder::WriteAll(fd.Get(), bytes) || ::fdatasync(fd.Get()) != 0) {
+        const int error = errno;
+        // A line written in part (a full disk) is taken back whole.
+        if (::ftruncate(fd.Get(), info.st_size) == 0)
+            ::fdatasync(fd.Get());
+        return fail(error);
+    }
     return true;
 }
 
@@ -160,7 +183,7 @@ QString RefusedFrames::SetReplayedAside() const {
            LinkSafeFolder::Reason(errno);
 }
 
-QList<QByteArray> RefusedFrames::FramesOf(const QByteArray& text) {
+QList<QByteArray> RefusedFrames::FramesOf(const QByteArray& text, QList<QByteArray>* lines) {
     QList<QByteArray> frames;
     for (const QByteArray& raw : text.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -174,15 +197,28 @@ QList<QByteArray> RefusedFrames::FramesOf(const QByteArray& text) {
             frame.toHex(' ').toUpper() != hex.toUpper())
             continue;
         frames << frame;
+        if (lines)
+            *lines << (raw.endsWith('\r') ? raw.chopped(1) : raw);
     }
     return frames;
 }
 
 std::optional<QList<QByteArray>> RefusedFrames::TakeReplay(QString& problem) const {
+    return TakeReplayFile(problem, nullptr, MaxReplayBytes);
+}
+
+std::optional<QList<QByteArray>>
+RefusedFrames::TakeReplayFile(QString& problem, QList<QByteArray>* lines, qint64 maxBytes) const {
     const LinkSafeFolder folder(folder_);
     struct stat info {};
     if (!folder.IsOpen() || !folder.Stat(ReplayFileName, info))
         return std::nullopt;
+    // Past what this replay may still read: left for a start after the rest has gone.
+    if (maxBytes < MaxReplayBytes && S_ISREG(info.st_mode) && info.st_size > maxBytes) {
+        problem = folder_ + QLatin1String(ReplayFileName) +
+                  QStringLiteral(" : rejoué après les trames restantes (%1)").arg(RemainingPath());
+        return std::nullopt;
+    }
     const QString replay = folder_ + QLatin1String(ReplayFileName);
     if (!folder.Rename(ReplayFileName, ReplayedFileName)) {
         problem = replay + QStringLiteral(" : ") + LinkSafeFolder::Reason(errno);
@@ -216,7 +252,79 @@ std::optional<QList<QByteArray>> RefusedFrames::TakeReplay(QString& problem) con
         problem = ReplayedPath() + QStringLiteral(" : ") + LinkSafeFolder::Reason(errno);
         return std::nullopt;
     }
-    return FramesOf(text);
+    return FramesOf(text, lines);
+}
+
+std::optional<RefusedFrames::Replay> RefusedFrames::TakeReplayWithRest(QString& problem) const {
+    const LinkSafeFolder folder(folder_);
+    if (!folder.IsOpen())
+        return std::nullopt;
+    const auto tell = [&problem](const QString& words) {
+        problem += (problem.isEmpty() ? QString() : QStringLiteral(" ; ")) + words;
+    };
+    Replay replay;
+    QByteArray rest;
+    bool restRead = false;
+    struct stat info {};
+    if (folder.Stat(RemainingFileName, info)) {
+        // Written by this account alone: anything else is left where it is, unread.
+        const FileDescriptor fd = folder.OpenForRead(RemainingFileName);
+        QString refusal;
+        if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0)
+            refusal = LinkSafeFolder::Reason(errno);
+        else
+            refusal = ReplayRefusal(info);
+        if (refusal.isEmpty() && !ReadBounded(fd.Get(), 2 * MaxReplayBytes, rest))
+            refusal = LinkSafeFolder::Reason(errno);
+        if (!refusal.isEmpty()) {
+            // Never replaced by this replay's rest: the replay file waits too.
+            tell(RemainingPath() + QStringLiteral(" : ") + refusal);
+            return std::nullopt;
+        }
+        restRead = true;
+        replay.frames = FramesOf(rest, &replay.lines);
+        replay.rest = replay.frames.size();
+    }
+    QString taking;
+    QList<QByteArray> lines;
+    const std::optional<QList<QByteArray>> taken =
+        TakeReplayFile(taking, &lines, std::min(MaxReplayBytes, 2 * MaxReplayBytes - rest.size()));
+    if (!taking.isEmpty())
+        tell(taking);
+    if (!taken)
+        return restRead ? std::optional<Replay>(replay) : std::nullopt;
+    replay.frames += *taken;
+    replay.lines += lines;
+    replay.fileTaken = true;
+    // Every frame not replayed yet in the one file no replay replaces, before the first is
+    // handed over.
+    QString keeping;
+    if (!KeepRemaining(replay.lines, keeping))
+        tell(keeping + SetReplayedAside());
+    return replay;
+}
+
+bool RefusedFrames::KeepRemaining(const QList<QByteArray>& lines, QString& problem) const {
+    const LinkSafeFolder folder(folder_);
+    const auto fail = [&](int error) {
+        problem = RemainingPath() + QStringLiteral(" : ") + LinkSafeFolder::Reason(error);
+        return false;
+    };
+    if (!folder.IsOpen())
+        return fail(folder.Error());
+    if (lines.isEmpty()) {
+        struct stat info {};
+        if (!folder.Stat(RemainingFileName, info))
+            return true;
+        return folder.Remove(RemainingFileName) || fail(errno);
+    }
+    QByteArray bytes;
+    for (const QByteArray& line : lines)
+        bytes += line + "\r\n";
+    if (!folder.Rewrite(RemainingFileName, bytes, KeptFileMode,
+                        [](int fd, const struct stat*) { ::fchmod(fd, KeptFileMode); }))
+        return fail(errno);
+    return true;
 }
 
 } // namespace tess

@@ -36,6 +36,12 @@ namespace tess {
 // again. When one of them cannot be kept, the replayed file is renamed to a dated name
 // (`TramesRejouees-<date>.log`) that no later replay replaces, so that the frame stays on the
 // disk.
+//
+// What a replay has not stored or kept yet stays in `TramesRestantes.log`, which no replay
+// replaces: the frames taken are written there before the first is handed over (after the rest
+// of an earlier replay, taken first), and once the replay ends the file holds the frames still
+// to replay (a replay cut by a stop or a close), or goes. Each start that opens the databases
+// replays it.
 class RefusedFrames {
 public:
     static constexpr const char* FileName = "TramesRefusees.log";
@@ -43,6 +49,8 @@ public:
     static constexpr const char* ReplayedFileName = "TramesRejouees.log";
     // A replay file that was not this account's or root's alone, set aside unread.
     static constexpr const char* NotReplayedFileName = "TramesNonRejouees.log";
+    // The frames of a replay not stored or kept yet.
+    static constexpr const char* RemainingFileName = "TramesRestantes.log";
     static constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
     // What a replay file may hold at most (its read is bounded).
     static constexpr qint64 MaxReplayBytes = 2 * MaxBytes;
@@ -52,6 +60,16 @@ public:
 
     QString Path() const { return folder_ + QLatin1String(FileName); }
     QString ReplayedPath() const { return folder_ + QLatin1String(ReplayedFileName); }
+    QString RemainingPath() const { return folder_ + QLatin1String(RemainingFileName); }
+
+    // The frames of a replay, with the line each was read from.
+    struct Replay {
+        QList<QByteArray> frames;
+        QList<QByteArray> lines;
+        // The first `rest` frames are the rest of an earlier replay; the replay file was taken.
+        qsizetype rest = 0;
+        bool fileTaken = false;
+    };
 
     // Appends the frame's line and has it on the disk; false, with why, when it is not kept.
     // `replayed`: a frame of the replay file; when it cannot be kept, the replayed file is
@@ -64,13 +82,26 @@ public:
     // of a long one (low byte first).
     static int CounterOf(const QByteArray& frame);
     // The frames of such lines, in their order; lines without a whole frame are skipped.
-    static QList<QByteArray> FramesOf(const QByteArray& text);
+    // `lines`, when given, receives the line of each frame as it stands in the text.
+    static QList<QByteArray> FramesOf(const QByteArray& text, QList<QByteArray>* lines = nullptr);
 
     // Takes the replay file: renamed to `ReplayedFileName`, its frames returned. None when there
     // is no replay file; `problem` says why one could not be taken.
     std::optional<QList<QByteArray>> TakeReplay(QString& problem) const;
+    // What a start replays: the rest of an earlier replay (`RemainingFileName`), then the replay
+    // file taken as `TakeReplay` takes it; the frames of both are in `RemainingFileName` before
+    // this returns (or, when that file cannot be written, the replayed file is set aside under a
+    // dated name). None when there is nothing to replay; `problem` says what went wrong.
+    std::optional<Replay> TakeReplayWithRest(QString& problem) const;
+    // The end of a replay: `RemainingFileName` holds these lines, or goes when there are none.
+    // False, with why, when it could not be written or removed (it then keeps what it held).
+    bool KeepRemaining(const QList<QByteArray>& lines, QString& problem) const;
 
 private:
+    // `TakeReplay`, the lines of the frames in `lines` when given; a replay file past `maxBytes`
+    // is left for a later replay.
+    std::optional<QList<QByteArray>> TakeReplayFile(QString& problem, QList<QByteArray>* lines,
+                                                    qint64 maxBytes) const;
     // The replayed file renamed to a dated name (once per replay); the words for `problem`.
     QString SetReplayedAside() const;
 

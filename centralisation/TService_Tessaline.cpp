@@ -128,6 +128,9 @@ TService_Tessaline::~TService_Tessaline() {
     timerDemarrage_.stop();
     reattach_.Stop();
     controllerServer_.Close();
+    // The database thread ends while everything its steps use is still here (the log, the
+    // outage, the forwarding and its command port): the steps still queued run first.
+    StopDatabaseThread();
     commandPort_.Refusals().Flush();
 }
 
@@ -190,8 +193,19 @@ QDeadlineTimer TService_Tessaline::WaitDeadline() const {
     return QDeadlineTimer(1000 * (parameters_.answerTimeoutSeconds + 1));
 }
 
+bool TService_Tessaline::StopDatabaseThread() {
+    if (stopDeadline_.isForever())
+        stopDeadline_ = QDeadlineTimer(parameters_.stopBoundMs);
+    ShutDownDatabaseThread();
+    return stoppedInTime_;
+}
+
 void TService_Tessaline::ShutDownDatabaseThread() {
-    if (!stoppedInTime_ || database_.Shutdown(stopDeadline_))
+    const bool ended = !stoppedInTime_ || database_.Shutdown(stopDeadline_);
+    // What a replay has not stored or kept yet (its steps dropped by a stop that could not wait
+    // included) stays for the next start.
+    handOver_.EndReplay();
+    if (ended)
         return;
     stoppedInTime_ = false;
     const QString database = database_.BusyDatabase();
@@ -456,6 +470,8 @@ void TService_Tessaline::CloseDatabases() {
     ++databaseGeneration_;
     databasesOpen_ = false;
     reattach_.Stop();
+    // No further part of a replay: the one handed over is stored before the databases close.
+    handOver_.CutReplay();
     // The event in progress is written and acknowledged before its database goes (a server
     // that does not answer holds it no longer than the watchdog's bound).
     controllerServer_.WaitForEventInProgress();

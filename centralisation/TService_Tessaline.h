@@ -101,6 +101,11 @@ public:
     // (`stopBoundMs` from the stop): the database is logged, and the program must exit without
     // waiting further (its destruction would wait for nothing, but the thread stays).
     bool StoppedInTime() const { return stoppedInTime_; }
+    // Ends the database thread by the stop's deadline (`stopBoundMs` from now when no stop set
+    // one), its queued steps run first, and ends a replay under way. False when the thread did
+    // not end in time: a step still under way uses this server's objects when it returns, so
+    // the server must then be left to it, never destroyed. Main thread; the destruction runs it.
+    bool StopDatabaseThread();
 
     // ------------------------------------------------------------ start sequence
     void Timer_DemarrageTimer();

@@ -158,6 +158,11 @@ Side* HeldSide(QTcpServer& server) {
 
 } // namespace
 
+void HeldPort::Release(QTcpServer& server) {
+    server.close();
+    delete HeldSide(server);
+}
+
 bool HeldPort::ListensOn(const QTcpServer& server, const QHostAddress& address, quint16 port) {
     return server.isListening() && server.serverPort() == port &&
            server.serverAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4 |

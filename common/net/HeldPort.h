@@ -43,6 +43,8 @@ public:
                        QString& error, const Install& install);
     static bool Listen(QTcpServer& server, const QHostAddress& address, quint16 port,
                        QString& error, const Install& install, HandedSockets& handed);
+    // Lets the port go, both sides: the server closed, and the other side it held with it.
+    static void Release(QTcpServer& server);
     // True when the server listens on that address and port.
     static bool ListensOn(const QTcpServer& server, const QHostAddress& address, quint16 port);
     // The addresses held for `address`: itself (the dual-stack any address for an address of

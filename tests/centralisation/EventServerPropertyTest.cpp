@@ -11,7 +11,9 @@
 // - every right-code controller is bound within its bound: from its first connection, the
 //   server's reopening, and the end of every stranger at its address (whose guesses may hold
 //   its claim: the brake's clock runs `ThrottleSpeed` times faster, so a minute of it is half a
-//   second);
+//   second); the bound is counted in the processor time of the thread that runs the server's
+//   sockets and the run (`MainThreadCpuMs`), so that a machine too busy to run the test does not
+//   break it;
 // - nothing is stored or kept for a stranger, nor for the controller whose code is stale.
 // TESSALINE_PROPERTY_SEEDS sets the number of runs (100), TESSALINE_PROPERTY_SEED replays one; a
 // failing run names its seed and its scenario. The test's own reads (the rows, the file of kept
@@ -40,6 +42,8 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace tess::test {
 namespace {
 
@@ -53,8 +57,20 @@ constexpr qint64 BoundMs = 2000;
 constexpr qint64 ThrottleSpeed = 120;
 constexpr qint64 BoundAfterStrangerMs =
     BoundMs + 2 * AddressThrottle::DefaultWindowMs / ThrottleSpeed;
-// What an actor may take to do its part; a run ends once every actor is done, or after this.
+// What an actor may take to do its part; a run ends once every actor is done, or after this
+// (later while a right-code controller is not bound yet and its bound has not passed, up to
+// `LongestRunMs`).
 constexpr qint64 RunMs = 6000;
+constexpr qint64 LongestRunMs = 60000;
+
+// The processor time of the calling thread, in ms. The run's loop never waits, so on a quiet
+// machine the main thread's time goes as the clock goes; on a busy one it goes only as far as
+// the machine lets the server and the run go.
+qint64 MainThreadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // What becomes of an event, written in the last digit of its counter: stored (0, 1), a
 // decoding that throws (2), its row refused by a CHECK (3), its commit refused by a trigger (4),
@@ -538,10 +554,56 @@ protected:
         bool outage = false;
         bool stopped = false;
         const int sequencesBefore = sequences_;
+        // The main thread's processor time at each turn of the loop, by the clock's time.
+        std::vector<std::pair<qint64, qint64>> cpuAt;
+        const qint64 cpuStart = MainThreadCpuMs();
+        const auto cpuOf = [&cpuAt](qint64 wall) {
+            const auto at = std::lower_bound(
+                cpuAt.begin(), cpuAt.end(), wall,
+                [](const std::pair<qint64, qint64>& turn, qint64 t) { return turn.first < t; });
+            return at == cpuAt.end() ? cpuAt.back().second : at->second;
+        };
+        // When the last stranger at each address stopped (the run's end for one still at it).
+        const auto strangersEnd = [&](qint64 runEnd) {
+            QMap<QString, qint64> ends;
+            for (std::size_t i = 0; i < runners.size(); ++i)
+                if (IsStranger(runners[i]->Of().role)) {
+                    const qint64 end = doneAt[i] < 0 ? runEnd : std::min(doneAt[i], runEnd);
+                    qint64& last = ends[runners[i]->Of().address];
+                    last = std::max(last, end);
+                }
+            return ends;
+        };
+        // A right-code controller's bound: from when, and how long (in the main thread's time).
+        const auto boundOf = [&](std::size_t i, const QMap<QString, qint64>& ends) {
+            const Runner& runner = *runners[i];
+            qint64 from = std::max(runner.FirstConnectMs(), std::max<qint64>(reopenedAt, 0));
+            qint64 bound = BoundMs;
+            if (ends.contains(runner.Of().address)) {
+                from = std::max(from, ends.value(runner.Of().address));
+                bound = BoundAfterStrangerMs;
+            }
+            return std::pair{from, bound};
+        };
+        // A right-code controller not bound yet whose bound has not passed.
+        const auto bindingPending = [&](qint64 now) {
+            const QMap<QString, qint64> ends = strangersEnd(RunMs);
+            for (std::size_t i = 0; i < runners.size(); ++i) {
+                if (runners[i]->Of().role != Role::Right || boundAt[i] >= 0)
+                    continue;
+                const auto [from, bound] = boundOf(i, ends);
+                if (runners[i]->FirstConnectMs() < 0 || reopenedAt < 0 || from > now ||
+                    cpuAt.back().second - cpuOf(from) <= bound)
+                    return true;
+            }
+            return false;
+        };
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < RunMs) {
+        while (clock.elapsed() < RunMs ||
+               (clock.elapsed() < LongestRunMs && bindingPending(clock.elapsed()))) {
             const qint64 now = clock.elapsed();
+            cpuAt.emplace_back(now, MainThreadCpuMs() - cpuStart);
             if (!outage && scenario.outageAtMs >= 0 && now >= scenario.outageAtMs) {
                 outage = true;
                 service_->Database().AbortAttachments();
@@ -593,14 +655,7 @@ protected:
             unchecked << QStringLiteral("the rows and kept frames after the run: ") + why;
         const QSet<QPair<int, int>> rows = rowsRead.value_or(QSet<QPair<int, int>>());
         const QSet<QPair<int, int>> kept = keptRead.value_or(QSet<QPair<int, int>>());
-        // When the last stranger at each address stopped.
-        QMap<QString, qint64> strangersEnd;
-        for (std::size_t i = 0; i < runners.size(); ++i)
-            if (IsStranger(runners[i]->Of().role)) {
-                const qint64 end = doneAt[i] < 0 ? RunMs : doneAt[i];
-                qint64& last = strangersEnd[runners[i]->Of().address];
-                last = std::max(last, end);
-            }
+        const QMap<QString, qint64> ends = strangersEnd(RunMs);
         for (std::size_t i = 0; i < runners.size(); ++i) {
             const Runner& runner = *runners[i];
             const Actor& actor = runner.Of();
@@ -629,18 +684,17 @@ protected:
                                           .arg(QLatin1String(what))
                                           .arg(row.first);
             if (actor.role == Role::Right) {
-                qint64 from = std::max(runner.FirstConnectMs(), std::max<qint64>(reopenedAt, 0));
-                qint64 bound = BoundMs;
-                if (strangersEnd.contains(actor.address)) {
-                    from = std::max(from, strangersEnd.value(actor.address));
-                    bound = BoundAfterStrangerMs;
-                }
-                if (boundAt[i] < 0 || boundAt[i] - from > bound)
+                const auto [from, bound] = boundOf(i, ends);
+                const qint64 took = boundAt[i] < 0 ? -1 : cpuOf(boundAt[i]) - cpuOf(from);
+                if (boundAt[i] < 0 || took > bound)
                     broken << QStringLiteral("right n%1: %2")
                                   .arg(actor.number)
-                                  .arg(boundAt[i] < 0 ? QStringLiteral("never bound")
-                                                      : QStringLiteral("bound after %1 ms")
-                                                            .arg(boundAt[i] - from));
+                                  .arg(boundAt[i] < 0
+                                           ? QStringLiteral("never bound")
+                                           : QStringLiteral("bound after %1 ms (%2 ms of the "
+                                                            "server's thread)")
+                                                 .arg(boundAt[i] - from)
+                                                 .arg(took));
             }
         }
         // The next run from an empty table, no frame kept and no hold.

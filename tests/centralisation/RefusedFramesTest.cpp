@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,88 @@ TEST_F(RefusedFramesTest, AFrameRefusedAgainDuringAReplayOutlivesTheNextReplay) 
     problem.clear();
     EXPECT_FALSE(frames.Keep(Frame(10), "refus", problem));
     EXPECT_TRUE(QFile::exists(frames.ReplayedPath()));
+}
+
+// What a replay has not stored or kept yet stays in a file of its own that no replay replaces:
+// the rest of an earlier replay is taken first, the administrator's new file after it, and both
+// are in that file before the replay begins; at its end the file keeps what is left, or goes.
+TEST_F(RefusedFramesTest, AReplaysRestStaysInAFileOfItsOwnUntilStoredOrKept) {
+    const RefusedFrames frames(folder_.path);
+    const auto remaining = [&] { return RefusedFrames::FramesOf(Read(frames.RemainingPath())); };
+    const auto line = [](quint16 counter) { return LineOf(counter).chopped(2); };
+    QString problem;
+    ASSERT_TRUE(frames.KeepRemaining({line(1), line(2)}, problem)) << problem.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(Path(RefusedFrames::RemainingFileName).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_TRUE(Write(RefusedFrames::ReplayFileName, LineOf(3) + LineOf(4), 0640));
+
+    const std::optional<RefusedFrames::Replay> replay = frames.TakeReplayWithRest(problem);
+    ASSERT_TRUE(replay.has_value()) << problem.toStdString();
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(replay->frames, (QList<QByteArray>{Frame(1), Frame(2), Frame(3), Frame(4)}));
+    EXPECT_EQ(replay->lines, (QList<QByteArray>{line(1), line(2), line(3), line(4)}));
+    EXPECT_EQ(replay->rest, 2);
+    EXPECT_TRUE(replay->fileTaken);
+    EXPECT_EQ(remaining(), replay->frames);
+    EXPECT_EQ(RefusedFrames::FramesOf(Read(frames.ReplayedPath())),
+              (QList<QByteArray>{Frame(3), Frame(4)}));
+
+    // Cut after frames 1 to 3: frame 4 stays; taken again alone at the next start.
+    ASSERT_TRUE(frames.KeepRemaining({line(4)}, problem)) << problem.toStdString();
+    EXPECT_EQ(remaining(), QList<QByteArray>{Frame(4)});
+    const std::optional<RefusedFrames::Replay> next = frames.TakeReplayWithRest(problem);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->frames, QList<QByteArray>{Frame(4)});
+    EXPECT_FALSE(next->fileTaken);
+    // Stored: nothing is left.
+    ASSERT_TRUE(frames.KeepRemaining({}, problem)) << problem.toStdString();
+    EXPECT_FALSE(QFile::exists(frames.RemainingPath()));
+    EXPECT_FALSE(frames.TakeReplayWithRest(problem).has_value());
+}
+
+// A line written in part (a disk that filled up in its middle, a program ended in it) never
+// glues onto the next frame's line: each kept frame has a line of its own, which begins with its
+// date. A full disk is stood for by the process's file size limit, which cuts the write short.
+TEST_F(RefusedFramesTest, ALineWrittenInPartNeverGluesOntoTheNext) {
+    const RefusedFrames frames(folder_.path);
+    const auto fileFull = [&] {
+        QString problem;
+        const qint64 size = QFileInfo(frames.Path()).size();
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = before;
+        full.rlim_cur = rlim_t(size + 30);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        const bool kept = frames.Keep(Frame(2), "refus", problem);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, ignored);
+        EXPECT_FALSE(kept);
+    };
+    const auto endedMidLine = [&] {
+        QFile file(frames.Path());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_GT(file.write(LineOf(2).left(30)), 0);
+    };
+    for (const auto& [name, cut] :
+         {std::pair<const char*, std::function<void()>>{"disk full", fileFull},
+          {"program ended mid-line", endedMidLine}}) {
+        SCOPED_TRACE(name);
+        QFile::remove(frames.Path());
+        QString problem;
+        ASSERT_TRUE(frames.Keep(Frame(1), "refus", problem)) << problem.toStdString();
+        cut();
+        ASSERT_TRUE(frames.Keep(Frame(3), "refus", problem)) << problem.toStdString();
+        EXPECT_EQ(RefusedFrames::FramesOf(Read(frames.Path())),
+                  (QList<QByteArray>{Frame(1), Frame(3)}));
+        // Each frame's line whole: one date and tab at its start.
+        const QList<QByteArray> lines = Read(frames.Path()).split('\n');
+        const QByteArray last = lines.size() > 1 ? lines.at(lines.size() - 2) : QByteArray();
+        EXPECT_EQ(last.count('\t'), 1) << last.toStdString();
+        EXPECT_TRUE(last.contains("\tcentrale n° 2 ; compteur 3 ; refus ; trame : "))
+            << last.toStdString();
+    }
 }
 
 } // namespace

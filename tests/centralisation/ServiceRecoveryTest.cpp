@@ -14,6 +14,7 @@
 #include "tests/support/FirebirdStandIn.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/HoldingRelay.h"
+#include "workstation/events/TFormCentralisation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -678,6 +679,36 @@ TEST_F(HeldServerTest, AStopWhileTheAttachmentIsHeldAfterItsHandshakeEndsWithinI
     // The held attachment fails once let go; nothing of the service it came from is touched.
     relay_->PassAll();
     QTest::qWait(500);
+}
+
+// The workstation's in-process server freed (its site closed) while its database thread waits
+// on an attachment held after its handshake: the close ends within the stop's bound, the server
+// is left to that thread (never freed: the step uses its objects when it returns), and its
+// command port is closed, so that the next site's server listens on it.
+TEST_F(HeldServerTest, ASiteClosedWhileTheAttachmentIsHeldLeavesItsServerToTheHeldStep) {
+    parameters_.stopBoundMs = 3000;
+    parameters_.connectTimeoutSeconds = 20;
+    relay_->PassHandshakeThenHold();
+    auto window = std::make_unique<TFormCentralisation>(nullptr, 0, parameters_);
+    const quint16 port = window->Server().CommandPort().Port();
+    ASSERT_TRUE(WaitFor([&] { return relay_->Held() > 0; }, 30000))
+        << LogTexts().join('\n').toStdString();
+    // Past the client's `ConnectionTimeout` of the handshake (4 s).
+    QTest::qWait(5000);
+
+    QElapsedTimer closing;
+    closing.start();
+    window.reset();
+    EXPECT_LT(closing.elapsed(), parameters_.stopBoundMs + 2000);
+    EXPECT_EQ(LogStartingWith("Arrêt sans attendre la base de données qui ne répond pas : ").size(),
+              1)
+        << LogTexts().join('\n').toStdString();
+    // The held attachment fails once let go, and finds what it uses.
+    relay_->PassAll();
+    QTest::qWait(500);
+    parameters_.commandPort = port;
+    TFormCentralisation next(nullptr, 0, parameters_);
+    EXPECT_TRUE(next.Server().CommandPort().IsListening());
 }
 
 } // namespace

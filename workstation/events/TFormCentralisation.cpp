@@ -126,6 +126,15 @@ void TFormCentralisation::FormDestroy() {
     if (!server_)
         return;
     server_->ServiceStop();
+    // The database thread ends first, its queued steps run while everything they use is there.
+    if (!server_->StopDatabaseThread()) {
+        // A step still waits on a database server that does not answer, and uses the server's
+        // log, outage and forwarding when it returns: the server is left to it (logged), its
+        // command port closed so that the next site's server may listen.
+        server_->CommandPort().Close();
+        (void)server_.release();
+        return;
+    }
     // Its command port closes with it.
     server_.reset();
 }

@@ -23,8 +23,9 @@ class TService_Tessaline;
 //
 // The constructor takes the place of the service's start (registry read and password
 // deciphered once, the first start sequence one second later); the destructor (`FormDestroy`)
-// of its stop, after which the server's ports are closed. Every failure goes to Tessaline.log;
-// nothing is shown.
+// of its stop, after which the database thread ends and the server's ports are closed (a server
+// whose database thread is still held by a database that does not answer is left to that
+// thread, never freed). Every failure goes to Tessaline.log; nothing is shown.
 class TFormCentralisation : public QWidget {
     Q_OBJECT
 public:
