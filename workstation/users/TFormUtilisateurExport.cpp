@@ -339,7 +339,7 @@ void TFormUtilisateurExport::ButtonExporterUtilisateurClick() {
     // A file that could not be written (a full disk) is an error with its reason: the end
     // message would claim an export that is not there, and the earlier file takes its name back.
     QString reason;
-    if (!file.Write(lines, reason)) {
+    if (!file.Write(lines, &reason)) {
         if (backup == UserExportFile::Backup::Made)
             file.RestoreBackup();
         if (context_.messages)

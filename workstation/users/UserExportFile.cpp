@@ -32,7 +32,7 @@ UserExportFile::Backup UserExportFile::MakeBackup() const {
     return Backup::Made;
 }
 
-bool UserExportFile::Write(const QList<QByteArray>& lines, QString& reason) const {
+bool UserExportFile::Write(const QList<QByteArray>& lines, QString* reason) const {
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line;
@@ -41,7 +41,8 @@ bool UserExportFile::Write(const QList<QByteArray>& lines, QString& reason) cons
                 ::fchmod(fd, old->st_mode & 07777);
         }))
         return true;
-    reason = LinkSafeFolder::Reason(errno);
+    if (reason)
+        *reason = LinkSafeFolder::Reason(errno);
     return false;
 }
 
