@@ -21,8 +21,10 @@ using tess::test::ProductionSources;
 const QString SourceRoot = ProductionSources::Root();
 const QString AllowedList = SourceRoot + QStringLiteral("/tests/platform/file-openings.txt");
 
-// The gate itself.
-const QSet<QString> Gate = {"common/platform/LinkSafeFolder.cpp"};
+// The gate itself, and the writer of whole files (`WholeFile`), whose callers are listed here
+// with the files they name.
+const QSet<QString> Gate = {"common/platform/LinkSafeFolder.cpp", "common/platform/WholeFile.cpp",
+                            "common/platform/WholeFile.h"};
 
 // What opens, creates, changes or removes a file by its path, seen on one line of code.
 const QList<QRegularExpression>& Openings() {
