@@ -47,10 +47,11 @@ int RowLoopsIn(const QString& code) {
         QRegularExpression(QStringLiteral(R"(\bwhile\s*\([^;{}]*(\.|->)\s*next\s*\(\s*\)\s*\))")),
         QRegularExpression(
             QStringLiteral(R"(\bfor\s*\([^;{}]*;[^;{}]*(\.|->)\s*next\s*\(\s*\)\s*;[^;{}]*\))")),
+        // (A `for` over an iterator, `it.hasNext(); it.next()`, steps no cursor.)
+        QRegularExpression(QStringLiteral(R"(\bfor\s*\([^;{}]*;(?![^;{}]*\bhasNext\s*\()[^;{}]*;)"
+                                          R"([^;{}()]*(\.|->)\s*next\s*\(\s*\)\s*\))")),
         QRegularExpression(QStringLiteral(
-            R"(\bfor\s*\([^;{}]*;[^;{}]*;[^;{}]*(\.|->)\s*next\s*\(\s*\)[^;{}]*\))")),
-        QRegularExpression(QStringLiteral(
-            R"(\bif\s*\(\s*!\s*[^;{}]*(\.|->)\s*next\s*\(\s*\)\s*\)\s*(\{\s*)?break\s*;)")),
+            R"(\bif\s*\(\s*!\s*[^;{}()]*(\.|->)\s*next\s*\(\s*\)\s*\)\s*(\{\s*)?break\s*;)")),
     };
     int found = 0;
     for (const QRegularExpression& pattern : patterns)
@@ -94,6 +95,8 @@ TEST(RowReadScanTest, TheScanSeesALoopThatStepsOutsideItsCondition) {
         {"while (true) {\n    if (!query_->next())\n        break;\n}", 1},
         {"for (;;) { if (!query.next()) { break; } }", 1},
         {"for (int i = 0; i < n; ++i) it.next();", 0},
+        {"for (auto it = pattern.globalMatch(code); it.hasNext(); it.next()) {}", 0},
+        {"for (int i = 0; i < n; ++i)\n    EXPECT_EQ(match.next().captured(1), x);", 0},
         {"if (!query.next()) return false;", 0},
         {"if (!query.next()) {\n    atEnd = true;\n    if (query.lastError().isValid())", 0},
         {"if (!query.isValid()) break;", 0},
