@@ -194,6 +194,9 @@ TEST_F(UserExportWindowTest, AReadCutShortIsAnErrorAndNothingIsReplaced) {
     };
     AddUser(2, "U2", "Dupont", 1, "N");
     AddUser(3, "U3", "Durand", 1, "N");
+    // The site's row, whose captions are read.
+    if (Scalar("SELECT COUNT(*) FROM SITES").toInt() == 0)
+        Exec("INSERT INTO SITES (SITE, DATE_CREATION) VALUES ('Site', CURRENT_TIMESTAMP)");
     const QString path = dir_.filePath("users.csv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +211,7 @@ TEST_F(UserExportWindowTest, AReadCutShortIsAnErrorAndNothingIsReplaced) {
         auto window = OpenExport(path);
         sink_.Clear();
         window->ButtonExporterUtilisateur->click();
-        ASSERT_EQ(sink_.Messages().size(), 1u);
+        ASSERT_EQ(sink_.Messages().size(), 1u) << sink_.Texts().join(" | ").toStdString();
         EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
         EXPECT_TRUE(sink_.Messages()[0].text.contains(QString::fromUtf8("a échoué (code ")))
             << sink_.Messages()[0].text.toStdString();
