@@ -6,12 +6,12 @@
 #include "common/platform/DataFolder.h"
 #include "common/platform/ProcessRunner.h"
 #include "common/platform/Registry.h"
+#include "common/platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -232,10 +232,9 @@ bool SystemdUnits::Write(const QList<File>& files, QString& error) {
                 QStringLiteral("%1: cannot create the folder").arg(QFileInfo(written.path).path());
             return false;
         }
-        QSaveFile unit(written.path);
-        if (!unit.open(QIODevice::WriteOnly) || unit.write(written.text.toUtf8()) < 0 ||
-            !unit.commit()) {
-            error = QStringLiteral("%1: %2").arg(written.path, unit.errorString());
+        QString reason;
+        if (!WholeFile::Save(written.path, written.text.toUtf8(), reason)) {
+            error = QStringLiteral("%1: %2").arg(written.path, reason);
             return false;
         }
         if (written.link.isEmpty())

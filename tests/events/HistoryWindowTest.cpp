@@ -18,6 +18,8 @@
 #include "workstation/reports/ReportLayout.h"
 #include "workstation/reports/ReportPainter.h"
 
+#include "tests/support/ColumnReadCut.h"
+#include "tests/support/FullFolder.h"
 #include "tests/support/WorkbookReader.h"
 #include <QAction>
 #include <QApplication>
@@ -459,6 +461,85 @@ TEST_F(HistoryWindowTest, TheThreeExportsWriteTheGridAndAFailureIsShown) {
     EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
 }
 
+// The three exports, each by its action, into the file named `name`.
+struct ExportCase {
+    const char* name;
+    QAction* TfrmHistorique::*action;
+};
+const ExportCase ExportCases[] = {
+    {"h.txt", &TfrmHistorique::acExportTXT},
+    {"h.xlsx", &TfrmHistorique::acExportXLS},
+    {"h.xml", &TfrmHistorique::acExportXML},
+};
+
+// On a full disk each export is an error that names the file and says why, and the file chosen
+// keeps its earlier bytes, no temporary file left beside it.
+TEST_F(HistoryWindowTest, AnExportOnAFullDiskIsAnErrorAndTheEarlierFileStays) {
+    FullFolder full;
+    if (!full.Mounted())
+        GTEST_SKIP() << full.Problem().toStdString();
+    AddThreeEvents();
+    auto window = Open();
+    for (const ExportCase& c : ExportCases)
+        ASSERT_TRUE(full.Put(c.name, "earlier"));
+    ASSERT_TRUE(full.Fill());
+    const QStringList names = full.Names();
+    for (const ExportCase& c : ExportCases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        window->ChooseExportFile = [&](HistoryExports::Format) { return full.FilePath(c.name); };
+        ((*window).*c.action)->trigger();
+        ASSERT_EQ(sink_.Messages().size(), 1u);
+        EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+        EXPECT_TRUE(sink_.Messages()[0].text.startsWith(full.FilePath(c.name) + " : "))
+            << sink_.Messages()[0].text.toStdString();
+        EXPECT_EQ(full.Read(c.name), "earlier");
+        EXPECT_EQ(full.Names(), names);
+    }
+}
+
+// A search whose reading in the background was refused half-way holds only the rows read before:
+// an export then is an error with the read's reason, never a shorter file told whole, and the
+// file chosen keeps its earlier bytes.
+TEST_F(HistoryWindowTest, AnExportAfterTheSearchsReadWasCutShortIsAnError) {
+    constexpr int count = 1200;
+    AddNumberedEvents(count);
+    // Newest first, the 701st row of the search (counter 500) cannot be fetched.
+    const QString refused = CutColumnRead(site_.Connection(), "T_EVENEMENTS_EVEN", "EVEN_NOM_UTIL",
+                                          "EVEN_CPT_CENT", "EVEN_CPT_CENT = 500", "VARCHAR(65)");
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    auto window = Open();
+    HistoryTableModel* model = window->Model();
+    EXPECT_EQ(model->rowCount(), HistoryTableModel::FirstRows);
+    for (int turn = 0; model->Reading() && turn < 1000; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(model->Reading());
+    EXPECT_EQ(model->rowCount(), 700);
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+    const QString reason = sink_.Messages()[0].text;
+
+    QTemporaryDir dir;
+    for (const ExportCase& c : ExportCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        sink_.Clear();
+        window->ChooseExportFile = [&](HistoryExports::Format) { return path; };
+        ((*window).*c.action)->trigger();
+        ASSERT_EQ(sink_.Messages().size(), 1u);
+        EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(sink_.Messages()[0].text, reason);
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier");
+    }
+}
+
 // A search of more rows than the grid reads at once shows its first rows, the rest following
 // between the window's events; the exports, made before every row was read, still hold them
 // all, newest first.
@@ -594,7 +675,9 @@ TEST_F(HistoryWindowTest, TheSearchBarFindsCellsAndARefusedStatementLeavesAnEmpt
 
     site_.Connection().close();
     EXPECT_THROW(window->RunHistoryQuery(), TessalineError);
-    EXPECT_TRUE(window->Rows().isEmpty());
+    EXPECT_EQ(window->Model()->rowCount(), 0);
+    // The grid is empty, but not the search's rows: whatever needs them all is refused.
+    EXPECT_THROW(window->Rows(), TessalineError);
     EXPECT_TRUE(window->DBAdvGrid1->updatesEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

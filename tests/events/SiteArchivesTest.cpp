@@ -13,6 +13,7 @@
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/events/SampleSite.h"
 #include "tests/simulators/CommandPortStandIn.h"
+#include "tests/support/FullFolder.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFirebirdDatabase.h"
 #include "workstation/core/Session.h"
@@ -540,6 +541,31 @@ TEST_F(SiteArchivesTest, AFailedExportIsShownAndLeavesTheChosenFileAsItWas) {
         EXPECT_TRUE(site_->IsSiteOpen());
         ASSERT_NE(app_->CurrentSession()->GetSiteDefinition(), nullptr);
     }
+}
+
+// On a full disk the export is shown as failed, and the earlier archive keeps its name and its
+// bytes, nothing left beside it.
+TEST_F(SiteArchivesTest, AnExportOnAFullDiskIsShownAndTheEarlierArchiveStays) {
+    test::FullFolder full;
+    if (!full.Mounted())
+        GTEST_SKIP() << full.Problem().toStdString();
+    const QString file = MakeSite("Cave");
+    Show();
+    home_->LifeCycle().OpenSelectedSite("Cave", file);
+    const QByteArray earlier = "an earlier good archive";
+    ASSERT_TRUE(full.Put("site.arc", earlier));
+    ASSERT_TRUE(full.Fill());
+    const QStringList names = full.Names();
+    sink_.Clear();
+
+    EXPECT_FALSE(archives_->ExportSiteTo(full.FilePath("site.arc")));
+
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(sink_.Messages()[0].text.startsWith(MessageTable::Textes(40)));
+    EXPECT_EQ(full.Read("site.arc"), earlier);
+    EXPECT_EQ(full.Names(), names);
+    EXPECT_TRUE(site_->IsSiteOpen());
 }
 
 // A successful export over an earlier archive replaces it and leaves nothing else behind.

@@ -38,14 +38,21 @@ QMap<QString, QString> TestSources() {
     return sources;
 }
 
-// The loops of `code` whose condition steps a cursor: `while (… next())`, `while (… next() && …)`,
-// `for (…; … next(); …)` and `} while (… next());`, on `.` or `->`.
+// The loops of `code` that step a cursor: `while (… next())`, `while (… next() && …)`,
+// `for (…; … next(); …)` and `} while (… next());`, and those that step it elsewhere than in
+// their condition: `next()` as a `for`'s step (`for (q.first(); q.isValid(); q.next())`) and a
+// loop left when `next()` fails (`for (;;) { if (!q.next()) break; … }`), on `.` or `->`.
 int RowLoopsIn(const QString& code) {
     static const QList<QRegularExpression> patterns = {
         QRegularExpression(
             QStringLiteral(R"(\bwhile\s*\([^;{}]*(\.|->)\s*next\s*\(\s*\)\s*(\)|&&|\|\|))")),
         QRegularExpression(
             QStringLiteral(R"(\bfor\s*\([^;{}]*;[^;{}]*(\.|->)\s*next\s*\(\s*\)\s*;[^;{}]*\))")),
+        // (A `for` over an iterator, `it.hasNext(); it.next()`, steps no cursor.)
+        QRegularExpression(QStringLiteral(R"(\bfor\s*\([^;{}]*;(?![^;{}]*\bhasNext\s*\()[^;{}]*;)"
+                                          R"([^;{}()]*(\.|->)\s*next\s*\(\s*\)\s*\))")),
+        QRegularExpression(QStringLiteral(
+            R"(\bif\s*\(\s*!\s*[^;{}()]*(\.|->)\s*next\s*\(\s*\)\s*\)\s*(\{\s*)?break\s*;)")),
     };
     int found = 0;
     for (const QRegularExpression& pattern : patterns)
@@ -74,6 +81,29 @@ TEST(RowReadScanTest, TheScanSeesEachLoopOnNext) {
         {"if (!QueryRows::Read(query, [&] { rows << query.value(0); }))", 0},
         {"// while (query.next()) in a comment", 0},
         {"const char* text = \"while (query.next())\";", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowLoopsIn(ProductionSources::CodeOf(QString::fromLatin1(c.code))), c.loops)
+            << c.code;
+}
+
+// The loops that step the cursor elsewhere than in their condition.
+TEST(RowReadScanTest, TheScanSeesALoopThatStepsOutsideItsCondition) {
+    struct Case {
+        const char* code;
+        int loops;
+    } cases[] = {
+        {"for (query.first(); query.isValid(); query.next()) rows << query.value(0);", 1},
+        {"for (bool more = q->first(); more; more = q->next()) {}", 1},
+        {"for (;;) { if (!query.next()) break; rows << query.value(0); }", 1},
+        {"while (true) {\n    if (!query_->next())\n        break;\n}", 1},
+        {"for (;;) { if (!query.next()) { break; } }", 1},
+        {"for (int i = 0; i < n; ++i) it.next();", 0},
+        {"for (auto it = pattern.globalMatch(code); it.hasNext(); it.next()) {}", 0},
+        {"for (int i = 0; i < n; ++i)\n    EXPECT_EQ(match.next().captured(1), x);", 0},
+        {"if (!query.next()) return false;", 0},
+        {"if (!query.next()) {\n    atEnd = true;\n    if (query.lastError().isValid())", 0},
+        {"if (!query.isValid()) break;", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RowLoopsIn(ProductionSources::CodeOf(QString::fromLatin1(c.code))), c.loops)

@@ -3,6 +3,7 @@
 // files written and removed, and what it refuses before writing anything.
 #include "gateway/server/GatewayInstaller.h"
 #include "common/units/SystemdUnits.h"
+#include "tests/support/FullFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,6 +170,24 @@ TEST_F(GatewayInstallerTest, RefusesWhatCannotRunAndWritesNothing) {
     }
     if (!hidden.isEmpty())
         GTEST_SKIP() << "case no systemctl: " << hidden.toStdString();
+}
+
+// A unit written on a full disk is refused with its reason, and the unit written before stays
+// whole under its name, no temporary file left beside it.
+TEST(SystemdUnitsWriteTest, AUnitOnAFullDiskIsRefusedAndTheEarlierOneStays) {
+    test::FullFolder full;
+    if (!full.Mounted())
+        GTEST_SKIP() << full.Problem().toStdString();
+    ASSERT_TRUE(full.Put("a.service", "[Unit]\nDescription=earlier\n"));
+    ASSERT_TRUE(full.Fill());
+    const QStringList names = full.Names();
+    QString error;
+    EXPECT_FALSE(SystemdUnits::Write(
+        {{"unit", full.FilePath("a.service"), "[Unit]\nDescription=new\n", QString()}}, error));
+    EXPECT_TRUE(error.startsWith(full.FilePath("a.service") + ": ")) << error.toStdString();
+    EXPECT_GT(error.size(), full.FilePath("a.service").size() + 2) << "the reason is told";
+    EXPECT_EQ(full.Read("a.service"), "[Unit]\nDescription=earlier\n");
+    EXPECT_EQ(full.Names(), names);
 }
 
 } // namespace

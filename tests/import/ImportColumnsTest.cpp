@@ -1,8 +1,11 @@
 // Mapping titles and the column map over the SITES row of a real site database.
 #include "workstation/import/ImportColumns.h"
+#include "common/platform/ExceptionChain.h"
 #include "tests/sitedb/OpenSiteFixture.h"
+#include "tests/support/ColumnReadCut.h"
 
 #include <QSqlTableModel>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -105,6 +108,32 @@ TEST_F(ImportColumnsFailureTest, AMissingColumnShortensTheList) {
     EXPECT_EQ(GetImportColumnMap(Site(), "Deux"), Record::IFU_LIBRE2);
     EXPECT_EQ(GetImportColumnMap(Site(), "Quatre"), Record::UTI_LIBELLE);
     EXPECT_EQ(GetImportColumnMap(Site(), "Type Badge 1"), Record::BDG_TYPE1);
+}
+
+// The SITES row's read cut short is an error with its reason for each of the three readers,
+// never titles cut short that would move the identifier titles onto the free fields' places.
+TEST_F(ImportColumnsFailureTest, AReadCutShortThrowsItsReason) {
+    Exec("INSERT INTO SITES (SITE, DATE_CREATION, LIBRE01, LIBRE02, LIBRE03, LIBRE04, LIBRE05) "
+         "VALUES ('Site', CURRENT_TIMESTAMP, 'Un', 'Deux', 'Trois', 'Quatre', 'Cinq')");
+    const QString refused =
+        CutColumnRead(Site().ConnexionSite(), "SITES", "LIBRE03",
+                      "EXTRACT(YEAR FROM DATE_CREATION)", "1 = 1", "VARCHAR(64)");
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"GetImportColumnTitles", [this] { GetImportColumnTitles(Site()); }},
+        {"GetImportColumnMap", [this] { GetImportColumnMap(Site(), "Type Badge 1"); }},
+        {"GetImportFieldTitles", [this] { GetImportFieldTitles(Site()); }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        try {
+            read();
+            ADD_FAILURE() << "a read cut short gave titles";
+        } catch (const TessalineError& e) {
+            EXPECT_TRUE(e.Message().startsWith("SITES : ")) << e.what();
+            EXPECT_GT(e.Message().size(), 8) << "the reason is told";
+        }
+    }
 }
 
 TEST_F(ImportColumnsFailureTest, AClosedSiteGivesTheFixedTitlesOnly) {

@@ -1,5 +1,8 @@
 // Matching import records with the users of a real site database.
 #include "tests/sitedb/OpenSiteFixture.h"
+#include "tests/support/ColumnReadCut.h"
+#include "workstation/import/ImportRefusal.h"
+#include "workstation/import/ImportRun.h"
 #include "workstation/import/InfosImportUtilisateur.h"
 #include "workstation/import/SiteIdentifierNumberCheck.h"
 
@@ -116,6 +119,52 @@ TEST_F(ImportMatchingTest, ValidAndNew) {
     invalid.ExistingUser = 7;
     EXPECT_FALSE(invalid.IsValidAndNew(Site(), numbers));
     EXPECT_EQ(invalid.ExistingUser, 7);
+}
+
+// A lookup that fails, refused at once or cut short mid-way, is no "no such user": the run
+// refuses the record with the lookup's reason, adding or replacing, and writes no user.
+TEST_F(ImportMatchingTest, ARunRefusesARecordWhoseLookupFailed) {
+    const qint32 existing = AddUser("Dupont", "Martin");
+    AddUser("Zoe", "Petit");
+    const int users = Scalar("SELECT COUNT(*) FROM T_UTILISATEURS_UTI").toInt();
+    struct Case {
+        const char* name;
+        bool cut;
+        bool replace;
+    };
+    const Case cases[] = {
+        {"refused_adding", false, false},
+        {"refused_replacing", false, true},
+        {"cut_short_adding", true, false},
+        {"cut_short_replacing", true, true},
+    };
+    const QString told = ImportRefusal::LookupFailedText(QString());
+    bool cut = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record record;
+        record.SetFieldValue(Record::UTI_LIBELLE, "Dupont");
+        record.SetFieldValue(Record::IFU_NOM, "Martin");
+        if (c.cut && !cut) {
+            // The lookup's scan fails at the existing user's row.
+            const QString refused =
+                CutColumnRead(Site().ConnexionSite(), "T_INFOS_UTILISATEURS_IFU", "IFU_NOM",
+                              "UTI_ID", QString("UTI_ID = %1").arg(existing), "VARCHAR(32)");
+            ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+            cut = true;
+        }
+        // A key without a column of its own makes a statement the database refuses.
+        record.KeyFields << (c.cut ? Record::IFU_NOM : Record::NoField);
+        QList<ImportRefusal::Refused> refused;
+        EXPECT_EQ(ImportRun::Run(Site(), {record}, c.replace, {}, &refused), 0);
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused[0].reason.startsWith(told)) << refused[0].reason.toStdString();
+        EXPECT_GT(refused[0].reason.size(), told.size()) << "the reason is told";
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T_UTILISATEURS_UTI").toInt(), users);
+        EXPECT_EQ(
+            Scalar("SELECT COUNT(*) FROM T_UTILISATEURS_UTI WHERE NUMERO = ?", {existing}).toInt(),
+            1);
+    }
 }
 
 } // namespace

@@ -444,7 +444,9 @@ TEST_F(ImportWritingTest, UserOneIsNeverReplaced) {
     EXPECT_EQ(UserColumn("UTI_LIBELLE", 1).toString(), label);
 }
 
-TEST_F(ImportWritingTest, ReplacingWithoutAMatchImports) {
+// No user matching: the record is imported. A matching that failed names no user either way:
+// the record is refused, never added as a new user.
+TEST_F(ImportWritingTest, ReplacingWithoutAMatchImportsAndAFailedMatchIsRefused) {
     SiteIdentifierNumberCheck numbers(Site());
     for (const bool failedMatch : {false, true}) {
         SCOPED_TRACE(failedMatch ? "matching failed" : "no match");
@@ -452,11 +454,11 @@ TEST_F(ImportWritingTest, ReplacingWithoutAMatchImports) {
         // A key field without a column makes the matching query fail (-1).
         record.KeyFields << (failedMatch ? Record::NoField : Record::UTI_LIBELLE);
         const int before = Count("T_UTILISATEURS_UTI");
-        EXPECT_TRUE(record.ReplaceExisting(Site(), numbers));
-        // The import's own matching ran last.
+        EXPECT_EQ(record.ReplaceExisting(Site(), numbers), !failedMatch);
         EXPECT_EQ(record.ExistingUser, failedMatch ? -1 : 0);
-        EXPECT_EQ(Count("T_UTILISATEURS_UTI"), before + 1);
-        EXPECT_EQ(Count("T_INFOS_UTILISATEURS_IFU"), before + 1);
+        EXPECT_EQ(record.LookupFailure.isEmpty(), !failedMatch);
+        EXPECT_EQ(Count("T_UTILISATEURS_UTI"), before + (failedMatch ? 0 : 1));
+        EXPECT_EQ(Count("T_INFOS_UTILISATEURS_IFU"), before + (failedMatch ? 0 : 1));
     }
 }
 

@@ -21,8 +21,10 @@ using tess::test::ProductionSources;
 const QString SourceRoot = ProductionSources::Root();
 const QString AllowedList = SourceRoot + QStringLiteral("/tests/platform/file-openings.txt");
 
-// The gate itself.
-const QSet<QString> Gate = {"common/platform/LinkSafeFolder.cpp"};
+// The gate itself, and the writer of whole files (`WholeFile`), whose callers are listed here
+// with the files they name.
+const QSet<QString> Gate = {"common/platform/LinkSafeFolder.cpp", "common/platform/WholeFile.cpp",
+                            "common/platform/WholeFile.h"};
 
 // What opens, creates, changes or removes a file by its path, seen on one line of code.
 const QList<QRegularExpression>& Openings() {
@@ -31,8 +33,9 @@ const QList<QRegularExpression>& Openings() {
         for (
             const char* pattern : {
                 // A file object: declared (with a name or not), made on the heap, or named later.
-                R"(\b(QFile|QSaveFile|QLockFile|QTemporaryFile|QTemporaryDir|QSettings|QDirIterator)\s+\w+\s*[;({=])",
-                R"(\b(QFile|QSaveFile|QLockFile|QTemporaryFile|QTemporaryDir|QSettings|QDirIterator)\s*[({])",
+                R"(\b(QFile|QSaveFile|WholeFile|QLockFile|QTemporaryFile|QTemporaryDir|QSettings|QDirIterator)\s+\w+\s*[;({=])",
+                R"(\b(QFile|QSaveFile|WholeFile|QLockFile|QTemporaryFile|QTemporaryDir|QSettings|QDirIterator)\s*[({])",
+                R"(\bWholeFile::Save\s*\()",
                 R"(\b(new\s+|make_unique\s*<\s*|make_shared\s*<\s*)(QFile|QSaveFile|QLockFile|QTemporaryFile|QSettings|QImageReader|QImageWriter|QPdfWriter)\b)",
                 R"(\b(setFileName|setOutputFileName)\s*\()",
                 R"(\bQFile::(remove|rename|copy|link|moveToTrash|resize|setPermissions)\s*\()",
@@ -157,6 +160,8 @@ TEST(FileOpeningScan, TellsAnOpeningFromWhatOnlyLooksLikeOne) {
         {"auto* f = new QFile(p, this);", true},
         {"QFile::remove(link);", true},
         {"QSaveFile unit(unitPath);", true},
+        {"WholeFile file(path);", true},
+        {"if (!WholeFile::Save(unitPath, bytes, reason)) {", true},
         {"auto lock = std::make_unique<QLockFile>(name);", true},
         {"QDir().mkpath(folder);", true},
         {"QDir d; d.mkpath(folder);", true},
@@ -195,6 +200,7 @@ TEST(FileOpeningScan, TellsAnOpeningFromWhatOnlyLooksLikeOne) {
         {"QPixmap::fromImage(image);", false},
         {"const QString path = QDir(folder).filePath(name);", false},
         {"void Open(QSaveFile& file);", false},
+        {"void Commit(const QString& path, WholeFile& file) {", false},
         {"#include <QSaveFile>", false},
         {"// QFile file(path) would follow a link", false},
         {"/* QFile::remove(path); */ int x = 0;", false},

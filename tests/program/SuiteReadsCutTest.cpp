@@ -2,13 +2,16 @@
 // is made a computed one that divides by zero at one row, which fails that row's fetch as a lost
 // attachment or a server gone mid-read does, after the rows before it were read. Every read
 // reports the failure to its step (false, a failure code, an exception); none hands on the rows
-// read so far as if they were all.
+// read so far as if they were all. A step that writes what it read is cut so that its writes
+// still go through (a column it does not write, a view whose triggers write the table): its
+// failure is then the read's own, not that of a write to a computed column.
 #include "centralisation/MonitoredControllerTable.h"
 #include "common/CentralisationSettingsStore.h"
 #include "common/link/ControllerIdentityRows.h"
 #include "common/records/TRecordRowSet.h"
 #include "tests/core/ApplicationDatabaseTest.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/ColumnReadCut.h"
 #include "workstation/core/FicheOperateur.h"
 #include "workstation/core/TEvenements.h"
 #include "workstation/core/TEvenementsPerso.h"
@@ -22,6 +25,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <functional>
 
@@ -47,21 +51,65 @@ protected:
         }
     }
 
-    // Every read of `column` of `table` fails at the row where `condition` holds, once the rows
-    // before it were read: the stored column, renamed, is read through a computed column of its
-    // name (`key` is a number column of the table, for a divisor of zero the engine cannot see
-    // before the row).
     static void Cut(QSqlDatabase db, const QString& table, const QString& column,
                     const QString& key, const QString& condition, const QString& type) {
-        for (const QString& sql :
-             {QString("ALTER TABLE %1 ALTER %2 TO TEST_%2").arg(table, column),
-              QString("ALTER TABLE %1 ADD %2 COMPUTED BY (IIF(%3, CAST(1 / (%4 - %4) AS %5), "
-                      "TEST_%2))")
-                  .arg(table, column, condition, key, type)}) {
+        const QString refused = CutColumnRead(db, table, column, key, condition, type);
+        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    }
+
+    static void Run(QSqlDatabase db, const QStringList& statements) {
+        for (const QString& sql : statements) {
             QSqlQuery query(db);
             ASSERT_TRUE(query.exec(sql))
                 << sql.toStdString() << ": " << query.lastError().text().toStdString();
         }
+    }
+
+    // A read of every column of `table` (`SELECT *`) fails at the row where `condition` holds:
+    // a computed column of its own, which no write names, divides by zero there.
+    static void CutEveryColumnRead(QSqlDatabase db, const QString& table, const QString& key,
+                                   const QString& condition) {
+        Run(db, {QString("ALTER TABLE %1 ADD TEST_CUT COMPUTED BY (IIF(%2, 1 / (%3 - %3), 0))")
+                     .arg(table, condition, key)});
+    }
+
+    // The columns of IDENTIFICATION as the site's schema makes them.
+    static QString IdentificationColumns() {
+        return "NUM_CENT SMALLINT NOT NULL PRIMARY KEY, COD_DISTANT VARCHAR(6) CHARACTER SET "
+               "ASCII, COD_UTIL VARCHAR(6) CHARACTER SET ASCII, REFERENCE VARCHAR(8) CHARACTER "
+               "SET ASCII, VERSION_ VARCHAR(7) CHARACTER SET ASCII, PORT INTEGER, ADRESSE_IP "
+               "VARCHAR(32) CHARACTER SET ASCII, ENCRYPT VARCHAR(32) CHARACTER SET ASCII, "
+               "CHOIX_RESEAU VARCHAR(4) CHARACTER SET ASCII, PORT_LAN INTEGER, ADRESSE_LAN "
+               "VARCHAR(32) CHARACTER SET ASCII, PORT_WAN INTEGER, ADRESSE_WAN VARCHAR(32) "
+               "CHARACTER SET ASCII, PORT_GPRS INTEGER, ADRESSE_GPRS VARCHAR(32) CHARACTER SET "
+               "ASCII";
+    }
+
+    // IDENTIFICATION made a view over a copy of its rows whose ADRESSE_IP divides by zero at
+    // controller 2, a trigger writing each update through to the copy: a read fails there,
+    // an update of the rows read before it goes through.
+    static void CutIdentificationBehindAView(QSqlDatabase db) {
+        Run(db,
+            {"CREATE TABLE TEST_IDENTIFICATION (" + IdentificationColumns() + ")",
+             "INSERT INTO TEST_IDENTIFICATION SELECT * FROM IDENTIFICATION",
+             "DROP TABLE IDENTIFICATION",
+             "CREATE VIEW IDENTIFICATION AS SELECT NUM_CENT, COD_DISTANT, COD_UTIL, REFERENCE, "
+             "VERSION_, PORT, IIF(NUM_CENT = 2, CAST(1 / (NUM_CENT - NUM_CENT) AS VARCHAR(32)), "
+             "ADRESSE_IP) AS ADRESSE_IP, ENCRYPT, CHOIX_RESEAU, PORT_LAN, ADRESSE_LAN, PORT_WAN, "
+             "ADRESSE_WAN, PORT_GPRS, ADRESSE_GPRS FROM TEST_IDENTIFICATION",
+             "CREATE TRIGGER TEST_IDENTIFICATION_BU FOR IDENTIFICATION BEFORE UPDATE AS BEGIN "
+             "UPDATE TEST_IDENTIFICATION SET COD_DISTANT = NEW.COD_DISTANT, COD_UTIL = "
+             "NEW.COD_UTIL, REFERENCE = NEW.REFERENCE, VERSION_ = NEW.VERSION_, PORT = NEW.PORT, "
+             "ADRESSE_IP = NEW.ADRESSE_IP, ENCRYPT = NEW.ENCRYPT, CHOIX_RESEAU = "
+             "NEW.CHOIX_RESEAU, PORT_LAN = NEW.PORT_LAN, ADRESSE_LAN = NEW.ADRESSE_LAN, PORT_WAN "
+             "= NEW.PORT_WAN, ADRESSE_WAN = NEW.ADRESSE_WAN, PORT_GPRS = NEW.PORT_GPRS, "
+             "ADRESSE_GPRS = NEW.ADRESSE_GPRS WHERE NUM_CENT = OLD.NUM_CENT; END"});
+    }
+    static void RestoreIdentification(QSqlDatabase db) {
+        Run(db, {"DROP TRIGGER TEST_IDENTIFICATION_BU", "DROP VIEW IDENTIFICATION",
+                 "CREATE TABLE IDENTIFICATION (" + IdentificationColumns() + ")",
+                 "INSERT INTO IDENTIFICATION SELECT * FROM TEST_IDENTIFICATION",
+                 "DROP TABLE TEST_IDENTIFICATION"});
     }
 
     TempSiteDatabase site_;
@@ -100,6 +148,8 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
         const char* name;
         std::function<void()> cut;
         std::vector<Read> reads;
+        // What undoes the cut for the cases after it; nothing when they bear it.
+        std::function<void()> uncut = {};
     };
     const auto throws = [](const std::function<void()>& read) {
         try {
@@ -110,6 +160,26 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
         return false;
     };
     const std::vector<Case> cases = {
+        // Reads that write back what they read: cut so that their writes still go through.
+        {"IDENTIFICATION behind a view",
+         [&] { CutIdentificationBehindAView(site); },
+         {
+             {"IdentificationRows::Synchronise",
+              [&](std::string& gave) {
+                  TControllerIdentities identities{};
+                  const bool merged = IdentificationRows::Synchronise(site, identities);
+                  gave = merged ? "merged and written" : "refused";
+                  return !merged;
+              }},
+         },
+         [&] { RestoreIdentification(site); }},
+        {"GROUP_RIGHTS, every column",
+         [&] { CutEveryColumnRead(application, "GROUP_RIGHTS", "GROUP_ID", "GROUP_ID = 2"); },
+         {
+             {"TdmApplication::SyncGroupRights",
+              [&](std::string&) { return throws([&] { app_->SyncGroupRights(); }); }},
+         },
+         [&] { Run(application, {"ALTER TABLE GROUP_RIGHTS DROP TEST_CUT"}); }},
         {"IDENTIFICATION",
          [&] {
              Cut(site, "IDENTIFICATION", "ADRESSE_IP", "NUM_CENT", "NUM_CENT = 2", "VARCHAR(32)");
@@ -124,11 +194,6 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
               [&](std::string&) {
                   TControllerIdentities identities{};
                   return !IdentificationRows::LoadIdentities(site, identities);
-              }},
-             {"IdentificationRows::Synchronise",
-              [&](std::string&) {
-                  TControllerIdentities identities{};
-                  return !IdentificationRows::Synchronise(site, identities);
               }},
              {"ControllerIdentityRows::LoadTargets",
               [&](std::string&) {
@@ -236,8 +301,6 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
               [&](std::string&) {
                   return throws([&] { FicheOperateur::GetGroupRights(application, 2); });
               }},
-             {"TdmApplication::SyncGroupRights",
-              [&](std::string&) { return throws([&] { app_->SyncGroupRights(); }); }},
          }},
         {"T_OPERATEURS_OPR",
          [&] {
@@ -298,6 +361,11 @@ TEST_F(SuiteReadsCutTest, EveryReadCutShortReportsItsFailure) {
             std::string gave;
             EXPECT_TRUE(read.reportsFailure(gave))
                 << read.name << ": a read cut short taken for a whole one (" << gave << ")";
+        }
+        if (c.uncut) {
+            c.uncut();
+            if (HasFatalFailure())
+                return;
         }
     }
 }

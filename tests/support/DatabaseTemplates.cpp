@@ -1,6 +1,7 @@
 #include "tests/support/DatabaseTemplates.h"
 
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <ibase.h>
 
 #include <map>
@@ -88,10 +88,11 @@ Made MakeTemplate(const QString& folder, const DatabaseTemplates::Maker& make) {
         result.path.clear();
         return result;
     }
-    QSaveFile ready(QDir(folder).filePath(ReadyFile));
-    if (!ready.open(QIODevice::WriteOnly) ||
-        ready.write(QFileInfo(result.path).fileName().toUtf8()) < 0 || !ready.commit()) {
-        result.error = QStringLiteral("could not mark the template ready in ") + folder;
+    QString reason;
+    if (!WholeFile::Save(QDir(folder).filePath(ReadyFile),
+                         QFileInfo(result.path).fileName().toUtf8(), reason)) {
+        result.error = QStringLiteral("could not mark the template ready in ") + folder +
+                       QStringLiteral(": ") + reason;
         result.path.clear();
     }
     return result;

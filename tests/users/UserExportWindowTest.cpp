@@ -2,6 +2,8 @@
 // it writes (fields, line ends, code page, backup of an existing file, a refused backup).
 #include "common/texts/MessageTable.h"
 #include "tests/access/AccessFixture.h"
+#include "tests/support/ColumnReadCut.h"
+#include "tests/support/FullFolder.h"
 #include "workstation/core/Rights.h"
 #include "workstation/users/TFormUtilisateurExport.h"
 #include "workstation/users/UserExportLines.h"
@@ -150,6 +152,76 @@ TEST_F(UserExportWindowTest, AFileThatCannotBeWrittenIsAnErrorNotTheEndMessage) 
     EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
     EXPECT_FALSE(sink_.Texts().contains(kDone));
     EXPECT_TRUE(window->Button2->isHidden());
+}
+
+// On a full disk the export is an error that says why, never the end message, and the earlier
+// file keeps its name and its bytes (its backup put back), nothing left beside it.
+TEST_F(UserExportWindowTest, AnExportOnAFullDiskIsAnErrorAndTheEarlierFileStays) {
+    FullFolder full;
+    if (!full.Mounted())
+        GTEST_SKIP() << full.Problem().toStdString();
+    AddUser(2, "U2", "Dupont", 1, "N");
+    ASSERT_TRUE(full.Put("users.csv", "earlier"));
+    ASSERT_TRUE(full.Fill());
+    const QStringList names = full.Names();
+    auto window = OpenExport(full.FilePath("users.csv"));
+    sink_.Clear();
+    window->ButtonExporterUtilisateur->click();
+    ASSERT_FALSE(sink_.Messages().empty());
+    const RecordingMessageSink::Message& told = sink_.Messages().back();
+    EXPECT_EQ(told.kind, MessageKind::Error);
+    EXPECT_TRUE(told.text.contains(full.FilePath("users.csv") + " : ")) << told.text.toStdString();
+    EXPECT_FALSE(sink_.Texts().contains(kDone));
+    EXPECT_EQ(full.Read("users.csv"), "earlier");
+    EXPECT_EQ(full.Names(), names);
+}
+
+// A read of the export cut short mid-way (the users, or the site's free-field titles) is an error
+// with its reason: nothing is written, the earlier file keeps its name, no backup is made.
+TEST_F(UserExportWindowTest, AReadCutShortIsAnErrorAndNothingIsReplaced) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* key;
+        const char* condition;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"users", "T_INFOS_UTILISATEURS_IFU", "IFU_NOM", "UTI_ID", "UTI_ID = 2", "VARCHAR(32)"},
+        {"free_field_titles", "SITES", "LIBRE01", "EXTRACT(YEAR FROM DATE_CREATION)", "1 = 1",
+         "VARCHAR(64)"},
+    };
+    AddUser(2, "U2", "Dupont", 1, "N");
+    AddUser(3, "U3", "Durand", 1, "N");
+    // The site's row, whose captions are read.
+    if (Scalar("SELECT COUNT(*) FROM SITES").toInt() == 0)
+        Exec("INSERT INTO SITES (SITE, DATE_CREATION) VALUES ('Site', CURRENT_TIMESTAMP)");
+    const QString path = dir_.filePath("users.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString refused =
+            CutColumnRead(Site().IBDatabase1(), c.table, c.column, c.key, c.condition, c.type);
+        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        auto window = OpenExport(path);
+        sink_.Clear();
+        window->ButtonExporterUtilisateur->click();
+        ASSERT_EQ(sink_.Messages().size(), 1u) << sink_.Texts().join(" | ").toStdString();
+        EXPECT_EQ(sink_.Messages()[0].kind, MessageKind::Error);
+        EXPECT_TRUE(sink_.Messages()[0].text.contains(QString::fromUtf8("a échoué (code ")))
+            << sink_.Messages()[0].text.toStdString();
+        EXPECT_EQ(ReadAll(path), "earlier");
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"users.csv"});
+        EXPECT_TRUE(window->Button2->isHidden());
+        window.reset();
+        const QString restored = RestoreColumnRead(Site().IBDatabase1(), c.table, c.column);
+        ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    }
 }
 
 TEST_F(UserExportWindowTest, SortingTheGridLeavesTheFileInNumberOrder) {

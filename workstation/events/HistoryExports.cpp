@@ -1,11 +1,11 @@
 #include "workstation/events/HistoryExports.h"
 
 #include "common/platform/ExceptionChain.h"
+#include "common/platform/WholeFile.h"
 #include "common/texts/StringResources.h"
 #include "workstation/events/HistoryRowStore.h"
 #include "workstation/reports/SpreadsheetWriter.h"
 
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QXmlStreamWriter>
 
@@ -18,14 +18,20 @@ constexpr int kFirstFilter = 33;
 
 const char* const kExtensions[] = {"txt", "xlsx", "xml"};
 
-void Open(QSaveFile& file) {
-    if (!file.open(QIODevice::WriteOnly))
-        throw TessalineError(file.errorString());
+// The file named with why it could not be written.
+[[noreturn]] void Refuse(const QString& path, const WholeFile& file) {
+    throw TessalineError(QStringLiteral("%1 : %2").arg(path, file.Reason()));
 }
 
-void Commit(QSaveFile& file) {
-    if (!file.commit())
-        throw TessalineError(file.errorString());
+void Open(const QString& path, WholeFile& file) {
+    if (!file.Open())
+        Refuse(path, file);
+}
+
+// The earlier file stays unless every byte is on the disk.
+void Commit(const QString& path, WholeFile& file) {
+    if (!file.Commit())
+        Refuse(path, file);
 }
 
 QString CsvField(const QString& text) {
@@ -83,23 +89,23 @@ void HistoryExports::WriteText(const QString& path, const QStringList& headers,
 
 void HistoryExports::WriteText(const QString& path, const QStringList& headers, qsizetype count,
                                const RowAt& rowAt) {
-    QSaveFile file(path);
-    Open(file);
+    WholeFile file(path);
+    Open(path, file);
     // Written a line at a time: the file is never held whole in memory.
     QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    const auto line = [&file, &encoder](const QStringList& cells) {
+    const auto line = [&path, &file, &encoder](const QStringList& cells) {
         QStringList fields;
         for (const QString& cell : cells)
             fields << CsvField(cell);
         const QByteArray bytes =
             encoder.encode(fields.join(QLatin1Char(';')) + QStringLiteral("\r\n"));
-        if (file.write(bytes) != bytes.size())
-            throw TessalineError(file.errorString());
+        if (!file.Write(bytes))
+            Refuse(path, file);
     };
     line(headers);
     for (qsizetype row = 0; row < count; ++row)
         line(rowAt(row));
-    Commit(file);
+    Commit(path, file);
 }
 
 QString HistoryExports::SheetName(const QDateTime& at) {
@@ -138,9 +144,9 @@ void HistoryExports::WriteXml(const QString& path, const HistoryRowStore& rows) 
 }
 
 void HistoryExports::WriteXml(const QString& path, qsizetype count, const RowAt& rowAt) {
-    QSaveFile file(path);
-    Open(file);
-    QXmlStreamWriter xml(&file);
+    WholeFile file(path);
+    Open(path, file);
+    QXmlStreamWriter xml(&file.Device());
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("xmllist"));
@@ -155,8 +161,8 @@ void HistoryExports::WriteXml(const QString& path, qsizetype count, const RowAt&
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError())
-        throw TessalineError(file.errorString());
-    Commit(file);
+        throw TessalineError(QStringLiteral("%1 : %2").arg(path, file.Device().errorString()));
+    Commit(path, file);
 }
 
 } // namespace tess

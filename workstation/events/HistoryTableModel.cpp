@@ -31,6 +31,7 @@ void HistoryTableModel::Clear() {
     slices_.stop();
     beginResetModel();
     cursor_.reset();
+    failure_.clear();
     store_.Clear();
     shown_ = 0;
     endResetModel();
@@ -38,7 +39,13 @@ void HistoryTableModel::Clear() {
 
 void HistoryTableModel::Search(QSqlDatabase& db, const HistoryQuery::Statement& statement) {
     Clear();
-    cursor_ = std::make_unique<HistoryRows::Cursor>(db, statement);
+    try {
+        cursor_ = std::make_unique<HistoryRows::Cursor>(db, statement);
+    } catch (const std::exception& e) {
+        // The grid stays empty: no export may take it for the search's rows.
+        failure_ = ExceptionChain(e).join(QLatin1Char('\n'));
+        throw;
+    }
     Read(FirstRows);
     if (cursor_)
         slices_.start();
@@ -47,6 +54,9 @@ void HistoryTableModel::Search(QSqlDatabase& db, const HistoryQuery::Statement& 
 void HistoryTableModel::FetchAll() {
     slices_.stop();
     Read(std::numeric_limits<qsizetype>::max());
+    // A read refused earlier ended the search short of its rows.
+    if (!failure_.isEmpty())
+        throw TessalineError(failure_);
 }
 
 void HistoryTableModel::Read(qsizetype most, int deadlineMs, bool inBackground) {
@@ -64,6 +74,8 @@ void HistoryTableModel::Read(qsizetype most, int deadlineMs, bool inBackground) 
     } catch (const std::exception& e) {
         failure = ExceptionChain(e).join(QLatin1Char('\n'));
     }
+    if (!failure.isEmpty())
+        failure_ = failure;
     if (!failure.isEmpty() || cursor_->AtEnd())
         cursor_.reset();
     if (!inBackground || !cursor_ || store_.Size() >= 2 * shown_)

@@ -39,7 +39,8 @@ public:
     // Empties the grid and drops a search still being read.
     void Clear();
     // Reads every row still to come; a refusal half-way throws `TessalineError` (the rows read
-    // stay).
+    // stay), and so does every later call once a read of the search was refused (in the
+    // background too): the rows held are then not all of the search's.
     void FetchAll();
     // True while rows of the last search remain to be read.
     bool Reading() const { return cursor_ != nullptr; }
@@ -73,6 +74,8 @@ private:
     HistoryRowStore store_;
     qsizetype shown_ = 0;
     std::unique_ptr<HistoryRows::Cursor> cursor_;
+    // Why a read of the search was refused; empty while none was.
+    QString failure_;
     QTimer slices_;
     QString highlight_;
     Qt::CaseSensitivity sensitivity_ = Qt::CaseInsensitive;

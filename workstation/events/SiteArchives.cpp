@@ -131,8 +131,12 @@ bool SiteArchives::ExportSiteTo(const QString& archivePath) {
                 settings, refusal);
         }
         ran = true;
+    } catch (const std::exception& e) {
+        // Told as failed, with what failed; the site below is still opened again.
+        ran = true;
+        refusal = ExceptionChain(e).join(QLatin1Char('\n'));
     } catch (...) {
-        // The export ends without a message; the site below is still opened again.
+        ran = true;
     }
     if (started)
         SettleArchive(archivePath, earlier, written);

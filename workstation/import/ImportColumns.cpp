@@ -1,10 +1,12 @@
 #include "workstation/import/ImportColumns.h"
 
+#include "common/firebird/QueryRows.h"
+#include "common/platform/ExceptionChain.h"
 #include "common/texts/TextTranslation.h"
 #include "workstation/sitedb/TdmSite.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlTableModel>
 #include <map>
 
 namespace tess {
@@ -34,24 +36,40 @@ const Title IdentifierTitles[] = {
 const char* const FreeLabelColumns[] = {"LIBRE01", "LIBRE02", "LIBRE03", "LIBRE04", "LIBRE05"};
 
 // The free-field labels of the first `SITES` row, in column order; a null value or a table
-// without rows gives the empty label. A failure (the table cannot be read, a column is missing)
-// ends the list there: the labels read before it stay. `cdsSite` is left closed.
+// without rows gives the empty label, and a missing column ends the list there. No labels for a
+// site that is not open. A read that fails throws `TessalineError` with the database's words:
+// labels cut short would move the titles after them onto other fields.
 QStringList ReadFreeLabels(TdmSite& site) {
-    QSqlTableModel& cds = site.cdsSite();
     QStringList labels;
-    cds.setTable(QStringLiteral("SITES"));
-    if (cds.select()) {
-        const QSqlRecord header = cds.record();
-        const bool hasRow = cds.rowCount() > 0;
-        const QSqlRecord row = hasRow ? cds.record(0) : QSqlRecord();
+    QSqlDatabase& db = site.ConnexionSite();
+    if (!db.isOpen())
+        return labels;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool first = true;
+    const bool read =
+        query.exec(QStringLiteral("SELECT * FROM SITES")) && QueryRows::Read(query, [&] {
+            if (first) {
+                first = false;
+                for (const char* column : FreeLabelColumns) {
+                    const int index = query.record().indexOf(QLatin1String(column));
+                    if (index < 0)
+                        break;
+                    labels << (query.isNull(index) ? QString() : query.value(index).toString());
+                }
+            }
+            return false; // the first row alone
+        });
+    if (!read)
+        throw TessalineError(QStringLiteral("SITES : ") + QueryRows::Error(query));
+    if (first) {
+        // No row: the empty labels of the columns there are.
         for (const char* column : FreeLabelColumns) {
-            const int index = header.indexOf(QLatin1String(column));
-            if (index < 0)
+            if (query.record().indexOf(QLatin1String(column)) < 0)
                 break;
-            labels << (hasRow && !row.isNull(index) ? row.value(index).toString() : QString());
+            labels << QString();
         }
     }
-    cds.clear();
     return labels;
 }
 

@@ -53,7 +53,7 @@ void ImportPreviewModel::Fill(TdmSite& site, const QList<Column>& columns,
         for (qsizetype i = 0; i < records.size(); ++i) {
             InfosImportUtilisateur copy = records.at(i);
             // The run's own verdict: a row is red exactly when the run leaves its record out.
-            const QString reason = ImportRefusal::Judge(copy, numbers, fieldTitles);
+            QString reason = ImportRefusal::Judge(copy, numbers, fieldTitles);
             Row row;
             row.line = copy.Line;
             row.cells.reserve(fields.size() + 1);
@@ -72,6 +72,9 @@ void ImportPreviewModel::Fill(TdmSite& site, const QList<Column>& columns,
                 }
                 row.cells.push_back(std::move(cell));
             }
+            // A lookup that failed: the run refuses the record, never writes it as new.
+            if (reason.isEmpty() && copy.ExistingUser < 0)
+                reason = ImportRefusal::LookupFailedText(copy.LookupFailure);
             // The run refuses the record for any field error, shown in a column or not.
             for (const auto& [field, value] : copy.Fields)
                 if (value.second != InfosImportUtilisateur::NoError)

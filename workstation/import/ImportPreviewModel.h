@@ -56,7 +56,8 @@ public:
     // site's identifier numbers read once, and matched once when a cell of it is valid. The
     // rows appear together at the end. The identifier numbers of each valid record count as
     // existing for the records after it, as the run stores them: a number repeated in the file
-    // is refused from its second record on, in the preview as in the run.
+    // is refused from its second record on, in the preview as in the run. A read of the field
+    // titles that fails throws `TessalineError` (the grid stays empty).
     void Fill(TdmSite& site, const QList<Column>& columns,
               const QList<InfosImportUtilisateur>& records, const Progress& progress);
 

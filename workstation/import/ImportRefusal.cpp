@@ -57,6 +57,12 @@ QString ImportRefusal::ExistingUserText() {
     return TextTranslation::Localised(QString::fromUtf8("Utilisateur existant, ignoré."));
 }
 
+QString ImportRefusal::LookupFailedText(const QString& reason) {
+    return TextTranslation::Localised(
+               QString::fromUtf8("Recherche de l'utilisateur existant impossible")) +
+           QStringLiteral(" : ") + reason;
+}
+
 QString ImportRefusal::WriteRefusedText() {
     return TextTranslation::Localised(
         QString::fromUtf8("Enregistrement refusé par la base de données."));

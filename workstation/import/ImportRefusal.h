@@ -34,6 +34,9 @@ public:
     static QString Reason(const InfosImportUtilisateur& validated, const Titles& titles);
     // A valid record that matches an existing user while existing users are ignored.
     static QString ExistingUserText();
+    // A valid record whose matching with the existing users could not be read (`reason`, the
+    // database's words): it is refused, never written as a new user.
+    static QString LookupFailedText(const QString& reason);
     // A valid record whose writing the site database refused (the record wrote nothing).
     static QString WriteRefusedText();
     // The first line of the report.

@@ -35,7 +35,9 @@ int ImportRun::Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, 
             // Valid, but matching a user while existing users are ignored, or refused by the
             // site database (the record wrote nothing).
             if (refused)
-                refused->append({line, !replace && copy.ExistingUser > 0
+                refused->append({line, copy.ExistingUser < 0
+                                           ? ImportRefusal::LookupFailedText(copy.LookupFailure)
+                                       : !replace && copy.ExistingUser > 0
                                            ? ImportRefusal::ExistingUserText()
                                            : ImportRefusal::WriteRefusedText()});
             continue;

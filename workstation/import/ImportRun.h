@@ -25,7 +25,9 @@ public:
     // `replace`: a record that matches an existing user replaces it (`ReplaceExisting`);
     // otherwise it is imported as new (`Import`). Returns the number of users written; a record
     // whose writing fails is skipped. `refused`, when given, receives every record left out
-    // with its line and why (`ImportRefusal`), in list order.
+    // with its line and why (`ImportRefusal`), in list order; a record whose matching with the
+    // existing users could not be read is refused, never written as new. The field titles of
+    // the refusals are read first: a read that fails throws `TessalineError`, nothing written.
     static int Run(TdmSite& site, const QList<InfosImportUtilisateur>& records, bool replace,
                    const Progress& progress, QList<ImportRefusal::Refused>* refused = nullptr);
 };

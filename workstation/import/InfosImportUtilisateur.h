@@ -86,6 +86,8 @@ public:
     std::map<Champs, QString> ColumnNames;
     // Number of the matching existing user: 0 none, -1 the matching query failed.
     qint32 ExistingUser = 0;
+    // Why the matching query failed (`ExistingUser` -1), in the database's words.
+    QString LookupFailure;
     // Set by the writer on the record it stored.
     bool Imported = false;
     // The file line (from 1) the record was read from; 0 for a record made otherwise.
@@ -122,7 +124,8 @@ public:
     // none matches or there is no key field, -1 when the query failed). The key texts are bound
     // values, so any text (a quote included) is compared as it is.
     bool FindExistingUser(TdmSite& site);
-    // Valid, and no existing user matches (matching runs only for a valid record).
+    // Valid, and no existing user matches (matching runs only for a valid record); false too
+    // when the matching query failed.
     bool IsValidAndNew(TdmSite& site, IdentifierNumberCheck& numbers);
     // An identifier that has a number, or else a status (a type), but no type (status) gets
     // lstTextes 70 + index (74 + index); a text already there stays.

@@ -1,13 +1,14 @@
 // Matching an import record with the users of the open site.
 #include "workstation/import/InfosImportUtilisateur.h"
 
-#include "workstation/sitedb/SiteOperationSupport.h"
+#include "workstation/import/ImportStatements.h"
 #include "workstation/sitedb/TdmSite.h"
 
 namespace tess {
 
 bool InfosImportUtilisateur::FindExistingUser(TdmSite& site) {
     ExistingUser = 0;
+    LookupFailure.clear();
     if (KeyFields.isEmpty())
         return false;
     QString sql =
@@ -25,13 +26,15 @@ bool InfosImportUtilisateur::FindExistingUser(TdmSite& site) {
         values << FieldValue(KeyFields.at(i));
     }
     qint32 found = 0;
-    const int code =
-        SiteOperationSupport::Select(site.querySite(), sql, values, [&found](const QSqlQuery& row) {
+    // Through the import's own statements, which keep the database's words of a refusal.
+    ImportStatements statements(site.ConnexionSite(), ImportStatements::Mode::Joined);
+    if (!statements.Select(sql, values, [&found](const QVariantList& row) {
             found = row.value(0).toInt();
             return false; // the first row wins
-        });
-    if (!SiteOperationSupport::IsSuccess(code)) {
+        })) {
+        // Not read is not "no such user": the record is refused, never written as new.
         ExistingUser = -1;
+        LookupFailure = statements.LastError();
         return false;
     }
     ExistingUser = found;
@@ -41,7 +44,7 @@ bool InfosImportUtilisateur::FindExistingUser(TdmSite& site) {
 bool InfosImportUtilisateur::IsValidAndNew(TdmSite& site, IdentifierNumberCheck& numbers) {
     if (!IsValid(numbers))
         return false;
-    return !FindExistingUser(site);
+    return !FindExistingUser(site) && ExistingUser == 0;
 }
 
 } // namespace tess

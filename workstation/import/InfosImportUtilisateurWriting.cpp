@@ -181,7 +181,8 @@ bool InfosImportUtilisateur::ReplaceExisting(TdmSite& site, IdentifierNumberChec
     if (!transaction.IsActive())
         return false;
     FindExistingUser(site);
-    if (ExistingUser == FirstUser)
+    // A lookup that failed names no user to replace: the record is refused, not added.
+    if (ExistingUser == FirstUser || ExistingUser < 0)
         return false;
     if (ExistingUser > 0 && !site.DeleteUserWithIdentifiers(ExistingUser))
         return false;

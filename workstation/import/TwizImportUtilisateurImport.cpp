@@ -1,5 +1,6 @@
 // The import page of the import wizard: the records built from the file, their coloured
 // preview and the import run.
+#include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/import/ImportFileCheck.h"
@@ -204,7 +205,13 @@ void TwizImportUtilisateur::FillPreImportGrid() {
     QList<ImportPreviewModel::Column> shown;
     for (const int position : std::as_const(ColumnTitleMap))
         shown.append({*Mapping.Field(position), Mapping.ShownTitle(position)});
-    PreviewModel->Fill(site_, shown, ImportRecords, [this](int) { ProcessMessages(); });
+    try {
+        PreviewModel->Fill(site_, shown, ImportRecords, [this](int) { ProcessMessages(); });
+    } catch (const std::exception& e) {
+        // The refusals' titles could not be read: nothing to preview, nothing to import.
+        ImportRecords.clear();
+        messages_.Error(ExceptionChain(e).join(QLatin1Char('\n')));
+    }
     HasInvalidRows = PreviewModel->HasInvalidRows();
     // Each column as wide as its title and the texts it shows, the reasons of the refusal
     // column too; the room left over is shared among them. The operator may resize them
@@ -260,8 +267,17 @@ void TwizImportUtilisateur::RunImport() {
     // The run walks its own copy of the list.
     const QList<InfosImportUtilisateur> records = ImportRecords;
     QList<ImportRefusal::Refused> refused;
-    const int count = ImportRun::Run(
-        site_, records, replace, [this](int) { ProcessMessages(); }, &refused);
+    int count = 0;
+    try {
+        count = ImportRun::Run(
+            site_, records, replace, [this](int) { ProcessMessages(); }, &refused);
+    } catch (const std::exception& e) {
+        // Refused before any record was written (the refusals' titles could not be read).
+        walking_ = false;
+        messages_.Error(ExceptionChain(e).join(QLatin1Char('\n')));
+        ButtonImport->setEnabled(true);
+        return;
+    }
     // The count, then every record left out and why.
     QString text = QString::number(count) + MessageTable::Infos(InfoImported);
     if (!refused.isEmpty())

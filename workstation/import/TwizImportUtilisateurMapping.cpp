@@ -1,5 +1,6 @@
 // The mapping page of the import wizard: the file's shown line, one grid row per column, and
 // the title associated with each.
+#include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/TextTranslation.h"
 #include "workstation/import/ImportColumns.h"
@@ -67,7 +68,12 @@ QWidget* TwizImportUtilisateur::BuildMappingPage() {
     // window's language; an item is chosen by its index.
     titleDelegate_ = new ImportTitleDelegate(
         [this] {
-            Mapping.SetTitles(GetImportColumnTitles(site_));
+            // Titles that cannot be read keep the list read before, and say why.
+            try {
+                Mapping.SetTitles(GetImportColumnTitles(site_));
+            } catch (const std::exception& e) {
+                messages_.Error(ExceptionChain(e).join(QLatin1Char('\n')));
+            }
             return Mapping.ShownTitles();
         },
         sgAssociation);
@@ -196,9 +202,15 @@ bool TwizImportUtilisateur::LoadImportFile() {
         }
         LineFields = ImportFileText::Fields(lines.at(shown - 1), *separator);
     }
+    // Without the site's titles no column can be mapped: the page is not left.
+    try {
+        Mapping.SetTitles(GetImportColumnTitles(site_));
+    } catch (const std::exception& e) {
+        messages_.Error(ExceptionChain(e).join(QLatin1Char('\n')));
+        return false;
+    }
     btnSuivant->setEnabled(true);
 
-    Mapping.SetTitles(GetImportColumnTitles(site_));
     const QList<ImportMapping::Row> rows = ImportMapping::PresetRows(LineFields);
     // What a row shows pre-filled is its mapping: a preset text is shown as the title it
     // stands for, else as "Aucun", and a field goes to one column only (the first). A row the

@@ -155,14 +155,17 @@ void TFormUtilisateurExport::LoadColumnTitles() {
 bool TFormUtilisateurExport::OpenExportQuery() {
     rows_.clear();
     identifiers_ = UserExportIdentifiers();
+    readFailure_ = SiteOperationSupport::OtherFailure;
     if (!context_.site || !context_.site->IBDatabase1().isOpen())
         return false;
     const FicheOperateur& record = AccessContext::OperatorOf(session_);
     const SiteOperator op{record.Id, record.SectorMask};
     QSqlDatabase& db = context_.site->IBDatabase1();
-    // A failed read counts as no user, without a message.
-    if (UserExportQuery::Read(db, op, rows_) != SiteOperationSupport::Success ||
-        UserExportQuery::ReadIdentifiers(db, identifiers_) != SiteOperationSupport::Success) {
+    // A failed read leaves no user; the preview shows none, an export tells the failure.
+    readFailure_ = UserExportQuery::Read(db, op, rows_);
+    if (readFailure_ == SiteOperationSupport::Success)
+        readFailure_ = UserExportQuery::ReadIdentifiers(db, identifiers_);
+    if (readFailure_ != SiteOperationSupport::Success) {
         rows_.clear();
         return false;
     }
@@ -274,9 +277,35 @@ void TFormUtilisateurExport::ButtonExporterUtilisateurClick() {
     const QString path = ChooseFile ? ChooseFile() : QString();
     if (path.isEmpty())
         return;
+    // Everything the file holds is read before anything is written: a read that fails is an
+    // error, and the file under the chosen name stays as it was (no titles alone over it).
+    QStringList captions(5);
+    int read = context_.site
+                   ? UserExportQuery::ReadFreeFieldCaptions(context_.site->IBDatabase1(), captions)
+                   : int(SiteOperationSupport::OtherFailure);
+    if (read == SiteOperationSupport::Success && !OpenExportQuery())
+        read = readFailure_;
+    if (read != SiteOperationSupport::Success) {
+        rows_.clear();
+        if (context_.messages)
+            context_.messages->Error(
+                QString::fromUtf8("La lecture des utilisateurs a échoué (code %1) : rien n'a été "
+                                  "exporté.")
+                    .arg(read));
+        return;
+    }
+    const QList<bool> exported = Exported();
+    QList<QByteArray> lines{
+        UserExportLines::HeaderLine(UserExportLines::Titles(captions), exported)};
+    for (const UserExportRow& row : rows_)
+        lines << UserExportLines::UserLine(row, identifiers_, exported);
+    const bool any = !rows_.isEmpty();
+    rows_.clear();
+
     // The folder is held from the backup to the writing of the text file.
     const UserExportFile file(path);
-    switch (file.MakeBackup()) {
+    const UserExportFile::Backup backup = file.MakeBackup();
+    switch (backup) {
     case UserExportFile::Backup::Failed:
         // Nothing is written over a file whose backup could not be made.
         if (context_.messages)
@@ -307,23 +336,16 @@ void TFormUtilisateurExport::ButtonExporterUtilisateurClick() {
     }
     SpreadsheetWriter::Write(path, SheetNameFor(QDateTime::currentDateTime()), sheet);
 
-    QStringList captions(5);
-    if (context_.site)
-        UserExportQuery::ReadFreeFieldCaptions(context_.site->IBDatabase1(), captions);
-    const QList<bool> exported = Exported();
-    QList<QByteArray> lines{
-        UserExportLines::HeaderLine(UserExportLines::Titles(captions), exported)};
-    OpenExportQuery();
-    for (const UserExportRow& row : rows_)
-        lines << UserExportLines::UserLine(row, identifiers_, exported);
-    const bool any = !rows_.isEmpty();
-    rows_.clear();
-    // A file that could not be written is an error: the end message would claim an export
-    // that is not there.
-    if (!file.Write(lines)) {
+    // A file that could not be written (a full disk) is an error with its reason: the end
+    // message would claim an export that is not there, and the earlier file takes its name back.
+    QString reason;
+    if (!file.Write(lines, &reason)) {
+        if (backup == UserExportFile::Backup::Made)
+            file.RestoreBackup();
         if (context_.messages)
             context_.messages->Error(
-                QString::fromUtf8("Le fichier n'a pas pu être écrit : l'exportation a échoué."));
+                QString::fromUtf8("Le fichier n'a pas pu être écrit : l'exportation a échoué.") +
+                QStringLiteral("\n") + path + QStringLiteral(" : ") + reason);
         return;
     }
     if (!any)

@@ -65,6 +65,8 @@ private:
     QList<UserExportRow> rows_;
     UserExportIdentifiers identifiers_;
     QStringList titles_;
+    // The failure code of the last `OpenExportQuery` (SiteOperationSupport), 0 after a read.
+    int readFailure_ = 0;
     bool shown_ = false;
 };
 

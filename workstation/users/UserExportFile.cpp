@@ -32,14 +32,22 @@ UserExportFile::Backup UserExportFile::MakeBackup() const {
     return Backup::Made;
 }
 
-bool UserExportFile::Write(const QList<QByteArray>& lines) const {
+bool UserExportFile::Write(const QList<QByteArray>& lines, QString* reason) const {
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line;
-    return folder_.Rewrite(name_, bytes, 0666, [](int fd, const struct stat* old) {
-        if (old)
-            ::fchmod(fd, old->st_mode & 07777);
-    });
+    if (folder_.Rewrite(name_, bytes, 0666, [](int fd, const struct stat* old) {
+            if (old)
+                ::fchmod(fd, old->st_mode & 07777);
+        }))
+        return true;
+    if (reason)
+        *reason = LinkSafeFolder::Reason(errno);
+    return false;
+}
+
+bool UserExportFile::RestoreBackup() const {
+    return folder_.Rename(backup_, name_);
 }
 
 } // namespace tess

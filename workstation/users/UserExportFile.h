@@ -24,9 +24,13 @@ public:
     // Moves an existing file at the path to its backup name, an older backup deleted first.
     // Failed when either step failed: the file at the path is then left as it was.
     Backup MakeBackup() const;
-    // Writes the lines (each already ended) in place of the file (a new file renamed over it,
-    // which keeps the old one's mode); false when it cannot be written.
-    bool Write(const QList<QByteArray>& lines) const;
+    // Writes the lines (each already ended) in place of the file (a new file renamed over it
+    // once every byte is on the disk, which keeps the old one's mode); false (and `reason`, when
+    // given) when it cannot be written: what stood under the name stays.
+    bool Write(const QList<QByteArray>& lines, QString* reason = nullptr) const;
+    // Puts the backup `MakeBackup` made back under the file's name, over what stands there: an
+    // export that failed leaves the earlier file where it was.
+    bool RestoreBackup() const;
 
 private:
     LinkSafeFolder folder_;
