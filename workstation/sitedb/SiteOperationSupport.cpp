@@ -4,6 +4,7 @@
 #include "common/firebird/QueryRows.h"
 
 #include <QSqlDriver>
+#include <optional>
 
 namespace tess {
 
@@ -33,13 +34,24 @@ bool Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) {
 
 int SiteOperationSupport::Execute(QSqlQuery& query, const QString& sql, const QVariantList& values,
                                   int* rowsAffected) {
+    // Without the caller's transaction the statement runs in one of its own, whose commit is
+    // checked: the driver's own commit of a lone statement passes a refusal over in silence.
+    std::optional<JoiningTransaction> transaction;
+    if (query.driver() && query.driver()->isOpen())
+        if (QSqlDatabase db = JoiningTransaction::ConnectionOf(query); db.isValid())
+            transaction.emplace(db, nullptr);
     int code = Success;
     if (!Prepare(query, sql, values) || !query.exec())
         code = FailureCode(query.lastError());
     // The count is gone once the statement is finished.
-    if (rowsAffected)
-        *rowsAffected = code == Success ? query.numRowsAffected() : -1;
+    int written = code == Success ? query.numRowsAffected() : -1;
     query.finish();
+    if (code == Success && transaction && !transaction->Commit()) {
+        code = FailureCode(transaction->CommitError());
+        written = -1;
+    }
+    if (rowsAffected)
+        *rowsAffected = written;
     return code;
 }
 
@@ -102,7 +114,7 @@ int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& 
 
     if (code == Success && created) {
         if (!transaction.Commit())
-            code = FailureCode(db.lastError());
+            code = FailureCode(transaction.CommitError());
     } else {
         // Nothing was inserted, or the call failed: nothing of it may stay.
         transaction.Rollback();
