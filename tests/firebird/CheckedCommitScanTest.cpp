@@ -25,8 +25,8 @@ using tess::test::ProductionSources;
 // - the schema's creation and upgrade (DDL, run before the site is used): SiteSchema,
 //   SiteSchemaUpgrade, TdmSite;
 // - the service's database thread (its own refusals are handled apart), the gateway's frame
-//   writes and administrator password, the session's journal, the discovery's save, the new
-//   user's statement (run inside a record's transaction).
+//   writes and administrator password, the new user's statement (run inside a record's
+//   transaction).
 // clang-format off
 const QMap<QString, int> NotYetChecked = {
     {"common/CentralisationSettingsStore.cpp", 3},
@@ -36,8 +36,6 @@ const QMap<QString, int> NotYetChecked = {
     {"workstation/sitedb/SiteSchema.cpp", 0},
     {"workstation/sitedb/SiteSchemaUpgrade.cpp", 1},
     {"workstation/sitedb/TdmSite.cpp", 0},
-    {"workstation/core/Session.cpp", 0},
-    {"workstation/commands/DiscoverySave.cpp", 0},
     {"centralisation/DatabaseThread.cpp", 1},
     {"gateway/server/TFrameExploitation.cpp", 1},
     {"gateway/config/AdministratorPasswordChange.cpp", 1},

@@ -100,8 +100,10 @@ TEST_F(JoiningTransactionTest, ARefusedCommitIsAFailureWithItsReasonAndLeavesNot
         EXPECT_TRUE(reason.contains("commit refused")) << reason.toStdString();
         EXPECT_EQ(StoredIds(), QList<int>({1}));
         // The refused transaction is gone with its locks, the connection serves on.
-        EXPECT_EQ(OtherTransactions(), 0);
+        // (With a transaction left, the update below would wait for its lock for ever.)
+        ASSERT_EQ(OtherTransactions(), 0);
         EXPECT_TRUE(db_.isOpen());
+        ASSERT_TRUE(other_.transaction());
         EXPECT_TRUE(Run(other_, "UPDATE T SET ID = 1 WHERE ID = 1"));
         EXPECT_TRUE(other_.commit());
         EXPECT_TRUE(c.write(db_, false, reason)) << reason.toStdString();
