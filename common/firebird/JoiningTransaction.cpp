@@ -44,22 +44,27 @@ void AbortAttachment(QSqlDatabase& db) {
 
 } // namespace
 
-bool JoiningTransaction::CommitConnection(QSqlDatabase db, QSqlError* error) {
+namespace {
+
+// Commits the transaction running on `driver`; a refused commit ends the attachment of the
+// connection `connection` gives (asked for only then) and opens it again.
+template <typename Connection>
+bool CommitOn(QSqlDriver* driver, QSqlError* error, Connection&& connection) {
     // The driver refuses a transaction while one runs: without one, there is nothing to commit
     // and nothing to end.
-    QSqlDriver* driver = db.driver();
-    if (!driver || !db.isOpen() || driver->beginTransaction()) {
-        if (driver && db.isOpen())
+    if (!driver || !driver->isOpen() || driver->beginTransaction()) {
+        if (driver && driver->isOpen())
             driver->rollbackTransaction();
         if (error)
             *error = QSqlError(QStringLiteral("no transaction to commit"), QString(),
                                QSqlError::TransactionError);
         return false;
     }
-    if (db.commit())
+    if (driver->commitTransaction())
         return true;
     if (error)
-        *error = db.lastError();
+        *error = driver->lastError();
+    QSqlDatabase db = connection();
     if (!db.isOpen())
         return false;
     AbortAttachment(db);
@@ -68,6 +73,18 @@ bool JoiningTransaction::CommitConnection(QSqlDatabase db, QSqlError* error) {
     db.close();
     db.open();
     return false;
+}
+
+} // namespace
+
+bool JoiningTransaction::CommitConnection(QSqlDatabase db, QSqlError* error) {
+    return CommitOn(db.driver(), error, [&] { return db; });
+}
+
+bool JoiningTransaction::CommitConnection(const QSqlQuery& query, QSqlError* error) {
+    // The query's driver is its connection's own.
+    return CommitOn(const_cast<QSqlDriver*>(query.driver()), error,
+                    [&] { return ConnectionOf(query); });
 }
 
 QSqlDatabase JoiningTransaction::ConnectionOf(const QSqlQuery& query) {

@@ -59,6 +59,9 @@ public:
     // row locks, and opens the connection again: false, with the engine's reason in `error`.
     // Every commit of a connection's transaction goes through it.
     static bool CommitConnection(QSqlDatabase db, QSqlError* error = nullptr);
+    // The same for the connection a query runs on, which is looked up (`ConnectionOf`) only
+    // when the commit is refused: a lookup asks every connection of the process.
+    static bool CommitConnection(const QSqlQuery& query, QSqlError* error = nullptr);
     // The connection a query runs on (an invalid one when none is registered).
     static QSqlDatabase ConnectionOf(const QSqlQuery& query);
 

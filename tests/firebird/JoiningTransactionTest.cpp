@@ -92,6 +92,18 @@ TEST_F(JoiningTransactionTest, ARefusedCommitIsAFailureWithItsReasonAndLeavesNot
              reason = error.text();
              return committed;
          }},
+        {"the connection of a query, looked up on a refusal",
+         [](QSqlDatabase db, bool refused, QString& reason) {
+             EXPECT_TRUE(db.transaction());
+             QSqlQuery query(db);
+             EXPECT_TRUE(
+                 query.exec(refused ? "INSERT INTO T VALUES (-1)" : "INSERT INTO T VALUES (2)"));
+             query.finish();
+             QSqlError error;
+             const bool committed = JoiningTransaction::CommitConnection(query, &error);
+             reason = error.text();
+             return committed;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,6 @@
 #include "common/firebird/QueryRows.h"
 
 #include <QSqlDriver>
-#include <optional>
 
 namespace tess {
 
@@ -36,19 +35,24 @@ int SiteOperationSupport::Execute(QSqlQuery& query, const QString& sql, const QV
                                   int* rowsAffected) {
     // Without the caller's transaction the statement runs in one of its own, whose commit is
     // checked: the driver's own commit of a lone statement passes a refusal over in silence.
-    std::optional<JoiningTransaction> transaction;
-    if (query.driver() && query.driver()->isOpen())
-        if (QSqlDatabase db = JoiningTransaction::ConnectionOf(query); db.isValid())
-            transaction.emplace(db, nullptr);
+    // The driver refuses a second transaction: a refusal means the caller's one runs. (The
+    // query's driver is its connection's own.)
+    QSqlDriver* driver = const_cast<QSqlDriver*>(query.driver());
+    const bool own = driver && driver->isOpen() && driver->beginTransaction();
     int code = Success;
     if (!Prepare(query, sql, values) || !query.exec())
         code = FailureCode(query.lastError());
     // The count is gone once the statement is finished.
     int written = code == Success ? query.numRowsAffected() : -1;
     query.finish();
-    if (code == Success && transaction && !transaction->Commit()) {
-        code = FailureCode(transaction->CommitError());
-        written = -1;
+    if (own) {
+        QSqlError refusal;
+        if (code != Success) {
+            driver->rollbackTransaction();
+        } else if (!JoiningTransaction::CommitConnection(query, &refusal)) {
+            code = FailureCode(refusal);
+            written = -1;
+        }
     }
     if (rowsAffected)
         *rowsAffected = written;
