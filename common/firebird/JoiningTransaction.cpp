@@ -1,5 +1,7 @@
 #include "common/firebird/JoiningTransaction.h"
 
+#include "common/firebird/DatabaseAttachment.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,9 +71,10 @@ bool CommitOn(QSqlDriver* driver, QSqlError* error, Connection&& connection) {
         return false;
     AbortAttachment(db);
     // The driver's detach of the ended attachment fails, which it ignores; the connection keeps
-    // its settings and attaches anew.
+    // its settings and attaches anew, through the gate as every attachment.
     db.close();
-    db.open();
+    QString refusal;
+    DatabaseAttachment::Open(db, refusal);
     return false;
 }
 
