@@ -258,9 +258,15 @@ SiteArchives::ImportOutcome SiteArchives::ImportSiteFrom(const QString& archiveP
         if (!restored.isEmpty())
             DropRestoredDatabase(restored);
         wait.Release();
-        const QStringList chain = ExceptionChain(e);
-        messages_.Error(host_.HostText(TextImportError) + QStringLiteral(" \n") +
-                        (chain.isEmpty() ? QString() : chain.first()));
+        // The first message that says something: an error without one still tells that the
+        // import failed, never an empty line after the colon.
+        QString reason = MessageTable::Textes(TextImportFailed);
+        for (const QString& message : ExceptionChain(e))
+            if (!message.trimmed().isEmpty()) {
+                reason = message;
+                break;
+            }
+        messages_.Error(host_.HostText(TextImportError) + QStringLiteral(" \n") + reason);
         return ImportOutcome::Failed;
     }
 }
