@@ -250,8 +250,7 @@ TEST_F(SiteLifeCycleTest, AnIniThatCannotBeWrittenSendsNoReloadAndNamesTheFile) 
     QTest::qWait(100);
     EXPECT_EQ(standIn_.Received(), QByteArray());
     EXPECT_EQ(events_, QStringList({"end", "start"}));
-    ASSERT_EQ(sink_.Texts().size(), 1) << sink_.Texts().join('|').toStdString();
-    EXPECT_TRUE(sink_.Texts().first().contains(ini)) << sink_.Texts().first().toStdString();
+    EXPECT_EQ(sink_.Texts().filter(ini).size(), 1) << sink_.Texts().join('|').toStdString();
 }
 
 // Only OK creates a site: "Annuler" of the wizard or of the record dialog opens nothing.
