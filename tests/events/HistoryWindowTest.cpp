@@ -434,7 +434,9 @@ TEST_F(HistoryWindowTest, APurgeWhoseCommitIsRefusedIsToldAsFailedAndDeletesNoth
     EXPECT_TRUE(told.contains("commit refused")) << told.toStdString();
     EXPECT_EQ(site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN", {}).toInt(), 2);
     window->refreshButtonClick();
-    EXPECT_EQ(Users(*window), (QStringList{"old", "older"}));
+    QStringList users = Users(*window);
+    users.sort();
+    EXPECT_EQ(users, (QStringList{"old", "older"}));
 }
 
 TEST_F(HistoryWindowTest, TheThreeExportsWriteTheGridAndAFailureIsShown) {

@@ -238,6 +238,7 @@ TEST_F(SiteLifeCycleTest, AnIniThatCannotBeWrittenSendsNoReloadAndNamesTheFile) 
     const QString file = MakeSite("Entrepôt");
     Show();
     const QString ini = TessalineIniPath(home_->DataFolder());
+    QFile::remove(ini);
     ASSERT_TRUE(QDir().mkpath(ini));
     dialogs_.wizardResult = SiteWizardResult::Created;
     dialogs_.wizardSite = {"Entrepôt", file};
