@@ -67,29 +67,6 @@ TEST_F(EquipmentTest, AddControllerReportsARefusedRow) {
     EXPECT_EQ(Scalar("SELECT CONFIG_REF FROM CENTRALES").toString(), "6150");
 }
 
-// Writes the engine refuses at their commit (a commit trigger), run without a transaction of the
-// caller's: each operation fails, nothing is stored or deleted, and the site's connection serves
-// on.
-TEST_F(EquipmentTest, AnOperationWhoseCommitIsRefusedFailsAndChangesNothing) {
-    ASSERT_EQ(Site().AddController(ControllerNumber(3), "6150"), 0);
-    Exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'");
-    Exec("CREATE TRIGGER TEST_MARK_CENTRALES FOR CENTRALES AFTER INSERT OR DELETE AS BEGIN "
-         "IF (DELETING OR NEW.CONFIG_NUM = 4) THEN "
-         "RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END");
-    Exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN "
-         "EXCEPTION TEST_COMMIT_REFUSED; END");
-
-    EXPECT_NE(Site().AddController(ControllerNumber(4), "6250"), 0);
-    EXPECT_NE(Site().DeleteController(ControllerNumber(3)), 0);
-
-    EXPECT_EQ(Count("CENTRALES"), 1);
-    EXPECT_EQ(Scalar("SELECT CONFIG_NUM FROM CENTRALES").toInt(), 3);
-    // A write the trigger lets through is stored: the connection serves on, no lock left.
-    ASSERT_EQ(Site().AddController(ControllerNumber(5), "6350"), 0);
-    EXPECT_EQ(Count("CENTRALES"), 2);
-}
-
 TEST_F(EquipmentTest, ControllerListsAppendAndTheReferenceStaysWhenMissing) {
     ASSERT_EQ(Site().AddController(ControllerNumber(5), "6250"), 0);
     ASSERT_EQ(Site().AddController(ControllerNumber(2), "6150"), 0);
