@@ -1,7 +1,12 @@
 #include "common/firebird/JoiningTransaction.h"
 
+#include "common/firebird/DatabaseAttachment.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <ibase.h>
 
 namespace tess {
 
@@ -16,8 +21,84 @@ JoiningTransaction::JoiningTransaction(QSqlDatabase db, const char* savepoint)
         return;
     }
     // The driver refuses a second transaction on a connection: the caller's one is running.
+    if (!savepoint) {
+        mode_ = Mode::Joined;
+        return;
+    }
     if (RunStatement(QStringLiteral("SAVEPOINT ") + savepoint_))
         mode_ = Mode::Savepoint;
+}
+
+namespace {
+
+// Ends the attachment under `db` at once: the engine rolls back every transaction of it, the
+// one the driver forgot after a refused commit included, and lets its row locks go.
+void AbortAttachment(QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || !handle.data())
+        return;
+    isc_db_handle attachment = *static_cast<const isc_db_handle*>(handle.constData());
+    if (!attachment)
+        return;
+    ISC_STATUS_ARRAY status;
+    fb_cancel_operation(status, &attachment, fb_cancel_abort);
+}
+
+} // namespace
+
+namespace {
+
+// Commits the transaction running on `driver`; a refused commit ends the attachment of the
+// connection `connection` gives (asked for only then) and opens it again.
+template <typename Connection>
+bool CommitOn(QSqlDriver* driver, QSqlError* error, Connection&& connection) {
+    // The driver refuses a transaction while one runs: without one, there is nothing to commit
+    // and nothing to end.
+    if (!driver || !driver->isOpen() || driver->beginTransaction()) {
+        if (driver && driver->isOpen())
+            driver->rollbackTransaction();
+        if (error)
+            *error = QSqlError(QStringLiteral("no transaction to commit"), QString(),
+                               QSqlError::TransactionError);
+        return false;
+    }
+    if (driver->commitTransaction())
+        return true;
+    if (error)
+        *error = driver->lastError();
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        return false;
+    AbortAttachment(db);
+    // The driver's detach of the ended attachment fails, which it ignores; the connection keeps
+    // its settings and attaches anew, through the gate as every attachment.
+    db.close();
+    QString refusal;
+    DatabaseAttachment::Open(db, refusal);
+    return false;
+}
+
+} // namespace
+
+bool JoiningTransaction::CommitConnection(QSqlDatabase db, QSqlError* error) {
+    return CommitOn(db.driver(), error, [&] { return db; });
+}
+
+bool JoiningTransaction::CommitConnection(const QSqlQuery& query, QSqlError* error) {
+    // The query's driver is its connection's own.
+    return CommitOn(const_cast<QSqlDriver*>(query.driver()), error,
+                    [&] { return ConnectionOf(query); });
+}
+
+QSqlDatabase JoiningTransaction::ConnectionOf(const QSqlQuery& query) {
+    const QSqlDriver* driver = query.driver();
+    if (driver)
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.driver() == driver)
+                return db;
+        }
+    return QSqlDatabase();
 }
 
 JoiningTransaction::~JoiningTransaction() {
@@ -43,13 +124,16 @@ bool JoiningTransaction::Commit() {
         Rollback();
         return false;
     }
+    if (mode_ == Mode::Joined) {
+        mode_ = Mode::None;
+        return true;
+    }
     if (mode_ != Mode::Own)
         return false;
     mode_ = Mode::None;
-    if (db_.commit())
+    if (CommitConnection(db_, &commitError_))
         return true;
-    error_ = db_.lastError().text();
-    db_.rollback();
+    error_ = commitError_.text();
     return false;
 }
 
@@ -62,6 +146,7 @@ void JoiningTransaction::Rollback() {
         if (!RunStatement(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_))
             db_.rollback();
     }
+    // A joined unit has nothing of its own to undo: its caller rolls back.
 }
 
 } // namespace tess

@@ -1,4 +1,5 @@
 #include "common/records/TRecordBatch.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/records/TRecordError.h"
 
@@ -47,11 +48,10 @@ void TRecordBatch::Commit() {
     held_ = 0;
     // Freed while their transaction still runs.
     statements_.clear();
-    if (db_.commit())
+    QSqlError refusal;
+    if (JoiningTransaction::CommitConnection(db_, &refusal))
         return;
-    const QString error = db_.lastError().text();
-    db_.rollback();
-    throw TRecordError(infoIndex_, error);
+    throw TRecordError(infoIndex_, refusal.text());
 }
 
 void TRecordBatch::Close() {

@@ -1,4 +1,5 @@
 #include "common/records/TRecordPendingRows.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/records/TRecordError.h"
 #include "common/records/TRecordRowWriter.h"
@@ -50,11 +51,8 @@ void TRecordPendingRows::Apply(QSqlDatabase db) {
             refused << QStringLiteral("%1 (%2)").arg(it.key()).arg(e.Detail());
         }
     }
-    if (ownTransaction && !db.commit()) {
-        const QString error = db.lastError().text();
-        db.rollback();
-        throw TRecordError(infoIndex_, error);
-    }
+    if (QSqlError refusal; ownTransaction && !JoiningTransaction::CommitConnection(db, &refusal))
+        throw TRecordError(infoIndex_, refusal.text());
     if (!refused.isEmpty())
         throw TRecordError(infoIndex_,
                            QStringLiteral("%1 %2 refused: %3")

@@ -1,4 +1,5 @@
 #include "common/records/TRecordRowSet.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/firebird/QueryRows.h"
 #include "common/records/TRecordError.h"
@@ -82,8 +83,10 @@ void TRecordRowSet::Visit(QSqlDatabase db, const QString& sql, const QVariantLis
         throw;
     }
     if (ownTransaction) {
+        // A read's own transaction: ended through the helper all the same, so that a refused
+        // end never leaves it open on the attachment.
         if (error.isEmpty())
-            db.commit();
+            JoiningTransaction::CommitConnection(db);
         else
             db.rollback();
     }

@@ -1,4 +1,5 @@
 #include "common/records/TRecordRowWriter.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/records/TRecordBatch.h"
 #include "common/records/TRecordError.h"
@@ -104,13 +105,16 @@ QVariant TRecordRowWriter::Run(const QString& sql, const QVariantList& values,
     }
     if (ok && changed)
         *changed = query.numRowsAffected();
-    const QString error = ok ? QString() : query.lastError().text();
+    QString error = ok ? QString() : query.lastError().text();
     query.finish();
     if (ownTransaction) {
-        if (ok)
-            ok = db.commit();
-        else
+        QSqlError refusal;
+        if (!ok)
             db.rollback();
+        else if (!JoiningTransaction::CommitConnection(db, &refusal)) {
+            ok = false;
+            error = refusal.text();
+        }
     }
     if (!ok)
         throw TRecordError(infoIndex_, error.isEmpty() ? db.lastError().text() : error);

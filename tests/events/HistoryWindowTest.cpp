@@ -411,6 +411,36 @@ TEST_F(HistoryWindowTest, OnlyOperatorOnePurgesEventsOlderThanThreeMonths) {
     EXPECT_EQ(window->SearchCount(), searches);
 }
 
+// A deletion whose commit the engine refuses (a commit trigger) is a failed purge: both events
+// stay, and the window's connection serves on.
+TEST_F(HistoryWindowTest, APurgeWhoseCommitIsRefusedIsToldAsFailedAndDeletesNothing) {
+    const QDateTime now = QDateTime::currentDateTime();
+    AddEvent(now.addMonths(-4), 1, "old");
+    AddEvent(now.addMonths(-5), 1, "older");
+    ASSERT_TRUE(site_.Exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'"));
+    ASSERT_TRUE(site_.Exec("CREATE TRIGGER TEST_MARK_DELETE FOR T_EVENEMENTS_EVEN AFTER DELETE AS "
+                           "BEGIN RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END"))
+        << site_.LastError().toStdString();
+    ASSERT_TRUE(site_.Exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN "
+                           "EXCEPTION TEST_COMMIT_REFUSED; END"))
+        << site_.LastError().toStdString();
+    auto window = Open(1);
+
+    sink_.ScriptAnswer(MessageAnswer::Yes);
+    window->ActionPurgeExecute();
+
+    ASSERT_FALSE(sink_.Texts().isEmpty());
+    const QString told = sink_.Texts().last();
+    EXPECT_TRUE(told.startsWith(MessageTable::Textes(263))) << told.toStdString();
+    EXPECT_TRUE(told.contains("commit refused")) << told.toStdString();
+    EXPECT_EQ(site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN", {}).toInt(), 2);
+    window->refreshButtonClick();
+    QStringList users = Users(*window);
+    users.sort();
+    EXPECT_EQ(users, (QStringList{"old", "older"}));
+}
+
 TEST_F(HistoryWindowTest, TheThreeExportsWriteTheGridAndAFailureIsShown) {
     AddThreeEvents();
     auto window = Open();

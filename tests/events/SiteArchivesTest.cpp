@@ -506,6 +506,45 @@ TEST_F(SiteArchivesTest, EachImportFailureIsShownAndLeavesNoDatabaseBehind) {
     }
 }
 
+// The list's row whose commit the engine refuses (a commit trigger): the import is told as failed
+// with the reason, the restored database goes, the listed site keeps its database, the list and
+// the files agree, and the application connection serves on.
+TEST_F(SiteArchivesTest, AnImportWhoseListRowIsRefusedAtCommitFailsAndDropsNoListedDatabase) {
+    const QString original = MakeSite("Siège");
+    Show();
+    ExportThroughSession("Siège", original);
+    const QStringList rows = Rows(original);
+    ASSERT_FALSE(rows.isEmpty());
+    Sql({"CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'",
+         "CREATE TRIGGER TEST_MARK_SITES FOR SITES AFTER INSERT OR UPDATE OR DELETE AS BEGIN "
+         "RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END",
+         "CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN "
+         "EXCEPTION TEST_COMMIT_REFUSED; END"});
+    const QStringList filesBefore = SiteFiles();
+    for (const ImportWarningChoice choice :
+         {ImportWarningChoice::ReplaceExisting, ImportWarningChoice::AddAsAnotherSite}) {
+        SCOPED_TRACE(choice == ImportWarningChoice::ReplaceExisting ? "replace" : "add");
+        dialogs_.choice = choice;
+        sink_.Clear();
+
+        EXPECT_EQ(archives_->ImportSiteFrom(Archive()), SiteArchives::ImportOutcome::Failed);
+
+        ASSERT_EQ(sink_.Texts().size(), 1);
+        EXPECT_TRUE(sink_.Texts().first().startsWith(
+            ImportError(SiteArchives::TextApplicationDatabaseError)))
+            << sink_.Texts().first().toStdString();
+        EXPECT_TRUE(sink_.Texts().first().contains("commit refused"))
+            << sink_.Texts().first().toStdString();
+        EXPECT_EQ(ListedBases("Siège"), QStringList({original}));
+        EXPECT_EQ(SiteFiles(), filesBefore);
+        EXPECT_EQ(Rows(original), rows);
+        QString found;
+        EXPECT_NE(app_->FindSite(found, "Siège", creation_), 0);
+        EXPECT_EQ(found, original);
+    }
+}
+
 // A tool that writes part of its file and still fails: the exit code decides, and what it wrote
 // is no archive. An archive the operator chose to overwrite is still there, whole; a new name
 // is left free.

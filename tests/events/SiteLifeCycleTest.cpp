@@ -232,6 +232,28 @@ TEST_F(SiteLifeCycleTest, NewSiteRewritesTheIniSendsReloadAndHandsTheOperatorCod
     EXPECT_EQ(Count("select count(*) from JOURNAL where ACTION_ID=77"), 1);
 }
 
+// A Tessaline.ini that cannot be written (a folder under its name): no "R", which would make the
+// service reload the file as it stands, and the operator is told which file failed.
+TEST_F(SiteLifeCycleTest, AnIniThatCannotBeWrittenSendsNoReloadAndNamesTheFile) {
+    const QString file = MakeSite("Entrepôt");
+    Show();
+    const QString ini = TessalineIniPath(home_->DataFolder());
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkpath(ini));
+    dialogs_.wizardResult = SiteWizardResult::Created;
+    dialogs_.wizardSite = {"Entrepôt", file};
+
+    home_->LifeCycle().NewSite();
+
+    ASSERT_NE(OpenSite(), nullptr);
+    ASSERT_TRUE(HandOverDone());
+    EXPECT_EQ(home_->CentralisationCommandWindow(), nullptr);
+    QTest::qWait(100);
+    EXPECT_EQ(standIn_.Received(), QByteArray());
+    EXPECT_EQ(events_, QStringList({"end", "start"}));
+    EXPECT_EQ(sink_.Texts().filter(ini).size(), 1) << sink_.Texts().join('|').toStdString();
+}
+
 // Only OK creates a site: "Annuler" of the wizard or of the record dialog opens nothing.
 TEST_F(SiteLifeCycleTest, ANewSiteIsOpenedOnlyWhenTheDialogThatMadeItEndedWithOk) {
     const QString file = MakeSite("Atelier");

@@ -1,4 +1,5 @@
 #include "workstation/access/EditionRowBuffer.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "workstation/sitedb/SiteOperationSupport.h"
 
@@ -84,7 +85,7 @@ bool EditionRowBuffer::Write(QSqlDatabase& db, qint32 id, const QStringList& col
     }
     const bool ok = code == SiteOperationSupport::Success && written > 0;
     if (own) {
-        if (ok && db.commit())
+        if (ok && JoiningTransaction::CommitConnection(db))
             return true;
         db.rollback();
         return false;

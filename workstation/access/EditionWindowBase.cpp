@@ -1,4 +1,5 @@
 #include "workstation/access/EditionWindowBase.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
@@ -425,7 +426,7 @@ bool EditionWindowBase::WriteRow(const QStringList& columns) {
     }
     if (!own)
         return written;
-    if (written && db.commit())
+    if (written && JoiningTransaction::CommitConnection(db))
         return true;
     db.rollback();
     return false;

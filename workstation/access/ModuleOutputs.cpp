@@ -1,4 +1,5 @@
 #include "workstation/access/ModuleOutputs.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/TextHelpers.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
@@ -82,7 +83,7 @@ bool ModuleOutputs::Write(QSqlDatabase& db, const QList<ModuleOutput>& outputs, 
     }
     if (!own)
         return ok;
-    if (ok && db.commit())
+    if (ok && JoiningTransaction::CommitConnection(db))
         return true;
     db.rollback();
     written = 0;

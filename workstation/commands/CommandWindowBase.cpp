@@ -1,4 +1,5 @@
 #include "workstation/commands/CommandWindowBase.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/PictureHelpers.h"
 #include "common/WindowTextTranslator.h"
@@ -312,7 +313,8 @@ bool CommandWindowBase::RunStatement(const QString& sql, const QVariantList& val
     QSqlQuery query(db);
     const bool began = db.isOpen() && db.transaction();
     const int code = SiteOperationSupport::Execute(query, sql, values);
-    if (SiteOperationSupport::IsSuccess(code) && (!began || db.commit()))
+    if (SiteOperationSupport::IsSuccess(code) &&
+        (!began || JoiningTransaction::CommitConnection(db)))
         return true;
     if (began)
         db.rollback();

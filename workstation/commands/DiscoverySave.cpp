@@ -1,4 +1,5 @@
 #include "workstation/commands/DiscoverySave.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/CommandKey.h"
 #include "common/TextHelpers.h"
@@ -62,6 +63,8 @@ void DiscoverySave::ReportError(int errorText, const QString& message) {
 }
 
 bool DiscoverySave::Run(const QString& sql, const QVariantList& values, int errorText) {
+    // Committed alone (or inside the caller's transaction): a refused commit is a failure.
+    JoiningTransaction transaction(Connection(), nullptr);
     QSqlQuery query(Connection());
     bool ok = query.prepare(sql);
     if (ok) {
@@ -69,9 +72,16 @@ bool DiscoverySave::Run(const QString& sql, const QVariantList& values, int erro
             query.addBindValue(value);
         ok = query.exec();
     }
-    if (!ok)
+    if (!ok) {
         ReportError(errorText, SqlErrorText(query.lastError()));
-    return ok;
+        return false;
+    }
+    query.finish();
+    if (!transaction.Commit()) {
+        ReportError(errorText, transaction.ErrorText());
+        return false;
+    }
+    return true;
 }
 
 bool DiscoverySave::IsEmpty(const QString& sql, int errorText, bool& empty) {

@@ -1,4 +1,5 @@
 #include "workstation/commands/TForm_Diagnostic_Equipements.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/PictureHelpers.h"
 #include "common/commands/TCommandFrame.h"
@@ -362,7 +363,8 @@ void TForm_Diagnostic_Equipements::SpeedButton_SuperviseurClick() {
         QSqlQuery query(db);
         const bool began = db.isOpen() && db.transaction();
         const int code = SiteOperationSupport::Execute(query, update.sql, update.values);
-        if (SiteOperationSupport::IsSuccess(code) && (!began || db.commit()))
+        if (SiteOperationSupport::IsSuccess(code) &&
+            (!began || JoiningTransaction::CommitConnection(db)))
             continue;
         if (began)
             db.rollback();

@@ -1,4 +1,5 @@
 #include "workstation/core/Session.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/SiteDefinition.h"
@@ -55,6 +56,10 @@ void Session::WriteJournal(qint32 action, const QString& parameters) {
         // The journal keeps the wall-clock time to the second.
         QDateTime now = QDateTime::currentDateTime();
         now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        // Committed alone (or with the caller's transaction), never by the driver's own commit,
+        // which would leave a refused one open on the connection. The driver takes the
+        // transaction a statement runs in when it is prepared: the unit begins first.
+        JoiningTransaction transaction(application_.cnxApplication(), nullptr);
         QSqlQuery query = PreparedQuery(
             application_.cnxApplication(),
             QStringLiteral("insert into JOURNAL (ACTION_ID, SITE, DATETIME, OPR_NAME, "
@@ -65,6 +70,8 @@ void Session::WriteJournal(qint32 action, const QString& parameters) {
         query.bindValue(3, NotNull(operator_.Name));
         query.bindValue(4, NotNull(parameters));
         Execute(query);
+        query.finish();
+        transaction.Commit();
     } catch (...) {
         // A journal write never stops the action it records.
     }

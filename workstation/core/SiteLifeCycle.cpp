@@ -6,6 +6,7 @@
 #include "common/platform/MessageSink.h"
 #include "common/platform/WindowMessages.h"
 #include "common/texts/MessageTable.h"
+#include "common/texts/TextTranslation.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDatabaseActions.h"
 #include "workstation/core/SiteDefinition.h"
@@ -212,13 +213,15 @@ void SiteLifeCycle::DeleteSiteRecord() {
 }
 
 void SiteLifeCycle::DeleteSiteRow(const QString& databaseFile) {
-    QSqlQuery query(application_.cnxApplication());
-    if (!query.prepare(QStringLiteral("DELETE FROM SITES WHERE BASE=?"))) {
-        messages_.Error(MessageTable::Textes(TextSiteRowDeleteFailed));
+    bool deleted = false;
+    try {
+        deleted = application_.DeleteSite(databaseFile);
+    } catch (const std::exception& e) {
+        messages_.Error(MessageTable::Textes(TextSiteRowDeleteFailed) + QStringLiteral("\n") +
+                        ExceptionChain(e).join(QLatin1Char('\n')));
         return;
     }
-    query.addBindValue(databaseFile);
-    if (!query.exec())
+    if (!deleted)
         messages_.Error(MessageTable::Textes(TextSiteRowDeleteFailed));
 }
 
@@ -253,7 +256,17 @@ void SiteLifeCycle::PrepareCentralisation(const QString& databaseFile, QChar mod
     }
     // The notification program reads Tessaline.ini too: it goes before the file changes.
     processes_.endNotificationProgram();
-    WriteCentralisationIni(folder, databaseFile);
+    if (!WriteCentralisationIni(folder, databaseFile)) {
+        // "R" makes the service reload the file as it stands, which names another site or none:
+        // nothing is sent, and the operator is told which file could not be written.
+        messages_.Error(TextTranslation::Localised(
+                            QString::fromUtf8("Le fichier %1 n'a pas pu être écrit : le service de "
+                                              "centralisation n'a pas été averti du changement de "
+                                              "site."))
+                            .arg(TessalineIniPath(folder)));
+        processes_.startNotificationProgram();
+        return;
+    }
     if (host_.HasCentralisationCommandWindow())
         return;
     if (!host_.CreateCentralisationCommandWindow('R')) {

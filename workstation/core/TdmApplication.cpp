@@ -7,6 +7,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
@@ -59,6 +60,18 @@ QSqlQuery Prepared(const QSqlDatabase& db, const QString& sql) {
 void Execute(QSqlQuery& query) {
     if (!query.exec())
         ThrowSqlError(query.lastError());
+}
+
+// Runs `writes` (which throw on a failure) in a transaction of their own whose commit is
+// checked, or inside the caller's transaction when one runs on `db` (the caller commits). A
+// failure undoes them; a refused commit throws with the engine's reason.
+template <typename Writes> void WriteCommitted(const QSqlDatabase& db, Writes&& writes) {
+    JoiningTransaction transaction(db, nullptr);
+    if (!transaction.IsActive())
+        throw TessalineError(transaction.ErrorText());
+    writes();
+    if (!transaction.Commit())
+        throw TessalineError(transaction.ErrorText());
 }
 
 // Steps to the next row: false when there is none; a fetch that failed throws, never read as
@@ -332,8 +345,9 @@ void TdmApplication::SyncGroupRights() {
             insert.bindValue(2, groupAndKey.second);
             Execute(insert);
         }
-        if (!db.commit())
-            ThrowSqlError(db.lastError());
+        QSqlError refusal;
+        if (!JoiningTransaction::CommitConnection(db, &refusal))
+            ThrowSqlError(refusal);
     } catch (...) {
         db.rollback();
         throw;
@@ -467,12 +481,14 @@ bool TdmApplication::SetOperatorEvents(qint32 id, const QString& text) {
     if (!IsWritable())
         return false;
     try {
-        QSqlQuery query =
-            Prepared(cnxApplication(),
-                     QStringLiteral("Update T_OPERATEURS_OPR Set OPR_EVENTS=? WHERE OPR_ID=?"));
-        query.bindValue(0, text);
-        query.bindValue(1, id);
-        Execute(query);
+        WriteCommitted(cnxApplication(), [&] {
+            QSqlQuery query =
+                Prepared(cnxApplication(),
+                         QStringLiteral("Update T_OPERATEURS_OPR Set OPR_EVENTS=? WHERE OPR_ID=?"));
+            query.bindValue(0, text);
+            query.bindValue(1, id);
+            Execute(query);
+        });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -495,8 +511,8 @@ bool TdmApplication::DeleteOperator(qint32 id) {
             query.bindValue(0, id);
             Execute(query);
         }
-        if (!db.commit())
-            ThrowSqlError(db.lastError());
+        if (!JoiningTransaction::CommitConnection(db))
+            return false;
         return true;
     } catch (const std::exception&) {
         db.rollback();
@@ -508,10 +524,12 @@ bool TdmApplication::ClearAdministratorPassword() {
     if (!IsWritable())
         return false;
     try {
-        QSqlQuery query =
-            Prepared(cnxApplication(),
-                     QStringLiteral("Update T_OPERATEURS_OPR Set OPR_MDP=NULL WHERE OPR_ID=1"));
-        Execute(query);
+        WriteCommitted(cnxApplication(), [&] {
+            QSqlQuery query =
+                Prepared(cnxApplication(),
+                         QStringLiteral("Update T_OPERATEURS_OPR Set OPR_MDP=NULL WHERE OPR_ID=1"));
+            Execute(query);
+        });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -572,11 +590,9 @@ qint32 TdmApplication::SaveOperatorEventColours(qint32 id,
             return code;
         }
     }
-    if (own && !db.commit()) {
-        const qint32 code = ErrorCode(db.lastError());
-        db.rollback();
-        return code;
-    }
+    QSqlError refusal;
+    if (own && !JoiningTransaction::CommitConnection(db, &refusal))
+        return ErrorCode(refusal);
     return 0;
 }
 
@@ -587,22 +603,41 @@ bool TdmApplication::AddSite(const QString& name, const QString& databaseFile,
     if (!IsWritable())
         return false;
     const bool stamped = creation.isValid();
-    QSqlQuery query = Prepared(
-        cnxApplication(),
-        stamped ? QStringLiteral("insert into SITES (SITE, BASE, DATE_CREATION) values (?, ?, ?) "
-                                 "returning DATE_CREATION")
-                : QStringLiteral("insert into SITES (SITE, BASE) values (?, ?) "
-                                 "returning DATE_CREATION"));
-    query.bindValue(0, name);
-    query.bindValue(1, databaseFile);
-    if (stamped)
-        query.bindValue(2, creation);
-    Execute(query);
-    if (!stamped) {
-        if (!NextRow(query))
-            throw TessalineError(QStringLiteral("TdmApplication::AddSite"));
-        creation = query.value(0).toDateTime();
-    }
+    QDateTime stored = creation;
+    // A row whose commit the engine refused names nothing: the caller hears of it, so that the
+    // database it was to name is not left behind unlisted.
+    WriteCommitted(cnxApplication(), [&] {
+        QSqlQuery query =
+            Prepared(cnxApplication(),
+                     stamped ? QStringLiteral(
+                                   "insert into SITES (SITE, BASE, DATE_CREATION) values (?, ?, ?) "
+                                   "returning DATE_CREATION")
+                             : QStringLiteral("insert into SITES (SITE, BASE) values (?, ?) "
+                                              "returning DATE_CREATION"));
+        query.bindValue(0, name);
+        query.bindValue(1, databaseFile);
+        if (stamped)
+            query.bindValue(2, creation);
+        Execute(query);
+        if (!stamped) {
+            if (!NextRow(query))
+                throw TessalineError(QStringLiteral("TdmApplication::AddSite"));
+            stored = query.value(0).toDateTime();
+        }
+    });
+    creation = stored;
+    return true;
+}
+
+bool TdmApplication::DeleteSite(const QString& databaseFile) {
+    if (!IsWritable())
+        return false;
+    WriteCommitted(cnxApplication(), [&] {
+        QSqlQuery query =
+            Prepared(cnxApplication(), QStringLiteral("DELETE FROM SITES WHERE BASE = ?"));
+        query.bindValue(0, databaseFile);
+        Execute(query);
+    });
     return true;
 }
 

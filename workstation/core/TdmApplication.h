@@ -147,6 +147,10 @@ public:
     // stamp; a valid one is stored as it is. False when not connected; throws on a database
     // failure.
     bool AddSite(const QString& name, const QString& databaseFile, QDateTime& creation);
+    // Removes the list's row of a site database file, committed alone (or inside the caller's
+    // transaction). False when not connected; throws on a database failure, a refused commit
+    // included, the row then left in place.
+    bool DeleteSite(const QString& databaseFile);
     // ID_SITE of the first site of that name created at that second (and its database file
     // name), 0 when none. Throws on a database failure.
     qint32 FindSite(QString& databaseFile, const QString& name, const QDateTime& creation);

@@ -1,5 +1,7 @@
 #include "workstation/events/HistoryFilterStore.h"
 
+#include "common/firebird/JoiningTransaction.h"
+
 #include "workstation/sitedb/SiteOperationSupport.h"
 
 #include <QSqlError>
@@ -68,9 +70,9 @@ bool Run(QSqlDatabase db, const QString& sql, const QVariantList& values, QStrin
         db.rollback();
         return false;
     }
-    if (!db.commit()) {
-        error = ErrorText(db.lastError());
-        db.rollback();
+    QSqlError refusal;
+    if (!JoiningTransaction::CommitConnection(db, &refusal)) {
+        error = ErrorText(refusal);
         return false;
     }
     return true;

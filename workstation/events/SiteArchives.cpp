@@ -1,6 +1,7 @@
 #include "workstation/events/SiteArchives.h"
 
 #include "common/firebird/DatabaseAttachment.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
@@ -50,6 +51,13 @@ private:
 
 [[noreturn]] void Fail(int textIndex) {
     throw TessalineError(MessageTable::Textes(textIndex));
+}
+
+// The same, with the reason on a line of its own when there is one.
+[[noreturn]] void Fail(int textIndex, const QString& reason) {
+    if (reason.isEmpty())
+        Fail(textIndex);
+    throw TessalineError(MessageTable::Textes(textIndex) + QStringLiteral("\n") + reason);
 }
 
 // The bare file name of a drawn path (a location, which may carry a server prefix, then the
@@ -254,9 +262,15 @@ SiteArchives::ImportOutcome SiteArchives::ImportSiteFrom(const QString& archiveP
         if (!restored.isEmpty())
             DropRestoredDatabase(restored);
         wait.Release();
-        const QStringList chain = ExceptionChain(e);
-        messages_.Error(host_.HostText(TextImportError) + QStringLiteral(" \n") +
-                        (chain.isEmpty() ? QString() : chain.first()));
+        // The first message that says something: an error without one still tells that the
+        // import failed, never an empty line after the colon.
+        QString reason = MessageTable::Textes(TextImportFailed);
+        for (const QString& message : ExceptionChain(e))
+            if (!message.trimmed().isEmpty()) {
+                reason = message;
+                break;
+            }
+        messages_.Error(host_.HostText(TextImportError) + QStringLiteral(" \n") + reason);
         return ImportOutcome::Failed;
     }
 }
@@ -266,13 +280,15 @@ void SiteArchives::AddRestoredSite(const QString& name, const QString& databaseF
     // The archive's creation time is kept, so that a later archive of it is known again.
     QDateTime stamp = creation;
     bool added = false;
+    QString reason;
     try {
         added = application_.AddSite(name, databaseFile, stamp);
-    } catch (...) {
+    } catch (const std::exception& e) {
         added = false;
+        reason = ExceptionChain(e).join(QLatin1Char('\n'));
     }
     if (!added)
-        Fail(TextApplicationDatabaseError);
+        Fail(TextApplicationDatabaseError, reason);
 }
 
 void SiteArchives::ReplaceListedSite(qint32 listedId, const QString& listedFile,
@@ -280,21 +296,34 @@ void SiteArchives::ReplaceListedSite(qint32 listedId, const QString& listedFile,
     const bool stopped = lifeCycle_.StopCentralisationForImport(listedFile);
 
     bool repointed = false;
+    QString reason;
     if (application_.IsConnected()) {
-        QSqlQuery query(application_.cnxApplication());
-        repointed = query.prepare(QStringLiteral("Update SITES Set BASE = ? WHERE ID_SITE = ?"));
-        if (repointed) {
-            query.addBindValue(newFile);
-            query.addBindValue(listedId);
-            // A row deleted meanwhile points at nothing: that is no replacement either.
-            repointed = query.exec() && query.numRowsAffected() == 1;
+        // Only a row committed names the new file: the old database is dropped after that alone.
+        JoiningTransaction transaction(application_.cnxApplication(), nullptr);
+        {
+            QSqlQuery query(application_.cnxApplication());
+            repointed =
+                transaction.IsActive() &&
+                query.prepare(QStringLiteral("Update SITES Set BASE = ? WHERE ID_SITE = ?"));
+            if (repointed) {
+                query.addBindValue(newFile);
+                query.addBindValue(listedId);
+                // A row deleted meanwhile points at nothing: that is no replacement either.
+                repointed = query.exec() && query.numRowsAffected() == 1;
+            }
+            if (query.lastError().isValid())
+                reason = query.lastError().text();
+        }
+        if (repointed && !transaction.Commit()) {
+            repointed = false;
+            reason = transaction.ErrorText();
         }
     }
     if (!repointed) {
         // The listed site is still the one in the list: the service goes back to serving it.
         if (stopped)
             lifeCycle_.RestartCentralisationAfterImport(listedFile);
-        Fail(TextApplicationDatabaseError);
+        Fail(TextApplicationDatabaseError, reason);
     }
 
     const SiteDropResult dropped = TdmSiteDatabaseActions(site_, [this] {

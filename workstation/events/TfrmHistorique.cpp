@@ -3,6 +3,7 @@
 #include "common/DateFieldTyping.h"
 #include "common/PictureHelpers.h"
 #include "common/WindowTextTranslator.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/platform/MessageSink.h"
@@ -570,6 +571,8 @@ void TfrmHistorique::ActionPurgeExecute() {
         return;
     int deleted = 0;
     try {
+        // The rows are gone once the deletion is committed alone: a refused commit is a failure.
+        JoiningTransaction transaction(services_.site(), nullptr);
         QSqlQuery query(services_.site());
         if (!query.prepare(HistoryQuery::PurgeStatement()))
             throw TessalineError(query.lastError().text());
@@ -577,6 +580,9 @@ void TfrmHistorique::ActionPurgeExecute() {
         if (!query.exec())
             throw TessalineError(query.lastError().text());
         deleted = query.numRowsAffected();
+        query.finish();
+        if (!transaction.Commit())
+            throw TessalineError(transaction.ErrorText());
         messages.Information(WithNumber(kTextPurged, deleted));
     } catch (const std::exception& e) {
         messages.Error(MessageTable::Textes(kTextPurgeFailed) +

@@ -2,6 +2,7 @@
 
 #include "common/CommandKey.h"
 #include "common/ControllerNumberPrefix.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "workstation/link/TransferRecordSteps.h"
 
 #include <QSqlError>
@@ -41,11 +42,18 @@ bool ConnectionSettings::Save(QSqlDatabase db) const {
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM CONNEXION")) || !count.next())
         return false;
     const bool exists = count.value(0).toInt() > 0;
+    count.finish();
+    // Saved once committed alone (or inside the caller's transaction): a refused commit is a
+    // failure.
+    JoiningTransaction transaction(db, nullptr);
     QSqlQuery query(db);
     if (!remember && exists) {
         query.prepare(QStringLiteral("UPDATE CONNEXION SET MEM_REGLAGES = ?"));
         query.addBindValue(QStringLiteral("N"));
-        return query.exec();
+        if (!query.exec())
+            return false;
+        query.finish();
+        return transaction.Commit();
     }
     QString letters;
     for (bool tick : ticked)
@@ -66,7 +74,10 @@ bool ConnectionSettings::Save(QSqlDatabase db) const {
     // The site's first row gets a key of its own: the column's default is known to all.
     if (!exists)
         query.addBindValue(CommandKey::Draw());
-    return query.exec();
+    if (!query.exec())
+        return false;
+    query.finish();
+    return transaction.Commit();
 }
 
 QString ConnectionSettings::ChoiceText(int controller, const QString& label) {

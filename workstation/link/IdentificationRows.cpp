@@ -1,4 +1,5 @@
 #include "workstation/link/IdentificationRows.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/firebird/QueryRows.h"
 
@@ -26,7 +27,7 @@ template <typename Work> bool InTransaction(QSqlDatabase& db, Work work) {
     const bool ok = work();
     if (own) {
         if (ok)
-            return db.commit();
+            return JoiningTransaction::CommitConnection(db);
         db.rollback();
     }
     return ok;

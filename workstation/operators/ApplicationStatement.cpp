@@ -1,4 +1,5 @@
 #include "workstation/operators/ApplicationStatement.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/firebird/QueryRows.h"
 #include "common/platform/ExceptionChain.h"
@@ -69,10 +70,9 @@ void ApplicationStatement::Run(QSqlDatabase db, const QString& sql, const QVaria
     if (ownTransaction) {
         if (!ok) {
             db.rollback();
-        } else if (!db.commit()) {
+        } else if (QSqlError refusal; !JoiningTransaction::CommitConnection(db, &refusal)) {
             ok = false;
-            error = db.lastError().text();
-            db.rollback();
+            error = refusal.text();
         }
     }
     if (!ok)

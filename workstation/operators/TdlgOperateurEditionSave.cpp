@@ -1,4 +1,5 @@
 // The operator editor's closing, validation and save.
+#include "common/firebird/JoiningTransaction.h"
 #include "workstation/operators/TdlgOperateurEdition.h"
 
 #include "common/TextHelpers.h"
@@ -151,8 +152,8 @@ bool TdlgOperateurEdition::SaveOperator() {
                     QStringLiteral("TdmApplication::SaveOperatorEventColours: %1").arg(code));
             if (purgeJournal)
                 OperatorStore(db).PurgeJournal();
-            if (!db.commit())
-                throw TessalineError(db.lastError().text());
+            if (QSqlError refusal; !JoiningTransaction::CommitConnection(db, &refusal))
+                throw TessalineError(refusal.text());
         } catch (...) {
             db.rollback();
             throw;

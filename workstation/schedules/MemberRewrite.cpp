@@ -1,4 +1,5 @@
 #include "workstation/schedules/MemberRewrite.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "workstation/sitedb/SiteOperationSupport.h"
 
@@ -22,7 +23,7 @@ bool RewriteMembers(QSqlDatabase db, const QString& deleteSql, const QVariantLis
     }
     if (own) {
         if (ok)
-            ok = db.commit();
+            ok = JoiningTransaction::CommitConnection(db);
         if (!ok)
             db.rollback();
     }

@@ -33,13 +33,29 @@ bool Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) {
 
 int SiteOperationSupport::Execute(QSqlQuery& query, const QString& sql, const QVariantList& values,
                                   int* rowsAffected) {
+    // Without the caller's transaction the statement runs in one of its own, whose commit is
+    // checked: the driver's own commit of a lone statement passes a refusal over in silence.
+    // The driver refuses a second transaction: a refusal means the caller's one runs. (The
+    // query's driver is its connection's own.)
+    QSqlDriver* driver = const_cast<QSqlDriver*>(query.driver());
+    const bool own = driver && driver->isOpen() && driver->beginTransaction();
     int code = Success;
     if (!Prepare(query, sql, values) || !query.exec())
         code = FailureCode(query.lastError());
     // The count is gone once the statement is finished.
-    if (rowsAffected)
-        *rowsAffected = code == Success ? query.numRowsAffected() : -1;
+    int written = code == Success ? query.numRowsAffected() : -1;
     query.finish();
+    if (own) {
+        QSqlError refusal;
+        if (code != Success) {
+            driver->rollbackTransaction();
+        } else if (!JoiningTransaction::CommitConnection(query, &refusal)) {
+            code = FailureCode(refusal);
+            written = -1;
+        }
+    }
+    if (rowsAffected)
+        *rowsAffected = written;
     return code;
 }
 
@@ -102,7 +118,7 @@ int SiteOperationSupport::RunCreationProcedure(QSqlDatabase& db, const QString& 
 
     if (code == Success && created) {
         if (!transaction.Commit())
-            code = FailureCode(db.lastError());
+            code = FailureCode(transaction.CommitError());
     } else {
         // Nothing was inserted, or the call failed: nothing of it may stay.
         transaction.Rollback();

@@ -45,7 +45,10 @@ public:
 
     // Runs a statement that returns no rows, with `values` bound in order to its '?' marks.
     // `query` is cleared first and left inactive. `rowsAffected`, when given, receives the
-    // number of rows the statement wrote (-1 when it failed). 0 or the failure code.
+    // number of rows the statement wrote (-1 when it failed). Outside the caller's transaction
+    // the statement runs in a transaction of its own (JoiningTransaction) whose refused commit is
+    // a failure, the connection serving on; inside it, the caller's commit keeps it. 0 or the
+    // failure code.
     static int Execute(QSqlQuery& query, const QString& sql, const QVariantList& values = {},
                        int* rowsAffected = nullptr);
     // Runs a statement that returns rows and hands them to `reader` in order until it returns

@@ -1,5 +1,6 @@
 #include "workstation/sitedb/SiteRecordStore.h"
 
+#include "common/firebird/JoiningTransaction.h"
 #include "common/platform/ExceptionChain.h"
 #include "workstation/core/TdmApplication.h"
 #include "workstation/sitedb/SiteTextCheck.h"
@@ -173,14 +174,17 @@ bool SiteRecordStore::Add(SiteRecord& record, QString& fileName) {
     record.CreationTimeStamp = stamp;
     QSqlDatabase& connection = site_.ConnexionSite();
     bool written = connection.transaction();
+    QSqlError refusal = connection.lastError();
     if (written) {
-        written = WriteSiteRow(record) && connection.commit();
+        written = WriteSiteRow(record);
         if (!written)
             connection.rollback();
+        else
+            written = JoiningTransaction::CommitConnection(connection, &refusal);
     }
     if (!written) {
         if (lastError_.isEmpty())
-            lastError_ = connection.lastError().text();
+            lastError_ = refusal.text();
         // A later attempt must get a fresh stamp from a fresh list row.
         record.CreationTimeStamp = QDateTime();
         UndoAddition(file, true);
@@ -192,13 +196,11 @@ bool SiteRecordStore::Add(SiteRecord& record, QString& fileName) {
 
 void SiteRecordStore::UndoAddition(const QString& fileName, bool listed) {
     if (listed) {
-        QSqlQuery query(application_.cnxApplication());
-        if (!query.prepare(QStringLiteral("DELETE FROM SITES WHERE BASE = ?"))) {
-            lastError_ += QLatin1Char('\n') + query.lastError().text();
-        } else {
-            query.addBindValue(fileName);
-            if (!query.exec())
-                lastError_ += QLatin1Char('\n') + query.lastError().text();
+        try {
+            if (!application_.DeleteSite(fileName))
+                lastError_ += QLatin1Char('\n') + TdmApplication::NotConnectedText;
+        } catch (const std::exception& e) {
+            lastError_ += QLatin1Char('\n') + ExceptionChain(e).join(QLatin1Char('\n'));
         }
     }
     int connected = 0;
@@ -246,15 +248,14 @@ bool SiteRecordStore::Modify(const SiteRecord& record, const QString& fileName) 
         return false;
     }
     rename = QSqlQuery();
-    if (!site.commit()) {
-        lastError_ = site.lastError().text();
+    QSqlError refusal;
+    if (!JoiningTransaction::CommitConnection(site, &refusal)) {
+        lastError_ = refusal.text();
         application.rollback();
-        site.rollback();
         return false;
     }
-    if (!application.commit()) {
-        lastError_ = application.lastError().text();
-        application.rollback();
+    if (!JoiningTransaction::CommitConnection(application, &refusal)) {
+        lastError_ = refusal.text();
         return false;
     }
     return true;

@@ -42,11 +42,12 @@ bool SiteWizardSave::Undo() {
             leftoverFile_.clear();
     }
     if (!leftoverRowFile_.isEmpty() && application_.IsConnected()) {
-        QSqlQuery query(application_.cnxApplication());
-        if (query.prepare(QStringLiteral("DELETE FROM SITES WHERE BASE = ?"))) {
-            query.addBindValue(leftoverRowFile_);
-            if (query.exec())
+        // The row stays a leftover until its deletion is committed.
+        try {
+            if (application_.DeleteSite(leftoverRowFile_))
                 leftoverRowFile_.clear();
+        } catch (const std::exception&) {
+            // Still a leftover: the next run undoes it first, or reports it pending.
         }
     }
     return !HasLeftover();

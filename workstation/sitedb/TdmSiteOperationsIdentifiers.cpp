@@ -1,5 +1,6 @@
 // Named operations of the site database module on identifiers (badges, PIN codes, other
 // numbers, personal codes).
+#include "common/firebird/JoiningTransaction.h"
 #include "workstation/sitedb/SiteOperationSteps.h"
 #include "workstation/sitedb/SiteOperationSupport.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -34,7 +35,8 @@ bool TdmSite::InsertIdentifierReturningId(const QString& number, qint32 type, qi
             return false;
         });
     querySite_.clear();
-    if (!Support::IsSuccess(code) || !read || !connexionSite_.commit()) {
+    if (!Support::IsSuccess(code) || !read ||
+        !JoiningTransaction::CommitConnection(connexionSite_)) {
         connexionSite_.rollback();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "workstation/users/TdlgBadgeEnrolement.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include "common/platform/MessageSink.h"
 #include "workstation/commands/TFrameExploitation.h"
@@ -366,7 +367,7 @@ void TdlgBadgeEnrolement::btnValiderClick() {
     QSqlDatabase db = Site().ConnexionSite();
     const bool inserted = db.transaction() &&
                           Site().InsertIdentifierList(identifiers_.Pending(), qint32(*mask)) &&
-                          db.commit();
+                          JoiningTransaction::CommitConnection(db);
     if (!inserted) {
         db.rollback();
         ShowText(kTextWriteError);
