@@ -1,15 +1,13 @@
 # shellcheck shell=bash disable=SC2154,SC2034
 # Sourced by firebird-instance-steps.sh (its names are this file's to use): the suite's users in
 # the instance's security database. The instance's step run alone (as at boot, or to restart the
-# door) over a security database half made, one that is no database, and one missing while the
-# databases folder holds databases: each time refused, naming the installer step, the file left
-# as it was (made again empty it would refuse every login). Then the installer step makes the
-# half-made one again with the suite's users while a stand-in of the door's drain ends, once
-# each, the first of its embedded tools it meets (isql-fb, gfix, fbstat of the instance's
-# account, KILL): the step runs them again, and the workstations' and the service's logins
-# attach through the door.
-member_database_made
-backup_stream_made
+# door) over a security database missing while the databases folder holds databases, then half
+# made (as one that is no database, which the step takes the same way): each time refused,
+# naming the installer step, the file left as it was (made again empty it would refuse every
+# login). Then the installer step makes the half-made one again with the suite's users while a
+# stand-in of the door's drain ends, once each, the first of its embedded tools it meets
+# (isql-fb, gfix, fbstat of the instance's account, KILL): the step runs them again, and the
+# workstations' and the service's logins attach through the door.
 # The instance's step alone, under the stand-in of systemd: with --restart ($1 restart) or
 # without, as root's crontab runs it at boot.
 step_alone() {
@@ -43,8 +41,7 @@ drain_stopped() {
 : >"$root/drained"
 # Each row breaks the file as it stands (a missing one first: the databases folder holds
 # databases), the step alone refuses it; the last row's file is then the installer step's.
-for row in "missing:restart:is missing while $dbs holds databases" "no-database::is no database" \
-    "half-made:restart:is half made"; do
+for row in "missing::is missing while $dbs holds databases" "half-made:restart:is half made"; do
     broken=${row%%:*}
     restart=${row#*:}
     restart=${restart%%:*}
@@ -72,4 +69,4 @@ grep -q "security database $root/state/security3.fdb was half made.*: made again
 logins_attach || fail "the logins do not attach after the installer step: $(cat "$root/logins")"
 drained=$(sort "$root/drained" | paste -sd' ')
 [ -n "$drained" ] || fail "the drain's stand-in ended none of the installer step's tools"
-passed="the step alone refused over a security database missing beside databases, no database and half made, naming the installer step; the installer step made it again with the users while its tools were ended as by a drain ($drained)"
+passed="the step alone refused over a security database missing beside databases and half made, naming the installer step; the installer step made it again with the users while its tools were ended as by a drain ($drained)"
