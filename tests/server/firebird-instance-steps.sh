@@ -43,6 +43,7 @@ install | carry | door | nosystemd | users) ;;
 *) echo "Unknown group of cases: ${cases:-none} (install, carry, door, nosystemd or users)" >&2; exit 2 ;;
 esac
 . "$source_root/tests/support/root-only.sh"
+. "$source_root/tests/support/door-instance.sh"
 root_with_tools "the instance's step makes accounts and runs engines under them" \
     systemd-socket-activate setpriv isql-fb ss /usr/sbin/firebird
 
@@ -61,17 +62,10 @@ cleanup() {
     for pid in "${activators[@]}" $(cat "$root"/activator-*.pid 2>/dev/null); do
         kill "$pid" 2>/dev/null || true
     done
-    # The engines the stand-in started run as the instance's account: ended by their ids.
-    for _ in $(seq 1 50); do
-        pids=$(pgrep -u "$db_account" 2>/dev/null || true)
-        [ -n "$pids" ] || break
-        # shellcheck disable=SC2086
-        kill $pids 2>/dev/null || true
-        sleep 0.1
-    done
-    for made in "${made_accounts[@]}"; do userdel "$made" 2>/dev/null || true; done
-    groupdel "$db_account" 2>/dev/null || true
-    [ -z "$made_group" ] || groupdel "$made_group" 2>/dev/null || true
+    # The door and the engines run as the instance's account: ended by their ids, each account
+    # removed (tried again while another test's change holds the account files).
+    remove_accounts "${made_accounts[@]}"
+    remove_groups "$db_account" ${made_group:+"$made_group"}
     rm -rf "$root"
 }
 trap cleanup EXIT
