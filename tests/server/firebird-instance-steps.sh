@@ -15,8 +15,10 @@
 #     second run changing nothing, the states the instance's step refuses before any change;
 #   carry: the carry-over from the earlier layout, interrupted and refused;
 #   door: the door in front of the engines (nobody, idle and silent connections, the security
-#     database refused, restarts under the same socket, the lock folder lost under held
-#     connections and under two writers, an engine's abort);
+#     database refused, restarts under the same socket, the lock folder lost under a held
+#     connection);
+#   writers: two writers of a site across the lock folder's loss, the door's restart and an
+#     engine's abort;
 #   nosystemd: the door the step starts without systemd, started again in place, the lock folder
 #     lost, the earlier layout's door replaced, the security database made again by the
 #     installer when half made and when no database;
@@ -27,7 +29,7 @@
 # member) are removed at the end.
 #
 # Usage: firebird-instance-steps.sh <source root> <programs folder> <test helpers folder> <group>
-#   <group>: install, carry, door, nosystemd or users.
+#   <group>: install, carry, door, writers, nosystemd or users.
 # Exit status 0 when every check passed, 77 when not run as root or when a needed tool is
 # missing.
 # The names the groups of cases use are set here (SC2034).
@@ -39,8 +41,8 @@ bin=$2
 helpers=$3
 cases=${4:-}
 case "$cases" in
-install | carry | door | nosystemd | users) ;;
-*) echo "Unknown group of cases: ${cases:-none} (install, carry, door, nosystemd or users)" >&2; exit 2 ;;
+install | carry | door | writers | nosystemd | users) ;;
+*) echo "Unknown group of cases: ${cases:-none} (install, carry, door, writers, nosystemd or users)" >&2; exit 2 ;;
 esac
 . "$source_root/tests/support/root-only.sh"
 . "$source_root/tests/support/door-instance.sh"
