@@ -7,10 +7,15 @@
 # nor changed. Run as root (scripts/use-firebird-server.sh local runs it); running it again
 # changes nothing that is already right.
 #
-# Usage: install-firebird-instance.sh [--restart] <data folder>
+# Usage: install-firebird-instance.sh [--restart] [--installer] <data folder>
 #   --restart: the door is stopped and started again (without systemd: the one command that
 #   restarts it; with systemd: systemctl restart tessaline-firebird.service). The engines it
 #   started go on serving their connections.
+#   --installer: run by the installer step (scripts/use-firebird-server.sh local), which makes
+#   the suite's users in the security database right after. Without it (the step run alone: at
+#   boot, to restart the door), a security database that would have to be made again, and so
+#   hold none of the suite's users, is refused: nothing is made over it, and the step says to run
+#   the installer step.
 #
 # It makes, each when missing and checked when present:
 #   - the system account tessaline-db (no login, a group of its own), which runs the door and
@@ -31,10 +36,14 @@
 #     under a name of its own and renamed once whole (no SYSDBA password anywhere;
 #     scripts/use-firebird-server.sh local adds the suite's users), read-only and closed to the
 #     account but while that step changes its users; one found half made or no database is made
-#     again, one held by programs stops the step naming them; the engines' own folder "engines"
-#     (tessaline-db's, 0700) and their lock folder "engines/lock" in it, which the door checks
-#     and makes again before each engine (a lost or damaged lock folder costs one reattachment,
-#     no command); the databases folder "databases" (tessaline-db's, 0700, never setgid), the
+#     again when the installer step runs this one (--installer; the step alone refuses it, as it
+#     refuses to make a missing one while the databases folder holds databases: the suite's users
+#     would be gone), one held by programs stops the step naming them; the engines' own folder
+#     "engines" (tessaline-db's, 0700), their lock folder "engines/lock" in it, which the door
+#     checks and makes again before each engine (a lost or damaged lock folder costs one
+#     reattachment, no command), and their temporary folder "engines/temp" (tessaline-db's,
+#     0700; TempDirectories), where the engines' sorts too large for memory write their files,
+#     never in the lock folder; the databases folder "databases" (tessaline-db's, 0700, never setgid), the
 #     only folder the engines open or create databases in (DatabaseAccess): no other account
 #     has a folder on the way, so none can turn a path the engine checked into another file by
 #     swapping a folder for a link; without systemd, the instance's log instance.log (root's,
@@ -79,11 +88,16 @@ fail() {
 }
 
 restart=""
-if [ "${1:-}" = --restart ]; then
-  restart=yes
+installer=""
+while :; do
+  case "${1:-}" in
+  --restart) restart=yes ;;
+  --installer) installer=yes ;;
+  *) break ;;
+  esac
   shift
-fi
-[ $# -eq 1 ] || fail "usage: $0 [--restart] <data folder>"
+done
+[ $# -eq 1 ] || fail "usage: $0 [--restart] [--installer] <data folder>"
 data=$1
 while [ "${data%/}" != "$data" ] && [ "$data" != / ]; do data=${data%/}; done
 case "$data" in /?*) ;; *) fail "the data folder must be an absolute path, not $data" ;; esac
@@ -116,7 +130,7 @@ log="$instance_state/instance.log"
 [ -d "$data" ] && [ ! -L "$data" ] || fail "no data folder $data"
 [ -n "$door" ] && [ -x "$door" ] || fail "$build/bin/TessalineDatabaseDoor is missing: build the suite (scripts/build.sh TessalineDatabaseDoor)"
 # The door's unit names these as they stand: nothing a unit would read as anything but a word.
-for word in "$door" "$engine" "$instance_root" "$instance_state" "$instance_run" "$instance_databases" "$service_account" "$suite_group"; do
+for word in "$door" "$engine" "$instance_root" "$instance_state" "$instance_run" "$instance_temp" "$instance_databases" "$service_account" "$suite_group"; do
   case "$word" in '' | *[!A-Za-z0-9/._+@-]*) fail "$word: letters, digits and / . _ + @ - only" ;; esac
 done
 # The lock folder lies in the engines' own folder, where the instance's account makes it again.
@@ -179,7 +193,7 @@ check_root_path "$instance_root"
 check_root_path "$units"
 check_root_path "$tmpfiles"
 check_state_folder "$instance_state"
-for folder in "$instance_engines" "$instance_run" "$old_lock"; do
+for folder in "$instance_engines" "$instance_run" "$instance_temp" "$old_lock"; do
   [ ! -L "$folder" ] || fail "$folder is a symbolic link: remove it and run again"
 done
 if [ -e "$instance_engines" ]; then
@@ -272,6 +286,9 @@ AuthServer = Srp
 UserManager = Srp
 WireCrypt = Required
 UdfAccess = None
+# Sorts too large for memory: a folder of the instance's own, beside the lock folder, whose
+# files the door watches.
+TempDirectories = $instance_temp
 # A path the engine cannot open stays an error: no Loopback provider sends it to a port.
 Providers = Remote, Engine12
 EOF
@@ -312,6 +329,7 @@ expect AuthServer Srp
 expect UserManager Srp
 expect WireCrypt Required
 expect UdfAccess None
+expect TempDirectories "$instance_temp"
 expect Providers "Remote, Engine12"
 
 # The state folder: root's, the account's group may pass through it and nothing more, so that no
@@ -330,6 +348,7 @@ if [ "$(stat -c '%u %g %a' "$instance_state")" != "0 $gid 710" ]; then
   echo "Firebird instance: state folder $instance_state root's, $account may pass through it (0710)"
 fi
 account_folder "$instance_engines"
+account_folder "$instance_temp"
 # What earlier versions left the account in the state folder: its log (root's now) and the work
 # folders of an interrupted carry-over (their copies never had a name among the databases).
 if [ -f "$log" ] && [ ! -L "$log" ] && [ "$(stat -c '%u %a' "$log")" != "0 600" ]; then
@@ -387,8 +406,6 @@ make_security() {
     fail "the instance's security database must be made and its lock folder $instance_run is missing while processes of $account run: stop them and run again"
   take_making
   rm -rf -- "$making" "$instance_state"/.security-conf.*
-  mkdir -m 0700 "$making"
-  chown -h "$uid:$gid" "$making"
   conf=$(mktemp -d "$instance_state/.security-conf.XXXXXX")
   chmod 0755 "$conf"
   for item in firebird.msg plugins plugins.conf lib UDF intl; do
@@ -399,11 +416,18 @@ make_security() {
   chmod 0644 "$conf/firebird.conf"
   making_tool() {
     (cd / && timeout -k 5 120 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i PATH="$PATH" \
-      FIREBIRD="$conf" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA "$@")
+      FIREBIRD="$conf" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_temp" ISC_USER=SYSDBA "$@")
   }
-  printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
-    "$making/security3.fdb" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')" |
-    making_tool isql-fb -q -b >/dev/null && making_tool gfix -mode read_only "$making/security3.fdb" || status=$?
+  # One try, in a making folder of the account's made empty: the database made, then set
+  # read-only. A try that a drain of the instance ended is made again from the start.
+  making_try() {
+    take_making
+    rm -rf -- "$making"
+    mkdir -m 0700 "$making" && chown -h "$uid:$gid" "$making" &&
+      making_tool isql-fb -q -b >/dev/null && making_tool gfix -mode read_only "$making/security3.fdb"
+  }
+  instance_tool_tries 120 "$(printf "CREATE DATABASE '%s';\nCREATE USER TESSALINE_FIRST PASSWORD '%s' USING PLUGIN Srp;\nDROP USER TESSALINE_FIRST USING PLUGIN Srp;\nCOMMIT;\n" \
+    "$making/security3.fdb" "$(head -c 12 /dev/urandom | base64 | tr -d '/+=')")" making_try || status=$?
   take_making
   if [ "$status" -eq 0 ] && [ -f "$making/security3.fdb" ] && [ ! -L "$making/security3.fdb" ] &&
      [ "$(stat -c %h "$making/security3.fdb")" = 1 ]; then
@@ -430,8 +454,18 @@ make_security() {
 # database, is made again, said in one line (scripts/use-firebird-server.sh local then makes the
 # suite's users again, their passwords new in the machine settings and the service's login);
 # one that does not answer is held by programs, which are named, and one that cannot be read
-# otherwise stops the step: nothing is made over it.
+# otherwise stops the step: nothing is made over it. Made again by the step run alone (no
+# --installer), it would hold none of the suite's users and refuse every login until the
+# installer step ran: the step alone refuses that, and says to run the installer step, which
+# makes it again with the users; so it does for a missing one while the databases folder holds
+# databases (an installed suite's, whose users are gone with it).
+users_refused() {
+  [ -z "$installer" ] || return 0
+  fail "the instance's security database $instance_security $1: made again it would hold none of the suite's users and refuse every login, so it is left as it is; run the installer step (as root: $here/install-service-account.sh $data $service_account $suite_group), which makes it again with the suite's users"
+}
 if [ ! -e "$instance_security" ]; then
+  [ -z "$(find "$instance_databases" -maxdepth 1 -iname '*.fdb' -print -quit 2>/dev/null)" ] ||
+    users_refused "is missing while $instance_databases holds databases"
   make_security
   echo "Firebird instance: security database $instance_security made (no user yet, read-only)"
 else
@@ -446,6 +480,7 @@ else
     else
       why="no database"
     fi
+    users_refused "is $why"
     make_security
     echo "Firebird instance: security database $instance_security was $why: made again (no user yet, read-only); the suite's users are made again with new passwords"
     ;;

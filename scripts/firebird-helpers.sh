@@ -15,6 +15,10 @@ instance_state=${TESSALINE_INSTANCE_STATE:-/var/lib/tessaline-firebird}
 # instance's account (its door) makes the lock folder again there whenever it is lost.
 instance_engines=$instance_state/engines
 instance_run=${TESSALINE_INSTANCE_RUN:-$instance_engines/lock}
+# Their temporary folder (sorts too large for memory), the account's alone, beside the lock folder
+# and never in it: a file made and removed in the lock folder while engines live is a change the
+# door drains the instance for.
+instance_temp=$instance_engines/temp
 # The security database: root's, read by the account's group (root:<group> 0640, 0660 only while
 # the step's own switch has it read-write). Its header says read-only, so the engines open it
 # read-only; a file they cannot write is opened no other way.
@@ -116,16 +120,48 @@ firebird_conf_value() {
     "$1" | head -n 1
 }
 
+# instance_tool_tries <bound> <input> <command>…: runs the command, an embedded tool of the
+# instance's account on the instance's lock folder under `timeout <bound>` (seconds), the text
+# <input> on its input, and runs it again, three tries in all, when a signal ended it before its
+# bound. The door drains the instance by ending every program of its account that works on the
+# lock folder, the step's own tools among them (status 137), whenever the folder or an engine's
+# end asks for it; each of those tools does nothing that a second run would not do again. A tool
+# still running at its bound was ended by its time-out (124, or 137 past the grace): that status
+# is returned at once. The status is the last try's.
+instance_tool_tries() {
+  local bound=$1 input=$2 status try started
+  shift 2
+  for try in 1 2 3; do
+    started=$SECONDS
+    status=0
+    printf '%s' "$input" | "$@" || status=$?
+    if [ "$status" -le 128 ] || [ $((SECONDS - started)) -ge "$bound" ] || [ "$try" -eq 3 ]; then
+      return "$status"
+    fi
+    sleep 0.5
+  done
+}
+
 # Runs the Firebird tool $1 (with its arguments) on the instance's security database, as the
 # instance's account through the embedded engine, in the instance's lock folder. A minute at most:
-# an engine that never lets go fails the tool, never hangs the step.
+# an engine that never lets go fails the tool, never hangs the step. isql's statements, on the
+# input, are read whole first: a try a drain ended is made again with them (instance_tool_tries).
 instance_security_tool() {
-  local uid gid
+  local uid gid input=""
   uid=$(account_uid "$instance_account")
   gid=$(id -g "$instance_account") || return 1
+  if [ "$1" = isql-fb ]; then
+    input=$(cat; printf x)
+    input=${input%x}
+  fi
+  instance_tool_tries 60 "$input" instance_security_try "$uid" "$gid" "$@"
+}
+instance_security_try() {
+  local uid=$1 gid=$2
+  shift 2
   (cd / && timeout -k 5 60 setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env -i \
     PATH="$PATH" FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" \
-    FIREBIRD_TMP="$instance_run" ISC_USER=SYSDBA "$@" "$instance_security")
+    FIREBIRD_TMP="$instance_temp" ISC_USER=SYSDBA "$@" "$instance_security")
 }
 
 # The security database's header attributes: "full shutdown", "single-user maintenance", "read

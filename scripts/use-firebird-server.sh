@@ -208,10 +208,12 @@ instance_sql() {
     fi
   fi
   # Two minutes at most: engines that never let go fail the step (which gives back what it
-  # changed), never hang it.
-  (cd / && as_account_of "$instance_account" timeout -k 5 120 env -i PATH="$PATH" \
-    FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_run" \
-    ISC_USER=SYSDBA isql-fb -q -b "$instance_security") || status=$?
+  # changed), never hang it. The statements are read whole first: a try that a drain of the
+  # instance ended is made again with them (instance_tool_tries); every change is made in one
+  # transaction, and made again the same.
+  local statements
+  statements=$(cat; printf x)
+  instance_tool_tries 120 "${statements%x}" instance_sql_try || status=$?
   if [ "${1:-}" = write ]; then
     if ! instance_security_mode read_only; then
       echo "The instance's security database $instance_security could not be made read-only again: run again in a minute" >&2
@@ -221,6 +223,12 @@ instance_sql() {
     security_writable=""
   fi
   return $status
+}
+
+instance_sql_try() {
+  (cd / && as_account_of "$instance_account" timeout -k 5 120 env -i PATH="$PATH" \
+    FIREBIRD="$instance_root" FIREBIRD_LOCK="$instance_run" FIREBIRD_TMP="$instance_temp" \
+    ISC_USER=SYSDBA isql-fb -q -b "$instance_security")
 }
 
 server() {
@@ -835,7 +843,7 @@ local_server() {
     carry_checks "$data" "$instance_account" "$instance_databases" "$service"
     # The suite's own instance; the machine's server and its configuration stay as they are.
     install_server setfacl
-    "$root/install/install-firebird-instance.sh" "$data" ||
+    "$root/install/install-firebird-instance.sh" --installer "$data" ||
       { echo "The suite's Firebird instance could not be set up" >&2; exit 1; }
     [ -z "$(carried_databases "$data" "$instance_account" "$instance_databases" "$service" 2>/dev/null)" ] ||
       left_in_data=$data
