@@ -86,16 +86,19 @@ writers_across 'rm -rf "$lock"'
 # The door stopped by TERM and started again, then the lock folder removed: the engines of the
 # door before are ended before the folder is made again.
 writers_across 'door_restarted; rm -rf "$lock"'
-# An engine of a writer ended by an abort while the other writer's holds the database: the door
-# ends the other engines before the next starts.
+# An engine of a writer ended by an abort while the other writer's holds the database: that
+# writer's connection alone is lost, the other engine goes on and nothing is drained.
 engine_aborted() {
     local engine=""
     for _ in $(seq 1 100); do engine=$(door_engine) && break; sleep 0.05; done
     [ -n "$engine" ] || fail "no engine of the door to abort"
     kill -ABRT "$engine"
 }
+drains_before_abort=$(grep -cE "perdu ou changé|en plein travail" "$journal" || true)
 writers_across 'sleep 0.3; engine_aborted'
-grep -q "en plein travail" "$journal" || fail "an engine's abort drained nothing: $(tail -n 10 "$journal")"
+grep -q "connexion seule perdue" "$journal" || fail "an engine's abort was not told as its connection's alone: $(tail -n 10 "$journal")"
+[ "$(grep -cE "perdu ou changé|en plein travail" "$journal" || true)" -eq "$drains_before_abort" ] ||
+    fail "an engine's abort drained the instance: $(tail -n 10 "$journal")"
 printf 'DROP TABLE LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
 
 passed="$lock_writers"
