@@ -40,14 +40,15 @@ public:
     // prepared anew on the new attachment.
     FirebirdStatementSet& SiteStatements();
 
-    // The longest wait of an attachment for a server that does not answer, in seconds (0: the
-    // client's default). Each opening first attaches once through the client with that bound,
-    // then opens the connection through the driver, which takes no time-out of its own: the
-    // client bounds the driver's handshake with `ConnectionTimeout` of the programs'
-    // firebird.conf (resources/firebird), the same 4 s by default. Both attachments are watched
-    // while they are made (`AttachmentWatch`): one not made within the bound, or whose server's
-    // end is another account's, has its connection shut down and fails as against a server
-    // gone.
+    // The longest wait of an attachment for a server that does not take its connection, in
+    // seconds (0: `AttachmentWatch::UnansweredSeconds`). Each opening first attaches once
+    // through the client with that bound, then opens the connection through the driver, which
+    // takes no time-out of its own. Both attachments are watched while they are made
+    // (`AttachmentWatch`): one whose connection no process of the server took within the bound,
+    // or whose server's end is another account's, has its connection shut down and fails as
+    // against a server gone; one whose connection the server took (an engine slow to start) is
+    // waited for up to the client's `ConnectionTimeout` of the programs' firebird.conf
+    // (resources/firebird), its wait told in the log.
     void SetConnectTimeout(int seconds) { connectTimeoutSeconds_ = seconds; }
 
     // An opening (`OpenApplication`, `OpenSite`, `Reattach`) is made of attachments, each

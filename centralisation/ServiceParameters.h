@@ -50,13 +50,13 @@ struct ServiceParameters {
     // controller is answered "BUSY" meanwhile.
     int reattachMs = 2000;
     int lockTimeoutSeconds = 3;
-    // No wait on the database is left without end. An opening's probe waits at most
-    // `connectTimeoutSeconds` for a server that does not answer (the client's own default is
-    // three minutes; the driver's attachment that follows is bounded by the client's
-    // `ConnectionTimeout`, 4 s in the programs' firebird.conf); a database step that runs longer
-    // than `answerTimeoutSeconds` (longer than a lock wait and its commit) is waiting for a server
-    // that does not answer: it begins an outage and its attachments are ended under it. A stop, "A"
-    // or a site closed on the workstation waits at most that long.
+    // No wait on the database is left without end. An opening's attachments wait at most
+    // `connectTimeoutSeconds` for a server that does not take their connection, and up to the
+    // client's `ConnectionTimeout` (30 s in the programs' firebird.conf) for one that took it
+    // and is slow to answer (an engine slow to start; `AttachmentWatch`); a database step that runs
+    // longer than `answerTimeoutSeconds` (longer than a lock wait and its commit) is waiting for a
+    // server that does not answer: it begins an outage and its attachments are ended under it. A
+    // stop, "A" or a site closed on the workstation waits at most that long.
     int connectTimeoutSeconds = 4;
     int answerTimeoutSeconds = 5;
     // A stop (the service manager's, "A" is not one) ends within this, whatever the server does

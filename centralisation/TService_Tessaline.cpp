@@ -99,6 +99,10 @@ TService_Tessaline::TService_Tessaline(ServiceParameters parameters, QObject* pa
     // account's: a line each time, whatever the attempts before it met.
     DatabaseAttachment::SetShutDownTold(
         [this](const QString& line) { log_.WriteLog(line, ServiceLog::Error); });
+    // An attachment waited for past the bound of a server that does not answer, its connection
+    // taken (an engine slow to start): a line while it is waited for.
+    DatabaseAttachment::SetProgressTold(
+        [this](const QString& line) { log_.WriteLog(line, ServiceLog::Warning); });
     database_.SetWatchdog(std::chrono::seconds(parameters_.answerTimeoutSeconds),
                           [this] { reattach_.NotAnswering(); });
 
@@ -125,6 +129,7 @@ TService_Tessaline::~TService_Tessaline() {
     // Waits for a line being told on the database thread.
     DatabaseAttachment::SetRefusalTold({});
     DatabaseAttachment::SetShutDownTold({});
+    DatabaseAttachment::SetProgressTold({});
     timerDemarrage_.stop();
     reattach_.Stop();
     controllerServer_.Close();

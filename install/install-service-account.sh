@@ -467,9 +467,13 @@ open_folder
 
 # The Firebird server, its user of the suite's own and the databases handed to it: read and
 # restored as the account, never as root.
+# Status 75: the server did not answer in time (a busy computer), after the attempts of the
+# step's tools: nothing to mend.
+server_status=0
 TESSALINE_GROUP=$group TESSALINE_SERVICE_ACCOUNT=$account \
-    "$here/../scripts/use-firebird-server.sh" local "$data" ||
-    fail "the Firebird server could not be set up; run again once mended"
+    "$here/../scripts/use-firebird-server.sh" local "$data" || server_status=$?
+[ "$server_status" -ne 75 ] || fail "the Firebird server did not answer in time; run again"
+[ "$server_status" -eq 0 ] || fail "the Firebird server could not be set up; run again once mended"
 # The old lock folder: nothing uses it any more (checked above); root removes it, links and all,
 # following none.
 old_lock=""

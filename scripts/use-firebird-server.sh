@@ -772,7 +772,7 @@ grant_service_user() {
     (export TESSALINE_DATABASE_USER="$ISC_USER" TESSALINE_DATABASE_PASSWORD="$ISC_PASSWORD" \
       TESSALINE_SERVICE_DATABASE_USER="$2" &&
       as_account_of "$4" "$build/bin/TessalineDatabaseSettings" --grant-service "$prefix$file") \
-      >/dev/null || return 1
+      >/dev/null || return
     echo "Firebird user $2: its rights on $name"
   done
 }
@@ -986,7 +986,13 @@ local_server() {
   fi
   if [ -n "$service_password" ]; then
     ISC_USER=$user ISC_PASSWORD=$password grant_service_user "$databases" "$service_user" "$account" "$service" ||
-      { echo "The Firebird user $service_user could not be given its rights on the databases of $databases" >&2; exit 1; }
+      { status=$?
+        # 75: the server did not answer in time, after the tool's own attempts; nothing to mend.
+        if [ "$status" -eq 75 ]; then
+          echo "The Firebird user $service_user could not be given its rights on the databases of $databases: the server did not answer in time; run again" >&2
+          exit 75
+        fi
+        echo "The Firebird user $service_user could not be given its rights on the databases of $databases" >&2; exit 1; }
   fi
   [ -n "$given" ] || databases_private "$databases"
   # Every program names the databases where they are now (written once they all are there).

@@ -5,6 +5,8 @@
 #include "common/net/ServerAccountGate.h"
 #include "common/texts/TextTranslation.h"
 
+#include <algorithm>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,7 +36,7 @@ quint16 PortOf(const sockaddr_storage& address) {
 
 } // namespace
 
-std::chrono::seconds AttachmentWatch::DefaultBound() {
+std::chrono::seconds AttachmentWatch::AnsweredBound() {
     const std::optional<int> configured =
         ClientConfiguration::ConnectionTimeout(qEnvironmentVariable("FIREBIRD"));
     return std::chrono::seconds(configured ? *configured : ClientDefaultSeconds);
@@ -51,7 +53,10 @@ AttachmentWatch::AttachmentWatch(const QString& database, std::chrono::seconds b
     port_ = server->port;
     address_ = server->address;
     accounts_ = ServerAccountGate::FirebirdServerAccounts();
-    bound_ = bound.count() > 0 ? bound : DefaultBound();
+    answeredBound_ = AnsweredBound();
+    bound_ = bound.count() > 0 ? bound
+                               : std::min(std::chrono::seconds(UnansweredSeconds), answeredBound_);
+    answeredBound_ = std::max(answeredBound_, bound_);
     turn_ = std::unique_lock<std::mutex>(Turn());
     // Taken once the turn is this call's: a connection made since by another call has ended.
     before_ = ServerAccountGate::OwnSocketDescriptors();
@@ -63,19 +68,28 @@ AttachmentWatch::~AttachmentWatch() {
 }
 
 void AttachmentWatch::Run() {
-    const auto deadline = std::chrono::steady_clock::now() + bound_;
+    const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         if (wake_.wait_for(lock, std::chrono::milliseconds(IntervalMs),
                            [this] { return stopping_; }))
             break;
         lock.unlock();
-        Look(std::chrono::steady_clock::now() >= deadline);
+        Look(std::chrono::steady_clock::now() - start);
         lock.lock();
     }
 }
 
-void AttachmentWatch::Look(bool expired) {
+bool AttachmentWatch::Taken(const LoopbackPeerAccount::Connection& connection) {
+    // The kernel completes a connection to a listening port whether or not a process takes it:
+    // only a socket held at the far end says that the server is there (a server halted leaves
+    // its connections in the listener's queue, held by nobody).
+    if (!ServerAccountGate::IsThisComputer(connection.peer))
+        return true;
+    return LoopbackPeerAccount::Find(connection).has_value();
+}
+
+void AttachmentWatch::Look(std::chrono::steady_clock::duration waited) {
     fresh_.clear();
     const QHash<quint64, int> sockets = ServerAccountGate::OwnSocketDescriptors();
     for (auto it = sockets.begin(); it != sockets.end(); ++it)
@@ -86,20 +100,35 @@ void AttachmentWatch::Look(bool expired) {
     const QList<LoopbackPeerAccount::Connection> connections = ServerAccountGate::ConnectionsOf(
         QSet<quint64>(fresh_.keyBegin(), fresh_.keyEnd()), port_, address_);
     for (const LoopbackPeerAccount::Connection& connection : connections) {
-        if (expired) {
-            ShutDown(connection.local, connection.localPort);
-            std::lock_guard<std::mutex> lock(mutex_);
-            expired_ = true;
-            continue;
-        }
         // One connection at a time, so that the one of another account is the one shut down.
         const ServerAccountGate::Verdict verdict = ServerAccountGate::Judge(
             {connection}, accounts_, ServerAccountGate::Moment::ToolRunning);
-        if (verdict)
+        if (!verdict) {
+            ShutDown(connection.local, connection.localPort);
+            std::lock_guard<std::mutex> lock(mutex_);
+            holder_ = verdict.holder;
             continue;
-        ShutDown(connection.local, connection.localPort);
-        std::lock_guard<std::mutex> lock(mutex_);
-        holder_ = verdict.holder;
+        }
+        if (waited < bound_)
+            continue;
+        const bool taken = waited < answeredBound_ && Taken(connection);
+        if (!taken) {
+            ShutDown(connection.local, connection.localPort);
+            std::lock_guard<std::mutex> lock(mutex_);
+            expired_ = true;
+            expiredAfter_ = waited < answeredBound_ ? bound_ : answeredBound_;
+            continue;
+        }
+        if (!progressTold_) {
+            progressTold_ = true;
+            DatabaseAttachment::TellProgress(
+                TextTranslation::Localised(
+                    QStringLiteral("Serveur Firebird %1 : connexion prise, attachement en cours "
+                                   "depuis %2 s (moteur lent à démarrer), attendu au plus %3 s"))
+                    .arg(server_)
+                    .arg(bound_.count())
+                    .arg(answeredBound_.count()));
+        }
     }
 }
 
@@ -172,7 +201,7 @@ QString AttachmentWatch::Stop() {
                    QStringLiteral("Serveur Firebird %1 : attachement non fait en %2 s, "
                                   "connexion abandonnée"))
             .arg(server_)
-            .arg(bound_.count());
+            .arg(expiredAfter_.count());
     return QString();
 }
 

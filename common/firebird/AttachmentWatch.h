@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/net/LoopbackPeerAccount.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -24,23 +26,33 @@ namespace tess {
 // connected to the server's port are judged by the gate's rule for a connection under way
 // (`ServerAccountGate::Judge`, `Moment::ToolRunning`, as a tool's connections are): one whose far
 // end another account holds is shut down at once (`shutdown(2)` on this process's own
-// descriptor), and every such connection still open once the call has run for its bound is shut
-// down the same way, so that the call fails as against a server gone. What the client sent
-// before the look that found it (its first packet, at most its login and the attachment's
-// request) is what the watch cannot hold back.
+// descriptor). What the client sent before the look that found it (its first packet, at most its
+// login and the attachment's request) is what the watch cannot hold back.
 //
-// One call is watched at a time in the process (another waits for the first to end, at most its
-// bound): a connection to the server made meanwhile is the watched call's. A database of the
-// embedded engine makes no connection: nothing is watched.
+// A slow server is told from one that does not answer by its end of the connection: a
+// connection a process of the server took (on this computer: the far end's socket is held by a
+// process, as the instance's door holds it while the engine it starts for it comes up; on
+// another computer: the connection established) is waited for up to `AnsweredBound()` (the
+// client's `ConnectionTimeout`), its progress told once the call's own bound has passed
+// (`DatabaseAttachment::SetProgressTold`); a connection no process took (a server halted, a
+// port whose listener takes nothing) is shut down once the call's bound has passed. A shut-down
+// connection fails the call as against a server gone.
+//
 class AttachmentWatch {
 public:
     static constexpr int IntervalMs = 5;
     // The client's own wait for a server that does not answer, when its configuration sets none.
     static constexpr int ClientDefaultSeconds = 180;
 
+    // A server that has not taken the connection is given up after this when the caller
+    // gives no bound of its own.
+    static constexpr int UnansweredSeconds = 4;
+
     // Starts watching before the call on `database` (its server prefix normalised). `bound`:
-    // the longest the call may take; 0: `ConnectionTimeout` of the client's configuration
-    // (`FIREBIRD`), else the client's default.
+    // the longest the call waits for a server that has not taken its connection; 0:
+    // `UnansweredSeconds`, or the client's `ConnectionTimeout` when that is shorter. A
+    // connection the server took is waited for up to the longer of `bound` and
+    // `AnsweredBound()`.
     explicit AttachmentWatch(const QString& database,
                              std::chrono::seconds bound = std::chrono::seconds(0));
     ~AttachmentWatch();
@@ -61,12 +73,17 @@ public:
     // already closed is not there any more.
     static int ShutDownSockets(const QSet<quint64>& inodes);
 
-    // The bound a watch takes when given none.
-    static std::chrono::seconds DefaultBound();
+    // The longest wait for a server that took the connection: `ConnectionTimeout` of the
+    // client's configuration (`FIREBIRD`), else the client's default; the client itself waits
+    // that long for the server's first answer.
+    static std::chrono::seconds AnsweredBound();
 
 private:
     void Run();
-    void Look(bool expired);
+    // `waited`: how long the call has run.
+    void Look(std::chrono::steady_clock::duration waited);
+    // Whether a process at the server's end took the connection.
+    static bool Taken(const LoopbackPeerAccount::Connection& connection);
     // The descriptor of the fresh socket whose local end is the connection's, shut down.
     void ShutDown(const QHostAddress& local, quint16 localPort);
     // The call's own sockets to the server kept in `sockets_`.
@@ -78,6 +95,8 @@ private:
     std::optional<QHostAddress> address_;
     QList<uint> accounts_;
     std::chrono::seconds bound_{0};
+    std::chrono::seconds answeredBound_{0};
+    bool progressTold_ = false;
     QHash<quint64, int> before_;
     QHash<quint64, int> fresh_;
     QSet<quint64> sockets_;
@@ -88,6 +107,8 @@ private:
     bool stopped_ = false;
     QString holder_;
     bool expired_ = false;
+    // The bound that passed, for the line.
+    std::chrono::seconds expiredAfter_{0};
     std::thread thread_;
 };
 

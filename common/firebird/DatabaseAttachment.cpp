@@ -21,6 +21,7 @@ struct Told {
     QMutex mutex;
     std::function<void(const QString&)> told;
     std::function<void(const QString&)> shutDown;
+    std::function<void(const QString&)> progress;
     QString last;
 };
 
@@ -219,6 +220,13 @@ void DatabaseAttachment::TellShutDown(const QString& line) {
         telling.shutDown(line);
 }
 
+void DatabaseAttachment::TellProgress(const QString& line) {
+    Told& telling = Telling();
+    QMutexLocker lock(&telling.mutex);
+    if (telling.progress)
+        telling.progress(line);
+}
+
 bool DatabaseAttachment::Refuse(const QString& database, const QString& holder, QString& refusal) {
     refusal = RefusalLine(database, holder);
     Tell(refusal);
@@ -252,6 +260,12 @@ void DatabaseAttachment::SetShutDownTold(std::function<void(const QString&)> tol
     Told& telling = Telling();
     QMutexLocker lock(&telling.mutex);
     telling.shutDown = std::move(told);
+}
+
+void DatabaseAttachment::SetProgressTold(std::function<void(const QString&)> told) {
+    Told& telling = Telling();
+    QMutexLocker lock(&telling.mutex);
+    telling.progress = std::move(told);
 }
 
 } // namespace tess

@@ -81,12 +81,17 @@ public:
     // (the program's log): every time, as each handed that account a login and an attachment's
     // request. Empty: nowhere.
     static void SetShutDownTold(std::function<void(const QString&)> told);
+    // Where an attachment still under way once its bound for a server that does not answer has
+    // passed, its connection taken by the server (an engine slow to start), is told: once per
+    // attachment, from the watch's own thread, while the caller waits on. Empty: nowhere.
+    static void SetProgressTold(std::function<void(const QString&)> told);
 
 private:
     friend class AttachmentWatch;
     // The gate's line for a server held by `holder`.
     static QString RefusalLine(const QString& database, const QString& holder);
     static void TellShutDown(const QString& line);
+    static void TellProgress(const QString& line);
     static bool Refuse(const QString& database, const QString& holder, QString& refusal);
     // Tells a refusal line where refusals are told, once until a check passes.
     static void Tell(const QString& refusal);

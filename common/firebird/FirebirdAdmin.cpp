@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ibase.h>
@@ -278,8 +279,13 @@ FirebirdAdmin::Result FirebirdAdmin::ProbeAttach(const QString& databaseString, 
                                                  int connectTimeoutSeconds) {
     FirebirdEnvironment::Prepare();
     ParameterBlock dpb = Credentials(user, password);
+    // The bound is the watch's, for a server that does not take the connection: the client
+    // itself waits as long as for any attachment for a server that took it (an engine slow to
+    // start), never less.
     if (connectTimeoutSeconds > 0)
-        dpb.AddInteger(isc_dpb_connect_timeout, static_cast<quint32>(connectTimeoutSeconds));
+        dpb.AddInteger(isc_dpb_connect_timeout,
+                       static_cast<quint32>(std::max<qint64>(
+                           connectTimeoutSeconds, AttachmentWatch::AnsweredBound().count())));
     if (!dpb.IsValid())
         return RefusedParameters();
     const QString database = DatabaseAttachment::Normalised(databaseString);

@@ -26,8 +26,9 @@ public:
     static Result DropDatabase(const QString& databaseString, const QString& user,
                                const QString& password);
     // Attaches and detaches at once: tells whether the database can be opened, and why not.
-    // `connectTimeoutSeconds` (0: the client's default, minutes) bounds the wait for a server
-    // that does not answer, the connection and its first exchange included.
+    // `connectTimeoutSeconds` (0: `AttachmentWatch::UnansweredSeconds`) bounds the wait for a
+    // server that does not take the connection; one that took it (an engine slow to start) is
+    // waited for up to `AttachmentWatch::AnsweredBound()`.
     static Result ProbeAttach(const QString& databaseString, const QString& user,
                               const QString& password, int connectTimeoutSeconds = 0);
 };

@@ -14,7 +14,9 @@
 //     the file only that account reads (ServiceDatabaseLogin).
 //   TessalineDatabaseSettings --grant-service <database>
 //     attaches <database> ("host/port:path") as TESSALINE_DATABASE_USER (its owner) and gives
-//     TESSALINE_SERVICE_DATABASE_USER what the service needs on it (ServiceUserGrants).
+//     TESSALINE_SERVICE_DATABASE_USER what the service needs on it (ServiceUserGrants). An
+//     attachment the server did not answer in time is tried again (3 attempts); when none
+//     went through the status is 75: nothing to mend, the step may be run again.
 // And one of root's:
 //   TessalineDatabaseSettings --database-folder <folder>
 //     writes DatabaseFolder: the folder, as the server sees it, where every program names the
@@ -31,6 +33,8 @@
 #include <QSqlError>
 #include <QStringList>
 #include <cstdio>
+#include <ibase.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +58,28 @@ int WriteServiceLogin() {
     return 0;
 }
 
+// Attempts of the attachment before the step stops: a busy computer's server may take longer
+// than one attempt's bounds to start an engine for it.
+constexpr int GrantAttempts = 3;
+constexpr unsigned GrantPauseSeconds = 2;
+// The status of a failure that nothing needs mending for: the server did not answer in time.
+constexpr int NotAnsweredStatus = 75;
+
+// The attachment failed as against a server that did not answer in time or whose connection
+// broke: the same step may go through a moment later. Not a refusal, a wrong password or a
+// missing file.
+bool NotAnswered(const QString& problem, const QSqlError& error) {
+    if (problem.contains(QStringLiteral("attachement non fait en")))
+        return true;
+    const qlonglong code = error.nativeErrorCode().toLongLong();
+    for (const qlonglong transient :
+         {isc_network_error, isc_net_connect_err, isc_net_read_err, isc_net_write_err,
+          isc_connect_reject, isc_lost_db_connection})
+        if (code == transient)
+            return true;
+    return false;
+}
+
 int GrantService(const QString& database) {
     const QString service = qEnvironmentVariable("TESSALINE_SERVICE_DATABASE_USER");
     if (!tess::ServiceUserGrants::IsPlainName(service)) {
@@ -61,6 +87,9 @@ int GrantService(const QString& database) {
         return 2;
     }
     tess::FirebirdEnvironment::Prepare();
+    // An attachment slow to come (an engine slow to start) is said while it is waited for.
+    tess::DatabaseAttachment::SetProgressTold(
+        [](const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); });
     int status = 1;
     {
         QSqlDatabase db =
@@ -69,18 +98,39 @@ int GrantService(const QString& database) {
         db.setUserName(qEnvironmentVariable("TESSALINE_DATABASE_USER"));
         db.setPassword(qEnvironmentVariable("TESSALINE_DATABASE_PASSWORD"));
         QString problem;
-        if (!tess::DatabaseAttachment::Open(db, problem)) {
+        bool opened = false;
+        bool notAnswered = false;
+        for (int attempt = 1; attempt <= GrantAttempts && !opened; ++attempt) {
+            if (attempt > 1) {
+                std::fprintf(stderr, "%s: %s; attempt %d of %d in %u s\n",
+                             database.toLocal8Bit().constData(), problem.toLocal8Bit().constData(),
+                             attempt, GrantAttempts, GrantPauseSeconds);
+                ::sleep(GrantPauseSeconds);
+            }
+            opened = tess::DatabaseAttachment::Open(db, problem);
+            if (opened)
+                break;
+            notAnswered = NotAnswered(problem, db.lastError());
             if (problem.isEmpty())
                 problem = db.lastError().text();
-        } else if (tess::ServiceUserGrants::Grant(db, service, &problem)) {
-            status = 0;
+            // A refusal, a wrong password or a missing file fails the same way again.
+            if (!notAnswered)
+                break;
         }
+        if (opened && tess::ServiceUserGrants::Grant(db, service, &problem))
+            status = 0;
+        else if (!opened && notAnswered)
+            status = NotAnsweredStatus;
         db.close();
         if (status != 0)
-            std::fprintf(stderr, "%s: the rights of %s could not be given: %s\n",
+            std::fprintf(stderr, "%s: the rights of %s could not be given: %s%s\n",
                          database.toLocal8Bit().constData(), service.toLocal8Bit().constData(),
-                         problem.toLocal8Bit().constData());
+                         problem.toLocal8Bit().constData(),
+                         status == NotAnsweredStatus
+                             ? "; the server did not answer in time, nothing to mend"
+                             : "");
     }
+    tess::DatabaseAttachment::SetProgressTold({});
     QSqlDatabase::removeDatabase(QStringLiteral("grant-service"));
     return status;
 }

@@ -249,9 +249,9 @@ bool RootWithoutConnectionTimeout(const QString& root) {
 // The program with its databases on a server that answers each connection's handshake and then
 // holds the attachment's request, under a Firebird configuration without `ConnectionTimeout`:
 // the start tells that the configuration sets no bound, and SIGTERM while the first opening
-// waits still ends the process within 10 s. The attachment held is given up within the
-// service's connection time-out (4 s), before the stop's own bound: the stop waits for the
-// database thread, which it need not leave behind.
+// waits still ends the process within 10 s. The server took the connection, so the attachment
+// held is waited for as through an engine slow to start (up to the client's time-out, here its
+// default): the stop leaves the database thread behind at its own bound, and says so.
 TEST_F(ServiceProgramTest, SigtermWhileAnAttachmentIsHeldAfterItsHandshakeEndsWithinTenSeconds) {
     AddConnexion("O");
     test::FirebirdServerProcess server(QString::fromLatin1(test::TempSiteDatabase::Password));
@@ -301,7 +301,7 @@ TEST_F(ServiceProgramTest, SigtermWhileAnAttachmentIsHeldAfterItsHandshakeEndsWi
     EXPECT_EQ(service.exitCode(), 0);
     const QStringList lines = ProgramLog();
     EXPECT_TRUE(lines.contains("Service Tessaline arrêté")) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.filter("Arrêt sans attendre la base de données").isEmpty())
+    EXPECT_FALSE(lines.filter("Arrêt sans attendre la base de données").isEmpty())
         << lines.join('\n').toStdString();
     relay.PassAll();
     server.Stop();

@@ -617,6 +617,9 @@ TEST_F(HeldServerTest, AStartOnAServerThatHoldsTheNextConnectionKeepsThePortAnsw
         ASSERT_TRUE(WaitFor([&] { return relay_->Held() > held; }, 15000));
         EXPECT_LT(WorstStatusWait(6000), 1000);
         EXPECT_FALSE(service_->ControllerServer().IsOpen());
+        // The relay took the connection: the attachment is waited for as through an engine slow
+        // to start, until the relay lets it go.
+        ASSERT_TRUE(WaitFor([&] { return !LogStartingWith(Text(206) + " : ").isEmpty(); }, 40000));
         const QStringList failed = LogStartingWith(Text(206) + " : ");
         EXPECT_EQ(failed.size(), 1) << LogTexts().join('\n').toStdString();
 
@@ -638,7 +641,10 @@ TEST_F(HeldServerTest, AStartOnAServerThatHoldsTheNextConnectionKeepsThePortAnsw
             ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }, 30000))
                 << LogTexts().join('\n').toStdString();
             EXPECT_TRUE(StoredWithin(Frame(1, 110, 0, 0, 5), 10000));
-            EXPECT_EQ(OtherLogLines(), (QStringList{failed.value(0), Text(276)}));
+            QStringList others = OtherLogLines();
+            others.removeIf(
+                [](const QString& line) { return line.contains(" : connexion prise, "); });
+            EXPECT_EQ(others, (QStringList{failed.value(0), Text(276)}));
         }
         relay_->PassAll();
         EndCase();

@@ -4,6 +4,7 @@
 // the wire protocol to take a login and answer "success", gets nothing it could use.
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/DatabaseMachineSettings.h"
+#include "common/firebird/AttachmentWatch.h"
 #include "common/firebird/ClientConfiguration.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
@@ -344,43 +345,48 @@ TEST_F(StandInTest, AConnectionHeldByAnotherAccountIsShutDownAtOnceAndToldEachTi
         EXPECT_LT(held, 2000);
 }
 
-// A listener of an account the gate admits (this process's own) that answers the connection and
-// never the attachment: the attachment is given up once its bound has passed, as against a server
-// gone, with a line that says so. No other account is needed.
-TEST(AttachmentWatchTest, AnAttachmentNotMadeWithinItsBoundIsGivenUp) {
+// A listener of an account the gate admits (this process's own) that takes the connection,
+// answers its first packet and holds the attachment, then closes it 3 s later: a server that
+// took the connection is waited for past the caller's bound (an engine slow to start, whose wait
+// the client's `ConnectionTimeout` bounds), and the call fails only when the server gives it up.
+// No other account is needed.
+TEST(AttachmentWatchTest, AnAttachmentTakenByTheServerIsWaitedForPastItsBound) {
     FirebirdEnvironment::Prepare();
+    ASSERT_GT(AttachmentWatch::AnsweredBound().count(), 5);
     const quint16 port = FreePort();
     ASSERT_NE(port, 0);
-    FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, 20000, geteuid(),
+    const QString database = QStringLiteral("127.0.0.1/%1:/x.fdb").arg(port);
+    {
+        FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, 3000, geteuid(),
+                                getegid());
+        ASSERT_TRUE(standIn.WaitListening());
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "held by its own account");
+            db.setDatabaseName(database);
+            db.setUserName("TESSALINE");
+            db.setPassword("secret");
+            QString refusal;
+            EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(1)));
+            // Not the watch's: the server's own end.
+            EXPECT_FALSE(refusal.contains("attachement non fait")) << refusal.toStdString();
+            EXPECT_FALSE(db.isOpen());
+        }
+        QSqlDatabase::removeDatabase("held by its own account");
+        EXPECT_GE(timer.elapsed(), 2500);
+        ASSERT_TRUE(standIn.Operations().contains(FirebirdStandIn::OpAttach))
+            << "the stand-in was not reached: the test shows nothing";
+    }
+    FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, 3000, geteuid(),
                             getegid());
     ASSERT_TRUE(standIn.WaitListening());
-    const QString database = QStringLiteral("127.0.0.1/%1:/x.fdb").arg(port);
     QElapsedTimer timer;
-    timer.start();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "held by its own account");
-        db.setDatabaseName(database);
-        db.setUserName("TESSALINE");
-        db.setPassword("secret");
-        QString refusal;
-        EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(1)));
-        EXPECT_TRUE(refusal.contains(QStringLiteral("127.0.0.1/%1").arg(port)))
-            << refusal.toStdString();
-        EXPECT_TRUE(refusal.contains("1 s")) << refusal.toStdString();
-        EXPECT_FALSE(db.isOpen());
-    }
-    QSqlDatabase::removeDatabase("held by its own account");
-    const qint64 opened = timer.elapsed();
-    EXPECT_GE(opened, 900);
-    EXPECT_LT(opened, 5000);
     timer.start();
     const FirebirdAdmin::Result probe =
         FirebirdAdmin::ProbeAttach(database, "TESSALINE", "secret", 1);
     EXPECT_FALSE(probe);
-    EXPECT_EQ(probe.failure, FirebirdAdmin::Failure::ServerDown);
-    EXPECT_LT(timer.elapsed(), 5000);
-    ASSERT_TRUE(standIn.Operations().contains(FirebirdStandIn::OpAttach))
-        << "the stand-in was not reached: the test shows nothing";
+    EXPECT_GE(timer.elapsed(), 2500);
 }
 
 } // namespace

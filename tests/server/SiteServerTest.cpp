@@ -7,11 +7,13 @@
 #include "common/TextHelpers.h"
 #include "common/firebird/QueryRows.h"
 #include "common/platform/DataFolder.h"
+#include "common/platform/ExceptionChain.h"
 #include "common/platform/Registry.h"
 #include "common/texts/MessageTable.h"
 #include "tests/server/ServerWorkstationTest.h"
 #include "tests/support/FirebirdStandIn.h"
 #include "tests/support/ForeignAccount.h"
+#include "tests/support/HoldingRelay.h"
 #include "workstation/core/Session.h"
 #include "workstation/core/SiteDefinition.h"
 #include "workstation/core/SiteLifeCycle.h"
@@ -20,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -73,6 +76,40 @@ protected:
         return id;
     }
 };
+
+// A site opened through a server whose engine takes 6 s to start (the suite's instance on a busy
+// computer, past the 4 s given to a server that does not answer) opens; an opening that fails
+// says why, in the words the operator reads and in the log.
+TEST_F(SiteServerTest, ASiteOpeningWaitsForAnEngineSlowToStartAndOneThatFailsSaysWhy) {
+    const QString file = MakeSite(QStringLiteral("Lent"));
+    auto relay = std::make_unique<HoldingRelay>(Server().Port());
+    ASSERT_TRUE(relay->Start());
+    relay->PassLate(6000);
+    const QString prefix = relay->Prefix();
+    ASSERT_TRUE(DatabaseMachineSettings::Write(prefix, user_, password_));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(site_->OpenSite(file), 1) << opener_->LastOpenFailure().toStdString();
+    EXPECT_GE(took.elapsed(), 5500);
+    EXPECT_TRUE(site_->ConnexionSite().databaseName().startsWith(prefix));
+    site_->CloseSite();
+
+    // Nothing on the relay's port any more: refused at once.
+    relay.reset();
+    QString message;
+    try {
+        SiteDefinition definition(QStringLiteral("Lent"), file, *opener_);
+    } catch (const TessalineError& error) {
+        message = error.Message();
+    }
+    const QString words = MessageTable::Textes(53) + QStringLiteral(" (%1) : ").arg(file);
+    ASSERT_TRUE(message.startsWith(words)) << message.toStdString();
+    EXPECT_GT(message.size(), words.size() + 10) << message.toStdString();
+    QFile log(DataFolder() + QStringLiteral("Tessaline.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(message)) << message.toStdString();
+    UseServer(password_);
+}
 
 // The programs' user: SYSDBA, or the suite's own of the installed set-up.
 class SiteOwnerTest : public SiteServerTest, public ::testing::WithParamInterface<bool> {

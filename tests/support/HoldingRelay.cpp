@@ -79,12 +79,19 @@ bool HoldingRelay::Start() {
 void HoldingRelay::PassAll() {
     holding_.store(false);
     handshakeAnswers_.store(0);
+    passDelayMs_.store(0);
     Post(Command::ReleaseHeld);
 }
 
 void HoldingRelay::PassHandshakeThenHold(int answers) {
     holding_.store(false);
     handshakeAnswers_.store(answers);
+}
+
+void HoldingRelay::PassLate(int delayMs) {
+    holding_.store(false);
+    handshakeAnswers_.store(0);
+    passDelayMs_.store(delayMs);
 }
 
 void HoldingRelay::PassOneThenHold() {
@@ -121,6 +128,21 @@ void HoldingRelay::Post(Command command) {
 void HoldingRelay::Run() {
     std::vector<Pair> pairs;
     std::vector<HeldConnection> held;
+    // Connections taken and passed once their time comes.
+    std::vector<HeldConnection> late;
+    const auto passOn = [&](int client) {
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = LoopbackAddress(serverPort_);
+        if (server >= 0 &&
+            ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pairs.push_back({client, server, handshakeAnswers_.load()});
+            ++passed_;
+            return;
+        }
+        if (server >= 0)
+            ::close(server);
+        ::close(client);
+    };
     const auto closePair = [](const Pair& pair) {
         ::close(pair.client);
         ::close(pair.server);
@@ -198,23 +220,23 @@ void HoldingRelay::Run() {
                 if (!pass) {
                     held.push_back({client, Clock::now()});
                     ++held_;
+                } else if (passDelayMs_.load() > 0) {
+                    late.push_back({client, Clock::now()});
                 } else {
-                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    sockaddr_in address = LoopbackAddress(serverPort_);
-                    if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address),
-                                                 sizeof address) == 0) {
-                        pairs.push_back({client, server, handshakeAnswers_.load()});
-                        ++passed_;
-                    } else {
-                        if (server >= 0)
-                            ::close(server);
-                        ::close(client);
-                    }
+                    passOn(client);
                 }
             }
         }
 
         const Clock::time_point now = Clock::now();
+        std::vector<HeldConnection> waiting;
+        for (const HeldConnection& l : late) {
+            if (now - l.since >= std::chrono::milliseconds(passDelayMs_.load()))
+                passOn(l.fd);
+            else
+                waiting.push_back(l);
+        }
+        late.swap(waiting);
         std::vector<HeldConnection> still;
         for (const HeldConnection& h : held) {
             if (now - h.since >= std::chrono::milliseconds(maxHoldMs_))
@@ -228,6 +250,8 @@ void HoldingRelay::Run() {
         closePair(pair);
     for (const HeldConnection& h : held)
         ::close(h.fd);
+    for (const HeldConnection& l : late)
+        ::close(l.fd);
 }
 
 } // namespace tess::test

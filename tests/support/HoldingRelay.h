@@ -45,6 +45,11 @@ public:
     // pass whole again and closes those held.
     void PassHandshakeThenHold(int answers = 1);
 
+    // Every new connection is taken at once and passed to the server only `delayMs` later, as
+    // the suite's instance does with an engine slow to start on a busy computer: the client's
+    // first packet waits in the relay meanwhile. `PassAll` passes new ones at once again.
+    void PassLate(int delayMs);
+
     int Passed() const { return passed_.load(); }
     int Held() const { return held_.load(); }
 
@@ -62,6 +67,7 @@ private:
     std::atomic<bool> holding_{false};
     std::atomic<int> passBudget_{0};
     std::atomic<int> handshakeAnswers_{0};
+    std::atomic<int> passDelayMs_{0};
     std::atomic<int> passed_{0};
     std::atomic<int> held_{0};
     std::mutex mutex_;

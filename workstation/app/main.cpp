@@ -2,8 +2,11 @@
 // termination signals turned into its ordinary end.
 #include "common/ProgramLanguage.h"
 #include "common/QtMessageSink.h"
+#include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/platform/DataFolder.h"
 #include "common/platform/LocalTimeZone.h"
+#include "common/platform/LogFile.h"
 #include "common/platform/OpenFileLimit.h"
 #include "common/platform/TerminationSignals.h"
 #include "workstation/core/TessalineApplication.h"
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
     tess::ProgramLanguage::SetUp();
     tess::FirebirdEnvironment::Prepare();
     tess::FirebirdEnvironment::SettleClientSignals();
+    // An attachment slow to come (an engine slow to start on a busy computer) is written to the
+    // log while the workstation waits for it.
+    tess::DatabaseAttachment::SetProgressTold([](const QString& line) {
+        tess::LogFile(tess::DataFolder() + QStringLiteral("Tessaline.log")).Append(line);
+    });
     tess::QtMessageSink messages;
     app.SetMessageSink(&messages);
 

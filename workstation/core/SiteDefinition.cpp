@@ -1,6 +1,8 @@
 #include "workstation/core/SiteDefinition.h"
 
+#include "common/platform/DataFolder.h"
 #include "common/platform/ExceptionChain.h"
+#include "common/platform/LogFile.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/SiteOpener.h"
 
@@ -18,12 +20,19 @@ SiteDefinition::SiteDefinition(const QString& name, const QString& path, SiteOpe
     if (path_.isEmpty())
         throw TessalineError(QStringLiteral("path is empty."));
     if (sites_.OpenSite(path_) != 1) {
+        const QString reason = sites_.LastOpenFailure();
         // A site that could not be opened is not open: nothing of it may stay connected (a
         // schema failure leaves the module's connection attached), and the session must not
         // journal or work on it.
         sites_.CloseSite();
-        throw TessalineError(MessageTable::Textes(SiteConnectionFailedText) +
-                             QStringLiteral(" (%1)").arg(path_));
+        // The reason goes with the box's words and to the log, where the operator's support
+        // reads it after the box is closed.
+        QString text =
+            MessageTable::Textes(SiteConnectionFailedText) + QStringLiteral(" (%1)").arg(path_);
+        if (!reason.isEmpty())
+            text += QStringLiteral(" : ") + reason;
+        LogFile(DataFolder() + QStringLiteral("Tessaline.log")).Append(text);
+        throw TessalineError(text);
     }
     open_ = true;
 }

@@ -12,6 +12,8 @@ public:
     virtual ~SiteOpener() = default;
     // 1 when the site database file is open, 0 otherwise.
     virtual int OpenSite(const QString& fileName) = 0;
+    // Why the last `OpenSite` that returned 0 could not open the file, when it is known.
+    virtual QString LastOpenFailure() const { return QString(); }
     // Closes the open site database, if any. 1 when done.
     virtual int CloseSite() = 0;
 };

@@ -1,4 +1,5 @@
 #include "workstation/sitedb/TdmSite.h"
+#include "workstation/sitedb/SiteAttachFailure.h"
 
 #include "common/VersionInfo.h"
 #include "common/firebird/AttachmentProbe.h"
@@ -72,6 +73,7 @@ SiteConnectionSettings TdmSite::Settings() const {
 int TdmSite::OpenSite(const QString& fileName) {
     const SiteConnectionSettings settings = Settings();
     CloseSite();
+    SiteAttachFailure::Record(QString());
 
     // The name comes from the application database's `SITES.BASE`: a row holding a path or a
     // server prefix must not lead the workstation into another database.
@@ -155,8 +157,12 @@ void TdmSite::Detach() {
 bool TdmSite::OpenWatched(QSqlDatabase& db) {
     WorkstationLockFolder& lockFolder = WorkstationLockFolder::Instance();
     QString refusal;
-    if (!lockFolder.MayAttach(db.databaseName(), refusal) || !DatabaseAttachment::Open(db, refusal))
+    if (!lockFolder.MayAttach(db.databaseName(), refusal) ||
+        !DatabaseAttachment::Open(db, refusal)) {
+        SiteAttachFailure::Record(
+            (!refusal.isEmpty() ? refusal : db.lastError().text()).simplified());
         return false;
+    }
     lockFolder.Attached(db.databaseName());
     return true;
 }

@@ -14,6 +14,7 @@ public:
     explicit TdmSiteOpener(TdmSite& site) : site_(site) {}
 
     int OpenSite(const QString& fileName) override;
+    QString LastOpenFailure() const override;
     int CloseSite() override;
 
 private:
