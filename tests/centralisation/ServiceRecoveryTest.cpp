@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tess::test {
 namespace {
@@ -94,8 +97,23 @@ protected:
 // server closed, logs the reason once, and opens the controller server and stores events as
 // soon as the database is there, with no command.
 TEST_F(ServiceRecoveryTest, StartedBeforeItsSiteDatabaseStoresOnceItIsThereWithoutCommand) {
-    QTcpServer silent; // accepts connections (the system does) and never answers
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    // A port whose process takes no connection (the system completes them in its queue) and so
+    // never answers: given up after the service's own bound, as a slow engine that took its
+    // connection is not.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    struct CloseSilent {
+        int fd;
+        ~CloseSilent() { ::close(fd); }
+    } closeSilent{silent};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 64), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const quint16 silentPort = ntohs(address.sin_port);
     const QString aside = SiteFile() + ".aside";
     QString error;
     struct Case {
@@ -114,7 +132,7 @@ TEST_F(ServiceRecoveryTest, StartedBeforeItsSiteDatabaseStoresOnceItIsThereWitho
          [&] {
              return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
                                          "DatabaseLocal",
-                                         QString("127.0.0.1/%1:").arg(silent.serverPort()));
+                                         QString("127.0.0.1/%1:").arg(silentPort));
          },
          [&] {
              return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,

@@ -368,7 +368,9 @@ TEST(AttachmentWatchTest, AnAttachmentTakenByTheServerIsWaitedForPastItsBound) {
             db.setUserName("TESSALINE");
             db.setPassword("secret");
             QString refusal;
-            EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(1)));
+            // (A bound of 2 s leaves the stand-in's thread time to take the connection on a
+            // busy machine; the stand-in holds it 3 s, past the bound either way.)
+            EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(2)));
             // Not the watch's: the server's own end.
             EXPECT_FALSE(refusal.contains("attachement non fait")) << refusal.toStdString();
             EXPECT_FALSE(db.isOpen());

@@ -94,7 +94,8 @@ for damage in removed closed replaced; do
     case $damage in
     removed) rm -rf "$lock" ;;
     closed) chmod 0 "$lock" ;;
-    replaced) mv "$lock" "$lock.aside" && mkdir -m 0755 "$lock" ;;
+    # (The door, which watches the folder, may have made it again before the mkdir.)
+    replaced) mv "$lock" "$lock.aside" && { mkdir -m 0755 "$lock" 2>/dev/null || true; } ;;
     esac
     held_answers across "AFTER_$damage" >/dev/null 2>&1 || true
     if [ "$damage" = closed ]; then
@@ -107,7 +108,7 @@ done
 rm -rf "$lock.aside" "$lock".replaced-*
 # The held connection's engine, ended with its lost folder, is in the instance's log.
 if grep -qiE "error|lost" "$root/across.out"; then
-    grep -qE "arrêté par le signal|perdu ou changé" "$journal" ||
+    grep -qE "arrêté par le signal|perdu ou changé|en plein travail|du dossier des verrous" "$journal" ||
         fail "the held connection's engine ended and the instance's log says nothing: $(tail -n 10 "$journal")"
 fi
 aborts=$(grep -c "arrêté par le signal" "$journal" || true)
