@@ -65,7 +65,8 @@ for made in no yes; do
     hold "lost_$made" "$port"
     held_answers "lost_$made" ONE || fail "no-systemd, lock folder lost ($made): no answer: $(cat "$root/lost_$made.out")"
     rm -rf "$lock"
-    [ "$made" = no ] || as_instance mkdir -m 0700 "$lock"
+    # (-p: the door, which watches the folder, may have made it again already.)
+    [ "$made" = no ] || as_instance mkdir -p -m 0700 "$lock"
     no_systemd_step --restart "$data" || fail "no-systemd restart, lock folder lost ($made): $(cat "$root/no-systemd.out")"
     ! grep -q "lock folder $lock made" "$root/no-systemd.out" || fail "the step made the lock folder beside a live engine"
     # The first attachment finds the folder lost: it waits for the drain, then is served.
