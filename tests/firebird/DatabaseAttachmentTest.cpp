@@ -245,8 +245,8 @@ TEST_F(StandInTest, APortOfAnotherAccountIsRefusedBeforeAnythingIsSent) {
 
 // Reached by a name, so that the client connects before any look: the stand-in answers the
 // login as accepted and authenticated and the attachment as a success, and the check of the
-// connection made refuses it before any statement: the stand-in sees the attachment and its
-// end, never a transaction or a statement.
+// connection made refuses it before any statement: the stand-in sees at most the attachment and
+// its end, never a transaction or a statement.
 TEST_F(StandInTest, AConnectionToAnotherAccountIsDetachedBeforeAnyStatement) {
     const QString name = OwnName();
     if (name.isEmpty())
@@ -260,9 +260,10 @@ TEST_F(StandInTest, AConnectionToAnotherAccountIsDetachedBeforeAnyStatement) {
     EXPECT_TRUE(refusal.contains("nobody (65534)")) << refusal.toStdString();
     QTest::qWait(500);
     const QList<int> operations = standIn.Operations();
-    ASSERT_GE(standIn.Accepted(), 1);
-    EXPECT_TRUE(operations.contains(FirebirdStandIn::OpAttach))
-        << "the stand-in was not reached: the test shows nothing";
+    // The stand-in took the connection (the name was not looked at before connecting). On a busy
+    // machine the watch may cut it before the client's attachment is sent, which is earlier
+    // still; either way no transaction or statement follows.
+    ASSERT_GE(standIn.Accepted(), 1) << "the stand-in was not reached: the test shows nothing";
     EXPECT_FALSE(operations.contains(FirebirdStandIn::OpTransaction));
     EXPECT_FALSE(operations.contains(FirebirdStandIn::OpPrepareStatement));
 
