@@ -7,6 +7,7 @@
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/ProgramPort.h"
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace tess {
@@ -122,9 +123,13 @@ TEST_F(HeldPortsTest, AMoveToAPortAnotherAccountHoldsIsRefusedAndTheOldPortServe
 
     // The stranger leaves: the next "M" has the new port, and the old one is let go.
     stranger.Stop();
+    ASSERT_TRUE(WaitFor([&] {
+        QTcpServer free;
+        return free.listen(QHostAddress::LocalHost, second);
+    })) << "the stranger's port was not let go";
     Restart(command, "M");
     ASSERT_TRUE(WaitFor([&] { return service.ControllerServer().IsOpen(); }));
-    EXPECT_EQ(service.ControllerServer().Port(), second);
+    EXPECT_EQ(service.ControllerServer().Port(), second) << LogTexts().join('\n').toStdString();
     EXPECT_EQ(Poll(second), "ACK POLL");
     EXPECT_TRUE(onFirst.WaitBound(5000));
     onFirst.Stop();

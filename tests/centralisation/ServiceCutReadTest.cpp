@@ -202,5 +202,47 @@ TEST_F(ServiceCutReadTest, ARestartStoresTheDisconnectionEventsOfTheControllersC
             << "controller " << n << ": its disconnection event not stored";
 }
 
+// The order of "R": the controllers are let go while the databases are still open. The restart
+// reopens a site that is not there, so only the disconnection events stored before the closing
+// reach the site: with the databases closed first they would wait for an opening that never
+// comes.
+TEST_F(ServiceCutReadTest, ARestartLetsTheControllersGoBeforeItClosesTheDatabases) {
+    MakeService();
+    ASSERT_TRUE(WaitForSequences(1));
+    ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }));
+    std::vector<std::unique_ptr<EventControllerSimulator>> controllers;
+    for (int n : {1, Controller, 3}) {
+        auto controller = std::make_unique<EventControllerSimulator>();
+        ASSERT_TRUE(controller->ConnectTo(OpenPort()));
+        EventControllerSimulator::EventFields fields;
+        fields.controller = n;
+        fields.siteCode = 7777;
+        fields.eventClass = 1;
+        fields.action = 10;
+        fields.object3 = 5;
+        fields.counter = quint16(n);
+        controller->SendEvent(EventControllerSimulator::ShortFrame(fields));
+        ASSERT_TRUE(controller->WaitForAcknowledgement());
+        controllers.push_back(std::move(controller));
+    }
+    const auto disconnections = [&] {
+        return site_
+            .Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_NUMERO = 3 AND "
+                    "EVEN_NUM_ACTION = 17")
+            .toInt();
+    };
+    ASSERT_EQ(disconnections(), 0);
+
+    WriteIni(site_.Location().chopped(1), QStringLiteral("NOT_THERE.FDB"));
+    CommandClient command(service_->CommandPort().Port());
+    ASSERT_EQ(command.Ask("R", 1), "R");
+    for (auto& controller : controllers)
+        EXPECT_TRUE(controller->WaitForDisconnected());
+    ASSERT_TRUE(WaitForSequences(2));
+    EXPECT_TRUE(WaitFor([&] { return disconnections() == 3; }))
+        << "disconnection events stored before the closing: " << disconnections();
+    EXPECT_FALSE(service_->ControllerServer().IsOpen());
+}
+
 } // namespace
 } // namespace tess

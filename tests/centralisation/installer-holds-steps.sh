@@ -388,7 +388,8 @@ fi
 
 # 7. A signal during each switch of the instance's security database. The signal goes to the
 #    step's process group as soon as the n-th forced shutdown of the database (gfix -shut as the
-#    instance's account) is seen starting; a run that ends before is started again.
+#    instance's account) is seen starting (the processes looked at every 10 ms, well within a
+#    gfix's run); a run that ends before is started again.
 if runs switches; then
     cat >"$root/at-switch.py" <<'EOF'
 import os, signal, sys, time
@@ -414,7 +415,7 @@ while True:
             if len(seen) == wanted:
                 os.killpg(group, getattr(signal, "SIG" + sig))
                 sys.exit(0)
-    time.sleep(0.002)
+    time.sleep(0.01)
 EOF
     db_uid=$(id -u "$db_account")
     # Runs the step ($1: "draw" to draw new passwords) and sends it the signal $2 at its $3-th

@@ -60,6 +60,10 @@ made_accounts=()
 made_group=""
 activators=()
 cleanup() {
+    # A check that ends the run without its own words (set -e) is named by its command.
+    local status=$? last=$BASH_COMMAND
+    [ "$status" = 0 ] || [ "$status" = 77 ] || [ "$last" = "exit 1" ] ||
+        echo "FAILED: ended with status $status after: $last" >&2
     touch "$root/door.stop" "$root/toggle.stop" "$root/writers.stop" 2>/dev/null || true
     for pid in "${activators[@]}" $(cat "$root"/activator-*.pid 2>/dev/null); do
         kill "$pid" 2>/dev/null || true
@@ -284,10 +288,22 @@ engines_refused() {
     size=$(log_size)
     before=$(instance_files "$size")
     engines_before=$({ pgrep -u "$db_account" -x firebird || true; } | sort -n)
+    local outputs=("$root/state/security3.fdb" "$root/state/instance.log" "$root/state/made-by-backup.fbk"
+        "$root/etc/firebird/firebird.conf" "$root/etc/firebird/made-by-backup.fbk")
     for runner in "$@"; do
-        for output in "$root/state/security3.fdb" "$root/state/instance.log" "$root/state/made-by-backup.fbk" \
-            "$root/etc/firebird/firebird.conf" "$root/etc/firebird/made-by-backup.fbk"; do
-            said=$(service_writes "$runner" "$output") || true
+        # The outputs side by side: each nbackup that cannot open its file waits out its 10 s.
+        local n=0 writers=()
+        for output in "${outputs[@]}"; do
+            { service_writes "$runner" "$output" >"$root/said-$n" || true; } &
+            writers+=($!)
+            n=$((n + 1))
+        done
+        wait "${writers[@]}" || true
+        n=0
+        for output in "${outputs[@]}"; do
+            said=$(cat "$root/said-$n")
+            rm -f "$root/said-$n"
+            n=$((n + 1))
             ! grep -q WRITTEN <<<"$said" || fail "$label: the service manager wrote $output for $runner: $said"
             # Root's backup reached the engine, which could not open the file.
             [ "$runner" = as_member_alone ] || grep -q "cannot open backup file" <<<"$said" ||

@@ -115,19 +115,39 @@ as_member_alone "$helpers/exchange_folders" "$data/swap" "$data/swap-link" "$roo
 exchanger=$!
 sleep 0.5
 kill -0 "$exchanger" 2>/dev/null || fail "the member's exchanges did not run: $(cat "$root/exchanges.out")"
-attached=0
-security_attached=0
-for _ in $(seq 120); do
+# The member's tries, eight at a time (a refused attachment takes its engine about a second):
+# each try appends what it reached to $root/reached.
+swap_attach() {
+    local said
     said=$(printf 'SELECT MON$DATABASE_NAME FROM MON$DATABASE;\n' |
-        member_sql "127.0.0.1/$port:$data/swap/security3.fdb" 2>&1) && attached=$((attached + 1))
+        member_sql "127.0.0.1/$port:$data/swap/security3.fdb" 2>&1) || return 0
+    echo attached >>"$root/reached"
     ! grep -q "security3.fdb" <<<"$said" || ! grep -q "MON\$DATABASE_NAME" <<<"$said" ||
-        security_attached=$((security_attached + 1))
-done
-created=0
-for i in $(seq 40); do
-    printf "CREATE DATABASE '127.0.0.1/%s:%s/swap/made-%s.fdb';\n" "$port" "$data" "$i" |
-        member_sql >/dev/null 2>&1 && created=$((created + 1))
-done
+        echo security >>"$root/reached"
+}
+swap_create() {
+    printf "CREATE DATABASE '127.0.0.1/%s:%s/swap/made-%s.fdb';\n" "$port" "$data" "$1" |
+        member_sql >/dev/null 2>&1 || return 0
+    echo created >>"$root/reached"
+}
+eight_at_a_time() {
+    local i tries=()
+    for i in $(seq "$2"); do
+        "$1" "$i" &
+        tries+=($!)
+        if [ "${#tries[@]}" -ge 8 ]; then
+            wait "${tries[@]}" || true
+            tries=()
+        fi
+    done
+    [ "${#tries[@]}" = 0 ] || wait "${tries[@]}" || true
+}
+: >"$root/reached"
+eight_at_a_time swap_attach 120
+eight_at_a_time swap_create 40
+attached=$(grep -c '^attached' "$root/reached" || true)
+security_attached=$(grep -c '^security' "$root/reached" || true)
+created=$(grep -c '^created' "$root/reached" || true)
 restored=0
 for _ in $(seq 10); do
     as_member_alone env ISC_USER="$held_user" ISC_PASSWORD="$held_password" \
