@@ -6,6 +6,7 @@
 #include "common/platform/Registry.h"
 #include "tests/support/ForeignAccount.h"
 #include "tests/support/LoopbackAddress.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -1003,6 +1004,9 @@ INSTANTIATE_TEST_SUITE_P(Controllers, ChurnerTest,
 // A stranger's address connecting and closing as fast as two processes can: the server takes
 // the refused connections a few milliseconds at a time, so the event loop keeps ticking (before,
 // one turn took them all, for seconds under such a flood), and the controller binds after.
+// The gap between two ticks is counted in the loop's own processor time: a turn that takes the
+// whole flood works all along, while a busy machine that does not run the loop for a while
+// adds nothing to it.
 TEST_F(PeerCheckTest, AFloodOfRefusedConnectionsLeavesTheEventLoopTicking) {
     constexpr int SpanMs = 2000;
     ForeignFlood flood(server->Port(), 2, 100000000, SpanMs, geteuid(), getegid(), "127.0.0.9");
@@ -1010,21 +1014,27 @@ TEST_F(PeerCheckTest, AFloodOfRefusedConnectionsLeavesTheEventLoopTicking) {
     clock.start();
     qint64 last = 0;
     qint64 longestGap = 0;
+    qint64 lastCpu = test::ThreadCpuMs();
+    qint64 longestCpuGap = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
+        const qint64 cpu = test::ThreadCpuMs();
         longestGap = std::max(longestGap, now - last);
+        longestCpuGap = std::max(longestCpuGap, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     });
     tick.start(10);
     const qint64 made = flood.Wait(SpanMs + 5000);
     tick.stop();
     RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
+    RecordProperty("longest_processor_gap_ms", static_cast<int>(longestCpuGap));
     RecordProperty("flood_connections", static_cast<int>(made));
     // Taken at a measured pace, the flood soon waits on the system's queue: a few hundred
     // connections at least, thousands when the machine is quiet.
     EXPECT_GT(made, 200) << "not much of a flood";
-    EXPECT_LT(longestGap, 150);
+    EXPECT_LT(longestCpuGap, 150) << "longest gap on the clock: " << longestGap << " ms";
     EXPECT_LE(log.filter("Connexions centrales refusées").size(), 1);
     auto genuine = Bound(2, "127.0.0.2");
     EXPECT_EQ(status[2], 'C');

@@ -26,6 +26,7 @@
 #include "common/platform/ExceptionChain.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/simulators/EventControllerSimulator.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,13 +64,11 @@ constexpr qint64 BoundAfterStrangerMs =
 constexpr qint64 RunMs = 6000;
 constexpr qint64 LongestRunMs = 60000;
 
-// The processor time of the calling thread, in ms. The run's loop never waits, so on a quiet
-// machine the main thread's time goes as the clock goes; on a busy one it goes only as far as
-// the machine lets the server and the run go.
+// The processor time of the main thread, in ms. The run's loop never waits, so on a quiet
+// machine it goes as the clock goes; on a busy one it goes only as far as the machine lets the
+// server and the run go.
 qint64 MainThreadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return test::ThreadCpuMs();
 }
 
 // What becomes of an event, written in the last digit of its counter: stored (0, 1), a
