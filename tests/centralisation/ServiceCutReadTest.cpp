@@ -56,6 +56,25 @@ protected:
             .toInt();
     }
 
+    // Controllers 1, 2 and 3 connected to the open server, each with one event (action 10, its
+    // number as counter) acknowledged.
+    void ConnectControllers(std::vector<std::unique_ptr<EventControllerSimulator>>& controllers) {
+        for (int n : {1, Controller, 3}) {
+            auto controller = std::make_unique<EventControllerSimulator>();
+            ASSERT_TRUE(controller->ConnectTo(OpenPort()));
+            EventControllerSimulator::EventFields fields;
+            fields.controller = n;
+            fields.siteCode = 7777;
+            fields.eventClass = 1;
+            fields.action = 10;
+            fields.object3 = 5;
+            fields.counter = quint16(n);
+            controller->SendEvent(EventControllerSimulator::ShortFrame(fields));
+            ASSERT_TRUE(controller->WaitForAcknowledgement());
+            controllers.push_back(std::move(controller));
+        }
+    }
+
     quint16 OpenPort() const {
         return service_ && service_->ControllerServer().IsOpen()
                    ? service_->ControllerServer().Port()
@@ -167,20 +186,7 @@ TEST_F(ServiceCutReadTest, ARestartStoresTheDisconnectionEventsOfTheControllersC
     ASSERT_TRUE(WaitForSequences(1));
     ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }));
     std::vector<std::unique_ptr<EventControllerSimulator>> controllers;
-    for (int n : {1, Controller, 3}) {
-        auto controller = std::make_unique<EventControllerSimulator>();
-        ASSERT_TRUE(controller->ConnectTo(OpenPort()));
-        EventControllerSimulator::EventFields fields;
-        fields.controller = n;
-        fields.siteCode = 7777;
-        fields.eventClass = 1;
-        fields.action = 10;
-        fields.object3 = 5;
-        fields.counter = quint16(n);
-        controller->SendEvent(EventControllerSimulator::ShortFrame(fields));
-        ASSERT_TRUE(controller->WaitForAcknowledgement());
-        controllers.push_back(std::move(controller));
-    }
+    ASSERT_NO_FATAL_FAILURE(ConnectControllers(controllers));
     const auto rowsOf = [&](int n, int action) {
         return site_
             .Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_JXR = ? AND "
@@ -211,20 +217,7 @@ TEST_F(ServiceCutReadTest, ARestartLetsTheControllersGoBeforeItClosesTheDatabase
     ASSERT_TRUE(WaitForSequences(1));
     ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }));
     std::vector<std::unique_ptr<EventControllerSimulator>> controllers;
-    for (int n : {1, Controller, 3}) {
-        auto controller = std::make_unique<EventControllerSimulator>();
-        ASSERT_TRUE(controller->ConnectTo(OpenPort()));
-        EventControllerSimulator::EventFields fields;
-        fields.controller = n;
-        fields.siteCode = 7777;
-        fields.eventClass = 1;
-        fields.action = 10;
-        fields.object3 = 5;
-        fields.counter = quint16(n);
-        controller->SendEvent(EventControllerSimulator::ShortFrame(fields));
-        ASSERT_TRUE(controller->WaitForAcknowledgement());
-        controllers.push_back(std::move(controller));
-    }
+    ASSERT_NO_FATAL_FAILURE(ConnectControllers(controllers));
     const auto disconnections = [&] {
         return site_
             .Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_NUMERO = 3 AND "
