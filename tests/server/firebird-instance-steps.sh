@@ -35,6 +35,10 @@
 # The names the groups of cases use are set here (SC2034).
 # shellcheck disable=SC2034,SC2120
 set -euo pipefail
+# The last command whose failure ends the run (set -e), named by the exit trap: a check that
+# fails without its own words says where.
+set -E
+trap 'failed_at="${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND"' ERR
 
 source_root=$1
 bin=$2
@@ -63,7 +67,7 @@ cleanup() {
     # A check that ends the run without its own words (set -e) is named by its command.
     local status=$? last=$BASH_COMMAND
     [ "$status" = 0 ] || [ "$status" = 77 ] || [ "$last" = "exit 1" ] ||
-        echo "FAILED: ended with status $status after: $last" >&2
+        echo "FAILED: ended with status $status at ${failed_at:-$last}" >&2
     touch "$root/door.stop" "$root/toggle.stop" "$root/writers.stop" 2>/dev/null || true
     for pid in "${activators[@]}" $(cat "$root"/activator-*.pid 2>/dev/null); do
         kill "$pid" 2>/dev/null || true
@@ -178,6 +182,10 @@ as_instance() { setpriv --reuid="$db_account" --regid="$db_account" --clear-grou
 machine_ini() { tr -d '\r' <"$TESSALINE_REGISTRY_DIR/machine.ini"; }
 # The engines' lock folder, in their own folder of the state folder.
 lock="$root/state/engines/lock"
+# The lock folder removed under live engines. The door, which watches it, drains and makes it
+# again, and the engines their files in it, while rm may still be at work there: what rm could
+# not take was made after the loss.
+lock_removed() { rm -rf "$lock" 2>/dev/null || true; }
 # What the instance's step wrote, to tell that a second run changes nothing.
 # (The security database's header changes with every attachment, its lock folder with every
 # engine: their owners and modes are compared.)

@@ -92,7 +92,7 @@ served_again() {
 }
 for damage in removed closed replaced; do
     case $damage in
-    removed) rm -rf "$lock" ;;
+    removed) lock_removed ;;
     closed) chmod 0 "$lock" ;;
     # (The door, which watches the folder, may have made it again before the mkdir.)
     replaced) mv "$lock" "$lock.aside" && { mkdir -m 0755 "$lock" 2>/dev/null || true; } ;;

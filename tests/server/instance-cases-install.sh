@@ -162,9 +162,11 @@ exchanges=$(cat "$root/exchanges.out")
     fail "the member attached through its folder $attached times, the security database $security_attached times"
 [ "$created" = 0 ] || fail "the member created $created databases through its folder"
 [ "$restored" = 0 ] || fail "the member restored $restored times through its folder"
-outside=$(find "$root" -newer "$marker" -iname '*.fdb' ! -path "$dbs/*" ! -path "$root/state/security3.fdb" -print)
+# (The engines' lock and temporary files come and go during the walk: find's complaints about
+# those are no database.)
+outside=$(find "$root" -newer "$marker" -iname '*.fdb' ! -path "$dbs/*" ! -path "$root/state/security3.fdb" -print 2>/dev/null || true)
 [ -z "$outside" ] || fail "databases made or replaced outside $dbs: $outside"
-made=$(find "$root" -iname 'made-*.fdb' -print)
+made=$(find "$root" -iname 'made-*.fdb' -print 2>/dev/null || true)
 [ -z "$made" ] || fail "databases made through the member's folder: $made"
 [ "$(relations "")" = "$tables_before" ] || fail "Tessaline.fdb changed under the member's restores"
 [ "$(relations " WHERE RDB\$RELATION_NAME = 'MEMBER_MARK'")" = 0 ] || fail "Tessaline.fdb holds the member's table"
@@ -220,7 +222,8 @@ sorter=$!
 sort_files=""
 while kill -0 "$sorter" 2>/dev/null; do
     for pid in $(pgrep -u "$db_account" -x firebird); do
-        sort_files="$sort_files"$'\n'"$(find "/proc/$pid/fd" -mindepth 1 -lname '*fb_sort_*' -printf '%l\n' 2>/dev/null)"
+        # (An engine that ended since pgrep has no fd folder left: nothing of it to look at.)
+        sort_files="$sort_files"$'\n'"$(find "/proc/$pid/fd" -mindepth 1 -lname '*fb_sort_*' -printf '%l\n' 2>/dev/null || true)"
     done
     sleep 0.05
 done

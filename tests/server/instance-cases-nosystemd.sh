@@ -64,7 +64,7 @@ for made in no yes; do
     drains_before=$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$root/state/instance.log" || true)
     hold "lost_$made" "$port"
     held_answers "lost_$made" ONE || fail "no-systemd, lock folder lost ($made): no answer: $(cat "$root/lost_$made.out")"
-    rm -rf "$lock"
+    lock_removed
     # (-p: the door, which watches the folder, may have made it again already.)
     [ "$made" = no ] || as_instance mkdir -p -m 0700 "$lock"
     no_systemd_step --restart "$data" || fail "no-systemd restart, lock folder lost ($made): $(cat "$root/no-systemd.out")"

@@ -82,10 +82,10 @@ writers_across() {
     printf 'DELETE FROM LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
     lock_writers="${lock_writers:+$lock_writers; }$(acks A)+$(acks B) rows acknowledged by two writers across $what ($lock_drained drain), none lost, gfix -v -full clean"
 }
-writers_across 'rm -rf "$lock"'
+writers_across 'lock_removed'
 # The door stopped by TERM and started again, then the lock folder removed: the engines of the
 # door before are ended before the folder is made again.
-writers_across 'door_restarted; rm -rf "$lock"'
+writers_across 'door_restarted; lock_removed'
 # An engine of a writer ended by an abort while the other writer's holds the database: that
 # writer's connection alone is lost, the other engine goes on and nothing is drained.
 engine_aborted() {
