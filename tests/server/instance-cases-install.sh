@@ -216,19 +216,24 @@ grep -q "Firebird users TESSALINE and TESSALINE_SERVICE: in place" "$root/instal
 # the door watches: the sort files the engines hold open while the statement runs are looked at.
 [ "$(stat -c '%U %a' "$root/state/engines/temp")" = "$db_account 700" ] ||
     fail "the engines' temporary folder is $(stat -c '%U %a' "$root/state/engines/temp" 2>&1), not the instance's alone"
-printf "SET HEADING OFF;\nSELECT FIRST 1 'SORTED ' || CHAR_LENGTH(A.RDB\$TYPE_NAME || B.RDB\$TYPE_NAME || LPAD('', 300, 'x')) FROM RDB\$TYPES A CROSS JOIN RDB\$TYPES B ORDER BY A.RDB\$TYPE_NAME || B.RDB\$TYPE_NAME || LPAD('', 300, 'x');\n" |
-    as_workstations >"$root/sort.out" 2>&1 &
-sorter=$!
+# The files are seen while the statement runs: on a busy machine a look may come too late, so
+# the sort is run again, up to three times, until its files were seen.
 sort_files=""
-while kill -0 "$sorter" 2>/dev/null; do
-    for pid in $(pgrep -u "$db_account" -x firebird); do
-        # (An engine that ended since pgrep has no fd folder left: nothing of it to look at.)
-        sort_files="$sort_files"$'\n'"$(find "/proc/$pid/fd" -mindepth 1 -lname '*fb_sort_*' -printf '%l\n' 2>/dev/null || true)"
+for _ in 1 2 3; do
+    printf "SET HEADING OFF;\nSELECT FIRST 1 'SORTED ' || CHAR_LENGTH(A.RDB\$TYPE_NAME || B.RDB\$TYPE_NAME || LPAD('', 300, 'x')) FROM RDB\$TYPES A CROSS JOIN RDB\$TYPES B ORDER BY A.RDB\$TYPE_NAME || B.RDB\$TYPE_NAME || LPAD('', 300, 'x');\n" |
+        as_workstations >"$root/sort.out" 2>&1 &
+    sorter=$!
+    while kill -0 "$sorter" 2>/dev/null; do
+        for pid in $(pgrep -u "$db_account" -x firebird); do
+            # (An engine that ended since pgrep has no fd folder left: nothing of it to look at.)
+            sort_files="$sort_files"$'\n'"$(find "/proc/$pid/fd" -mindepth 1 -lname '*fb_sort_*' -printf '%l\n' 2>/dev/null || true)"
+        done
+        sleep 0.05
     done
-    sleep 0.05
+    wait "$sorter" || fail "the member's sort failed: $(cat "$root/sort.out")"
+    grep -q SORTED "$root/sort.out" || fail "the member's sort said: $(cat "$root/sort.out")"
+    [ -z "$(sed '/^$/d' <<<"$sort_files")" ] || break
 done
-wait "$sorter" || fail "the member's sort failed: $(cat "$root/sort.out")"
-grep -q SORTED "$root/sort.out" || fail "the member's sort said: $(cat "$root/sort.out")"
 sort_files=$(sed '/^$/d; s/ (deleted)$//' <<<"$sort_files" | sort -u)
 [ -n "$sort_files" ] || fail "the member's sort wrote no file the test could see"
 ! grep -v "^$root/state/engines/temp/fb_sort_" <<<"$sort_files" ||
