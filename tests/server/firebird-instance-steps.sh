@@ -186,6 +186,9 @@ lock="$root/state/engines/lock"
 # again, and the engines their files in it, while rm may still be at work there: what rm could
 # not take was made after the loss.
 lock_removed() { rm -rf "$lock" 2>/dev/null || true; }
+# The door's drain lines in the log $1, counted: the lock folder lost or changed, an engine that
+# ended mid-work, a file of the lock folder gone.
+drains_in() { grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$1" || true; }
 # What the instance's step wrote, to tell that a second run changes nothing.
 # (The security database's header changes with every attachment, its lock folder with every
 # engine: their owners and modes are compared.)

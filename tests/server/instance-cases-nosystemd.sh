@@ -61,7 +61,7 @@ held_fails() {
     return 1
 }
 for made in no yes; do
-    drains_before=$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$root/state/instance.log" || true)
+    drains_before=$(drains_in "$root/state/instance.log")
     hold "lost_$made" "$port"
     held_answers "lost_$made" ONE || fail "no-systemd, lock folder lost ($made): no answer: $(cat "$root/lost_$made.out")"
     lock_removed
@@ -74,7 +74,7 @@ for made in no yes; do
     probe_answers || fail "no-systemd restart, lock folder lost ($made): no attachment: $(tail -n 5 "$root/state/instance.log")"
     lost_probe_ms="${lost_probe_ms:+$lost_probe_ms, }$(ms_since "$started") ms"
     held_fails "lost_$made" || fail "the engine of the lost lock folder still serves beside the new one ($made)"
-    [ "$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$root/state/instance.log")" -eq $((drains_before + 1)) ] ||
+    [ "$(drains_in "$root/state/instance.log")" -eq $((drains_before + 1)) ] ||
         fail "no-systemd restart, lock folder lost ($made): no drain: $(tail -n 5 "$root/state/instance.log")"
     [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "the lock folder is $(stat -c '%U %a' "$lock") after the restart ($made)"
     eval "fd=\$held_fd_lost_$made"

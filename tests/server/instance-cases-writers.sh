@@ -57,7 +57,7 @@ writers_across() {
     writer B & writer_b=$!
     for _ in $(seq 1 100); do [ "$(acks B)" -ge 20 ] && break; sleep 0.1; done
     [ "$(acks A)" -ge 20 ] && [ "$(acks B)" -ge 20 ] || fail "the writers write nothing: $(tail -n 3 "$root"/writer-*.err)"
-    drains_before=$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$journal" || true)
+    drains_before=$(drains_in "$journal")
     starts_before=$(grep -c "tenu, moteur" "$journal" || true)
     eval "$what"
     acked_a=$(acks A) acked_b=$(acks B)
@@ -70,10 +70,10 @@ writers_across() {
     [ "$(acks A)" -gt $((acked_a + 1000)) ] && [ "$(acks B)" -gt $((acked_b + 1000)) ] ||
         fail "$what: the writers did not go on: $(acks A) and $(acks B) rows, $(tail -n 5 "$journal")"
     # (Drained, or made again at once when no engine happened to run as a writer came back.)
-    [ "$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$journal")" -le $((drains_before + 1)) ] ||
+    [ "$(drains_in "$journal")" -le $((drains_before + 1)) ] ||
         fail "$what: the door drained more than once: $(tail -n 10 "$journal")"
     [ "$(stat -c '%U %a' "$lock")" = "$db_account 700" ] || fail "$what: the lock folder was not made again after the writers"
-    lock_drained=$(( $(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$journal" || true) - drains_before ))
+    lock_drained=$(( $(drains_in "$journal") - drains_before ))
     stored=$(printf "SET HEADING OFF;\nSELECT 'ROW ' || TRIM(WRITER) || ' ' || N FROM LOCK_PROBE;\n" | site_writer A | grep -o 'ROW [AB] [0-9]*' | sed 's/^ROW/ACK/' | sort -u)
     lost=$(sort -u "$root"/writer-*.acks | comm -23 - <(echo "$stored"))
     [ -z "$lost" ] || fail "$what: rows acknowledged and lost: $(head -n 5 <<<"$lost")"
@@ -94,10 +94,10 @@ engine_aborted() {
     [ -n "$engine" ] || fail "no engine of the door to abort"
     kill -ABRT "$engine"
 }
-drains_before_abort=$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$journal" || true)
+drains_before_abort=$(drains_in "$journal")
 writers_across 'sleep 0.3; engine_aborted'
 grep -q "connexion seule perdue" "$journal" || fail "an engine's abort was not told as its connection's alone: $(tail -n 10 "$journal")"
-[ "$(grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$journal" || true)" -eq "$drains_before_abort" ] ||
+[ "$(drains_in "$journal")" -eq "$drains_before_abort" ] ||
     fail "an engine's abort drained the instance: $(tail -n 10 "$journal")"
 printf 'DROP TABLE LOCK_PROBE;\nCOMMIT;\n' | site_writer A >/dev/null 2>&1 || true
 
