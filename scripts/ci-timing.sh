@@ -3,7 +3,8 @@
 # compiles the fuzz targets' libraries with clang (scripts/fuzz.sh --compile, so that code only
 # gcc accepts is seen at once), then prints how long the build, the tests and the clang compile
 # took (wall and processor time) and the ten slowest tests, so that the cost of every change is
-# seen. The exit status is the tests', else the clang compile's.
+# seen, and last a few lines of what each failed test said (scripts/failed-tests-words.sh). The
+# exit status is the tests', else the clang compile's.
 #   TESSALINE_BUILD_JOBS  build jobs (default: all cores)
 #   TESSALINE_TEST_JOBS   tests run at once (default: all cores)
 set -uo pipefail
@@ -62,5 +63,8 @@ echo "== Slowest ten tests"
 grep -E '^ *[0-9]+/[0-9]+ +Test +#[0-9]+: ' "$log" |
     sed -E 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*$/\2 \1/' |
     sort -rn | head -n 10 | awk '{ printf "%8.2f s  %s\n", $1, $2 }'
+# Last, where a short view of the end of the output still shows them: what each failed test
+# said of its failure (its test's failure lines, else its last lines), a few lines a test.
+"$root/scripts/failed-tests-words.sh" "$log"
 [ "$status" -eq 0 ] && status=$clang_status
 exit "$status"

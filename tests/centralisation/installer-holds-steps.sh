@@ -83,6 +83,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+. "$source_root/tests/support/overdue.sh"
+overdue_after "${TESSALINE_OVERDUE_SECONDS:-0}"
 
 fail() {
     echo "FAILED: $*" >&2
@@ -115,6 +117,8 @@ installer() {
     "$source_root/install/install-service-account.sh" "$data" "$account" "$group" \
         >"$root/installer.out" 2>"$root/installer.err"
 }
+# A case's line, with the seconds the test has run: a slow case shows which.
+said() { echo "$* [${SECONDS} s]"; }
 as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups "$@"; }
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 
@@ -209,7 +213,7 @@ EOF
             fail "the password of $user is an argument: $(grep -F -- "$password" "$root/execve.log" | head -n 3)"
         ! grep -qF -- "$password" "$root/watched" || fail "nobody read the password of $user in /proc"
     done < <(logins; echo "TESSALINE $first_password")
-    echo "1. $(grep -c execve "$root/execve.log") programs run, no password among their arguments; nobody read $(wc -l <"$root/watched") command lines, none with a password"
+    said "1. $(grep -c execve "$root/execve.log") programs run, no password among their arguments; nobody read $(wc -l <"$root/watched") command lines, none with a password"
 fi
 
 # 9. A first run refused (nobody holds the instance's port): what it made is taken away, said.
@@ -235,7 +239,7 @@ time.sleep(300)' "$port" </dev/null >/dev/null 2>&1 &
     kill -- "-${background[-1]}" 2>/dev/null || true
     unset 'background[-1]'
     for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$port")" ] || break; sleep 0.1; done
-    echo "9. a first run refused: the account, the data folder, the runtime folder and the tmpfiles line it made taken away"
+    said "9. a first run refused: the account, the data folder, the runtime folder and the tmpfiles line it made taken away"
     # A first run interrupted once the instance's security database is made: it says so and names
     # what it keeps (the instance names the account); the next run (the group's start) takes
     # it up, the security database left in the middle of its switch included.
@@ -254,7 +258,7 @@ time.sleep(300)' "$port" </dev/null >/dev/null 2>&1 &
     grep -q ": interrupted (INT)$" "$root/installer.err" || fail "the interrupted first run does not say so"
     grep -q "made by this run and kept for the next run (install/remove-suite.sh removes it): .*the account $account (the suite's Firebird instance, made by this run, names it)" \
         "$root/installer.err" || fail "the interrupted first run does not name what it keeps: $(cat "$root/installer.err")"
-    echo "9. a first run interrupted: says so, keeps the account the instance names"
+    said "9. a first run interrupted: says so, keeps the account the instance names"
 fi
 
 # The data folder as the step leaves it, open to the group.
@@ -295,7 +299,7 @@ EOF
     if [ "$status" -eq 0 ]; then
         grep -q "passwords drawn" "$root/installer.out" || fail "the run again drew no passwords"
     fi
-    echo "2. run among other accounts' logins: exit $status, the machine held"
+    said "2. run among other accounts' logins: exit $status, the machine held"
 
     # 3. Interrupted at several moments by INT, TERM and HUP, and by INT while the users' change
     #    is being made: the new passwords in their stores, the instance's account running isql on
@@ -311,21 +315,24 @@ EOF
         status=0
         wait "$interrupted" 2>/dev/null || status=$?
         expect_held "$opened" "a run ended by $1 after $(echo "${@:2}") (exit $status)"
-        echo "   $1 after $(echo "${@:2}"): exit $status, $(grep -c "put back" "$root/installer.err") stores put back"
+        said "   $1 after $(echo "${@:2}"): exit $status, $(grep -c "put back" "$root/installer.err") stores put back"
     }
+    # The new stores written, then the instance's account's isql seen; gives up after a minute
+    # in all, or once the run has ended (a loaded machine looks at far fewer times).
     users_change() {
-        for _ in $(seq 1 1200); do
+        local until=$((SECONDS + 60))
+        while [ "$SECONDS" -lt "$until" ] && kill -0 "$interrupted" 2>/dev/null; do
             [ "$(sha256sum "$TESSALINE_REGISTRY_DIR/machine.ini")" = "$stores" ] || break
             sleep 0.05
         done
-        for _ in $(seq 1 2000); do
+        while [ "$SECONDS" -lt "$until" ] && kill -0 "$interrupted" 2>/dev/null; do
             ! pgrep -u "$db_account" -f "isql-fb -q -b $security" >/dev/null || return 0
             sleep 0.01
         done
     }
     for stop in INT:1 TERM:3 HUP:5 INT:8; do interrupt "${stop%%:*}" sleep "${stop#*:}"; done
     for _ in 1 2 3; do interrupt INT users_change; done
-    echo "3. interrupted runs: the machine held"
+    said "3. interrupted runs: the machine held"
     installer || fail "the installer after the interruptions: $(cat "$root/installer.err")"
     expect_held "$opened" "the run after the interruptions"
 fi
@@ -383,7 +390,7 @@ if runs stores; then
         [ -z "$password" ] || ! grep -qF -- "$password" "$root/opened" || fail "nobody read a password"
     done <<<"$held_passwords"
     unset 'background[-1]'
-    echo "6. $attempt runs interrupted once the stores were replaced, $put_back put the old stores back; nobody opened $(grep -c '^opened' "$root/opened") files in $(sed -n 's/^watching \([0-9]*\).*/\1/p' "$root/opened") folders, no password store among them"
+    said "6. $attempt runs interrupted once the stores were replaced, $put_back put the old stores back; nobody opened $(grep -c '^opened' "$root/opened") files in $(sed -n 's/^watching \([0-9]*\).*/\1/p' "$root/opened") folders, no password store among them"
 fi
 
 # 7. A signal during each switch of the instance's security database. The signal goes to the
@@ -453,7 +460,7 @@ EOF
             [ "$status" -ne 0 ] || fail "the run went on after $signal during switch ${case#*:} ($case)"
             grep -q "^Interrupted ($signal)" "$root/installer.err" ||
                 fail "the run ended by $signal does not say it was interrupted: $(cat "$root/installer.err")"
-            echo "   $signal during switch ${case#*:} ($case): exit $status, online and read-only, logins work"
+            said "   $signal during switch ${case#*:} ($case): exit $status, online and read-only, logins work"
         done
     done
     # Shut down by hand: the next run mends it and says so.
@@ -462,7 +469,7 @@ EOF
     grep -q "online and read-only again" "$root/installer.out" ||
         fail "the run after a shutdown by hand does not say it mended it: $(cat "$root/installer.out")"
     expect_held "$opened" "the run after a shutdown by hand"
-    echo "7. signals during each switch of the security database: it ends online and read-only; a shutdown by hand mended by the next run"
+    said "7. signals during each switch of the security database: it ends online and read-only; a shutdown by hand mended by the next run"
 
     # 8. A member reaches the security database from its own attachment: refused, whoever it
     #    names.
@@ -477,7 +484,7 @@ EOF
             fail "a member's EXECUTE STATEMENT ON EXTERNAL to the security database (${as:-its own login}) was not refused: $reached"
     done
     expect_held "$opened" "a member's attachments of the security database"
-    echo "8. a member's EXECUTE STATEMENT ON EXTERNAL to the security database: refused; both logins work"
+    said "8. a member's EXECUTE STATEMENT ON EXTERNAL to the security database: refused; both logins work"
 fi
 
 # 4. No systemd: nobody holds [::1] of the instance's port while its listener is away.
@@ -505,7 +512,7 @@ time.sleep(120)' "$port" </dev/null >/dev/null 2>&1 &
     for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$port")" ] || break; sleep 0.1; done
     installer || fail "the installer once [::1] is free: $(cat "$root/installer.err")"
     expect_held "$opened" "the run once [::1] is free"
-    echo "4. nobody on [::1]/$port: exit $status, the data folder left open"
+    said "4. nobody on [::1]/$port: exit $status, the data folder left open"
 fi
 for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 background=()
@@ -579,7 +586,7 @@ grep -qF "$engine ($(cat "/proc/$engine/comm"), $db_account)" "$root/remove.err"
 ! grep -q "^Removed:" "$root/remove.out" || fail "the removal under an open attachment removed: $(cat "$root/remove.out")"
 [ -e "$root/units/tessaline-firebird.service" ] && getent passwd "$account" >/dev/null ||
     fail "the removal under an open attachment removed the instance's unit or the service's account"
-echo "5. removal under a workstation's attachment: refused, $(grep -o "hold the databases of .*: [^;]*" "$root/remove.err")"
+said "5. removal under a workstation's attachment: refused, $(grep -o "hold the databases of .*: [^;]*" "$root/remove.err")"
 kill -- "-${background[-1]}" 2>/dev/null || true
 unset 'background[-1]'
 for _ in $(seq 1 100); do
@@ -630,7 +637,7 @@ done
 grep -q "^Removed: .*$TESSALINE_REGISTRY_DIR/machine.ini" "$root/remove.out" ||
     fail "the removal does not say it removed the machine settings' database values: $(cat "$root/remove.out")"
 expect_removed "without systemd"
-echo "5. removal without systemd: done ($lock_before beside the machine settings before), and nothing left the second time"
+said "5. removal without systemd: done ($lock_before beside the machine settings before), and nothing left the second time"
 
 # The units' stand-in: systemctl records what it is asked; starting the socket starts the door
 # the service unit names, as the instance's account, binding the port itself as the socket unit
@@ -664,7 +671,7 @@ grep -q "^disable --now tessaline-firebird.socket" "$root/systemctl.log" ||
 grep -qx "daemon-reload" <(sed -n '/disable --now/,$p' "$root/systemctl.log") ||
     fail "systemd was not told the units are gone"
 expect_removed "with systemd"
-echo "5. removal with systemd: done, and nothing left the second time"
+said "5. removal with systemd: done, and nothing left the second time"
 
 # 6. The kept data folder shared with the group again, as an installation leaves it, a folder of
 #    the member's in it that the member keeps a descriptor of, exchanging a folder of it with a
@@ -727,7 +734,7 @@ grep -q "stopped: Permission denied" "$root/racer.out" ||
 [ "$(stat -c '%U %a' "$data")" = "root 700" ] || fail "the data folder is not root's alone after the hand-over"
 [ "$(find "$data" ! -user 0 -printf '%p\n')" = "$data/member/shared" ] ||
     fail "the data folder holds other files than the hard link not root's: $(find "$data" ! -user 0 -printf '%p ')"
-echo "6. hand-over raced by the member ($(grep stopped "$root/racer.out")): nobody's files unchanged, the hard link named and left"
+said "6. hand-over raced by the member ($(grep stopped "$root/racer.out")): nobody's files unchanged, the hard link named and left"
 # The hard link gone, the hand-over ends.
 rm -f "$data/member/shared"
 remove || fail "the removal once the hard link is gone: $(cat "$root/remove.out" "$root/remove.err")"
@@ -741,4 +748,4 @@ grep -qxF "Removed: $data (the data folder, with its databases)" "$root/remove.o
 remove --data || fail "the removal with --data run again: $(cat "$root/remove.err")"
 grep -q "^Nothing of the suite's installation is left to remove" "$root/remove.out" ||
     fail "the removal with --data run again does not say nothing is left: $(cat "$root/remove.out")"
-echo "5. removal with --data: the data folder gone, and nothing left the second time"
+said "5. removal with --data: the data folder gone, and nothing left the second time"

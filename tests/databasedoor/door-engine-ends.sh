@@ -40,6 +40,8 @@ cleanup() {
     rm -rf "$root"
 }
 trap cleanup EXIT
+. "$source_root/tests/support/overdue.sh"
+overdue_after "${TESSALINE_OVERDUE_SECONDS:-0}"
 
 fail() {
     echo "FAILED: $*" >&2
@@ -69,7 +71,8 @@ through_door() { ISC_USER=WRITERU ISC_PASSWORD=writer-pw timeout -k 2 "${bound:-
 printf "CREATE DATABASE '%s' PAGE_SIZE 8192;\nCREATE TABLE ROWS_STORED (N INTEGER);\nCOMMIT;\n" "$site" |
     through_door >/dev/null || fail "the database could not be made through the door"
 drains() { grep -cE "perdu ou changé|en plein travail|du dossier des verrous" "$door_log" || true; }
-engines() { pgrep -u "$db_account" -x firebird | sort -n || true; }
+# Sorted as comm(1) reads them (as text, not by number).
+engines() { pgrep -u "$db_account" -x firebird | sort || true; }
 
 # 1. One connection held, a row a tenth of a second, each acknowledged (read once it ends); its
 # rows counted meanwhile through another connection. Its status says whether it lost its

@@ -275,12 +275,15 @@ TEST_F(StandInTest, AConnectionToAnotherAccountIsDetachedBeforeAnyStatement) {
 }
 
 // Asked for the legacy login, the client sends nothing of the password: not the hash the legacy
-// method would send (the DES crypt of its first 8 characters), nor the password itself.
+// method would send (the DES crypt of its first 8 characters), nor the password itself. The
+// stand-in runs as this account, which the attachment watch lets through: a stand-in of another
+// account may be cut before the client has sent anything, and the test would show nothing.
 TEST_F(StandInTest, AskedForTheLegacyLoginTheClientSendsNoHashOfThePassword) {
     const QString name = OwnName();
     if (name.isEmpty())
         GTEST_SKIP() << "this computer's name does not lead to loopback";
-    FirebirdStandIn standIn(port_, FirebirdStandIn::Mode::AskLegacy);
+    FirebirdStandIn standIn(port_, FirebirdStandIn::Mode::AskLegacy, false, 120000, geteuid(),
+                            getegid());
     ASSERT_TRUE(standIn.WaitListening());
     const FirebirdAdmin::Result probe = FirebirdAdmin::ProbeAttach(
         QStringLiteral("%1/%2:/x.fdb").arg(name).arg(port_), "TESSALINE", Password, 4);

@@ -79,6 +79,8 @@ cleanup() {
     rm -rf "$root"
 }
 trap cleanup EXIT
+. "$source_root/tests/support/overdue.sh"
+overdue_after "${TESSALINE_OVERDUE_SECONDS:-0}"
 
 fail() {
     echo "FAILED: $*" >&2
