@@ -156,7 +156,10 @@ TEST_F(InstalledServerTest, TheSuitesUserStoresEventsAndRecoversEachOutageWithNo
             controller->AddEvents(More);
         ASSERT_TRUE(WaitFor([&] { return service_->Outage().IsUnderWay(); }, 20000))
             << LogTexts().join('\n').toStdString();
+        const QString prefix = server_.Prefix();
         ASSERT_TRUE(c.bringBack()) << error.toStdString();
+        // The service's settings name the server's port: another one would leave it unreachable.
+        ASSERT_EQ(server_.Prefix(), prefix) << "the server came back on another port";
         ASSERT_TRUE(WaitFor([&] { return AllDone(); }, 60000)) << TotalAcknowledged();
         ASSERT_TRUE(WaitFor([&] { return Logged(from, SiteOutage::EndText); }, 30000))
             << LogTexts().mid(from).join('\n').toStdString();

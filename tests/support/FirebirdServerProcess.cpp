@@ -110,10 +110,11 @@ bool FirebirdServerProcess::Start() {
         return true;
     if (!prepared_ && !(prepared_ = Prepare()))
         return false;
+    // A start again after a stop keeps its port while it can, so that the test's database
+    // strings (and the settings naming the server) stay valid: another one only when somebody
+    // listens there now. A first start takes another port after a failed try.
     for (int attempt = 0; attempt < StartAttempts; ++attempt) {
-        // The same port again after a stop, so that the test's database strings stay valid;
-        // another one when somebody took it meanwhile.
-        if (port_ == 0 || attempt > 0 || Accepts(port_)) {
+        if (port_ == 0 || (attempt > 0 && !served_) || Accepts(port_)) {
             port_ = FreeLoopbackPort();
             if (port_ == 0 || !WriteConfiguration()) {
                 error_ = QStringLiteral("no loopback port or configuration");
@@ -123,7 +124,7 @@ bool FirebirdServerProcess::Start() {
         if (!Launch())
             return false;
         if (WaitUntilListening())
-            return true;
+            return served_ = true;
         Stop();
     }
     error_ = QStringLiteral("the Firebird server did not start:\n") + ServerLog();

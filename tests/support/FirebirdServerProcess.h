@@ -85,6 +85,8 @@ private:
     QString error_;
     quint16 port_ = 0;
     bool prepared_ = false;
+    // It has served once: a start again keeps its port.
+    bool served_ = false;
     pid_t pid_ = -1;
 };
 
