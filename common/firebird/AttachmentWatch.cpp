@@ -112,6 +112,11 @@ void AttachmentWatch::Look(std::chrono::steady_clock::duration waited) {
         if (waited < bound_)
             continue;
         const bool taken = waited < answeredBound_ && Taken(connection);
+        // A connection the server has ended is the client's to fail on, with the server's own
+        // error: it says nothing of a server that does not answer, and an earlier connection of
+        // the call that the server closed must not give up the one the server took.
+        if (!taken && waited < answeredBound_ && LoopbackPeerAccount::PeerEnded(connection))
+            continue;
         if (!taken) {
             ShutDown(connection.local, connection.localPort);
             std::lock_guard<std::mutex> lock(mutex_);

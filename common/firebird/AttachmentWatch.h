@@ -35,7 +35,10 @@ namespace tess {
 // another computer: the connection established) is waited for up to `AnsweredBound()` (the
 // client's `ConnectionTimeout`), its progress told once the call's own bound has passed
 // (`DatabaseAttachment::SetProgressTold`); a connection no process took (a server halted, a
-// port whose listener takes nothing) is shut down once the call's bound has passed. A shut-down
+// port whose listener takes nothing) is shut down once the call's bound has passed; one whose far
+// end the server has already closed is left to the client, which fails on it with the server's
+// own error (an earlier connection of the call that the server ended says nothing of the one it
+// took). A shut-down
 // connection fails the call as against a server gone.
 //
 class AttachmentWatch {

@@ -148,6 +148,25 @@ std::optional<uint> LoopbackPeerAccount::Find(const Connection& connection) {
     return ReadAnswer(answer, connection, sequence);
 }
 
+bool LoopbackPeerAccount::PeerEnded(const Connection& connection) {
+    quint32 sequence = 0;
+    const QByteArray answer = Ask(connection, sequence);
+    const std::optional<inet_diag_msg> socket = PeerSocket(answer, connection, sequence);
+    if (!socket)
+        return false;
+    switch (socket->idiag_state) {
+    case TCP_FIN_WAIT1:
+    case TCP_FIN_WAIT2:
+    case TCP_TIME_WAIT:
+    case TCP_CLOSING:
+    case TCP_LAST_ACK:
+    case TCP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool LoopbackPeerAccount::AnswerHoldsPeer(const QByteArray& answer, const Connection& connection,
                                           quint32 sequence) {
     return PeerSocket(answer, connection, sequence).has_value();

@@ -28,6 +28,10 @@ public:
     // on this machine or its socket is no longer established.
     static std::optional<uint> Find(const QTcpSocket& accepted);
     static std::optional<uint> Find(const Connection& connection);
+    // Whether the peer's process has closed its end of a connection made on this computer (its
+    // socket found in a closing state): a peer that ended the connection, not one that has not
+    // taken it yet.
+    static bool PeerEnded(const Connection& connection);
 
     // Whether the peer of an accepted connection is on this computer: its address is one of
     // the computer's own (the loopback range, an address of one of its interfaces), or the

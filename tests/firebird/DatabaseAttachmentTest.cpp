@@ -350,19 +350,21 @@ TEST_F(StandInTest, AConnectionHeldByAnotherAccountIsShutDownAtOnceAndToldEachTi
 }
 
 // A listener of an account the gate admits (this process's own) that takes the connection,
-// answers its first packet and holds the attachment, then closes it 3 s later: a server that
-// took the connection is waited for past the caller's bound (an engine slow to start, whose wait
-// the client's `ConnectionTimeout` bounds), and the call fails only when the server gives it up.
-// No other account is needed.
+// answers its first packet and holds the attachment, then ends 6 s after it started: a server that
+// took the connection is waited for past the caller's bound (3 s) (an engine slow to start, whose
+// wait the client's `ConnectionTimeout` bounds), and the call fails only when the server gives it
+// up. No other account is needed.
 TEST(AttachmentWatchTest, AnAttachmentTakenByTheServerIsWaitedForPastItsBound) {
+    constexpr int BoundS = 3;
+    constexpr int LifeMs = 6000;
     FirebirdEnvironment::Prepare();
     ASSERT_GT(AttachmentWatch::AnsweredBound().count(), 5);
     const quint16 port = FreePort();
     ASSERT_NE(port, 0);
     const QString database = QStringLiteral("127.0.0.1/%1:/x.fdb").arg(port);
     {
-        FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, 3000, geteuid(),
-                                getegid());
+        FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, LifeMs,
+                                geteuid(), getegid());
         ASSERT_TRUE(standIn.WaitListening());
         QElapsedTimer timer;
         timer.start();
@@ -372,27 +374,29 @@ TEST(AttachmentWatchTest, AnAttachmentTakenByTheServerIsWaitedForPastItsBound) {
             db.setUserName("TESSALINE");
             db.setPassword("secret");
             QString refusal;
-            // (A bound of 2 s leaves the stand-in's thread time to take the connection on a
-            // busy machine; the stand-in holds it 3 s, past the bound either way.)
-            EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(2)));
+            // (A bound of 3 s leaves the stand-in time to take the connection on a busy machine,
+            // where 2 s once did not; it holds it until it ends, past the bound either way.)
+            EXPECT_FALSE(DatabaseAttachment::Open(db, refusal, std::chrono::seconds(BoundS)));
             // Not the watch's: the server's own end.
-            EXPECT_FALSE(refusal.contains("attachement non fait")) << refusal.toStdString();
+            EXPECT_FALSE(refusal.contains("attachement non fait"))
+                << refusal.toStdString() << " (the stand-in took " << standIn.Accepted()
+                << " connections, " << standIn.Operations().size() << " packets)";
             EXPECT_FALSE(db.isOpen());
         }
         QSqlDatabase::removeDatabase("held by its own account");
-        EXPECT_GE(timer.elapsed(), 2500);
+        EXPECT_GE(timer.elapsed(), BoundS * 1000 + 500);
         ASSERT_TRUE(standIn.Operations().contains(FirebirdStandIn::OpAttach))
             << "the stand-in was not reached: the test shows nothing";
     }
-    FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, 3000, geteuid(),
+    FirebirdStandIn standIn(port, FirebirdStandIn::Mode::AcceptThenHold, false, LifeMs, geteuid(),
                             getegid());
     ASSERT_TRUE(standIn.WaitListening());
     QElapsedTimer timer;
     timer.start();
     const FirebirdAdmin::Result probe =
-        FirebirdAdmin::ProbeAttach(database, "TESSALINE", "secret", 1);
+        FirebirdAdmin::ProbeAttach(database, "TESSALINE", "secret", BoundS);
     EXPECT_FALSE(probe);
-    EXPECT_GE(timer.elapsed(), 2500);
+    EXPECT_GE(timer.elapsed(), BoundS * 1000 + 500);
 }
 
 } // namespace
