@@ -10,11 +10,13 @@
 
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tess {
@@ -83,6 +85,40 @@ TEST(ServerAccountGateTest, OnlyThisProcesssEstablishedConnectionsToThePortAreRe
         ServerAccountGate::ReadAnswer(Message({}) + Message(second), ServerPort, own, Sequence)
             .size(),
         2);
+}
+
+// The real kernel: a connection's far end is ended once the process that took it closed it, never
+// while it waits in the listener's queue or is held (a server slow to answer is no server gone).
+TEST(ServerAccountGateTest, AConnectionsFarEndIsEndedOnlyOnceItsServerClosedIt) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    sockaddr_in mine{};
+    size = sizeof mine;
+    ASSERT_EQ(getsockname(client, reinterpret_cast<sockaddr*>(&mine), &size), 0);
+    const LoopbackPeerAccount::Connection connection{
+        QHostAddress(QHostAddress::LocalHost), ntohs(address.sin_port),
+        QHostAddress(QHostAddress::LocalHost), ntohs(mine.sin_port)};
+
+    EXPECT_FALSE(LoopbackPeerAccount::PeerEnded(connection)) << "in the listener's queue";
+    const int taken = accept(listener, nullptr, nullptr);
+    ASSERT_GE(taken, 0);
+    EXPECT_FALSE(LoopbackPeerAccount::PeerEnded(connection)) << "taken and held";
+    ::close(taken);
+    bool ended = false;
+    for (int tries = 0; tries < 100 && !ended; ++tries, QThread::msleep(10))
+        ended = LoopbackPeerAccount::PeerEnded(connection);
+    EXPECT_TRUE(ended) << "closed by the process that took it";
+    ::close(client);
+    ::close(listener);
 }
 
 // The real kernel: a listener of another account is refused before and after connecting, with
