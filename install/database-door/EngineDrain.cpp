@@ -16,6 +16,16 @@
 
 namespace tess {
 
+namespace {
+
+// How many of `engines` map a table removed, renamed or replaced since.
+qsizetype AstrayEngines(const QList<InstanceEngines::Engine>& engines) {
+    return std::count_if(engines.cbegin(), engines.cend(),
+                         [](const InstanceEngines::Engine& engine) { return engine.astray; });
+}
+
+} // namespace
+
 EngineDrain::EngineDrain(const QString& lockFolder, std::function<void(const QString&)> log,
                          QObject* parent)
     : QObject(parent), folder_(lockFolder), log_(std::move(log)), engines_(lockFolder) {
@@ -23,8 +33,7 @@ EngineDrain::EngineDrain(const QString& lockFolder, std::function<void(const QSt
     stop_.setInterval(EngineStopMs);
     look_.setInterval(LookMs);
     connect(&look_, &QTimer::timeout, this, &EngineDrain::look);
-    removed_.setSingleShot(true);
-    removed_.setInterval(RemovedGraceMs);
+    removed_.setInterval(LookMs);
     connect(&removed_, &QTimer::timeout, this, &EngineDrain::RemovedLookAgain);
     // The folder itself changed: looked at as before an engine (a drain begun if need be).
     connect(&watch_, &LockFolderEvents::folderChanged, this, [this] {
@@ -122,6 +131,9 @@ void EngineDrain::Ended(pid_t pid, int status, bool suite) {
 
 void EngineDrain::Drain(Cause cause, const QList<InstanceEngines::Engine>& engines,
                         const QString& why) {
+    // A file changed: no engine makes a table in the old folder before it is made anew.
+    if (cause == Cause::FilesChanged)
+        Shut(true);
     cause_ = cause;
     refused_ = 0;
     removed_.stop();
@@ -211,22 +223,33 @@ void EngineDrain::FilesChanged() {
 void EngineDrain::FileRemoved() {
     if (Draining() || removed_.isActive() || !held_)
         return;
-    const QList<InstanceEngines::Engine> engines = engines_.Find();
-    if (std::any_of(engines.cbegin(), engines.cend(),
-                    [](const InstanceEngines::Engine& engine) { return engine.astray; }))
-        removed_.start();
+    const auto astray = AstrayEngines(engines_.Find());
+    if (astray == 0)
+        return;
+    // Several engines on removed tables: no last user's own removal (the only engine of its
+    // table), so no new table is made until it is looked at again.
+    if (astray > 1)
+        Shut(true);
+    removedSince_.start();
+    removed_.start();
 }
 
 void EngineDrain::RemovedLookAgain() {
     if (Draining())
         return;
     const QList<InstanceEngines::Engine> engines = engines_.Find();
-    if (std::none_of(engines.cbegin(), engines.cend(),
-                     [](const InstanceEngines::Engine& engine) { return engine.astray; })) {
+    const auto astray = AstrayEngines(engines);
+    if (astray == 0) {
         // The table's last user removed it and let it go: the engines held meanwhile start.
+        removed_.stop();
+        Shut(false);
         emit served();
         return;
     }
+    if (astray > 1)
+        Shut(true);
+    if (removedSince_.elapsed() < RemovedGraceMs)
+        return;
     Drain(Cause::FilesChanged, engines,
           QStringLiteral("Table du dossier des verrous %1 retirée pendant qu'un moteur s'en sert : "
                          "%2 moteurs arrêtés, dossier des verrous refait")
@@ -248,6 +271,15 @@ bool EngineDrain::MakeFolder(bool renew) {
     return true;
 }
 
+void EngineDrain::Shut(bool shut) {
+    if (heldFd_ < 0 || shut == shut_)
+        return;
+    // Through the descriptor: the folder held, whatever stands at its path now.
+    const QByteArray byFd = "/proc/self/fd/" + QByteArray::number(heldFd_);
+    if (::chmod(byFd.constData(), shut ? 0500 : 0700) == 0 || !shut)
+        shut_ = shut;
+}
+
 bool EngineDrain::Hold() {
     const int fd =
         open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -265,6 +297,8 @@ bool EngineDrain::Hold() {
 }
 
 void EngineDrain::Let() {
+    // A folder kept (held again, or no longer the one at the path) is writable again.
+    Shut(false);
     watch_.Stop();
     if (heldFd_ >= 0)
         ::close(heldFd_);

@@ -27,9 +27,13 @@ namespace tess {
 // A file of the folder moved in, out or over another while engines live (or the engines' start
 // lock, "fb_init", removed), or removed while an engine still maps it (a table the next engine
 // would make again beside it: two lock tables for one database), drains too, and the folder is made
-// anew. A removal is looked at again past `RemovedGraceMs` before it drains (an engine removes a
-// table itself once it is its last user, then unmaps it and ends), engines waiting to start
-// meanwhile.
+// anew. A removal is looked at again every `LookMs` for up to `RemovedGraceMs` before it drains
+// (an engine removes a table itself once it is its last user, then unmaps it and ends), engines
+// waiting to start meanwhile. While several engines map removed tables (a last user's own
+// removal leaves one), and during the drain that follows a file's change, the folder is shut
+// (mode 0500): an engine already started that attaches meanwhile cannot make a second table
+// beside the old one (its attach fails, its client tries again), since pages written through two
+// tables overwrite each other's committed rows.
 //
 // An engine that ended on a bus error (a lock table it mapped could no longer be written: a full
 // disk) drains too: each engine that meets the table ends the same way. An engine that ended on
@@ -62,7 +66,7 @@ public:
     // left (the system lets them go within milliseconds) before the folder is made anew.
     static constexpr int AreasFreeMs = 1000;
     // How long a table removed while an engine maps it may stay mapped before the door drains
-    // (its last user unmaps it at once).
+    // (its last user unmaps it within milliseconds).
     static constexpr int RemovedGraceMs = 300;
     // Within how long two ends of the suite's own engines on a signal (a kill aside) tell a
     // shared area written over.
@@ -110,6 +114,8 @@ private:
     void RemovedLookAgain();
     // Makes the folder again if need be and holds it; false when it cannot be had.
     bool MakeFolder(bool renew = false);
+    // The folder held made unwritable (`shut`: no table can be made in it) or writable again.
+    void Shut(bool shut);
     bool Hold();
     void Let();
 
@@ -129,8 +135,11 @@ private:
     int areasFreeMs_ = AreasFreeMs;
     LockFolderEvents watch_;
     // A removal seen while an engine maps a removed table: engines wait while it is looked at
-    // again.
+    // again, since `removedSince_`.
     QTimer removed_;
+    QElapsedTimer removedSince_;
+    // Whether the held folder was made unwritable by `Shut`.
+    bool shut_ = false;
     // When the suite's own engines ended on a signal lately.
     QList<qint64> suiteAborts_;
     QElapsedTimer clock_;

@@ -262,8 +262,10 @@ pid_t MappingEngine(const QString& lock, const QByteArray& table) {
 
 // Files of the lock folder removed, renamed or replaced while an engine maps a table of it, no
 // connection coming: the door sees it at once, ends the engines and makes the folder anew, so
-// that the next engine never makes a second table beside the one the old engine still maps. A
-// table removed by its last user as it ends drains nothing.
+// that the next engine never makes a second table beside the one the old engine still maps. While
+// several engines map a removed table, the folder takes no new file (an engine started before
+// cannot make a second table meanwhile). A table removed by its last user as it ends drains
+// nothing and leaves the folder writable.
 TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrainsAtOnce) {
     const QString lock = state_.filePath("lock");
     const QByteArray table = "fb_lock_0001";
@@ -273,8 +275,10 @@ TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrain
         const char* name;
         std::function<void()> damage;
         bool drains;
+        int engines = 1;
     } cases[] = {
         {"the table removed", [&] { unlink(path("fb_lock_0001")); }, true},
+        {"the table removed under two engines", [&] { unlink(path("fb_lock_0001")); }, true, 2},
         {"every file removed",
          [&] {
              for (const QString& name : QDir(lock).entryList(QDir::Files | QDir::Hidden))
@@ -307,10 +311,20 @@ TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrain
         Open();
         for (const char* name : {"fb_init", "fb12_trace"})
             QFile(QFile::decodeName(path(name))).open(QIODevice::WriteOnly);
-        engine = MappingEngine(lock, table);
-        ASSERT_GT(engine, 0);
+        for (int started = 0; started < item.engines; ++started) {
+            engine = MappingEngine(lock, table);
+            ASSERT_GT(engine, 0);
+        }
         const ino_t before = Inode(lock);
+        const auto mode = [&] {
+            struct stat seen {};
+            return lstat(QFile::encodeName(lock).constData(), &seen) == 0 ? seen.st_mode & 07777
+                                                                          : 0;
+        };
         item.damage();
+        if (item.engines > 1)
+            EXPECT_TRUE(WaitFor([&] { return Inode(lock) == before && mode() == 0500; }))
+                << "the folder stayed writable while the removed table was mapped";
         if (item.drains) {
             ASSERT_TRUE(WaitFor([&] { return door_->Drain().Drains() == 1 && !door_->Draining(); }))
                 << Log().toStdString();
@@ -320,6 +334,7 @@ TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrain
             WaitFor([] { return false; }, 2 * EngineDrain::RemovedGraceMs);
             EXPECT_EQ(door_->Drain().Drains(), 0) << Log().toStdString();
             EXPECT_EQ(Inode(lock), before);
+            EXPECT_EQ(mode(), 0700u);
         }
         EXPECT_TRUE(WaitFor([&] { return kill(engine, 0) != 0; })) << "the old engine lives";
         EXPECT_EQ(Exchange("next", 10000), "engine:next:alone\n") << Log().toStdString();

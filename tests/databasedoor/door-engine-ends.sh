@@ -5,7 +5,8 @@
 #   1. a writer holds one connection through the door and stores rows, each acknowledged after
 #      its commit; another client's engine is killed (KILL), then another's faults (SEGV): the
 #      writer's connection goes on, no drain;
-#   2. two writers that connect again when their connection is lost store rows; the lock tables
+#   2. two writers that connect again when their connection is lost store rows, a third
+#      connection held across each removal; the lock tables
 #      (`fb_lock_*`) are removed from the lock folder, then every file of it: the door drains and
 #      makes the folder anew, no second lock table is made beside the old one, a new connection
 #      stores again within 10 s with no command, the writers going on;
@@ -145,10 +146,14 @@ writer T 2000000 &
 pids+=($!)
 figures=""
 for removal in 'rm -f "$lock"/fb_lock_*' 'find "$lock" -mindepth 1 -maxdepth 1 -type f -delete'; do
-    for _ in $(seq 1 100); do
-        [ -n "$(find "$lock" -maxdepth 1 -name 'fb_lock_*' -print -quit)" ] && break
-        sleep 0.05
-    done
+    # A connection held across the removal, so that an engine maps the table when it goes (the
+    # writers' own may all be between two connections, and with no engine left nothing drains).
+    rm -f "$root/holder.out"
+    { echo "SELECT 'HELD' FROM RDB\$DATABASE;"; sleep 30; } | through_door "$site" >"$root/holder.out" 2>&1 &
+    holder=$!
+    pids+=($holder)
+    for _ in $(seq 1 100); do grep -qs HELD "$root/holder.out" && break; sleep 0.05; done
+    grep -qs HELD "$root/holder.out" || fail "the holding connection was not served"
     [ -n "$(find "$lock" -maxdepth 1 -name 'fb_lock_*' -print -quit)" ] || fail "no lock table in $lock"
     drained=$(drains)
     removed_at=$(date +%s%N)
@@ -171,6 +176,7 @@ for removal in 'rm -f "$lock"/fb_lock_*' 'find "$lock" -mindepth 1 -maxdepth 1 -
     [ -n "$again" ] || fail "nothing stored within 20 s after: $removal"
     [ "$again" -le 10000 ] || fail "stored again only $again ms after: $removal"
     figures="$figures; stored again ${again} ms after $removal"
+    kill "$holder" 2>/dev/null || true
     sleep 1
 done
 touch "$root/writers.stop"
