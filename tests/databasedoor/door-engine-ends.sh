@@ -6,8 +6,8 @@
 #      its commit; another client's engine is killed (KILL), then another's faults (SEGV): the
 #      writer's connection goes on, no drain;
 #   2. two writers that connect again when their connection is lost store rows, a third
-#      connection held across each removal; the lock tables
-#      (`fb_lock_*`) are removed from the lock folder, then every file of it: the door drains and
+#      connection held across each removal; the lock tables (`fb_lock_*`) are removed from the
+#      lock folder, then every file of it: the door drains and
 #      makes the folder anew, no second lock table is made beside the old one, a new connection
 #      stores again within 10 s with no command, the writers going on;
 #   3. every row acknowledged is stored and `gfix -v -full` finds no error.
