@@ -87,6 +87,30 @@ TEST_F(SectorsTest, UpdateSectorReportsARowThatWasNotWritten) {
     EXPECT_EQ(Count("SECTEURS"), 1);
 }
 
+// A sector's change whose commit the engine refuses (a commit trigger) is told as not written, and
+// the label stays as it was. The driver's own commit of a lone statement would pass the refusal
+// over in silence.
+TEST_F(SectorsTest, UpdateSectorWhoseCommitIsRefusedIsToldAsNotWritten) {
+    Exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'");
+    Exec("CREATE TRIGGER TEST_MARK_SECTORS FOR SECTEURS AFTER UPDATE AS BEGIN "
+         "RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END");
+    Exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN "
+         "EXCEPTION TEST_COMMIT_REFUSED; END");
+    const QString before = Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString();
+    // Opened after the triggers, as the workstation opens a site.
+    TdmSite site(
+        [this] {
+            return SiteConnectionSettings{Db().Location(), TempSiteDatabase::User,
+                                          TempSiteDatabase::Password, 0};
+        },
+        SiteSchemaSettings::Defaults());
+    ASSERT_EQ(site.OpenSite(Db().FileName()), 1);
+
+    EXPECT_FALSE(site.UpdateSector(1, "Hall", 0));
+    EXPECT_EQ(Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString(), before);
+}
+
 TEST_F(SectorsTest, CountsAndDeletions) {
     qint32 count = -1;
     ASSERT_EQ(Site().CountSectors(count), 0);
