@@ -87,16 +87,19 @@ TEST_F(SectorsTest, UpdateSectorReportsARowThatWasNotWritten) {
     EXPECT_EQ(Count("SECTEURS"), 1);
 }
 
-// A sector's change whose commit the engine refuses (a commit trigger) is told as not written, and
-// the label stays as it was. The driver's own commit of a lone statement would pass the refusal
-// over in silence.
-TEST_F(SectorsTest, UpdateSectorWhoseCommitIsRefusedIsToldAsNotWritten) {
+// A sector's change whose commit the engine refuses (a commit trigger) is told as not written, the
+// label stays as it was, and the site serves on: its next change is written. The driver's own
+// commit of a lone statement would pass the refusal over in silence.
+TEST_F(SectorsTest, UpdateSectorWhoseCommitIsRefusedIsToldAsNotWrittenAndTheSiteServesOn) {
     Exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'");
     Exec("CREATE TRIGGER TEST_MARK_SECTORS FOR SECTEURS AFTER UPDATE AS BEGIN "
          "RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1'); END");
+    // Refused while TEST_REFUSING holds a row.
+    Exec("CREATE TABLE TEST_REFUSING (N INTEGER)");
+    Exec("INSERT INTO TEST_REFUSING VALUES (1)");
     Exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN "
-         "EXCEPTION TEST_COMMIT_REFUSED; END");
+         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1' AND "
+         "EXISTS (SELECT 1 FROM TEST_REFUSING)) THEN EXCEPTION TEST_COMMIT_REFUSED; END");
     const QString before = Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString();
     // Opened after the triggers, as the workstation opens a site.
     TdmSite site(
@@ -109,6 +112,11 @@ TEST_F(SectorsTest, UpdateSectorWhoseCommitIsRefusedIsToldAsNotWritten) {
 
     EXPECT_FALSE(site.UpdateSector(1, "Hall", 0));
     EXPECT_EQ(Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString(), before);
+
+    // The next change, once the engine takes commits again, is written.
+    Exec("DELETE FROM TEST_REFUSING");
+    EXPECT_TRUE(site.UpdateSector(1, "Hall", 0));
+    EXPECT_EQ(Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString(), "Hall");
 }
 
 TEST_F(SectorsTest, CountsAndDeletions) {
