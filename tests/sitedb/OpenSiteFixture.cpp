@@ -12,6 +12,14 @@ void OpenSiteFixture::SetUp() {
     ASSERT_EQ(site_->OpenSite(db_.FileName()), 1);
 }
 
+std::unique_ptr<TdmSite> OpenSiteFixture::SecondSite() {
+    auto site = std::make_unique<TdmSite>([settings = settings_] { return settings; },
+                                          SiteSchemaSettings::Defaults());
+    if (site->OpenSite(db_.FileName()) != 1)
+        return nullptr;
+    return site;
+}
+
 void OpenSiteFixture::TearDown() {
     site_.reset();
 }

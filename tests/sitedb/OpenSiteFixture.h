@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/QStringPrinter.h"
 #include "workstation/sitedb/SiteConnectionSettings.h"
 #include "workstation/sitedb/SiteOperator.h"
 #include "workstation/sitedb/TdmSite.h"
@@ -21,6 +21,9 @@ protected:
 
     TdmSite& Site() { return *site_; }
     TempSiteDatabase& Db() { return db_; }
+    // Another module opened now on the same database, with the same settings and no session
+    // operator (as a workstation that has not logged in); null when it could not open.
+    std::unique_ptr<TdmSite> SecondSite();
 
     // Operator 1 with every sector unless a test says otherwise.
     void SetOperator(qint32 id, qint32 sectorMask) { operator_ = {id, sectorMask}; }

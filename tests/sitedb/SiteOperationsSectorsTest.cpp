@@ -50,15 +50,10 @@ TEST_F(SectorsTest, ListSectorsShowsTheSectorsOfTheOperatorsMask) {
 }
 
 TEST_F(SectorsTest, ListsWithoutAKnownOperatorShowNothing) {
-    TdmSite site(
-        [this] {
-            return SiteConnectionSettings{Db().Location(), TempSiteDatabase::User,
-                                          TempSiteDatabase::Password, 0};
-        },
-        SiteSchemaSettings::Defaults());
-    ASSERT_EQ(site.OpenSite(Db().FileName()), 1);
+    const std::unique_ptr<TdmSite> site = SecondSite();
+    ASSERT_TRUE(site);
     TextObjectList list;
-    ASSERT_EQ(site.ListSectors(list), 0);
+    ASSERT_EQ(site->ListSectors(list), 0);
     EXPECT_TRUE(list.isEmpty());
 }
 
@@ -102,20 +97,15 @@ TEST_F(SectorsTest, UpdateSectorWhoseCommitIsRefusedIsToldAsNotWrittenAndTheSite
          "EXISTS (SELECT 1 FROM TEST_REFUSING)) THEN EXCEPTION TEST_COMMIT_REFUSED; END");
     const QString before = Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString();
     // Opened after the triggers, as the workstation opens a site.
-    TdmSite site(
-        [this] {
-            return SiteConnectionSettings{Db().Location(), TempSiteDatabase::User,
-                                          TempSiteDatabase::Password, 0};
-        },
-        SiteSchemaSettings::Defaults());
-    ASSERT_EQ(site.OpenSite(Db().FileName()), 1);
+    const std::unique_ptr<TdmSite> site = SecondSite();
+    ASSERT_TRUE(site);
 
-    EXPECT_FALSE(site.UpdateSector(1, "Hall", 0));
+    EXPECT_FALSE(site->UpdateSector(1, "Hall", 0));
     EXPECT_EQ(Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString(), before);
 
     // The next change, once the engine takes commits again, is written.
     Exec("DELETE FROM TEST_REFUSING");
-    EXPECT_TRUE(site.UpdateSector(1, "Hall", 0));
+    EXPECT_TRUE(site->UpdateSector(1, "Hall", 0));
     EXPECT_EQ(Scalar("SELECT LIBELLE FROM SECTEURS WHERE ID = 1").toString(), "Hall");
 }
 
