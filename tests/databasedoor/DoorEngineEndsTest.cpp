@@ -56,6 +56,7 @@ using test::ExchangeLine;
 using test::HoldOne;
 using test::Inode;
 using test::Lives;
+using test::Mode;
 using test::StandInEngine;
 using test::WaitFor;
 
@@ -316,14 +317,9 @@ TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrain
             ASSERT_GT(engine, 0);
         }
         const ino_t before = Inode(lock);
-        const auto mode = [&] {
-            struct stat seen {};
-            return lstat(QFile::encodeName(lock).constData(), &seen) == 0 ? seen.st_mode & 07777
-                                                                          : 0;
-        };
         item.damage();
         if (item.engines > 1)
-            EXPECT_TRUE(WaitFor([&] { return Inode(lock) == before && mode() == 0500; }))
+            EXPECT_TRUE(WaitFor([&] { return Inode(lock) == before && Mode(lock) == 0500; }))
                 << "the folder stayed writable while the removed table was mapped";
         if (item.drains) {
             ASSERT_TRUE(WaitFor([&] { return door_->Drain().Drains() == 1 && !door_->Draining(); }))
@@ -334,7 +330,7 @@ TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrain
             WaitFor([] { return false; }, 2 * EngineDrain::RemovedGraceMs);
             EXPECT_EQ(door_->Drain().Drains(), 0) << Log().toStdString();
             EXPECT_EQ(Inode(lock), before);
-            EXPECT_EQ(mode(), 0700u);
+            EXPECT_EQ(Mode(lock), 0700u);
         }
         EXPECT_TRUE(WaitFor([&] { return kill(engine, 0) != 0; })) << "the old engine lives";
         EXPECT_EQ(Exchange("next", 10000), "engine:next:alone\n") << Log().toStdString();
@@ -343,6 +339,20 @@ TEST_F(DatabaseDoorTest, AFileOfTheLockFolderRemovedOrReplacedUnderAnEngineDrain
         for (const QString& aside : QDir(state_.path()).entryList({"lock.replaced-*"}))
             QDir(state_.filePath(aside)).removeRecursively();
     }
+}
+
+// A door ended while it kept the lock folder shut (killed, no destructor run) leaves it 0500: the
+// next door sets it back at its start, with no drain, before any engine needs it.
+TEST_F(DatabaseDoorTest, ADoorStartedOnAFolderLeftShutMakesItWritableAgain) {
+    Engine("read line; echo \"engine:$line\" >&0");
+    Open();
+    const QString lock = state_.filePath("lock");
+    door_.reset();
+    ASSERT_EQ(chmod(QFile::encodeName(lock).constData(), 0500), 0);
+    Open();
+    EXPECT_TRUE(WaitFor([&] { return Mode(lock) == 0700u; })) << Log().toStdString();
+    EXPECT_EQ(Exchange("next"), "engine:next\n") << Log().toStdString();
+    EXPECT_EQ(door_->Drain().Drains(), 0);
 }
 
 // The engine's stack may grow far past the system's usual 8 MB: a statement's long sum or deep
