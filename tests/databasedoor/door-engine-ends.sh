@@ -99,7 +99,7 @@ for _ in $(seq 1 100); do [ "$(held_rows)" -ge 5 ] && break; sleep 0.1; done
 drains_before=$(drains)
 for signal in KILL SEGV; do
     before=$(engines)
-    { echo "SELECT COUNT(*) FROM ROWS_STORED;"; sleep 20; } | through_door "$site" >/dev/null 2>&1 &
+    { echo "SELECT COUNT(*) FROM ROWS_STORED;"; sleep 20; } 2>/dev/null | through_door "$site" >/dev/null 2>&1 &
     client=$!
     pids+=($client)
     victim=""
@@ -148,8 +148,10 @@ figures=""
 for removal in 'rm -f "$lock"/fb_lock_*' 'find "$lock" -mindepth 1 -maxdepth 1 -type f -delete'; do
     # A connection held across the removal, so that an engine maps the table when it goes (the
     # writers' own may all be between two connections, and with no engine left nothing drains).
+    # (No part of it holds the test's output, which CTest reads until every holder has closed it.)
     rm -f "$root/holder.out"
-    { echo "SELECT 'HELD' FROM RDB\$DATABASE;"; sleep 30; } | through_door "$site" >"$root/holder.out" 2>&1 &
+    { echo "SELECT 'HELD' FROM RDB\$DATABASE;"; sleep 15; } 2>/dev/null |
+        through_door "$site" >"$root/holder.out" 2>&1 &
     holder=$!
     pids+=($holder)
     for _ in $(seq 1 100); do grep -qs HELD "$root/holder.out" && break; sleep 0.05; done
