@@ -3,6 +3,7 @@
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "common/firebird/QueryRows.h"
 
 #include <QMutexLocker>
@@ -209,6 +210,16 @@ bool DatabaseSession::Answers(const QSqlDatabase& db) {
         return false;
     QSqlQuery probe(db);
     return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+}
+
+bool DatabaseSession::CommitConnection(QSqlDatabase db, QString& failure) {
+    QSqlError refused;
+    if (JoiningTransaction::CommitConnection(db, &refused, JoiningTransaction::AfterRefusal::Close))
+        return true;
+    failure = ErrorText(refused);
+    // The attachment ended: its handle no longer stands for it.
+    PublishAttachments();
+    return false;
 }
 
 bool DatabaseSession::Reattach(const QString& siteDatabase, const QString& applicationDatabase,

@@ -102,6 +102,13 @@ public:
     // The connection is open and answers a quick read (the attachment may have gone under it).
     static bool Answers(const QSqlDatabase& db);
 
+    // Commits the driver's transaction on `db`, one of the session's connections. A refused
+    // commit ends that attachment, and its transaction with it (the driver would leave it open
+    // with its row locks), and leaves the connection closed: the outage's attempts open it
+    // again through the lock folder's checks and with the password, which the session does not
+    // keep. False with the engine's reason in `failure`.
+    bool CommitConnection(QSqlDatabase db, QString& failure);
+
     // `CloseDatabases`: the catalogue, `cnxApplication` and `IBDatabase1`, in this order.
     void CloseDatabases();
 

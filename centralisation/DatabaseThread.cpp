@@ -260,6 +260,12 @@ void DatabaseThread::Core::Execute(const Step& step, Transactions transactions) 
         if (site.IsAttached() && site.Begin(refused))
             statements = &site;
     } else if (transactions != Transactions::None) {
+        // The site closed under the service (its commit refused, its lock folder lost) cannot
+        // take the step until the outage's attempts open it again, as the event's statements
+        // cannot.
+        if (transactions == Transactions::SiteOnly && !session->IBDatabase1().isOpen())
+            throw FirebirdUnavailableError(QStringLiteral("the database is not open"),
+                                           FirebirdFailure::Unavailable);
         connections.push_back(session->IBDatabase1());
     }
     for (QSqlDatabase& db : connections)
@@ -277,8 +283,8 @@ void DatabaseThread::Core::Execute(const Step& step, Transactions transactions) 
     }
     QString failure;
     for (QSqlDatabase& db : started)
-        if (db.isOpen() && !db.commit())
-            failure = db.lastError().text();
+        if (db.isOpen())
+            session->CommitConnection(db, failure);
     // A commit that the site database cannot take now gives the event up as its statements
     // would have.
     if (statements && statements->InTransaction() && !statements->Commit(failure))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/CentralisationSettingsStore.h"
+#include "common/firebird/CentralisationSettingsStore.h"
 #include "common/firebird/LockFolderGuard.h"
 #include "notification/NotificationTray.h"
 

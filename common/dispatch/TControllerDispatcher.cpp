@@ -107,8 +107,9 @@ bool TControllerDispatcher::IsLinkEnabled(QSqlDatabase db, bool& readOk) {
             readOk = false;
         }
     }
+    // A read keeps nothing: rolled back, it cannot be left open by a refused commit.
     if (ownTransaction)
-        db.commit();
+        db.rollback();
     return enabled;
 }
 

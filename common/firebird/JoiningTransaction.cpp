@@ -49,9 +49,10 @@ void AbortAttachment(QSqlDatabase& db) {
 namespace {
 
 // Commits the transaction running on `driver`; a refused commit ends the attachment of the
-// connection `connection` gives (asked for only then) and opens it again.
+// connection `connection` gives (asked for only then) and, as `after` says, opens it again.
 template <typename Connection>
-bool CommitOn(QSqlDriver* driver, QSqlError* error, Connection&& connection) {
+bool CommitOn(QSqlDriver* driver, QSqlError* error, JoiningTransaction::AfterRefusal after,
+              Connection&& connection) {
     // The driver refuses a transaction while one runs: without one, there is nothing to commit
     // and nothing to end.
     if (!driver || !driver->isOpen() || driver->beginTransaction()) {
@@ -73,6 +74,8 @@ bool CommitOn(QSqlDriver* driver, QSqlError* error, Connection&& connection) {
     // The driver's detach of the ended attachment fails, which it ignores; the connection keeps
     // its settings and attaches anew, through the gate as every attachment.
     db.close();
+    if (after == JoiningTransaction::AfterRefusal::Close)
+        return false;
     QString refusal;
     DatabaseAttachment::Open(db, refusal);
     return false;
@@ -81,12 +84,16 @@ bool CommitOn(QSqlDriver* driver, QSqlError* error, Connection&& connection) {
 } // namespace
 
 bool JoiningTransaction::CommitConnection(QSqlDatabase db, QSqlError* error) {
-    return CommitOn(db.driver(), error, [&] { return db; });
+    return CommitConnection(db, error, AfterRefusal::Reopen);
+}
+
+bool JoiningTransaction::CommitConnection(QSqlDatabase db, QSqlError* error, AfterRefusal after) {
+    return CommitOn(db.driver(), error, after, [&] { return db; });
 }
 
 bool JoiningTransaction::CommitConnection(const QSqlQuery& query, QSqlError* error) {
     // The query's driver is its connection's own.
-    return CommitOn(const_cast<QSqlDriver*>(query.driver()), error,
+    return CommitOn(const_cast<QSqlDriver*>(query.driver()), error, AfterRefusal::Reopen,
                     [&] { return ConnectionOf(query); });
 }
 

@@ -59,6 +59,16 @@ public:
     // row locks, and opens the connection again: false, with the engine's reason in `error`.
     // Every commit of a connection's transaction goes through it.
     static bool CommitConnection(QSqlDatabase db, QSqlError* error = nullptr);
+    // What a refused commit leaves of the connection once its attachment is ended.
+    enum class AfterRefusal {
+        // Opened again with the connection's settings, through the gate.
+        Reopen,
+        // Left closed: for a connection about to be closed anyway, or one whose owner opens it
+        // again its own way (its password no longer kept on the connection, or a lock folder
+        // guard to pass first).
+        Close,
+    };
+    static bool CommitConnection(QSqlDatabase db, QSqlError* error, AfterRefusal after);
     // The same for the connection a query runs on, which is looked up (`ConnectionOf`) only
     // when the commit is refused: a lookup asks every connection of the process.
     static bool CommitConnection(const QSqlQuery& query, QSqlError* error = nullptr);

@@ -30,8 +30,9 @@ template <typename Visitor> bool ReadRows(QSqlDatabase& db, const QString& sql, 
         ok = query.exec(sql) && QueryRows::Read(query, [&] { return visited = visit(query); }) &&
              visited;
     }
+    // A read keeps nothing: rolled back, it cannot be left open by a refused commit.
     if (ownTransaction)
-        db.commit();
+        db.rollback();
     return ok;
 }
 

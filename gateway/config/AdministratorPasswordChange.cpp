@@ -2,6 +2,7 @@
 
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/JoiningTransaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -49,8 +50,12 @@ QString AdministratorPasswordChange::OnServer(const Request& request) {
                 if (!query.exec()) {
                     problem = query.lastError().text();
                     db.rollback();
-                } else if (!db.commit()) {
-                    problem = db.lastError().text();
+                } else {
+                    // A refused commit ends the attachment, its transaction with it.
+                    QSqlError refused;
+                    if (!JoiningTransaction::CommitConnection(
+                            db, &refused, JoiningTransaction::AfterRefusal::Close))
+                        problem = refused.text();
                 }
             }
         }

@@ -1,11 +1,14 @@
 // The database thread: steps run on it, one at a time, each in its own transaction.
 #include "centralisation/DatabaseThread.h"
+#include "common/firebird/FirebirdUnavailableError.h"
 #include "common/platform/ExceptionChain.h"
 #include "tests/centralisation/ServiceFixture.h"
 #include "tests/support/TempFirebirdDatabase.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace tess {
@@ -143,6 +146,62 @@ TEST_F(DatabaseThreadTest, StatementStepsShareOneTransactionAndBeginTheNextAhead
     thread_.Run([](DatabaseSession& session) { session.CloseDatabases(); });
     OpenSite();
     EXPECT_EQ(Count(), 6);
+}
+
+// A step whose commit the engine refuses (here a commit trigger) fails with the reason and
+// leaves no transaction open with its row locks: the site's attachment is ended and left
+// closed, and until the outage's attempts open it again a step of the site is unavailable, as
+// the event's statements are.
+TEST_F(DatabaseThreadTest, AStepWhoseCommitIsRefusedLeavesNothingOpenAndTheSiteClosed) {
+    ASSERT_TRUE(db_.Execute({"CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'",
+                             "CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                             "IF (EXISTS(SELECT 1 FROM T WHERE N < 0)) THEN "
+                             "EXCEPTION TEST_COMMIT_REFUSED; END"}))
+        << db_.Error().toStdString();
+    OpenSite();
+    const auto write = [](int n) {
+        return [n](DatabaseSession& session) {
+            QSqlQuery query(session.IBDatabase1());
+            query.prepare("INSERT INTO T VALUES (?)");
+            query.addBindValue(n);
+            if (!query.exec())
+                throw TessalineError(query.lastError().text());
+        };
+    };
+    try {
+        thread_.Run(write(-1));
+        ADD_FAILURE() << "the refused commit was told as done";
+    } catch (const TessalineError& refused) {
+        EXPECT_TRUE(refused.Message().contains("commit refused"))
+            << refused.Message().toStdString();
+    }
+
+    // Read by a connection of its own: nothing stored, no transaction left by the thread's.
+    QSqlDatabase other = db_.Open();
+    ASSERT_TRUE(other.isOpen()) << db_.Error().toStdString();
+    {
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec("SELECT (SELECT COUNT(*) FROM T), (SELECT COUNT(*) FROM "
+                               "MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION) "
+                               "FROM RDB$DATABASE") &&
+                    query.next());
+        EXPECT_EQ(query.value(0).toInt(), 0);
+        EXPECT_EQ(query.value(1).toInt(), 0) << "a transaction left open";
+    }
+    other.commit();
+    other.close();
+    EXPECT_FALSE(thread_.Run([](DatabaseSession& s) { return s.IBDatabase1().isOpen(); }));
+
+    std::promise<std::exception_ptr> ended;
+    thread_.Post(
+        write(2), nullptr, [&ended](std::exception_ptr error) { ended.set_value(error); },
+        DatabaseThread::Transactions::SiteOnly);
+    std::exception_ptr closed = ended.get_future().get();
+    EXPECT_THROW(std::rethrow_exception(closed), FirebirdUnavailableError);
+
+    OpenSite();
+    thread_.Run(write(3));
+    EXPECT_EQ(Count(), 1);
 }
 
 } // namespace

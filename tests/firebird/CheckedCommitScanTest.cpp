@@ -1,12 +1,12 @@
 // Every write through Qt's Firebird driver runs in a unit whose commit is checked
-// (`JoiningTransaction`, or `SiteOperationSupport::Execute` and `TRecordTransaction`, which run
-// their statements in one), and every commit of a connection's transaction goes through
-// `JoiningTransaction::CommitConnection`. The driver commits a statement run outside a
-// transaction by itself and passes a refused commit over (the statement reports success,
-// nothing is stored), and after a refused `QSqlDatabase::commit()` it forgets the transaction,
-// which stays open on the attachment with its row locks. This scan reads the production
-// sources and fails on a file that writes on `exec()` alone, or commits its own transaction
-// through the driver, unless the file is listed below.
+// (`JoiningTransaction`, or `SiteOperationSupport::Execute`, `TRecordTransaction` and
+// `TRecordBatch`, which run their statements in one), and every commit of a connection's
+// transaction goes through `JoiningTransaction::CommitConnection`. The driver commits a statement
+// run outside a transaction by itself and passes a refused commit over (the statement reports
+// success, nothing is stored), and after a refused `QSqlDatabase::commit()` it forgets the
+// transaction, which stays open on the attachment with its row locks. This scan reads the
+// production sources and fails on a file that writes on `exec()` alone, or commits its own
+// transaction through the driver.
 #include "tests/support/ProductionSources.h"
 
 #include <QMap>
@@ -17,30 +17,6 @@
 namespace {
 
 using tess::test::ProductionSources;
-
-// The files still written the old way, each with the number of driver commits it holds (0: a
-// write on `exec()` alone). They are mended one by one; a new file never joins the list.
-// - the commits of read transactions (a refused end leaves a snapshot open, no row lock):
-//   CentralisationSettingsStore (its save too), TControllerDispatcher, ControllerIdentityRows;
-// - the schema's creation and upgrade (DDL, run before the site is used): SiteSchema,
-//   SiteSchemaUpgrade, TdmSite;
-// - the service's database thread (its own refusals are handled apart), the gateway's frame
-//   writes and administrator password, the new user's statement (run inside a record's
-//   transaction).
-// clang-format off
-const QMap<QString, int> NotYetChecked = {
-    {"common/CentralisationSettingsStore.cpp", 3},
-    {"common/dispatch/TControllerDispatcher.cpp", 1},
-    {"common/link/ControllerIdentityRows.cpp", 1},
-    {"common/records/TNewUserStatement.cpp", 0},
-    {"workstation/sitedb/SiteSchema.cpp", 0},
-    {"workstation/sitedb/SiteSchemaUpgrade.cpp", 1},
-    {"workstation/sitedb/TdmSite.cpp", 0},
-    {"centralisation/DatabaseThread.cpp", 1},
-    {"gateway/server/TFrameExploitation.cpp", 1},
-    {"gateway/config/AdministratorPasswordChange.cpp", 1},
-};
-// clang-format on
 
 // The one driver commit: the helper's own.
 const QString Helper = QStringLiteral("common/firebird/JoiningTransaction.cpp");
@@ -68,7 +44,7 @@ Finding Scan(const QString& text) {
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression exec(QStringLiteral(R"((\.|->)\s*exec\s*\()"));
     static const QRegularExpression unit(QStringLiteral(
-        R"(\b(JoiningTransaction|TRecordTransaction|SiteOperationSupport::Execute)\b)"));
+        R"(\b(JoiningTransaction|TRecordTransaction|TRecordBatch|SiteOperationSupport::Execute)\b)"));
     static const QRegularExpression begin(QStringLiteral(R"((\.|->)\s*transaction\s*\(\s*\))"));
     static const QRegularExpression commit(QStringLiteral(R"((\.|->)\s*commit\s*\(\s*\))"));
 
@@ -98,6 +74,8 @@ TEST(CheckedCommitScanTest, TheScanSeesBareWritesAndDriverCommits) {
         {R"c(q->exec(QStringLiteral("insert into T values (1)"));)c", true, 0},
         {R"c(JoiningTransaction t(db, nullptr); q.exec("DELETE FROM T"); t.Commit();)c", false, 0},
         {R"c(SiteOperationSupport::Execute(q, "UPDATE T SET A = 1");)c", false, 0},
+        {R"c(void W(TRecordBatch& b) { b.Statement("INSERT INTO T VALUES (?)")->exec(); })c", false,
+         0},
         {R"c(q.exec("SELECT A FROM T");)c", false, 0},
         {R"c(// q.exec("DELETE FROM T") in a comment)c", false, 0},
         {R"c(db.transaction(); q.exec(); if (!db.commit()) db.rollback();)c", false, 1},
@@ -119,14 +97,6 @@ TEST(CheckedCommitScanTest, EveryWriteThroughTheDriverHasItsCommitChecked) {
         const Finding found = Scan(it.value());
         if (it.key() == Helper)
             continue;
-        if (NotYetChecked.contains(it.key())) {
-            // A mended file leaves the list, so that it is held to the rule from then on.
-            EXPECT_TRUE(found.bareWrite || found.driverCommits > 0)
-                << it.key().toStdString() << ": mended, take it off the list";
-            EXPECT_LE(found.driverCommits, NotYetChecked.value(it.key()))
-                << it.key().toStdString() << ": a driver commit more";
-            continue;
-        }
         EXPECT_FALSE(found.bareWrite)
             << it.key().toStdString()
             << ": a write on exec() alone (run it in a JoiningTransaction, whose commit is "

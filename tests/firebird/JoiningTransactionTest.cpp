@@ -125,6 +125,20 @@ TEST_F(JoiningTransactionTest, ARefusedCommitIsAFailureWithItsReasonAndLeavesNot
     }
 }
 
+// A connection its owner opens again its own way: the refused commit ends the attachment, its
+// transaction with it, and leaves the connection closed.
+TEST_F(JoiningTransactionTest, ARefusedCommitAskedToCloseLeavesTheConnectionClosed) {
+    ASSERT_TRUE(db_.transaction());
+    ASSERT_TRUE(Run(db_, "INSERT INTO T VALUES (-1)"));
+    QSqlError error;
+    EXPECT_FALSE(
+        JoiningTransaction::CommitConnection(db_, &error, JoiningTransaction::AfterRefusal::Close));
+    EXPECT_TRUE(error.text().contains("commit refused")) << error.text().toStdString();
+    EXPECT_FALSE(db_.isOpen());
+    EXPECT_EQ(OtherTransactions(), 0);
+    EXPECT_EQ(StoredIds(), QList<int>({1}));
+}
+
 // Inside the caller's transaction a unit without a savepoint is the caller's: its commit keeps
 // nothing by itself and the caller's rollback undoes it.
 TEST_F(JoiningTransactionTest, AUnitWithoutASavepointJoinsTheCallersTransaction) {

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace tess;
 using tess::gateway::TFrameExploitation;
@@ -175,6 +177,33 @@ TEST_F(GatewayFrameDatabaseTest, TheKeyIsReadAndStoredWithItsValueBound) {
     EXPECT_EQ(frame->ReadCommandKey(), QString::fromLatin1(FirstKey));
     ASSERT_TRUE(frame->StoreCommandKey(QStringLiteral("12'4567890123456")));
     EXPECT_EQ(frame->ReadCommandKey(), QStringLiteral("12'4567890123456"));
+}
+
+// A key whose commit the engine refuses (a commit trigger) is told as not stored, leaves no
+// transaction open with the row's lock, and the frame's connection, opened again at once, stores
+// the next key.
+TEST_F(GatewayFrameDatabaseTest, AKeyWhoseCommitIsRefusedIsToldAndTheNextOneIsStored) {
+    Exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'");
+    Exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+         "IF (EXISTS(SELECT 1 FROM CONNEXION WHERE CLE_QUORVANE = '0000000000000000')) THEN "
+         "EXCEPTION TEST_COMMIT_REFUSED; END");
+    auto frame = MakeFrame();
+    EXPECT_FALSE(frame->StoreCommandKey(QStringLiteral("0000000000000000")));
+    EXPECT_EQ(messages_.Texts().size(), 1) << messages_.Texts().join('|').toStdString();
+    EXPECT_TRUE(frame->IsSiteOpen());
+    QSqlDatabase other = site_.Connection();
+    {
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                               "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION") &&
+                    query.next())
+            << query.lastError().text().toStdString();
+        EXPECT_EQ(query.value(0).toInt(), 0) << "a transaction left open";
+    }
+    other.commit();
+    EXPECT_EQ(frame->ReadCommandKey(), QString::fromLatin1(FirstKey));
+    ASSERT_TRUE(frame->StoreCommandKey(QStringLiteral("1234567890123456")));
+    EXPECT_EQ(frame->ReadCommandKey(), QStringLiteral("1234567890123456"));
 }
 
 // The lock folder lost under the frame's attachment: nothing is committed through it, one line

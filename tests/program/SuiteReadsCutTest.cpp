@@ -6,7 +6,7 @@
 // still go through (a column it does not write, a view whose triggers write the table): its
 // failure is then the read's own, not that of a write to a computed column.
 #include "centralisation/MonitoredControllerTable.h"
-#include "common/CentralisationSettingsStore.h"
+#include "common/firebird/CentralisationSettingsStore.h"
 #include "common/link/ControllerIdentityRows.h"
 #include "common/records/TRecordRowSet.h"
 #include "tests/core/ApplicationDatabaseTest.h"

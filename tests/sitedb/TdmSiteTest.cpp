@@ -4,8 +4,8 @@
 #include "common/VersionInfo.h"
 #include "common/firebird/FirebirdAdmin.h"
 #include "common/texts/MessageTable.h"
-#include "tests/support/QStringPrinter.h"
 #include "tests/sitedb/TempSiteDatabase.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,6 +181,30 @@ TEST_F(TdmSiteTest, SiteRecordIsWrittenOnceAndReadBack) {
     EXPECT_EQ(site_->OpenSite(file), 1);
     ASSERT_EQ(site_->ReadSiteRecord(name, creation), 1);
     EXPECT_EQ(name, "Dépôt à Noël");
+}
+
+// The SITES row whose commit the engine refuses (a commit trigger) is told as not written: the
+// wizard would otherwise go on with a site database without its row. The driver's own commit
+// of a lone statement passes such a refusal over.
+TEST_F(TdmSiteTest, ASiteRecordWhoseCommitIsRefusedIsToldAsNotWritten) {
+    QString file;
+    ASSERT_TRUE(site_->CreateSiteDatabase(file));
+    {
+        QSqlQuery q(site_->ConnexionSite());
+        ASSERT_TRUE(q.exec("CREATE EXCEPTION TEST_COMMIT_REFUSED 'commit refused'"));
+        ASSERT_TRUE(q.exec("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                           "IF (EXISTS(SELECT 1 FROM SITES WHERE SITE = 'Refusé')) THEN "
+                           "EXCEPTION TEST_COMMIT_REFUSED; END"))
+            << q.lastError().text().toStdString();
+    }
+    EXPECT_EQ(site_->InsertSiteRecord("Refusé", Stamp), 0);
+    QString name;
+    QDateTime creation;
+    EXPECT_EQ(site_->ReadSiteRecord(name, creation), 0);
+    // The connection serves on.
+    ASSERT_EQ(site_->InsertSiteRecord("Dépôt", Stamp), 1);
+    ASSERT_EQ(site_->ReadSiteRecord(name, creation), 1);
+    EXPECT_EQ(name, "Dépôt");
 }
 
 TEST_F(TdmSiteTest, SiteRecordOperationsFailWithoutASite) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/CentralisationCommandClient.h"
-#include "common/CentralisationSettingsStore.h"
+#include "common/firebird/CentralisationSettingsStore.h"
 #include "workstation/core/WorkspaceProcesses.h"
 
 #include <QCheckBox>

@@ -1,5 +1,7 @@
 #include "workstation/sitedb/SiteSchema.h"
 
+#include "common/firebird/JoiningTransaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -754,21 +756,30 @@ int SiteSchema::Execute(QSqlDatabase& connection, const QList<SiteSchemaStatemen
                         QString* error) {
     int done = 0;
     for (const SiteSchemaStatement& statement : statements) {
-        // Outside an explicit transaction the driver commits every statement by itself, so a
-        // later statement sees what an earlier one created and a failure undoes nothing.
-        QSqlQuery query(connection);
-        bool ok = false;
-        if (statement.values.isEmpty()) {
-            ok = query.exec(statement.sql);
-        } else {
-            ok = query.prepare(statement.sql);
-            for (const QVariant& value : statement.values)
-                query.addBindValue(value);
-            ok = ok && query.exec();
+        // Outside the caller's transaction each statement is committed on its own, its commit
+        // checked, so that a later statement sees what an earlier one created and a failure
+        // undoes nothing before it; inside it, the statements are the caller's to commit.
+        JoiningTransaction unit(connection, nullptr);
+        QString failure;
+        {
+            QSqlQuery query(connection);
+            bool ok = false;
+            if (statement.values.isEmpty()) {
+                ok = query.exec(statement.sql);
+            } else {
+                ok = query.prepare(statement.sql);
+                for (const QVariant& value : statement.values)
+                    query.addBindValue(value);
+                ok = ok && query.exec();
+            }
+            if (!ok)
+                failure = query.lastError().text();
         }
-        if (!ok) {
+        if (failure.isEmpty() && !unit.Commit())
+            failure = unit.ErrorText();
+        if (!failure.isEmpty()) {
             if (error)
-                *error = query.lastError().text();
+                *error = failure;
             return done;
         }
         ++done;

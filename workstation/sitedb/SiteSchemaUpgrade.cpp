@@ -1,6 +1,7 @@
 #include "workstation/sitedb/SiteSchemaUpgrade.h"
 
 #include "common/CommandKey.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "workstation/sitedb/SiteSchema.h"
 
 #include <QRegularExpression>
@@ -405,9 +406,12 @@ bool SiteSchemaUpgrade::InTransaction(const std::function<bool()>& work) {
         return false;
     }
     if (work()) {
-        if (connection_.commit())
+        // A refused commit ends the attachment, its transaction with it, and opens it again.
+        QSqlError refused;
+        if (JoiningTransaction::CommitConnection(connection_, &refused))
             return true;
-        lastError_ = connection_.lastError().text();
+        lastError_ = refused.text();
+        return false;
     }
     connection_.rollback();
     return false;

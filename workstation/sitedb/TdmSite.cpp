@@ -5,6 +5,7 @@
 #include "common/firebird/AttachmentProbe.h"
 #include "common/firebird/DatabaseAttachment.h"
 #include "common/firebird/FirebirdEnvironment.h"
+#include "common/firebird/JoiningTransaction.h"
 #include "common/firebird/ServiceUserGrants.h"
 #include "common/platform/ExceptionChain.h"
 #include "common/texts/MessageTable.h"
@@ -290,6 +291,8 @@ int TdmSite::InsertSiteRecord(const QString& siteName, const QDateTime& creation
     const int languageOffset = Settings().languageOffset;
     if (!IsWritable())
         return 0;
+    // Its own transaction, whose commit is checked (begun before the statement is prepared).
+    JoiningTransaction unit(connexionSite_, nullptr);
     QSqlQuery query(connexionSite_);
     if (!query.prepare(QStringLiteral("INSERT INTO SITES (SITE, DATE_CREATION, LIBRE01, LIBRE02, "
                                       "LIBRE03, LIBRE04, LIBRE05, VERSION) "
@@ -302,7 +305,10 @@ int TdmSite::InsertSiteRecord(const QString& siteName, const QDateTime& creation
     query.addBindValue(GetVersionInfoValue(QStringLiteral("ProductVersion")));
     // A refused row (a second row with the same time stamp, a name too long) is a failure:
     // the caller would otherwise go on with a site database that has no SITES row.
-    return query.exec() && query.numRowsAffected() == 1 ? 1 : 0;
+    if (!query.exec() || query.numRowsAffected() != 1)
+        return 0;
+    query.finish();
+    return unit.Commit() ? 1 : 0;
 }
 
 int TdmSite::ReadSiteRecord(QString& siteName, QDateTime& creation) {

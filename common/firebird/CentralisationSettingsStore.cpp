@@ -1,5 +1,6 @@
-#include "common/CentralisationSettingsStore.h"
+#include "common/firebird/CentralisationSettingsStore.h"
 
+#include "common/firebird/JoiningTransaction.h"
 #include "common/firebird/QueryRows.h"
 
 #include <QSqlError>
@@ -21,7 +22,9 @@ bool CentralisationSettingsStore::LoadControllers(Controllers& controllers) {
                             controllers[number - 1] = {true, query.value(1).toString()};
                     });
     query.finish();
-    database_.commit();
+    // A read keeps nothing: rolled back, it cannot be refused as a commit can (a refused
+    // commit would stay open on the connection).
+    database_.rollback();
     // Cut short, the list would hide controllers as if the site had none of them.
     if (!ok)
         controllers = Controllers();
@@ -46,7 +49,7 @@ CentralisationSettingsStore::Read CentralisationSettingsStore::LoadSettings(Sett
         }
     }
     query.finish();
-    database_.commit();
+    database_.rollback();
     return result;
 }
 
@@ -67,7 +70,9 @@ bool CentralisationSettingsStore::SaveSettings(const QString& monitoredControlle
         database_.rollback();
         return false;
     }
-    return database_.commit();
+    // A refused commit ends the attachment (the driver would leave the transaction open with
+    // the row's lock) and opens the connection again.
+    return JoiningTransaction::CommitConnection(database_);
 }
 
 } // namespace tess
