@@ -131,8 +131,7 @@ TEST_F(ServiceRecoveryTest, StartedBeforeItsSiteDatabaseStoresOnceItIsThereWitho
         {"server that does not answer",
          [&] {
              return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
-                                         "DatabaseLocal",
-                                         QString("127.0.0.1/%1:").arg(silentPort));
+                                         "DatabaseLocal", QString("127.0.0.1/%1:").arg(silentPort));
          },
          [&] {
              return Registry::WriteValue(Registry::Root::Machine, DatabaseRegistryKey,
@@ -703,6 +702,29 @@ TEST_F(HeldServerTest, AStopWhileTheAttachmentIsHeldAfterItsHandshakeEndsWithinI
     // The held attachment fails once let go; nothing of the service it came from is touched.
     relay_->PassAll();
     QTest::qWait(500);
+}
+
+// The suite's instance starts an engine for each connection, which takes seconds on a busy
+// computer: a start whose every attachment waits 6 s for its engine (past the 4 s given to a
+// server that does not answer) opens both databases, tells the wait in the log, and stores
+// events, with no failed opening.
+TEST_F(HeldServerTest, AStartThroughEnginesSlowToStartOpensTheDatabasesAndTellsTheWait) {
+    relay_->PassLate(6000);
+    QElapsedTimer took;
+    took.start();
+    MakeService();
+    // A probe and the driver's attachment for each of the two databases.
+    ASSERT_TRUE(WaitFor([&] { return service_->ControllerServer().IsOpen(); }, 60000))
+        << LogTexts().join('\n').toStdString();
+    std::cout << "[ figures  ] opened through engines 6 s slow in " << took.elapsed() << " ms\n";
+    EXPECT_GE(relay_->Passed(), 4);
+    EXPECT_EQ(LogStartingWith(Text(206) + " : "), QStringList());
+    EXPECT_FALSE(LogTexts().filter("connexion prise, attachement en cours").isEmpty())
+        << LogTexts().join('\n').toStdString();
+    ASSERT_TRUE(Send(1, ControllerFrame(1, 110, 0, 0, 5, 0, 1)));
+    ASSERT_TRUE(site_.Connection().open()) << site_.Connection().lastError().text().toStdString();
+    EXPECT_EQ(
+        site_.Scalar("SELECT COUNT(*) FROM T_EVENEMENTS_EVEN WHERE EVEN_CPT_CENT = 1").toInt(), 1);
 }
 
 // The workstation's in-process server freed (its site closed) while its database thread waits
