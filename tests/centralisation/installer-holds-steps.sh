@@ -38,7 +38,8 @@
 # Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder> [<cases>]
 #   <cases>: all (default), or one group, each on an installation of its own (accounts, port and
 #   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4, 5 and 10),
-#   stores (9 and 6), switches (7 and 8).
+#   stores (9 and 6), switches (7 for a drawing run, and 8), shutdowns (7 for a run after a
+#   shutdown by hand, and its mend).
 set -euo pipefail
 
 source_root=$1
@@ -46,8 +47,8 @@ bin=$2
 helpers=$3
 cases=${4:-all}
 case "$cases" in
-all | secrets | holds | removal | stores | switches) ;;
-*) echo "Unknown group of cases: $cases (all, secrets, holds, removal, stores or switches)" >&2; exit 2 ;;
+all | secrets | holds | removal | stores | switches | shutdowns) ;;
+*) echo "Unknown group of cases: $cases (all, secrets, holds, removal, stores, switches or shutdowns)" >&2; exit 2 ;;
 esac
 # The system's programs, which the other accounts of the test can run too.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -397,7 +398,7 @@ fi
 #    step's process group as soon as the n-th forced shutdown of the database (gfix -shut as the
 #    instance's account) is seen starting (the processes looked at every 10 ms, well within a
 #    gfix's run); a run that ends before is started again.
-if runs switches; then
+if runs switches || runs shutdowns; then
     cat >"$root/at-switch.py" <<'EOF'
 import os, signal, sys, time
 group, sig, wanted, uid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
@@ -447,7 +448,10 @@ EOF
     }
     # A drawing run switches the database twice (writable for the users' change, read-only
     # after it); a run after a database shut down by hand switches it once first.
-    for case in draw:1 draw:2 shut:1; do
+    switch_cases=()
+    if runs switches; then switch_cases+=(draw:1 draw:2); fi
+    if runs shutdowns; then switch_cases+=(shut:1); fi
+    for case in "${switch_cases[@]}"; do
         for signal in INT TERM HUP; do
             caught=""
             for _ in 1 2 3 4 5; do
@@ -463,14 +467,21 @@ EOF
             said "   $signal during switch ${case#*:} ($case): exit $status, online and read-only, logins work"
         done
     done
-    # Shut down by hand: the next run mends it and says so.
-    shut_by_hand || fail "the security database could not be shut down by hand"
-    installer || fail "the run after a shutdown by hand: $(cat "$root/installer.err")"
-    grep -q "online and read-only again" "$root/installer.out" ||
-        fail "the run after a shutdown by hand does not say it mended it: $(cat "$root/installer.out")"
-    expect_held "$opened" "the run after a shutdown by hand"
-    said "7. signals during each switch of the security database: it ends online and read-only; a shutdown by hand mended by the next run"
+    if runs shutdowns; then
+        # Shut down by hand: the next run mends it and says so.
+        shut_by_hand || fail "the security database could not be shut down by hand"
+        installer || fail "the run after a shutdown by hand: $(cat "$root/installer.err")"
+        grep -q "online and read-only again" "$root/installer.out" ||
+            fail "the run after a shutdown by hand does not say it mended it: $(cat "$root/installer.out")"
+        expect_held "$opened" "the run after a shutdown by hand"
+        said "7. signals during the switch of a run after a shutdown by hand: it ends online and read-only; a shutdown by hand mended by the next run"
+    fi
+    if runs switches; then
+        said "7. signals during each switch of a drawing run: the security database ends online and read-only"
+    fi
 
+fi
+if runs switches; then
     # 8. A member reaches the security database from its own attachment: refused, whoever it
     #    names.
     read -r member_user member_password < <(logins)

@@ -13,7 +13,9 @@
 #     users), a site created beside a held connection, what a member may not change, a member's
 #     folder exchanged with a link to the state folder, the service manager's writes refused, a
 #     second run changing nothing, the states the instance's step refuses before any change;
-#   carry: the carry-over from the earlier layout, interrupted and refused;
+#   carry: the carry-over from the earlier layout, interrupted;
+#   carryrefusals: the carry-over refused before any change, and an embedded database handed
+#     over (the carry-over's helpers in instance-carry-common.sh);
 #   door: the door in front of the engines (nobody, idle and silent connections, the security
 #     database refused, restarts under the same socket, the lock folder lost under a held
 #     connection);
@@ -29,7 +31,7 @@
 # member) are removed at the end.
 #
 # Usage: firebird-instance-steps.sh <source root> <programs folder> <test helpers folder> <group>
-#   <group>: install, carry, door, writers, nosystemd or users.
+#   <group>: install, carry, carryrefusals, door, writers, nosystemd or users.
 # Exit status 0 when every check passed, 77 when not run as root or when a needed tool is
 # missing.
 # The names the groups of cases use are set here (SC2034).
@@ -45,8 +47,8 @@ bin=$2
 helpers=$3
 cases=${4:-}
 case "$cases" in
-install | carry | door | writers | nosystemd | users) ;;
-*) echo "Unknown group of cases: ${cases:-none} (install, carry, door, writers, nosystemd or users)" >&2; exit 2 ;;
+install | carry | carryrefusals | door | writers | nosystemd | users) ;;
+*) echo "Unknown group of cases: ${cases:-none} (install, carry, carryrefusals, door, writers, nosystemd or users)" >&2; exit 2 ;;
 esac
 . "$source_root/tests/support/root-only.sh"
 . "$source_root/tests/support/door-instance.sh"
