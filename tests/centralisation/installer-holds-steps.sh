@@ -594,6 +594,11 @@ remove || status=$?
 [ "$status" -eq 1 ] || fail "the removal under an open attachment exits $status: $(cat "$root/remove.out" "$root/remove.err")"
 grep -qF "$engine ($(cat "/proc/$engine/comm"), $db_account)" "$root/remove.err" ||
     fail "the removal does not name the engine $engine: $(cat "$root/remove.err")"
+# And the workstation it serves, here the member's isql.
+client=$(pgrep -u "$member" -x isql-fb | head -n 1 || true)
+[ -n "$client" ] || fail "the member's isql does not run"
+grep -qF "serving the attachment of $client (isql-fb, $member)" "$root/remove.err" ||
+    fail "the removal does not name the program the engine $engine serves ($client): $(cat "$root/remove.err")"
 ! grep -q "^Removed:" "$root/remove.out" || fail "the removal under an open attachment removed: $(cat "$root/remove.out")"
 [ -e "$root/units/tessaline-firebird.service" ] && getent passwd "$account" >/dev/null ||
     fail "the removal under an open attachment removed the instance's unit or the service's account"
@@ -630,7 +635,13 @@ background+=($!)
 for _ in $(seq 1 100); do [ -e "$root/member-shell-said/reading" ] && break; sleep 0.1; done
 [ -e "$root/member-shell-said/reading" ] || fail "the member's shell did not start reading its folder"
 instance_database=$(sha256sum <"$dbs/Tessaline.fdb")
+# Files of the instance's databases folder that are no database of the suite (a backup left by a
+# tool, a hidden file): not moved back, named, gone with the state folder.
+setpriv --reuid="$db_account" --regid="$db_account" --clear-groups sh -c "echo backup >'$dbs/left-by-a-tool.fbk'; echo hidden >'$dbs/.hidden'"
 remove || fail "the removal without systemd: $(cat "$root/remove.err")"
+grep -qxF "Not moved back, no database of the suite (removed with $root/state): left-by-a-tool.fbk .hidden" "$root/remove.out" ||
+    fail "the files of the databases folder that are no database are not named: $(cat "$root/remove.out")"
+[ ! -e "$data/left-by-a-tool.fbk" ] && [ ! -e "$data/.hidden" ] || fail "a file that is no database was moved back"
 [ "$(sha256sum <"$data/Tessaline.fdb")" = "$instance_database" ] ||
     fail "the kept data folder's Tessaline.fdb is not the instance's"
 [ "$(cat "$data/Tessaline.fdb.before-removal")" = member ] || fail "the member's Tessaline.fdb was not renamed aside"

@@ -21,6 +21,14 @@
 
 namespace tess::test {
 
+// Whether process `pid` lives as a stand-in engine of `lock` (a zombie has no environment left,
+// and a pid that went to another process since names no such folder).
+inline bool Lives(pid_t pid, const QString& lock) {
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environment.open(QIODevice::ReadOnly) &&
+           environment.readAll().split('\0').contains("FIREBIRD_LOCK=" + QFile::encodeName(lock));
+}
+
 // A stand-in engine that the door did not start, working on `lock` as the door's engines do
 // (its working folder, FIREBIRD_LOCK): a child of this process, as the engines of a door that ran
 // before in the same process (a restart in place) are, or, `stranger`, a child of no process of
@@ -41,41 +49,37 @@ inline pid_t StandInEngine(const QString& lock, const QString& pids, bool strang
         return -1;
     const pid_t child = fork();
     if (child == 0) {
-        pid_t engine = getpid();
+        // A stranger's intermediate process ends at once: its child belongs to no process of the
+        // test.
         if (stranger) {
             setsid();
-            engine = fork();
+            if (fork() != 0)
+                _exit(0);
         }
-        if (engine == 0 || !stranger) {
-            if (chdir(folder.constData()) == 0) {
-                syscall(SYS_close_range, 3, ~0U, 0);
-                execve(argv[0], argv, envp);
-            }
-            _exit(127);
+        // Told only once in the folder: the test then changes the folder under an engine that
+        // works on the old one, never before the engine has reached it.
+        if (chdir(folder.constData()) == 0) {
+            const pid_t engine = getpid();
+            (void)!write(report[1], &engine, sizeof engine);
+            syscall(SYS_close_range, 3, ~0U, 0);
+            execve(argv[0], argv, envp);
         }
-        (void)!write(report[1], &engine, sizeof engine);
-        _exit(0);
+        _exit(127);
     }
     ::close(report[1]);
-    pid_t engine = child;
-    if (stranger) {
-        if (::read(report[0], &engine, sizeof engine) != sizeof engine)
-            engine = -1;
+    pid_t engine = -1;
+    if (::read(report[0], &engine, sizeof engine) != sizeof engine)
+        engine = -1;
+    if (stranger)
         waitpid(child, nullptr, 0);
-    }
     ::close(report[0]);
+    // Its environment is the engine's once it runs the engine's program.
+    if (engine > 0)
+        WaitFor([&] { return Lives(engine, lock); }, 5000);
     QFile list(pids);
     if (engine > 0 && list.open(QIODevice::Append))
         list.write(QByteArray::number(engine) + "\n");
     return engine;
-}
-
-// Whether process `pid` lives as a stand-in engine of `lock` (a zombie has no environment left,
-// and a pid that went to another process since names no such folder).
-inline bool Lives(pid_t pid, const QString& lock) {
-    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
-    return environment.open(QIODevice::ReadOnly) &&
-           environment.readAll().split('\0').contains("FIREBIRD_LOCK=" + QFile::encodeName(lock));
 }
 
 // The stand-in engine of the drains: it answers "engine:<line>:alone" when no process of the
