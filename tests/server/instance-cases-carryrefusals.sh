@@ -30,8 +30,8 @@ earlier_engine=$(find /proc/[0-9]*/fd -lname "$data/Tessaline.fdb" 2>/dev/null |
 status=0
 installer || status=$?
 [ "$status" -eq 1 ] || fail "the installer over the earlier layout under an attachment exits $status"
-grep -qE "$earlier_engine \(firebird, $db_account\): an engine of the Firebird server serving a program's attachment" "$root/installer.err" ||
-    fail "the refusal does not name the engine $earlier_engine and how to end it: $(cat "$root/installer.err")"
+grep -qF "$earlier_engine (firebird, $db_account): an engine of the Firebird server serving the attachment of $earlier_holder (isql-fb, root)" "$root/installer.err" ||
+    fail "the refusal does not name the engine $earlier_engine, the program it serves and how to end it: $(cat "$root/installer.err")"
 [ "$(carry_files)" = "$instance_before" ] ||
     fail "the refused run changed the instance or the settings: $(diff <(echo "$instance_before") <(carry_files) | head -n 5)"
 [ -e "$data/Tessaline.fdb" ] && [ ! -e "$dbs/Tessaline.fdb" ] || fail "the refused run moved Tessaline.fdb"
