@@ -141,7 +141,9 @@ echo "Data folder: $data"
 if [ -e "$build" ] && [ ! -w "$build" ]; then
   echo "$build belongs to another account ($(stat -c %U "$build")): run the program built there," >&2
   echo "  $build/bin/Tessaline" >&2
-  echo "or build in a clone of your own: git clone $root ~/tessaline && ~/tessaline/scripts/run-tessaline.sh" >&2
+  echo "or build in a clone of your own (git reads another account's repository once you name it):" >&2
+  echo "  git config --global --add safe.directory $root/.git" >&2
+  echo "  git clone $root ~/tessaline && ~/tessaline/scripts/run-tessaline.sh" >&2
   exit 1
 fi
 "$root/scripts/install-deps.sh"

@@ -3,7 +3,9 @@
 #include "common/platform/LogFile.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QSet>
 
 #include <cstdio>
@@ -13,7 +15,9 @@ namespace tess {
 namespace {
 
 QMutex mutex;
+// The problems told and not over: their keys, and their texts in the order they were told.
 QSet<QString> told;
+QList<QPair<QString, QString>> texts;
 
 } // namespace
 
@@ -23,6 +27,7 @@ void FileProblems::Tell(const QString& key, const QString& text, const QString& 
         if (told.contains(key))
             return;
         told.insert(key);
+        texts.append({key, text});
     }
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
                                                          : QStringLiteral("Tessaline");
@@ -35,11 +40,20 @@ void FileProblems::Tell(const QString& key, const QString& text, const QString& 
 void FileProblems::Over(const QString& key) {
     QMutexLocker lock(&mutex);
     told.remove(key);
+    texts.removeIf([&key](const QPair<QString, QString>& told) { return told.first == key; });
 }
 
 bool FileProblems::IsTold(const QString& key) {
     QMutexLocker lock(&mutex);
     return told.contains(key);
+}
+
+QStringList FileProblems::Current() {
+    QMutexLocker lock(&mutex);
+    QStringList current;
+    for (const auto& [key, text] : texts)
+        current << text;
+    return current;
 }
 
 } // namespace tess

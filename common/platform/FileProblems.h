@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tess {
 
@@ -17,6 +18,10 @@ public:
     static void Over(const QString& key);
     // Whether the problem `key` was told and is not over.
     static bool IsTold(const QString& key);
+    // The texts of the problems told and not over, in the order they were told: a start refused
+    // for another reason shows them beside its own (an account outside the suite's group meets
+    // every shared file refused before it is refused a folder of its own).
+    static QStringList Current();
 };
 
 } // namespace tess

@@ -3,6 +3,7 @@
 // shown by the top-level handler.
 #include "common/TessalineBlackStyle.h"
 #include "common/platform/ExceptionChain.h"
+#include "common/platform/FileProblems.h"
 #include "common/platform/MessageSink.h"
 #include "common/platform/SingleInstance.h"
 #include "common/texts/MessageTable.h"
@@ -46,6 +47,28 @@ TEST_F(StartupTest, ASecondStartShowsItsMessageCreatesNothingAndEndsWithZero) {
     EXPECT_EQ(sink_.Texts().first(), QStringLiteral("Tessaline est déjà en cours d'exécution."));
     EXPECT_TRUE(steps_.isEmpty()) << steps_.join(", ").toStdString();
     EXPECT_EQ(second.Home(), nullptr);
+}
+
+// An account outside the suite's group meets every shared file refused before it is refused a
+// folder of its own for the instance lock: the box of the refused start says both, its own
+// reason first, and no more once those problems are over.
+TEST_F(StartupTest, AStartRefusedForWantOfAFolderAlsoShowsTheSharedFilesRefusedMeanwhile) {
+    const QString folder = QStringLiteral(
+        "Aucun dossier d'exécution sûr pour ce compte : /nonexistent : impossible à créer");
+    const QString settings = QStringLiteral(
+        "Fichier de réglages illisible : /etc/tessaline/registry.ini : Permission denied");
+    const QString log =
+        QStringLiteral("Journal non écrit : /var/lib/tessaline/Tessaline.log : Permission denied");
+    FileProblems::Tell(QStringLiteral("startup-test settings"), settings);
+    FileProblems::Tell(QStringLiteral("startup-test log"), log);
+    const QStringList lines = WorkstationApplication::StartRefusal(folder).split('\n');
+    EXPECT_EQ(lines.value(0), folder);
+    EXPECT_EQ(lines.count(settings), 1);
+    EXPECT_LT(lines.indexOf(settings), lines.indexOf(log));
+    FileProblems::Over(QStringLiteral("startup-test settings"));
+    FileProblems::Over(QStringLiteral("startup-test log"));
+    const QString over = WorkstationApplication::StartRefusal(folder);
+    EXPECT_FALSE(over.contains(settings) || over.contains(log)) << over.toStdString();
 }
 
 TEST_F(StartupTest, ModulesAreCreatedInOrderAndFreedInReverseAfterTheGuardIsReleased) {

@@ -4,6 +4,7 @@
 #include "common/TessalineBlackStyle.h"
 #include "common/TextHelpers.h"
 #include "common/platform/ExceptionChain.h"
+#include "common/platform/FileProblems.h"
 #include "common/platform/MessageSink.h"
 #include "common/texts/MessageTable.h"
 #include "workstation/core/PlaceholderWindows.h"
@@ -53,6 +54,14 @@ int WorkstationApplication::Run() {
     return refusedStart_ ? 1 : 0;
 }
 
+QString WorkstationApplication::StartRefusal(const QString& problem) {
+    QStringList lines{problem};
+    for (const QString& told : FileProblems::Current())
+        if (!lines.contains(told))
+            lines << told;
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool WorkstationApplication::Start() {
     // Before the first box or window: every text of the run follows the program's language.
     ProgramLanguage::SetUp();
@@ -63,7 +72,7 @@ bool WorkstationApplication::Start() {
     if (!instance_.Acquire()) {
         // No safe place for the lock is no running copy: the reason is told instead.
         if (!instance_.Problem().isEmpty()) {
-            messages_.Error(instance_.Problem());
+            messages_.Error(StartRefusal(instance_.Problem()));
             refusedStart_ = true;
         } else // Read from the table itself: no window exists yet.
             messages_.Information(MessageTable::Textes(TextAlreadyRunning));

@@ -74,6 +74,10 @@ public:
     void EndOnRequest();
     // The top-level handler's box for a failure of the start-up.
     void ShowStartupFailure(std::exception_ptr failure);
+    // The box of a start refused for want of a safe folder for the instance lock: `problem`,
+    // then the problems with the shared files told meanwhile (settings unreadable, a log not
+    // written), which say the cause when the account may not use the suite's folders.
+    static QString StartRefusal(const QString& problem);
 
     void SetSplashDuration(int ms) { splashDurationMs_ = ms; }
     // Told "create <name>" and "free <name>" at each module and window, in order.
