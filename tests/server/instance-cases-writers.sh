@@ -88,11 +88,15 @@ writers_across 'lock_removed'
 writers_across 'door_restarted; lock_removed'
 # An engine of a writer ended by an abort while the other writer's holds the database: that
 # writer's connection alone is lost, the other engine goes on and nothing is drained.
+# (The writers connect again for each batch: an engine found may end before the signal reaches
+# it, and the next one is taken.)
 engine_aborted() {
     local engine=""
-    for _ in $(seq 1 100); do engine=$(door_engine) && break; sleep 0.05; done
-    [ -n "$engine" ] || fail "no engine of the door to abort"
-    kill -ABRT "$engine"
+    for _ in $(seq 1 100); do
+        engine=$(door_engine) && kill -ABRT "$engine" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "no engine of the door to abort"
 }
 drains_before_abort=$(drains_in "$journal")
 writers_across 'sleep 0.3; engine_aborted'
