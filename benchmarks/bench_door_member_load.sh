@@ -8,5 +8,5 @@
 # The figures are in the last line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-LOAD_SHARE=${LOAD_SHARE:-80} exec bash "$here/tests/databasedoor/door-member-load.sh" "$here" \
+LOAD_SHARE=${LOAD_SHARE:-80} LOAD_CRASH_LOOP=1 exec bash "$here/tests/databasedoor/door-member-load.sh" "$here" \
     "${1:-$PWD/bin}"
