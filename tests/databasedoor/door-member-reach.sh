@@ -226,8 +226,16 @@ fi
 # its commit is answered. An engine that meets the broken area ends on an abort; the door
 # drains the instance (the held session's engine too, which keeps the old area mapped), the next
 # engine makes the area anew, and the rows go on without a command.
-printf "CREATE TABLE WRITTEN (N BIGINT NOT NULL);\nGRANT ALL ON WRITTEN TO USER SERVICEU;\nCOMMIT;\n" |
-    as_member isql-fb -q -b "$member_db" || fail "the member's table for the service's rows was not made"
+# (An engine of the member's that ended on a signal meanwhile, as the disguised attach's engine
+# may on a busy machine, holds the member back a while: the table is asked for again.)
+made=""
+for _ in $(seq 1 30); do
+    printf "CREATE TABLE WRITTEN (N BIGINT NOT NULL);\nGRANT ALL ON WRITTEN TO USER SERVICEU;\nCOMMIT;\n" |
+        as_member isql-fb -q -b "$member_db" >"$root/table.out" 2>&1 && { made=yes; break; }
+    grep -q "connection rejected" "$root/table.out" || break
+    sleep 1
+done
+[ -n "$made" ] || fail "the member's table for the service's rows was not made: $(cat "$root/table.out")"
 hold service_held "$member_db" as_service
 said_in service_held "SELECT 'READY_service_held' FROM RDB\$DATABASE;"
 answered service_held READY_service_held || fail "the service's session did not attach: $(cat "$root/service_held.out")"
