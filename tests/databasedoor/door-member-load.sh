@@ -267,35 +267,8 @@ exec {idle}>&-
 # database's: a relay of another member's (the first may still be held back) rewrites the name
 # fbsvcmgr sends into the database's.
 relay_port=$(free_port) || fail "no free port"
-setpriv --reuid="$member2" --regid="$group" --clear-groups -- /usr/bin/python3 -c '
-import socket, struct, sys, threading
-listen, door, name = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode()
-server = socket.socket()
-server.bind(("127.0.0.1", listen))
-server.listen(8)
-def relay(client):
-    first = client.recv(65536)
-    length = struct.unpack(">I", first[16:20])[0]
-    padded = lambda n: n + (4 - n % 4) % 4
-    first = first[:16] + struct.pack(">I", len(name)) + name + b"\0" * (padded(len(name)) - len(name)) + first[20 + padded(length):]
-    engine = socket.create_connection(("127.0.0.1", door))
-    engine.sendall(first)
-    threading.Thread(target=pipe, args=(client, engine), daemon=True).start()
-    pipe(engine, client)
-def pipe(a, b):
-    try:
-        while True:
-            data = a.recv(65536)
-            if not data:
-                break
-            b.sendall(data)
-        b.shutdown(socket.SHUT_WR)
-    except OSError:
-        pass
-while True:
-    client, _ = server.accept()
-    threading.Thread(target=relay, args=(client,), daemon=True).start()
-' "$relay_port" "$port" "$dbs/load.fdb" 2>>"$root/relay.err" &
+install -m 0644 "$source_root/tests/support/disguised-relay.py" "$root/disguised-relay.py"
+setpriv --reuid="$member2" --regid="$group" --clear-groups -- /usr/bin/python3 "$root/disguised-relay.py" "$relay_port" "$port" "$dbs/load.fdb" 2>>"$root/relay.err" &
 pids+=($!)
 for _ in $(seq 1 50); do [ -n "$(ss -Hltn "sport = :$relay_port")" ] && break; sleep 0.1; done
 [ -n "$(ss -Hltn "sport = :$relay_port")" ] || fail "the member's relay did not listen"
