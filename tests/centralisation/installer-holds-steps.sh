@@ -37,7 +37,8 @@
 #
 # Usage: installer-holds-steps.sh <source root> <programs folder> <test helpers folder> [<cases>]
 #   <cases>: all (default), or one group, each on an installation of its own (accounts, port and
-#   prefix), so that the groups run side by side: secrets (1), holds (2 and 3), removal (4, 5 and 10),
+#   prefix), so that the groups run side by side: secrets (1), holds (2, and 3 at given times),
+#   userschange (3 while the users' change is made), removal (4, 5 and 10),
 #   stores (9 and 6), switches (7 for a drawing run, and 8), shutdowns (7 for a run after a
 #   shutdown by hand, and its mend).
 set -euo pipefail
@@ -47,8 +48,8 @@ bin=$2
 helpers=$3
 cases=${4:-all}
 case "$cases" in
-all | secrets | holds | removal | stores | switches | shutdowns) ;;
-*) echo "Unknown group of cases: $cases (all, secrets, holds, removal, stores, switches or shutdowns)" >&2; exit 2 ;;
+all | secrets | holds | userschange | removal | stores | switches | shutdowns) ;;
+*) echo "Unknown group of cases: $cases (all, secrets, holds, userschange, removal, stores, switches or shutdowns)" >&2; exit 2 ;;
 esac
 # The system's programs, which the other accounts of the test can run too.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -301,10 +302,13 @@ EOF
         grep -q "passwords drawn" "$root/installer.out" || fail "the run again drew no passwords"
     fi
     said "2. run among other accounts' logins: exit $status, the machine held"
+fi
 
-    # 3. Interrupted at several moments by INT, TERM and HUP, and by INT while the users' change
-    #    is being made: the new passwords in their stores, the instance's account running isql on
-    #    its security database. The signal ($1) is sent once the command after it returns.
+# 3. Interrupted at several moments by INT, TERM and HUP (holds), and by INT while the users'
+#    change is being made (userschange): the new passwords in their stores, the instance's
+#    account running isql on its security database. The signal ($1) is sent once the command
+#    after it returns.
+if runs holds || runs userschange; then
     interrupt() {
         draw_again
         stores=$(sha256sum "$TESSALINE_REGISTRY_DIR/machine.ini")
@@ -331,8 +335,12 @@ EOF
             sleep 0.01
         done
     }
-    for stop in INT:1 TERM:3 HUP:5 INT:8; do interrupt "${stop%%:*}" sleep "${stop#*:}"; done
-    for _ in 1 2 3; do interrupt INT users_change; done
+    if runs holds; then
+        for stop in INT:1 TERM:3 HUP:5 INT:8; do interrupt "${stop%%:*}" sleep "${stop#*:}"; done
+    fi
+    if runs userschange; then
+        for _ in 1 2 3; do interrupt INT users_change; done
+    fi
     said "3. interrupted runs: the machine held"
     installer || fail "the installer after the interruptions: $(cat "$root/installer.err")"
     expect_held "$opened" "the run after the interruptions"

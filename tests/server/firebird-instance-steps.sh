@@ -47,8 +47,8 @@ bin=$2
 helpers=$3
 cases=${4:-}
 case "$cases" in
-install | carry | carryrefusals | door | writers | nosystemd | users) ;;
-*) echo "Unknown group of cases: ${cases:-none} (install, carry, carryrefusals, door, writers, nosystemd or users)" >&2; exit 2 ;;
+install | carry | carrykilled | carryrefusals | door | writers | nosystemd | users) ;;
+*) echo "Unknown group of cases: ${cases:-none} (install, carry, carrykilled, carryrefusals, door, writers, nosystemd or users)" >&2; exit 2 ;;
 esac
 . "$source_root/tests/support/root-only.sh"
 . "$source_root/tests/support/door-instance.sh"
