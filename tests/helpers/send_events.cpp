@@ -2,11 +2,13 @@
 // and for the shell tests: controller n connects from 127.0.0.n (the address its IDENTIFICATION
 // row names), sends its events one by one, each again (the same bytes) after a "BUSY" or a lost
 // connection, and waits for each acknowledgement. Prints "acknowledged <count> of <total>"; exit
-// 0 when every event was acknowledged.
+// 0 when every event was acknowledged. With SEND_EVENTS_TRACE set, each acknowledgement also
+// prints "ack <milliseconds since the epoch>" as it comes, for the benchmarks' rates and stops.
 // Usage: send_events <port> <controllers> <events per controller> <site code>
 #include "tests/simulators/EventControllerSimulator.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<EventControllerSimulator>> sockets(controllers);
     std::vector<int> next(controllers, 0);
     std::vector<QByteArray> current(controllers);
+    const bool trace = qEnvironmentVariableIsSet("SEND_EVENTS_TRACE");
     int acknowledged = 0;
     int attempts = 0;
     // Round after round, each controller's next event; a controller whose connection was
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
                 frame.clear();
                 ++next[n - 1];
                 ++acknowledged;
+                if (trace) {
+                    std::printf("ack %lld\n", QDateTime::currentMSecsSinceEpoch());
+                    std::fflush(stdout);
+                }
             } else {
                 controller->Disconnect();
             }
