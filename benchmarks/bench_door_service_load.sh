@@ -86,7 +86,8 @@ door_log=$(sed -n 's/.*, log \([^ ,]*\).*/\1/p' <<<"$said")
 [ -f "$door_log" ] || fail "the step named no log of the door: $said"
 
 as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups -- "$@"; }
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+# shellcheck source=tests/support/member-load.sh
+. "$source_root/tests/support/member-load.sh"
 
 # The site, as the workstation creates it, and its controllers as an operator sets them.
 mkdir -m 0700 "$root/member-runtime"
@@ -130,32 +131,6 @@ pids+=($!)
 for _ in $(seq 1 600); do [ "$(wc -l <"$root/acks")" -ge 20 ] && break; sleep 0.1; done
 [ "$(wc -l <"$root/acks")" -ge 20 ] || fail "no event acknowledged within a minute"
 
-# The events acknowledged a second between two times (ms), and the longest time without an
-# acknowledgement (ms) over that span.
-rate() { awk -v from="$1" -v to="$2" '$1 >= from && $1 < to { n++ } END { printf "%.1f", n * 1000 / (to - from) }' "$root/acks"; }
-longest_stop() {
-    awk -v from="$1" -v to="$2" 'BEGIN { last = from; worst = 0 }
-        $1 >= from && $1 < to { if ($1 - last > worst) worst = $1 - last; last = $1 }
-        END { if (to - last > worst) worst = to - last; print worst }' "$root/acks"
-}
-drains() { grep -cE "perdu ou changé|arrêtés? en plein travail|du dossier des verrous" "$door_log" || true; }
-ends_alone() { grep -c "sa connexion seule perdue" "$door_log" || true; }
-# `attack <seconds> <command…>` runs the command again and again (its output in attack.out),
-# then sets from and to.
-attack() {
-    local length=$1
-    shift
-    rm -f "$root/attack.stop"
-    : >"$root/attack.out"
-    ( set +e; while [ ! -e "$root/attack.stop" ]; do "$@" >>"$root/attack.out" 2>>"$root/attack.err"; done ) &
-    local loop=$!
-    pids+=("$loop")
-    from=$(now_ms)
-    sleep "$length"
-    to=$(now_ms)
-    touch "$root/attack.stop"
-    wait "$loop" 2>/dev/null || true
-}
 figures=""
 # `judge <name> <share %|0>`: the service over [from, to) against the quiet rate; a part that
 # misses its bounds is told at the end, after every part has run.
@@ -192,10 +167,7 @@ member_db="127.0.0.1/$port:$dbs/member.fdb"
 printf "CREATE DATABASE '%s';\nCOMMIT;\n" "$member_db" |
     as_member env ISC_USER="$workstations_user" ISC_PASSWORD="$workstations_password" \
         timeout -k 2 30 isql-fb -q -b >/dev/null || fail "the member's database could not be made"
-sum="SELECT $(printf '1+%.0s' $(seq 1 29999))1 FROM RDB\$DATABASE;"
-nested="SELECT $(printf 'COALESCE(%.0s' $(seq 1 10000))1$(printf ', 1)%.0s' $(seq 1 10000)) FROM RDB\$DATABASE;"
-printf "SET HEADING OFF;\n%s\n%s\n" "$sum" "$nested" >"$root/deep.sql"
-chmod 644 "$root/deep.sql"
+deep_expressions_made
 member_isql() {
     as_member env ISC_USER="$workstations_user" ISC_PASSWORD="$workstations_password" \
         timeout -k 2 60 isql-fb -q -b -i "$1" "$member_db"
@@ -205,51 +177,16 @@ drained=$(drains)
 alone=$(ends_alone)
 attack "$seconds" deep
 parts+=("deep expressions|$share|$from|$to")
-ran=$(grep -c '^ *30000 *$' "$root/attack.out" || true)
+ran=$(deep_sums_run)
 [ "$ran" -gt 0 ] || fail "no deep sum ran whole: $(tail -c 300 "$root/attack.out") $(tail -n 3 "$root/attack.err")"
 [ "$(drains)" = "$drained" ] || fail "the member's deep expressions drained the instance"
 [ "$(ends_alone)" = "$alone" ] || fail "an engine of the member's deep expressions ended"
 told="$ran sums of 30 000 terms run whole"
 
-# 3. The member's engines ended by SIGSEGV in a loop: those serving a connection whose client
-# end is the member's (read from /proc/net/tcp).
-member_engines() {
-    /usr/bin/python3 - "$port" "$(id -u "$member")" <<'PY'
-import os, sys
-port, uid = int(sys.argv[1]), sys.argv[2]
-rows = [line.split() for line in open("/proc/net/tcp").read().splitlines()[1:]]
-local_port = lambda r: int(r[1].split(":")[1], 16)
-remote_port = lambda r: int(r[2].split(":")[1], 16)
-clients = {local_port(r) for r in rows if remote_port(r) == port and r[7] == uid}
-inodes = {"socket:[%s]" % r[9] for r in rows if local_port(r) == port and remote_port(r) in clients}
-for pid in filter(str.isdigit, os.listdir("/proc")):
-    try:
-        if open("/proc/%s/comm" % pid).read().strip() != "firebird":
-            continue
-        for fd in os.listdir("/proc/%s/fd" % pid):
-            if os.readlink("/proc/%s/fd/%s" % (pid, fd)) in inodes:
-                print(pid)
-                break
-    except OSError:
-        pass
-PY
-}
+# 3. The member's engines ended by SIGSEGV in a loop.
 printf "SELECT COUNT(*) FROM RDB\$TYPES A, RDB\$TYPES B, RDB\$TYPES C;\n" >"$root/long.sql"
 chmod 644 "$root/long.sql"
 long_count() { member_isql "$root/long.sql"; }
-# The engines looked for every 0.3 s, each found ended by SEGV (in crashed).
-crasher() {
-    rm -f "$root/crashes.stop"
-    (
-        set +e
-        while [ ! -e "$root/crashes.stop" ]; do
-            for engine in $(member_engines); do kill -SEGV "$engine" 2>/dev/null && echo "$engine" >>"$root/crashed"; done
-            sleep 0.3
-        done
-    ) &
-    crasher_pid=$!
-    pids+=("$crasher_pid")
-}
 # The reference for the crash loop's own costs without any engine: the member's clients started
 # in a loop against a port nothing listens on, the engines looked for meanwhile.
 closed_port=$(free_port) || fail "no free port"
@@ -258,18 +195,16 @@ refused() {
         timeout -k 2 60 isql-fb -q -b -i "$root/long.sql" "127.0.0.1/$closed_port:$dbs/member.fdb"
 }
 : >"$root/crashed"
-crasher
+crash_loop
 attack "$seconds" refused
-touch "$root/crashes.stop"
-wait "$crasher_pid" 2>/dev/null || true
+crash_loop_ended
 parts+=("the member's clients refused in a loop, the engines looked for (no engine)|0|$from|$to")
 [ ! -s "$root/crashed" ] || fail "an engine was ended while the member's clients were refused"
-crasher
+crash_loop
 drained=$(drains)
 alone=$(ends_alone)
 attack "$seconds" long_count
-touch "$root/crashes.stop"
-wait "$crasher_pid" 2>/dev/null || true
+crash_loop_ended
 parts+=("engines ended in a loop|0|$from|$to")
 crashed=$(sort -u "$root/crashed" | grep -c . || true)
 [ "$crashed" -gt 0 ] || fail "no engine of the member was ended"

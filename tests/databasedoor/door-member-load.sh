@@ -94,7 +94,8 @@ COMMIT;" || fail "the users were not made"
 as_member() { setpriv --reuid="$member" --regid="$group" --clear-groups -- env ISC_USER=MEMBERU ISC_PASSWORD=member-pw "$@"; }
 as_member2() { setpriv --reuid="$member2" --regid="$group" --clear-groups -- env ISC_USER=MEMBERU ISC_PASSWORD=member-pw "$@"; }
 as_service() { setpriv --reuid="$service" --regid="$service" --clear-groups -- env ISC_USER=SERVICEU ISC_PASSWORD=service-pw "$@"; }
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+# shellcheck source=tests/support/member-load.sh
+. "$source_root/tests/support/member-load.sh"
 
 db="127.0.0.1/$port:$dbs/load.fdb"
 printf "CREATE DATABASE '%s';\nCREATE TABLE WRITTEN (N BIGINT NOT NULL);\nGRANT ALL ON WRITTEN TO USER SERVICEU;\nCOMMIT;\n" "$db" |
@@ -134,34 +135,7 @@ pids+=("$writer")
 for _ in $(seq 1 100); do [ "$(wc -l <"$root/acks")" -ge 10 ] && break; sleep 0.1; done
 [ "$(wc -l <"$root/acks")" -ge 10 ] || fail "the service's rows were not stored: $(tail -n 3 "$root/writer.err")"
 
-# The rows acknowledged a second between two times (ms), and the longest time without an
-# acknowledgement (ms) over that span.
-rate() { awk -v from="$1" -v to="$2" '$1 >= from && $1 < to { n++ } END { printf "%.1f", n * 1000 / (to - from) }' "$root/acks"; }
-longest_stop() {
-    awk -v from="$1" -v to="$2" 'BEGIN { last = from; worst = 0 }
-        $1 >= from && $1 < to { if ($1 - last > worst) worst = $1 - last; last = $1 }
-        END { if (to - last > worst) worst = to - last; print worst }' "$root/acks"
-}
 lost_connections() { awk -v from="$1" -v to="$2" '$1 >= from && $1 < to { n++ } END { print n + 0 }' "$root/writer.lost"; }
-drains() { grep -cE "perdu ou changé|arrêtés? en plein travail|du dossier des verrous" "$door_log" || true; }
-ends_alone() { grep -c "sa connexion seule perdue" "$door_log" || true; }
-
-# An attack in the background for the given seconds: `attack <seconds> <command…>` runs the
-# command again and again (its output in attack.out), then sets from and to.
-attack() {
-    local length=$1
-    shift
-    rm -f "$root/attack.stop"
-    : >"$root/attack.out"
-    ( set +e; while [ ! -e "$root/attack.stop" ]; do "$@" >>"$root/attack.out" 2>>"$root/attack.err"; done ) &
-    local loop=$!
-    pids+=("$loop")
-    from=$(now_ms)
-    sleep "$length"
-    to=$(now_ms)
-    touch "$root/attack.stop"
-    wait "$loop" 2>/dev/null || true
-}
 figures=""
 # `judge <name> <quiet rate> <stop bound ms> <rate share %|0>`: the service over [from, to).
 judge() {
@@ -187,69 +161,33 @@ quiet_stop=$(longest_stop "$from" "$to")
 figures="quiet: $quiet_rate rows/s, longest stop $quiet_stop ms"
 
 # 2. Deep expressions, within Firebird's limits, each in the member's own engine.
-sum="SELECT $(printf '1+%.0s' $(seq 1 29999))1 FROM RDB\$DATABASE;"
-nested="SELECT $(printf 'COALESCE(%.0s' $(seq 1 10000))1$(printf ', 1)%.0s' $(seq 1 10000)) FROM RDB\$DATABASE;"
-printf "SET HEADING OFF;\n%s\n%s\n" "$sum" "$nested" >"$root/deep.sql"
-chmod 644 "$root/deep.sql"
+deep_expressions_made
 deep() { as_member timeout -k 2 60 isql-fb -q -b -i "$root/deep.sql" "$db"; }
 drained=$(drains)
 alone=$(ends_alone)
 attack "$seconds" deep
 judge "deep expressions" "$quiet_rate" 5000 "$share"
-[ "$(grep -c '^ *30000 *$' "$root/attack.out" || true)" -gt 0 ] ||
-    fail "no deep sum ran whole: $(tail -c 300 "$root/attack.out") $(tail -n 3 "$root/attack.err")"
-ran=$(grep -c '^ *30000 *$' "$root/attack.out" || true)
+ran=$(deep_sums_run)
+[ "$ran" -gt 0 ] || fail "no deep sum ran whole: $(tail -c 300 "$root/attack.out") $(tail -n 3 "$root/attack.err")"
 [ "$(drains)" = "$drained" ] || fail "the member's deep expressions drained the instance"
 [ "$(ends_alone)" = "$alone" ] || fail "an engine of the member's deep expressions ended"
 figures="$figures ($ran sums of 30 000 terms run whole)"
 
 # 3. (The benchmark alone, LOAD_CRASH_LOOP=1.) The member's engines ending in a loop: each of its
 # connections runs a long count, and its engine is ended by SIGSEGV a few tenths of a second in.
-# Beside a whole test run, one such end once held the service's rows 9.8 s (the engines waiting
-# on what the killed one held), so the test leaves it to the benchmark, which measures it;
-# DoorEngineEnds checks that such an end costs its own connection alone. The member's engines
-# are those serving a connection whose client end belongs to the member (read from
-# /proc/net/tcp).
-member_engines() {
-    /usr/bin/python3 - "$port" "$(id -u "$member")" <<'EOF'
-import os, sys
-port, uid = int(sys.argv[1]), sys.argv[2]
-rows = [line.split() for line in open("/proc/net/tcp").read().splitlines()[1:]]
-local_port = lambda r: int(r[1].split(":")[1], 16)
-remote_port = lambda r: int(r[2].split(":")[1], 16)
-clients = {local_port(r) for r in rows if remote_port(r) == port and r[7] == uid}
-inodes = {"socket:[%s]" % r[9] for r in rows if local_port(r) == port and remote_port(r) in clients}
-for pid in filter(str.isdigit, os.listdir("/proc")):
-    try:
-        if open("/proc/%s/comm" % pid).read().strip() != "firebird":
-            continue
-        for fd in os.listdir("/proc/%s/fd" % pid):
-            if os.readlink("/proc/%s/fd/%s" % (pid, fd)) in inodes:
-                print(pid)
-                break
-    except OSError:
-        pass
-EOF
-}
+# Beside a whole test run, one such end once held the service's rows 9.8 s (why is not known),
+# so the test leaves it to the benchmark, which measures it;
+# DoorEngineEnds checks that such an end costs its own connection alone.
 if [ "${LOAD_CRASH_LOOP:-0}" = 1 ]; then
     printf "SELECT COUNT(*) FROM RDB\$TYPES A, RDB\$TYPES B, RDB\$TYPES C;\n" >"$root/long.sql"
     chmod 644 "$root/long.sql"
     long_count() { as_member timeout -k 2 30 isql-fb -q -b -i "$root/long.sql" "$db"; }
-    (
-        set +e
-        while [ ! -e "$root/crashes.stop" ]; do
-            for engine in $(member_engines); do kill -SEGV "$engine" 2>/dev/null && echo "$engine" >>"$root/crashed"; done
-            sleep 0.3
-        done
-    ) &
-    crasher=$!
-    pids+=("$crasher")
     : >"$root/crashed"
+    crash_loop
     drained=$(drains)
     alone=$(ends_alone)
     attack "$seconds" long_count
-    touch "$root/crashes.stop"
-    wait "$crasher" 2>/dev/null || true
+    crash_loop_ended
     judge "engines ended in a loop" "$quiet_rate" 5000 "$share"
     crashed=$(sort -u "$root/crashed" | grep -c . || true)
     [ "$crashed" -gt 0 ] || fail "no engine of the member was ended"
