@@ -240,10 +240,11 @@ for table in "$lock"/fb_lock_*; do [ -f "$table" ] && areas+=("$table"); done
 [ "${#areas[@]}" -ge 2 ] || fail "no trace area and lock table in $lock: $lock_names"
 written_over=0
 for area in "${areas[@]}"; do
-    # (A database's lock table goes with the last engine on it.)
+    # (A database's lock table goes with the last engine on it. A backup whose engine the drain
+    # ended is never answered: the client would wait its own 180 s.)
     [ -f "$area" ] || continue
     written_over=$((written_over + 1))
-    as_member fbsvcmgr "127.0.0.1/$relay_port:service_mgr" action_backup dbname "$dbs/member.fdb" \
+    as_member timeout -k 2 30 fbsvcmgr "127.0.0.1/$relay_port:service_mgr" action_backup dbname "$dbs/member.fdb" \
         bkp_file "$area" >"$root/svc.out" 2>&1 || true
 done
 damaged_at=$(date +%s%N)
