@@ -6,7 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QPair>
-#include <QSet>
+#include <algorithm>
 
 #include <cstdio>
 
@@ -15,19 +15,23 @@ namespace tess {
 namespace {
 
 QMutex mutex;
-// The problems told and not over: their keys, and their texts in the order they were told.
-QSet<QString> told;
-QList<QPair<QString, QString>> texts;
+// The problems told and not over: their keys and texts, in the order they were told.
+QList<QPair<QString, QString>> told;
+
+bool IsToldLocked(const QString& key) {
+    return std::any_of(told.cbegin(), told.cend(), [&key](const QPair<QString, QString>& problem) {
+        return problem.first == key;
+    });
+}
 
 } // namespace
 
 void FileProblems::Tell(const QString& key, const QString& text, const QString& logPath) {
     {
         QMutexLocker lock(&mutex);
-        if (told.contains(key))
+        if (IsToldLocked(key))
             return;
-        told.insert(key);
-        texts.append({key, text});
+        told.append({key, text});
     }
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
                                                          : QStringLiteral("Tessaline");
@@ -39,19 +43,18 @@ void FileProblems::Tell(const QString& key, const QString& text, const QString& 
 
 void FileProblems::Over(const QString& key) {
     QMutexLocker lock(&mutex);
-    told.remove(key);
-    texts.removeIf([&key](const QPair<QString, QString>& told) { return told.first == key; });
+    told.removeIf([&key](const QPair<QString, QString>& problem) { return problem.first == key; });
 }
 
 bool FileProblems::IsTold(const QString& key) {
     QMutexLocker lock(&mutex);
-    return told.contains(key);
+    return IsToldLocked(key);
 }
 
 QStringList FileProblems::Current() {
     QMutexLocker lock(&mutex);
     QStringList current;
-    for (const auto& [key, text] : texts)
+    for (const auto& [key, text] : told)
         current << text;
     return current;
 }

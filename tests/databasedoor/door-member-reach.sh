@@ -240,8 +240,8 @@ for table in "$lock"/fb_lock_*; do [ -f "$table" ] && areas+=("$table"); done
 [ "${#areas[@]}" -ge 2 ] || fail "no trace area and lock table in $lock: $lock_names"
 written_over=0
 for area in "${areas[@]}"; do
-    # (A database's lock table goes with the last engine on it. A backup whose engine the drain
-    # ended is never answered: the client would wait its own 180 s.)
+    # (A database's lock table goes with the last engine on it. A backup over a lock table was
+    # seen to go unanswered until the client's own 180 s: it is given up after 30.)
     [ -f "$area" ] || continue
     written_over=$((written_over + 1))
     as_member timeout -k 2 30 fbsvcmgr "127.0.0.1/$relay_port:service_mgr" action_backup dbname "$dbs/member.fdb" \
