@@ -101,8 +101,9 @@ site_sql() {
     as_member env ISC_USER="$workstations_user" ISC_PASSWORD="$workstations_password" \
         timeout -k 2 120 isql-fb -q -b "127.0.0.1/$port:$dbs/$site"
 }
-event_port=$(free_port) || fail "no free port"
-command_port=$(free_port) || fail "no free port"
+# The service's two ports, free together.
+command_port=$(free_port 2) || fail "no two free ports"
+event_port=$((command_port + 1))
 {
     echo "DELETE FROM CONNEXION;"
     echo "INSERT INTO CONNEXION (MONIT_SERV, MONIT_CENT, MONIT_PORT) VALUES ('O', 'OOOOOOOOOO', '$event_port');"
@@ -124,9 +125,10 @@ setpriv --reuid="$account" --regid="$group" --clear-groups -- env -i HOME="$data
 service_pid=$!
 pids+=("$service_pid")
 
-# The controllers: each acknowledgement's time in acks.
+# The controllers: each acknowledgement's time in acks, written as it comes (a part judged at
+# its end must find its last acknowledgements there).
 SEND_EVENTS_TRACE=1 "$helpers/send_events" "$event_port" "$controllers" 1000000 "$site_code" \
-    2>"$root/events.err" | sed -n 's/^ack //p' >"$root/acks" &
+    2>"$root/events.err" | sed -u -n 's/^ack //p' >"$root/acks" &
 pids+=($!)
 for _ in $(seq 1 600); do [ "$(wc -l <"$root/acks")" -ge 20 ] && break; sleep 0.1; done
 [ "$(wc -l <"$root/acks")" -ge 20 ] || fail "no event acknowledged within a minute"
